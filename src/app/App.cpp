@@ -1,0 +1,6 @@
+#include "app/App.h"
+
+App::App(QObject* parent)
+    : QObject(parent)
+{
+}

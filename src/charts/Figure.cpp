@@ -1,0 +1,3 @@
+#include "charts/Figure.h"
+
+Figure::Figure() = default;

@@ -1,0 +1,8 @@
+#pragma once
+
+// Stand-in until the charts land.
+class Figure
+{
+public:
+    Figure();
+};

@@ -1,0 +1,399 @@
+#include "core/Database.h"
+
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace {
+
+QVariant columnValue(sqlite3_stmt* stmt, int i)
+{
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, i));
+    case SQLITE_TEXT:
+        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
+                                          sqlite3_column_bytes(stmt, i)));
+    case SQLITE_BLOB: {
+        const void* data = sqlite3_column_blob(stmt, i);
+        return QVariant(QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(stmt, i)));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
+{
+    if (!value.isValid() || value.isNull()) {
+        return sqlite3_bind_null(stmt, index);
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return sqlite3_bind_int(stmt, index, value.toBool() ? 1 : 0);
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return sqlite3_bind_int64(stmt, index, value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(stmt, index, value.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return sqlite3_bind_blob64(stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
+    }
+    default: {
+        const QByteArray text = value.toString().toUtf8();
+        return sqlite3_bind_text64(stmt, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
+                                   SQLITE_UTF8);
+    }
+    }
+}
+
+bool isPragma(sqlite3_stmt* stmt)
+{
+    const QByteArray sql = QByteArray(sqlite3_sql(stmt)).trimmed();
+    return sql.left(6).toUpper() == "PRAGMA";
+}
+
+} // namespace
+
+DatabaseField::DatabaseField(QString name, QVariant value)
+    : m_name(std::move(name))
+    , m_value(std::move(value))
+{
+}
+
+bool DatabaseField::isNull() const
+{
+    return !m_value.isValid() || m_value.isNull();
+}
+
+QString DatabaseField::stringValue() const
+{
+    if (isNull()) {
+        return QString();
+    }
+    if (m_value.typeId() == QMetaType::Double) {
+        // Shortest text that reads back to the same double, in the C locale.
+        return QString::number(m_value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    }
+    if (m_value.typeId() == QMetaType::QByteArray) {
+        return QString::fromUtf8(m_value.toByteArray());
+    }
+    return m_value.toString();
+}
+
+int DatabaseField::integerValue() const
+{
+    return int(int64Value());
+}
+
+qint64 DatabaseField::int64Value() const
+{
+    if (isNull()) {
+        return 0;
+    }
+    if (m_value.typeId() == QMetaType::LongLong) {
+        return m_value.toLongLong();
+    }
+    if (m_value.typeId() == QMetaType::Double) {
+        return qint64(m_value.toDouble());
+    }
+    // Text reads as its leading number, as SQLite's own cast does.
+    const QString text = stringValue().trimmed();
+    qsizetype end = 0;
+    if (end < text.size() && (text[end] == '-' || text[end] == '+')) {
+        ++end;
+    }
+    while (end < text.size() && text[end].isDigit()) {
+        ++end;
+    }
+    return text.left(end).toLongLong();
+}
+
+double DatabaseField::doubleValue() const
+{
+    if (isNull()) {
+        return 0.0;
+    }
+    if (m_value.typeId() == QMetaType::Double || m_value.typeId() == QMetaType::LongLong) {
+        return m_value.toDouble();
+    }
+    bool ok = false;
+    const double d = stringValue().trimmed().toDouble(&ok);
+    return ok ? d : 0.0;
+}
+
+bool DatabaseField::booleanValue() const
+{
+    if (isNull()) {
+        return false;
+    }
+    if (m_value.typeId() == QMetaType::LongLong || m_value.typeId() == QMetaType::Double) {
+        return m_value.toDouble() != 0.0;
+    }
+    const QString text = stringValue().trimmed();
+    if (text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
+        return true;
+    }
+    bool ok = false;
+    const double d = text.toDouble(&ok);
+    return ok && d != 0.0;
+}
+
+QByteArray DatabaseField::blobValue() const
+{
+    if (isNull()) {
+        return QByteArray();
+    }
+    if (m_value.typeId() == QMetaType::QByteArray) {
+        return m_value.toByteArray();
+    }
+    return stringValue().toUtf8();
+}
+
+RecordSet::RecordSet(QStringList columns, QVector<QVector<QVariant>> rows)
+    : m_columns(std::move(columns))
+    , m_rows(std::move(rows))
+{
+}
+
+DatabaseField RecordSet::field(const QString& name) const
+{
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns[i].compare(name, Qt::CaseInsensitive) == 0) {
+            return idxField(i + 1);
+        }
+    }
+    return DatabaseField(name, QVariant());
+}
+
+DatabaseField RecordSet::idxField(int index) const
+{
+    if (index < 1 || index > m_columns.size()) {
+        return DatabaseField();
+    }
+    const QString& name = m_columns[index - 1];
+    if (eof()) {
+        return DatabaseField(name, QVariant());
+    }
+    return DatabaseField(name, m_rows[m_row][index - 1]);
+}
+
+Database::Database() = default;
+
+Database::~Database()
+{
+    close();
+}
+
+bool Database::open(int flags)
+{
+    close();
+    clearError();
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(m_file).constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        setError(rc, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)));
+        sqlite3_close(db);
+        return false;
+    }
+    m_db = db;
+    sqlite3_busy_timeout(m_db, 5000);
+    sqlite3_extended_result_codes(m_db, 0);
+    // Reading the schema proves the file is a database before anyone relies on it.
+    if (sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        setError(sqlite3_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
+        close();
+        return false;
+    }
+    return true;
+}
+
+bool Database::createDatabaseFile()
+{
+    if (QFileInfo::exists(m_file)) {
+        setError(SQLITE_CANTOPEN, QStringLiteral("The database file exists already"));
+        return false;
+    }
+    return open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+bool Database::connect()
+{
+    if (!QFileInfo::exists(m_file)) {
+        setError(SQLITE_CANTOPEN, QStringLiteral("unable to open database file"));
+        return false;
+    }
+    return open(SQLITE_OPEN_READWRITE);
+}
+
+void Database::close()
+{
+    if (m_db) {
+        if (!sqlite3_get_autocommit(m_db)) {
+            sqlite3_exec(m_db, "ROLLBACK;", nullptr, nullptr, nullptr);
+        }
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+void Database::setError(int code, const QString& message)
+{
+    m_error = true;
+    m_errorCode = code;
+    m_errorMessage = message;
+}
+
+void Database::clearError()
+{
+    m_error = false;
+    m_errorCode = 0;
+    m_errorMessage.clear();
+}
+
+bool Database::run(const QString& sql,
+                   const QVariantList& params,
+                   QStringList* columns,
+                   QVector<QVector<QVariant>>* rows)
+{
+    clearError();
+    if (!m_db) {
+        setError(SQLITE_MISUSE, QStringLiteral("The database is not connected"));
+        return false;
+    }
+    const QByteArray text = sql.toUtf8();
+    const char* tail = text.constData();
+    const char* end = text.constData() + text.size();
+    int nextParam = 0;
+    while (tail < end) {
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(m_db, tail, int(end - tail), &stmt, &tail);
+        if (rc != SQLITE_OK) {
+            setError(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
+            return false;
+        }
+        if (!stmt) {
+            continue; // white space or a comment
+        }
+        const int count = sqlite3_bind_parameter_count(stmt);
+        for (int i = 1; i <= count; ++i) {
+            const QVariant value = nextParam < params.size() ? params[nextParam] : QVariant();
+            ++nextParam;
+            if ((rc = bindValue(stmt, i, value)) != SQLITE_OK) {
+                setError(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
+                sqlite3_finalize(stmt);
+                return false;
+            }
+        }
+        // Writes gather in one transaction until commit() or rollback(); pragmas stay outside,
+        // since the journal mode cannot change inside a transaction.
+        if (!sqlite3_stmt_readonly(stmt) && sqlite3_get_autocommit(m_db) && !isPragma(stmt)) {
+            if ((rc = sqlite3_exec(m_db, "BEGIN;", nullptr, nullptr, nullptr)) != SQLITE_OK) {
+                setError(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
+                sqlite3_finalize(stmt);
+                return false;
+            }
+        }
+        if (columns) {
+            columns->clear();
+            rows->clear();
+            const int n = sqlite3_column_count(stmt);
+            for (int i = 0; i < n; ++i) {
+                columns->append(QString::fromUtf8(sqlite3_column_name(stmt, i)));
+            }
+        }
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            if (rows) {
+                QVector<QVariant> row;
+                const int n = sqlite3_column_count(stmt);
+                row.reserve(n);
+                for (int i = 0; i < n; ++i) {
+                    row.append(columnValue(stmt, i));
+                }
+                rows->append(std::move(row));
+            }
+        }
+        if (rc != SQLITE_DONE) {
+            setError(sqlite3_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
+            sqlite3_finalize(stmt);
+            return false;
+        }
+        sqlite3_finalize(stmt);
+    }
+    return true;
+}
+
+void Database::sqlExecute(const QString& sql, const QVariantList& params)
+{
+    run(sql, params, nullptr, nullptr);
+}
+
+std::unique_ptr<RecordSet> Database::sqlSelect(const QString& sql, const QVariantList& params)
+{
+    QStringList columns;
+    QVector<QVector<QVariant>> rows;
+    if (!run(sql, params, &columns, &rows)) {
+        return nullptr;
+    }
+    return std::make_unique<RecordSet>(std::move(columns), std::move(rows));
+}
+
+void Database::insertRecord(const QString& table, const DatabaseRecord& record)
+{
+    QStringList names;
+    QStringList marks;
+    QVariantList params;
+    for (const auto& [name, value] : record.values()) {
+        names.append(QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QLatin1String("\"\"")) +
+                     QLatin1Char('"'));
+        marks.append(QStringLiteral("?"));
+        params.append(value);
+    }
+    const QString quotedTable =
+        QLatin1Char('"') + QString(table).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3);").arg(quotedTable, names.join(QLatin1Char(',')),
+                                                             marks.join(QLatin1Char(','))),
+        params, nullptr, nullptr);
+}
+
+void Database::commit()
+{
+    clearError();
+    if (m_db && !sqlite3_get_autocommit(m_db)) {
+        const int rc = sqlite3_exec(m_db, "COMMIT;", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            setError(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
+        }
+    }
+}
+
+void Database::rollback()
+{
+    clearError();
+    if (m_db && !sqlite3_get_autocommit(m_db)) {
+        const int rc = sqlite3_exec(m_db, "ROLLBACK;", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            setError(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
+        }
+    }
+}
+
+qint64 Database::lastRowId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+bool Database::inTransaction() const
+{
+    return m_db && !sqlite3_get_autocommit(m_db);
+}

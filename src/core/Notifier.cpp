@@ -1,0 +1,45 @@
+#include "core/Notifier.h"
+
+#include <QDebug>
+
+namespace {
+
+class LogNotifier final : public Notifier
+{
+public:
+    void notice(const QString& text) override
+    {
+        qWarning().noquote() << text;
+    }
+
+    bool question(const QString& text) override
+    {
+        qWarning().noquote() << text << "(answered No)";
+        return false;
+    }
+};
+
+LogNotifier s_logNotifier;
+Notifier* s_notifier = &s_logNotifier;
+
+} // namespace
+
+void GM_SetNotifier(Notifier* notifier)
+{
+    s_notifier = notifier ? notifier : &s_logNotifier;
+}
+
+Notifier* GM_Notifier()
+{
+    return s_notifier;
+}
+
+void GM_MsgBox(const QString& text)
+{
+    s_notifier->notice(text);
+}
+
+bool GM_Question(const QString& text)
+{
+    return s_notifier->question(text);
+}

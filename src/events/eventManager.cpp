@@ -1,0 +1,6 @@
+#include "events/eventManager.h"
+
+eventManager::eventManager(QObject* parent)
+    : QObject(parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "hardware/SerialLapCounters.h"
+
+SerialLapCounters::SerialLapCounters(QObject* parent)
+    : QObject(parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "themes/theme.h"
+
+theme::theme(QObject* parent)
+    : QObject(parent)
+{
+}

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "core/Database.h"
+
+namespace {
+
+class DatabaseTest : public ::testing::Test
+{
+protected:
+    TempProgramFolder folder;
+    TestDatabase test{folder.filePath("BrenmoorDB")};
+    Database& db = test.db();
+};
+
+TEST_F(DatabaseTest, BoundValuesAreStoredVerbatim)
+{
+    db.sqlExecute("CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR, n INTEGER, d FLOAT, b BOOLEAN);");
+    ASSERT_FALSE(db.error()) << db.errorMessage().toStdString();
+    const QString hostile = "O'Brien'); DROP TABLE t;--";
+    db.sqlExecute("INSERT INTO t (name, n, d, b) VALUES (?, ?, ?, ?);", {hostile, 42, 12.5, true});
+    ASSERT_FALSE(db.error());
+    db.commit();
+
+    auto rs = db.sqlSelect("SELECT * FROM t WHERE name = ?;", {hostile});
+    ASSERT_TRUE(rs);
+    ASSERT_EQ(rs->recordCount(), 1);
+    EXPECT_EQ(rs->field("NAME").stringValue(), hostile);
+    EXPECT_EQ(rs->field("n").integerValue(), 42);
+    EXPECT_EQ(rs->field("d").stringValue(), "12.5");
+    EXPECT_TRUE(rs->field("b").booleanValue());
+    EXPECT_EQ(rs->idxField(2).name(), "name");
+    rs->moveNext();
+    EXPECT_TRUE(rs->eof());
+}
+
+TEST_F(DatabaseTest, RollbackDiscardsEverythingSinceCommit)
+{
+    db.sqlExecute("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1);");
+    db.commit();
+    db.sqlExecute("INSERT INTO t VALUES (2); INSERT INTO t VALUES (3);");
+    DatabaseRecord record;
+    record.integerColumn("v", 4);
+    db.insertRecord("t", record);
+    EXPECT_TRUE(db.inTransaction());
+    db.rollback();
+    auto rs = db.sqlSelect("SELECT count(*) AS c FROM t;");
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->field("c").integerValue(), 1);
+}
+
+TEST_F(DatabaseTest, ErrorDescribesTheLastStatement)
+{
+    EXPECT_EQ(db.sqlSelect("SELECT * FROM missing;"), nullptr);
+    EXPECT_TRUE(db.error());
+    EXPECT_TRUE(db.errorMessage().contains("no such table")) << db.errorMessage().toStdString();
+    auto rs = db.sqlSelect("SELECT 1 AS one;");
+    ASSERT_TRUE(rs);
+    EXPECT_FALSE(db.error());
+    EXPECT_EQ(rs->field("one").integerValue(), 1);
+}
+
+TEST_F(DatabaseTest, UniqueViolationReportsUnique)
+{
+    db.sqlExecute("CREATE TABLE t (name VARCHAR, UNIQUE(name));");
+    db.sqlExecute("INSERT INTO t VALUES (?);", {"a"});
+    db.sqlExecute("INSERT INTO t VALUES (?);", {"a"});
+    ASSERT_TRUE(db.error());
+    EXPECT_TRUE(db.errorMessage().contains("unique", Qt::CaseInsensitive));
+}
+
+TEST_F(DatabaseTest, PragmasWorkBeforeAnyWrite)
+{
+    auto rs = db.sqlSelect("PRAGMA journal_mode=WAL;");
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->idxField(1).stringValue(), "wal");
+}
+
+TEST(DatabaseConnect, MissingOrBrokenFileFailsToConnect)
+{
+    TempProgramFolder folder;
+    Database db;
+    db.setDatabaseFile(folder.filePath("none"));
+    EXPECT_FALSE(db.connect());
+    db.setDatabaseFile(folder.writeFile("junk", QByteArray(4096, 'x')));
+    EXPECT_FALSE(db.connect());
+    EXPECT_TRUE(db.error());
+}
+
+} // namespace

@@ -1,0 +1,89 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "core/Globals.h"
+
+TempProgramFolder::TempProgramFolder()
+    : m_previous(GM_BaseFolder())
+{
+    GM_SetBaseFolder(m_dir.path());
+}
+
+TempProgramFolder::~TempProgramFolder()
+{
+    GM_SetBaseFolder(m_previous);
+}
+
+QString TempProgramFolder::path() const
+{
+    return m_dir.path();
+}
+
+QString TempProgramFolder::filePath(const QString& relative) const
+{
+    return m_dir.filePath(relative);
+}
+
+QString TempProgramFolder::writeFile(const QString& relative, const QByteArray& bytes) const
+{
+    const QString path = filePath(relative);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(bytes);
+    }
+    return path;
+}
+
+RecordingNotifier::RecordingNotifier()
+{
+    GM_SetNotifier(this);
+}
+
+RecordingNotifier::~RecordingNotifier()
+{
+    GM_SetNotifier(nullptr);
+}
+
+void RecordingNotifier::notice(const QString& text)
+{
+    notices.append(text);
+}
+
+bool RecordingNotifier::question(const QString& text)
+{
+    questions.append(text);
+    if (answers.empty()) {
+        return false;
+    }
+    const bool answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+FakeClock::FakeClock()
+{
+    GM_SetClock(this);
+}
+
+FakeClock::~FakeClock()
+{
+    GM_SetClock(nullptr);
+}
+
+TestDatabase::TestDatabase(const QString& file)
+    : m_db(std::make_unique<Database>())
+    , m_previous(G_Database)
+{
+    m_db->setDatabaseFile(file);
+    m_db->createDatabaseFile();
+    G_Database = m_db.get();
+}
+
+TestDatabase::~TestDatabase()
+{
+    G_Database = m_previous;
+}
