@@ -1,12 +1,21 @@
 #pragma once
 
+#include <QColor>
+#include <QHash>
+#include <QImage>
 #include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
 
 #include <memory>
 
+#include "core/Sound.h"
+
 class raceObject;
 
-// Stand-in until the preferences land.
+/// The home of the settings (a key/value store over preferences_table with defaults and a
+/// read cache) and of the objects the whole program shares. One instance: G_Preferences.
 class Preferences : public QObject
 {
     Q_OBJECT
@@ -15,7 +24,58 @@ public:
     explicit Preferences(QObject* parent = nullptr);
     ~Preferences() override;
 
+    QString createColor(const QColor& color) const;
+    bool readB(const QString& key);
+    QColor readC(const QString& key);
+    double readD(const QString& key);
+    int readI(const QString& key);
+    QString readS(const QString& key);
+    void readPreferences();
+    void readSpeechText();
+    void write(const QString& key, bool value);
+    void write(const QString& key, const QColor& value);
+    void write(const QString& key, double value);
+    void write(const QString& key, int value);
+    void write(const QString& key, const QString& value);
+    void write(const QString& key, const char* value)
+    {
+        write(key, QString::fromUtf8(value));
+    }
+
+    double appStartTime = 0;
+    QImage backgroundImage;
+    QHash<QString, QString> cache;
+    QStringList chassisParts;
+    QStringList classParts;
+    QImage clubLogo;
+    QString clubLogoPath;
+    QStringList crystals;
+    QImage emptyRacerImage;
+    QImage emptyRacerMaskImage;
+    QString hardwareType;
+    QString lapTimeFormat = QStringLiteral("0.00");
+    QImage mainLogoImage;
+    QImage mainLogoImageMask;
+    QStringList makeParts;
+    int maxRacers = 50;
+    QStringList modelParts;
+    QStringList motorParts;
+    int rankAnnInterval = 4;
+    bool rankAnnoucements = false;
+    QString relayPort = QStringLiteral("None");
+    int rowSpacing = 13;
+    QStringList scaleParts;
+    QVector<QColor> slotColors = QVector<QColor>(50, QColor(0, 0, 0));
+    QHash<QString, QString> speechText;
+    Sound S_CarLapBeep;
+    Sound S_Countdown0;
+    Sound S_CountdownBeep;
+    Sound S_EndTheRace;
     std::unique_ptr<raceObject> theRaceObject;
+    bool useAudio = false;
+
+private:
+    QHash<QString, QString> defaults;
 };
 
 extern Preferences* G_Preferences;
