@@ -1,5 +1,7 @@
 #include "prefs/Preferences.h"
 
+#include <QLocale>
+
 #include "race/raceObject.h"
 
 // Stand-in store until the preferences land: no defaults, nothing stored.
