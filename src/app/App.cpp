@@ -1,6 +1,57 @@
 #include "app/App.h"
 
-App::App(QObject* parent)
-    : QObject(parent)
+#include <exception>
+
+#include "app/MessageBoxNotifier.h"
+#include "app/StartupSequence.h"
+#include "core/CrashReport.h"
+#include "core/DatabaseSchema.h"
+#include "themes/InitialTheme.h"
+
+App::App(int& argc, char** argv)
+    : QApplication(argc, argv)
+    , m_notifier(std::make_unique<MessageBoxNotifier>())
 {
+    // The application name stays the executable's: the single-instance guard compares it with
+    // the running process's name to tell a live holder from a stale lock.
+    setApplicationVersion(QStringLiteral(BRENMOOR_VERSION));
+    GM_SetNotifier(m_notifier.get());
+    GM_SetInitialThemeCreator(&GM_CreateInitialTheme);
+}
+
+App::~App()
+{
+    GM_SetInitialThemeCreator(nullptr);
+    GM_SetNotifier(nullptr);
+}
+
+App* App::instance()
+{
+    return static_cast<App*>(QCoreApplication::instance());
+}
+
+void App::Event_Open()
+{
+    m_startup = std::make_unique<StartupSequence>();
+    if (m_startup->run() == StartupSequence::Result::AnotherInstance) {
+        QCoreApplication::exit(0);
+    }
+}
+
+bool App::notify(QObject* receiver, QEvent* event)
+{
+    return deliverGuarded([&] { return QApplication::notify(receiver, event); },
+                          [](const QString& what) { GM_HandleUnhandledException(what); });
+}
+
+bool App::deliverGuarded(const std::function<bool()>& deliver, const std::function<void(const QString&)>& onException)
+{
+    try {
+        return deliver();
+    } catch (const std::exception& e) {
+        onException(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        onException(QString());
+    }
+    return false;
 }

@@ -1,13 +1,13 @@
-#include <QApplication>
-#include <QMainWindow>
 #include <QTimer>
 
-#include "ui/main/mainWindow.h"
+#include "app/App.h"
+#include "core/Globals.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    mainWindow w;
-    w.show();
+    App app(argc, argv);
+    // Everything the program keeps lies beside it.
+    GM_SetBaseFolder(QCoreApplication::applicationDirPath());
+    QTimer::singleShot(0, &app, &App::Event_Open);
     return app.exec();
 }

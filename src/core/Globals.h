@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-
 #include <functional>
 
 class Database;
@@ -10,8 +9,16 @@ class Database;
 extern QString G_allowedtext;
 /// The one database connection; created by GM_PrepareDatabase.
 extern Database* G_Database;
-/// Keys typed during a race stand for transponder codes.
+/// Keys typed during a race stand for transponder codes. True in every run.
 extern bool G_Debug;
+
+/// The 72 characters of G_allowedtext: letters, digits, blank, "-", "_", "." and the bytes of
+/// backspace, the right, up, down and left arrows and forward delete (8, 29, 30, 31, 28, 127).
+QString GM_AllowedTextSet();
+
+/// Makes a fresh, unconnected connection for the file "BrenmoorDB" beside the program, puts it
+/// in G_Database (replacing the one an earlier call made) and says whether that file exists.
+bool GM_PrepareDatabase();
 
 /// The folder that holds the program and the files beside it. main() sets it from
 /// the executable's folder; tests set a temporary folder.
@@ -24,3 +31,7 @@ QString GM_PathBeside(const QString& relative);
 void GM_LogToSplash(const QString& text);
 /// The splash window installs its status-line writer here (null to remove it).
 void GM_SetSplashLogger(std::function<void(const QString&)> logger);
+/// Closes the splash window when one is open; the main window calls it when it is ready.
+void GM_CloseSplash();
+/// The application installs the splash window's closer here (null to remove it).
+void GM_SetSplashCloser(std::function<void()> closer);

@@ -1,0 +1,403 @@
+#include <QMap>
+#include <QStringList>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "QtPrinters.h"
+#include "TestSupport.h"
+#include "core/Database.h"
+#include "core/DatabaseSchema.h"
+#include "core/Globals.h"
+
+namespace {
+
+/// The rows of a query as "a|b|c" texts.
+QStringList rows(Database& db, const QString& sql)
+{
+    QStringList out;
+    auto rs = db.sqlSelect(sql);
+    if (!rs) {
+        return {QStringLiteral("error: ") + db.errorMessage()};
+    }
+    for (; !rs->eof(); rs->moveNext()) {
+        QStringList fields;
+        for (int i = 1; i <= rs->fieldCount(); ++i) {
+            fields.append(rs->idxField(i).stringValue());
+        }
+        out.append(fields.join(QLatin1Char('|')));
+    }
+    return out;
+}
+
+QStringList versions(Database& db)
+{
+    return rows(db, "SELECT version FROM dbinfo ORDER BY id;");
+}
+
+QStringList versionRange(int from, int to)
+{
+    QStringList out;
+    for (int v = from; v <= to; ++v) {
+        out.append(QString::number(v));
+    }
+    return out;
+}
+
+QStringList columnNames(Database& db, const QString& table)
+{
+    QStringList out;
+    for (const QString& row : rows(db, QStringLiteral("PRAGMA table_info(%1);").arg(table))) {
+        out.append(row.section(QLatin1Char('|'), 1, 1));
+    }
+    return out;
+}
+
+bool hasTable(Database& db, const QString& table)
+{
+    return !rows(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name='%1';").arg(table))
+                .isEmpty();
+}
+
+/// Every table's columns (name, declared type, not-null, default, key) and its indexes, read
+/// from the file through a connection of its own.
+QMap<QString, QStringList> schemaOf(const QString& file)
+{
+    Database db;
+    db.setDatabaseFile(file);
+    EXPECT_TRUE(db.connect()) << file.toStdString();
+    QMap<QString, QStringList> schema;
+    for (const QString& table : rows(db, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;")) {
+        QStringList& entry = schema[table];
+        for (QString column : rows(db, QStringLiteral("PRAGMA table_info(%1);").arg(table))) {
+            // dbinfo.version is VARCHAR in a new file and INTEGER after the rebuild path.
+            if (table == "dbinfo" && column.section('|', 1, 1) == "version") {
+                column = column.section('|', 0, 1) + "|*|" + column.section('|', 3);
+            }
+            entry.append(column);
+        }
+        for (const QString& index : rows(db, QStringLiteral("PRAGMA index_list(%1);").arg(table))) {
+            const QString name = index.section('|', 1, 1);
+            entry.append("index " + index.section('|', 1, 2) + " on " +
+                         rows(db, QStringLiteral("PRAGMA index_info(%1);").arg(name)).join(','));
+        }
+    }
+    return schema;
+}
+
+/// A file from before schema version 1: no dbinfo, a thirteen-column racer table with unique
+/// transponder codes, and the other tables of that time.
+void writeOldLayout(Database& db)
+{
+    db.sqlExecute(
+        "CREATE TABLE event_table (event_id INTEGER PRIMARY KEY, event_name VARCHAR, race_type VARCHAR, "
+        "num_laps INTEGER, time_limit FLOAT, min_lap_time FLOAT, count_down_time INTEGER, round_type VARCHAR, "
+        "date_added DATETIME, UNIQUE(event_name));"
+        "CREATE TABLE racer_table (racer_id INTEGER PRIMARY KEY, name VARCHAR, uid VARCHAR, scale VARCHAR, "
+        "chassis VARCHAR, class VARCHAR, make VARCHAR, model VARCHAR, motor VARCHAR, image BLOB, imagepath BLOB, "
+        "imagemaskpath BLOB, imagemask BLOB, UNIQUE(uid));"
+        "CREATE TABLE event_racer_table (id INTEGER PRIMARY KEY, racer_id INTEGER, event_id INTEGER);"
+        "CREATE TABLE laps_table (id INTEGER PRIMARY KEY, event_id INTEGER, racer_id INTEGER, lap_number INTEGER, "
+        "lap_time FLOAT, lag_time FLOAT, time_at_lap FLOAT);"
+        "CREATE TABLE summary_table (id INTEGER PRIMARY KEY, event_id INTEGER, racer_id INTEGER, rank INTEGER, "
+        "average_time FLOAT, best_lap INTEGER, best_time FLOAT);"
+        "CREATE TABLE lu_make (make_id INTEGER PRIMARY KEY, make VARCHAR, UNIQUE(make));"
+        "CREATE TABLE lu_model (model_id INTEGER PRIMARY KEY, fk_make_id INTEGER, model VARCHAR);"
+        "CREATE TABLE lu_style (style_id INTEGER PRIMARY KEY, fk_model_id INTEGER, style VARCHAR, "
+        "style_image BLOB, style_image_mask BLOB);");
+    ASSERT_FALSE(db.error()) << db.errorMessage().toStdString();
+    db.sqlExecute("INSERT INTO racer_table (racer_id, name, uid, make) VALUES (1, 'Anna', '101', 'Tamiya'),"
+                  "(2, 'none', '102', ''), (3, 'None', '103', ''), (4, 'Ben', '104', 'Kyosho');"
+                  "INSERT INTO event_table (event_id, event_name) VALUES (1, 'Club night');"
+                  "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time, lag_time, time_at_lap) VALUES "
+                  "(1, 1, 1, 12.5, 0, 12.5), (1, 1, 2, 25.25, 0, 12.75);"
+                  "INSERT INTO lu_make (make_id, make) VALUES (5, 'Lamborghini');");
+    ASSERT_FALSE(db.error()) << db.errorMessage().toStdString();
+    db.commit();
+}
+
+class DatabaseSchemaTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GM_SetSplashLogger([this](const QString& text) { progress.append(text); });
+        GM_SetInitialThemeCreator([this] {
+            ++themeInstalls;
+            // Stands for the built-in theme: the row step 22 renames.
+            DatabaseRecord record;
+            record.column("name", "default");
+            G_Database->insertRecord("theme_table", record);
+            G_Database->commit();
+        });
+    }
+
+    void TearDown() override
+    {
+        GM_SetInitialThemeCreator(nullptr);
+        GM_SetSplashLogger(nullptr);
+        G_Database = m_previous;
+    }
+
+    /// A new file made by GM_CreateDatabaseAndTables, installed as G_Database.
+    std::unique_ptr<Database> createNew(const QString& name)
+    {
+        auto db = std::make_unique<Database>();
+        db->setDatabaseFile(folder.filePath(name));
+        G_Database = db.get();
+        GM_CreateDatabaseAndTables();
+        return db;
+    }
+
+    /// An existing file, connected and installed as G_Database.
+    std::unique_ptr<Database> open(const QString& name, bool create = false)
+    {
+        auto db = std::make_unique<Database>();
+        db->setDatabaseFile(folder.filePath(name));
+        EXPECT_TRUE(create ? db->createDatabaseFile() : db->connect());
+        G_Database = db.get();
+        return db;
+    }
+
+    TempProgramFolder folder;
+    RecordingNotifier notes;
+    QStringList progress;
+    int themeInstalls = 0;
+
+private:
+    Database* m_previous = G_Database;
+};
+
+TEST_F(DatabaseSchemaTest, NewFileHoldsTheBaseSchemaStampedSix)
+{
+    auto db = createNew("BrenmoorDB");
+    EXPECT_EQ(progress, QStringList{"Creating Database"});
+    EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('\n').toStdString();
+    EXPECT_FALSE(db->inTransaction());
+    EXPECT_EQ(rows(*db, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;"),
+              QStringList({"dbinfo",
+                           "event_racer_table",
+                           "event_table",
+                           "laps_backup_table",
+                           "laps_table",
+                           "lu_make",
+                           "lu_model",
+                           "lu_style",
+                           "raceprofile_table",
+                           "racer_table",
+                           "summary_table"}));
+    EXPECT_EQ(versions(*db), QStringList{"6"});
+    EXPECT_EQ(rows(*db, "SELECT typeof(version) FROM dbinfo;"), QStringList{"text"});
+    EXPECT_EQ(columnNames(*db, "racer_table").last(), "rankmethod");
+    EXPECT_EQ(rows(*db, "SELECT count(*) FROM racer_table;"), QStringList{"0"});
+}
+
+TEST_F(DatabaseSchemaTest, CreationReportsAnExistingFileAndStops)
+{
+    folder.writeFile("BrenmoorDB", "");
+    auto db = createNew("BrenmoorDB");
+    EXPECT_EQ(notes.notices, QStringList{"Error, could not create database file.  Perhaps no 'File'"});
+}
+
+TEST_F(DatabaseSchemaTest, NewFileReachesTheFinalVersionOnceAndQuietly)
+{
+    auto db = createNew("BrenmoorDB");
+    progress.clear();
+    GM_UpgradeDatabase();
+
+    EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('\n').toStdString();
+    EXPECT_EQ(versions(*db), versionRange(6, 22));
+    EXPECT_EQ(progress, QStringList{"Upgrading Database"});
+    EXPECT_EQ(themeInstalls, 1);
+    EXPECT_EQ(rows(*db, "SELECT name FROM theme_table;"), QStringList{"Brenmoor"});
+    EXPECT_FALSE(db->inTransaction());
+
+    // The base racer table's fifteenth column comes out of the rebuild as crystal.
+    const QStringList racerColumns = columnNames(*db, "racer_table");
+    EXPECT_EQ(racerColumns.value(14), "crystal");
+    EXPECT_FALSE(racerColumns.contains("rankmethod"));
+    EXPECT_EQ(rows(*db, "SELECT make FROM lu_make;"), QStringList{"Lamborghini"});
+    EXPECT_EQ(rows(*db, "SELECT model FROM lu_model ORDER BY model_id;"),
+              QStringList({"Countach", "Diablo", "Jota", "Murcielago"}));
+
+    // Shared transponder codes and race profiles with every column work at once.
+    db->sqlExecute("INSERT INTO racer_table (name, uid) VALUES ('A', '7'), ('B', '7');");
+    EXPECT_FALSE(db->error()) << db->errorMessage().toStdString();
+    db->sqlExecute("INSERT INTO raceprofile_table (name, racetype, numberoflaps, timelimit, minlaptime, countdown, "
+                   "roundtype, timeout, lapindication, enablerankannouncement, rankinterval, autodeleteracers, "
+                   "staggeredstart, rankmethod, endcountdown, endinghorn, countdowntype, rankchangeannouncement, "
+                   "bestlapannouncement) VALUES ('p', 'Timed', 10, 5, 3, 10, 'Practice', 30, 'Beep', 1, 4, 0, 0, "
+                   "'Total Laps', 10, 1, 'Standard', 'Lead Change', 'Personal');");
+    EXPECT_FALSE(db->error()) << db->errorMessage().toStdString();
+    db->rollback();
+
+    // A second start runs no step.
+    GM_UpgradeDatabase();
+    EXPECT_EQ(versions(*db), versionRange(6, 22));
+    EXPECT_EQ(themeInstalls, 1);
+    EXPECT_TRUE(notes.notices.isEmpty());
+}
+
+TEST_F(DatabaseSchemaTest, OldFileIsRebuiltThenUpgradedToTheSameSchemaAsANewOne)
+{
+    auto db = open("old", true);
+    writeOldLayout(*db);
+
+    GM_UpgradeDatabase();
+    EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('\n').toStdString();
+    EXPECT_EQ(versions(*db), QStringList{"1"});
+    EXPECT_FALSE(db->inTransaction());
+    EXPECT_EQ(columnNames(*db, "racer_table").size(), 14);
+    EXPECT_EQ(columnNames(*db, "racer_table").last(), "name_pronounce");
+    EXPECT_FALSE(hasTable(*db, "racer_table_temp"));
+    EXPECT_FALSE(hasTable(*db, "raceprofile_table"));
+    EXPECT_EQ(themeInstalls, 0);
+
+    GM_UpgradeDatabase();
+    EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('\n').toStdString();
+    EXPECT_EQ(versions(*db), QStringList{"1"} + versionRange(2, 22));
+    EXPECT_EQ(themeInstalls, 1);
+
+    // Racers survive both rebuilds, enabled, shown and grey; only the exact name "none" goes.
+    EXPECT_EQ(
+        rows(*db, "SELECT racer_id, name, uid, make, enabled, hidden, color FROM racer_table ORDER BY racer_id;"),
+        QStringList(
+            {"1|Anna|101|Tamiya|1|0|184,184,184", "3|None|103||1|0|184,184,184", "4|Ben|104|Kyosho|1|0|184,184,184"}));
+    EXPECT_EQ(rows(*db, "SELECT lap_number, lap_time, time_at_lap FROM laps_backup_table ORDER BY id;"),
+              QStringList({"1|12.5|12.5", "2|25.25|12.75"}));
+    EXPECT_EQ(rows(*db, "SELECT event_name FROM race_table;"), QStringList{"Club night"});
+    // The make existed: its models join it.
+    EXPECT_EQ(rows(*db, "SELECT DISTINCT fk_make_id FROM lu_model;"), QStringList{"5"});
+    EXPECT_EQ(rows(*db, "SELECT name FROM theme_table;"), QStringList{"Brenmoor"});
+    db.reset();
+
+    auto fresh = createNew("BrenmoorDB");
+    GM_UpgradeDatabase();
+    EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('\n').toStdString();
+    fresh.reset();
+
+    const auto upgraded = schemaOf(folder.filePath("old"));
+    const auto created = schemaOf(folder.filePath("BrenmoorDB"));
+    EXPECT_EQ(created.keys(),
+              QStringList({"dbinfo",
+                           "laps_backup_table",
+                           "laps_table",
+                           "lu_make",
+                           "lu_model",
+                           "lu_style",
+                           "preferences_table",
+                           "race_racer_table",
+                           "race_table",
+                           "raceprofile_table",
+                           "racer_table",
+                           "summary_table",
+                           "theme_table"}));
+    EXPECT_EQ(created["theme_table"].size(), 68 + 2);
+    EXPECT_EQ(created["racer_table"].size(), 19);
+    for (const QString& table : created.keys()) {
+        EXPECT_EQ(upgraded.value(table).join('\n').toStdString(), created.value(table).join('\n').toStdString())
+            << table.toStdString();
+    }
+    EXPECT_EQ(upgraded.keys(), created.keys());
+}
+
+TEST_F(DatabaseSchemaTest, VersionsStoredAsTextCompareAsNumbers)
+{
+    auto db = createNew("BrenmoorDB");
+    GM_UpgradeDatabase();
+    db->sqlExecute("DELETE FROM dbinfo; INSERT INTO dbinfo (version) VALUES ('6'), ('8'), ('9'), ('10'), ('22');");
+    db->commit();
+    GM_UpgradeDatabase();
+    EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('\n').toStdString();
+    EXPECT_EQ(versions(*db), QStringList({"6", "8", "9", "10", "22"}));
+}
+
+TEST_F(DatabaseSchemaTest, EmptyVersionTableRunsEveryStep)
+{
+    auto db = open("old", true);
+    writeOldLayout(*db);
+    GM_UpgradeDatabase();
+    db->sqlExecute("DELETE FROM dbinfo;");
+    db->commit();
+    GM_UpgradeDatabase();
+    EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('\n').toStdString();
+    EXPECT_EQ(versions(*db), versionRange(2, 22));
+}
+
+TEST_F(DatabaseSchemaTest, OnlyStepsAboveTheCurrentVersionRunAndEachLandsWholeOrNotAtAll)
+{
+    auto db = createNew("BrenmoorDB");
+    GM_UpgradeDatabase();
+    db->sqlExecute("INSERT INTO racer_table (name, uid) VALUES ('Anna', '1'), ('Ben', '2');"
+                   "DELETE FROM dbinfo WHERE CAST(version AS INTEGER) > 12;");
+    db->commit();
+    notes.notices.clear();
+
+    GM_UpgradeDatabase();
+    // Steps 13 to 22 run again on a schema that already has their changes: those whose last
+    // statement fails report and stay unrecorded, those whose last statement works count.
+    EXPECT_EQ(notes.notices,
+              QStringList({"Database upgrade failed, can not add race profile column bestlapannouncement",
+                           "Database upgrade failed, can not rename event_table",
+                           "Copy of racer table failed",
+                           "Database upgrade failed, can not create theme index",
+                           "Database upgrade failed, can not add preferences table"}));
+    EXPECT_EQ(versions(*db), versionRange(6, 12) + QStringList({"17", "18", "20", "21", "22"}));
+    // The failed rebuild leaves the racers where they were and no temporary table behind.
+    EXPECT_FALSE(hasTable(*db, "racer_table_temp"));
+    EXPECT_EQ(rows(*db, "SELECT name FROM racer_table ORDER BY racer_id;"), QStringList({"Anna", "Ben"}));
+    EXPECT_EQ(columnNames(*db, "racer_table").size(), 19);
+    EXPECT_FALSE(db->inTransaction());
+}
+
+TEST_F(DatabaseSchemaTest, RefusedVersionRowRollsTheRacerRebuildBack)
+{
+    auto db = createNew("BrenmoorDB");
+    db->sqlExecute("INSERT INTO racer_table (name, uid, rankmethod) VALUES ('Anna', '1', 'FM'), ('Ben', '2', '');"
+                   "CREATE TRIGGER refuse15 BEFORE INSERT ON dbinfo WHEN CAST(NEW.version AS INTEGER) = 15 "
+                   "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    ASSERT_FALSE(db->error()) << db->errorMessage().toStdString();
+    db->commit();
+
+    GM_UpgradeDatabase();
+    EXPECT_EQ(notes.notices, QStringList{"Error updating database version table to version 15"});
+    EXPECT_FALSE(versions(*db).contains("15"));
+    EXPECT_TRUE(versions(*db).contains("22"));
+    // The table is back as it was before the step, with its racers, and nothing is left in the
+    // temporary table.
+    EXPECT_FALSE(hasTable(*db, "racer_table_temp"));
+    const QStringList columns = columnNames(*db, "racer_table");
+    EXPECT_EQ(columns.value(14), "rankmethod");
+    EXPECT_FALSE(columns.contains("email"));
+    EXPECT_EQ(rows(*db, "SELECT name, rankmethod FROM racer_table ORDER BY racer_id;"),
+              QStringList({"Anna|FM", "Ben|"}));
+    db->sqlExecute("INSERT INTO racer_table (name, uid) VALUES ('Cleo', '1');");
+    EXPECT_TRUE(db->error()) << "the unique transponder code of the old layout is back";
+}
+
+TEST_F(DatabaseSchemaTest, RebuildThatCannotCopyLeavesTheOldTableAndRetriesCleanly)
+{
+    auto db = open("old", true);
+    db->sqlExecute("CREATE TABLE racer_table (racer_id INTEGER PRIMARY KEY, name VARCHAR, uid VARCHAR);"
+                   "INSERT INTO racer_table (name, uid) VALUES ('Anna', '1');");
+    db->commit();
+
+    GM_UpgradeDatabase();
+    GM_UpgradeDatabase();
+    EXPECT_EQ(notes.notices, QStringList({"Copy of racer table failed", "Copy of racer table failed"}));
+    EXPECT_FALSE(hasTable(*db, "racer_table_temp"));
+    EXPECT_FALSE(hasTable(*db, "dbinfo"));
+    EXPECT_EQ(rows(*db, "SELECT name FROM racer_table;"), QStringList{"Anna"});
+}
+
+TEST_F(DatabaseSchemaTest, UnconnectedDatabaseReportsAndReturns)
+{
+    Database db;
+    db.setDatabaseFile(folder.filePath("missing"));
+    G_Database = &db;
+    GM_UpgradeDatabase();
+    ASSERT_EQ(notes.notices.size(), 1);
+    EXPECT_TRUE(notes.notices[0].startsWith("Database Error (racer_table_temp):")) << notes.notices[0].toStdString();
+}
+
+} // namespace

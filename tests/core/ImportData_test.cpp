@@ -1,0 +1,446 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <functional>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "QtPrinters.h"
+#include "TestSupport.h"
+#include "core/Database.h"
+#include "core/FolderDialog.h"
+#include "core/Globals.h"
+#include "core/ImportData.h"
+#include "core/PreferencesAccess.h"
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+/// Creates a database file holding one marker row.
+void makeDatabase(const QString& path, const QString& marker)
+{
+    Database db;
+    db.setDatabaseFile(path);
+    ASSERT_TRUE(db.createDatabaseFile());
+    db.sqlExecute(QStringLiteral("CREATE TABLE marker (v VARCHAR); INSERT INTO marker VALUES (?);"), {marker});
+    db.commit();
+}
+
+QString markerOf(const QString& path)
+{
+    Database db;
+    db.setDatabaseFile(path);
+    if (!db.connect()) {
+        return QStringLiteral("<no database>");
+    }
+    const auto rows = db.sqlSelect(QStringLiteral("SELECT v FROM marker;"));
+    return rows && rows->recordCount() ? rows->field(QStringLiteral("v")).stringValue() : QStringLiteral("<no row>");
+}
+
+class AnswerFolderDialog final : public FolderDialog
+{
+public:
+    AnswerFolderDialog()
+    {
+        GM_SetFolderDialog(this);
+    }
+
+    ~AnswerFolderDialog() override
+    {
+        GM_SetFolderDialog(nullptr);
+    }
+
+    QString chooseFolder(const QString& title) override
+    {
+        titles.append(title);
+        return answer;
+    }
+
+    QString answer;
+    QStringList titles;
+};
+
+class CountingPreferences final : public PreferencesAccess
+{
+public:
+    CountingPreferences()
+    {
+        GM_SetPreferencesAccess(this);
+    }
+
+    ~CountingPreferences() override
+    {
+        GM_SetPreferencesAccess(nullptr);
+    }
+
+    bool available() const override
+    {
+        return true;
+    }
+
+    QString clubName() override
+    {
+        return QString();
+    }
+
+    QString hardwareType() const override
+    {
+        return QString();
+    }
+
+    void readPreferences() override
+    {
+        // The database must be in place (and the connection closed) by now.
+        EXPECT_FALSE(G_Database->isConnected());
+        ++reads;
+    }
+
+    int reads = 0;
+};
+
+const QString kOverwriteQuestion =
+    QStringLiteral("Are you sure you want to overwrite the current data with the selected folders contents");
+
+/// A program folder with a connected database and data of its own, and an older installation
+/// to import from.
+class ImportData : public ::testing::Test
+{
+protected:
+    ImportData()
+        : database(folder.filePath(QStringLiteral("BrenmoorDB")))
+    {
+        database.db().sqlExecute(QStringLiteral("PRAGMA journal_mode=WAL;"));
+        database.db().sqlExecute(
+            QStringLiteral("CREATE TABLE marker (v VARCHAR); INSERT INTO marker VALUES ('current');"));
+        database.db().commit();
+        for (const char* name : {"preferences.xml",
+                                 "raceparts.xml",
+                                 "crystals.xml",
+                                 "theme.xml",
+                                 "language.xml",
+                                 "club_logo/mine.png",
+                                 "reports/race.xsl",
+                                 "reports/racerinventory.xsl",
+                                 "reports/indent.xsl",
+                                 "reports/custom.xsl",
+                                 "theme/old/deep.png",
+                                 "translations/de.xml"}) {
+            writeFile(folder.filePath(QString::fromLatin1(name)), QByteArray("current ") + name);
+        }
+        for (const char* name : {"preferences.xml",
+                                 "raceparts.xml",
+                                 "crystals.xml",
+                                 "theme.xml",
+                                 "language.xml",
+                                 "club_logo/theirs.png",
+                                 "reports/race.xsl",
+                                 "theme/a/b/c/sound.wav",
+                                 "theme/top.png",
+                                 "translations/fr.xml"}) {
+            writeFile(sourcePath(QString::fromLatin1(name)), QByteArray("old ") + name);
+        }
+        makeDatabase(sourcePath(QStringLiteral("BrenmoorDB")), QStringLiteral("imported"));
+        dialog.answer = source.path();
+        notifier.answers = {true};
+    }
+
+    QString sourcePath(const QString& name) const
+    {
+        return source.filePath(name);
+    }
+
+    QString current(const QString& name) const
+    {
+        return QString::fromUtf8(readFile(folder.filePath(name)));
+    }
+
+    /// Every file of the program folder but the database, with its content.
+    QStringList programFiles() const
+    {
+        QStringList files;
+        QDir dir(folder.path());
+        std::function<void(const QString&)> walk = [&](const QString& path) {
+            for (const QFileInfo& info :
+                 QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
+                if (info.isDir()) {
+                    walk(info.filePath());
+                } else if (!info.fileName().startsWith(QStringLiteral("BrenmoorDB"))) {
+                    files.append(dir.relativeFilePath(info.filePath()) + QLatin1Char('=') +
+                                 QString::fromUtf8(readFile(info.filePath())));
+                }
+            }
+        };
+        walk(folder.path());
+        return files;
+    }
+
+    TempProgramFolder folder;
+    TestDatabase database;
+    RecordingNotifier notifier;
+    AnswerFolderDialog dialog;
+    CountingPreferences prefs;
+    QTemporaryDir source;
+};
+
+} // namespace
+
+TEST_F(ImportData, ReplacesEveryItemAndTheDatabase)
+{
+    EXPECT_TRUE(GM_ImportData());
+
+    EXPECT_EQ(dialog.titles, QStringList{QStringLiteral("Select a folder to import existing data from")});
+    EXPECT_EQ(notifier.questions, QStringList{kOverwriteQuestion});
+    EXPECT_TRUE(notifier.notices.isEmpty()) << notifier.notices.join(QLatin1Char('|')).toStdString();
+    for (const char* name : {"preferences.xml",
+                             "raceparts.xml",
+                             "crystals.xml",
+                             "theme.xml",
+                             "language.xml",
+                             "club_logo/theirs.png",
+                             "reports/race.xsl",
+                             "theme/a/b/c/sound.wav",
+                             "theme/top.png",
+                             "translations/fr.xml"}) {
+        EXPECT_EQ(current(QString::fromLatin1(name)), QStringLiteral("old ") + QLatin1String(name)) << name;
+    }
+    // Folders are replaced whole; of the style sheets only those the source has.
+    for (const char* gone : {"club_logo/mine.png", "theme/old", "translations/de.xml"}) {
+        EXPECT_FALSE(QFileInfo::exists(folder.filePath(QString::fromLatin1(gone)))) << gone;
+    }
+    EXPECT_EQ(current(QStringLiteral("reports/racerinventory.xsl")),
+              QStringLiteral("current reports/racerinventory.xsl"));
+    EXPECT_EQ(current(QStringLiteral("reports/indent.xsl")), QStringLiteral("current reports/indent.xsl"));
+    EXPECT_EQ(current(QStringLiteral("reports/custom.xsl")), QStringLiteral("current reports/custom.xsl"));
+
+    EXPECT_FALSE(G_Database->isConnected());
+    EXPECT_EQ(prefs.reads, 1);
+    EXPECT_EQ(markerOf(folder.filePath(QStringLiteral("BrenmoorDB"))), QStringLiteral("imported"));
+    const QStringList leftovers = QDir(folder.path()).entryList({QStringLiteral("BrenmoorDB*")}, QDir::Files);
+    EXPECT_EQ(leftovers, QStringList{QStringLiteral("BrenmoorDB")});
+}
+
+TEST_F(ImportData, DecliningOrChoosingTheOwnFolderChangesNothing)
+{
+    const QStringList before = programFiles();
+    const QString link = QDir(source.path()).filePath(QStringLiteral("link-to-program"));
+    ASSERT_TRUE(QFile::link(folder.path(), link));
+
+    const struct
+    {
+        const char* name;
+        QString folder;
+        bool answer;
+        QStringList notices;
+    } cases[] = {
+        {"cancelled", QString(), true, {}},
+        {"own folder",
+         folder.path(),
+         true,
+         {QStringLiteral("Please choose a source folder that is different than the destination folder")}},
+        {"own folder in capitals",
+         folder.path().toUpper() + QLatin1Char('/'),
+         true,
+         {QStringLiteral("Please choose a source folder that is different than the destination folder")}},
+        {"link to own folder",
+         link,
+         true,
+         {QStringLiteral("Please choose a source folder that is different than the destination folder")}},
+        {"answered No", source.path(), false, {}},
+    };
+
+    for (const auto& c : cases) {
+        notifier.notices.clear();
+        notifier.answers = {c.answer};
+        dialog.answer = c.folder;
+        EXPECT_FALSE(GM_ImportData()) << c.name;
+        EXPECT_EQ(notifier.notices, c.notices) << c.name;
+        EXPECT_EQ(programFiles(), before) << c.name;
+        EXPECT_TRUE(G_Database->isConnected()) << c.name;
+    }
+    EXPECT_EQ(prefs.reads, 0);
+}
+
+TEST_F(ImportData, SourceWithoutPreferencesOrDatabaseChangesNothing)
+{
+    const QStringList before = programFiles();
+
+    struct Case
+    {
+        const char* missing;
+        const char* notice;
+    };
+
+    for (const Case& c : {Case{"preferences.xml", "Error, failed to find preferences"},
+                          Case{"BrenmoorDB", "Error, failed to find database"}}) {
+        QFile::rename(sourcePath(QString::fromLatin1(c.missing)), sourcePath(QStringLiteral("aside")));
+        notifier.notices.clear();
+        notifier.answers = {true};
+        EXPECT_FALSE(GM_ImportData()) << c.missing;
+        EXPECT_EQ(notifier.notices, QStringList{QString::fromLatin1(c.notice)});
+        EXPECT_EQ(programFiles(), before) << c.missing;
+        QFile::rename(sourcePath(QStringLiteral("aside")), sourcePath(QString::fromLatin1(c.missing)));
+    }
+    EXPECT_TRUE(G_Database->isConnected());
+    EXPECT_EQ(markerOf(folder.filePath(QStringLiteral("BrenmoorDB"))), QStringLiteral("current"));
+}
+
+TEST_F(ImportData, MissingItemsAreReportedInOrderAndOptionalOnesKept)
+{
+    for (const char* name : {"raceparts.xml", "crystals.xml", "theme.xml", "language.xml"}) {
+        QFile::remove(sourcePath(QString::fromLatin1(name)));
+    }
+    for (const char* name : {"club_logo", "reports", "theme", "translations"}) {
+        QDir(sourcePath(QString::fromLatin1(name))).removeRecursively();
+    }
+    QDir(folder.filePath(QStringLiteral("reports"))).removeRecursively();
+
+    EXPECT_TRUE(GM_ImportData());
+    EXPECT_EQ(notifier.notices,
+              (QStringList{"Error, failed to find raceparts",
+                           "Error, failed to find crystals",
+                           "Error, failed to find club logo",
+                           "Error, failed to find reports settings",
+                           "Error, failed to find theme"}));
+    EXPECT_EQ(current(QStringLiteral("theme.xml")), QStringLiteral("current theme.xml"));
+    EXPECT_EQ(current(QStringLiteral("language.xml")), QStringLiteral("current language.xml"));
+    EXPECT_EQ(current(QStringLiteral("translations/de.xml")), QStringLiteral("current translations/de.xml"));
+    EXPECT_EQ(current(QStringLiteral("theme/old/deep.png")), QStringLiteral("current theme/old/deep.png"));
+    EXPECT_TRUE(QFileInfo(folder.filePath(QStringLiteral("reports"))).isDir());
+    EXPECT_TRUE(QDir(folder.filePath(QStringLiteral("reports"))).isEmpty());
+}
+
+TEST_F(ImportData, ASourceDatabaseThatIsNoDatabaseKeepsTheCurrentOne)
+{
+    writeFile(sourcePath(QStringLiteral("BrenmoorDB")), QByteArray("this is not SQLite").repeated(400));
+    EXPECT_FALSE(GM_ImportData());
+    ASSERT_EQ(notifier.notices.size(), 1);
+    EXPECT_TRUE(notifier.notices[0].startsWith(QStringLiteral("Error, failed to import database")))
+        << notifier.notices[0].toStdString();
+    EXPECT_TRUE(G_Database->isConnected());
+    EXPECT_EQ(prefs.reads, 0);
+    const auto rows = G_Database->sqlSelect(QStringLiteral("SELECT v FROM marker;"));
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->field(QStringLiteral("v")).stringValue(), QStringLiteral("current"));
+    EXPECT_EQ(
+        QDir(folder.path())
+            .entryList({QStringLiteral("BrenmoorDB-import*"), QStringLiteral("BrenmoorDB-previous*")}, QDir::Files),
+        QStringList());
+}
+
+TEST_F(ImportData, ChangesStillInTheSourceLogComeAlong)
+{
+    // The older installation was not closed cleanly: its last change is only in its log.
+    QTemporaryDir running;
+    const QString runningDb = QDir(running.path()).filePath(QStringLiteral("BrenmoorDB"));
+    makeDatabase(runningDb, QStringLiteral("before"));
+    Database open;
+    open.setDatabaseFile(runningDb);
+    ASSERT_TRUE(open.connect());
+    open.sqlExecute(QStringLiteral("PRAGMA journal_mode=WAL;"));
+    open.sqlExecute(QStringLiteral("PRAGMA wal_autocheckpoint=0;"));
+    open.sqlExecute(QStringLiteral("UPDATE marker SET v='from the log';"));
+    open.commit();
+    ASSERT_TRUE(QFileInfo(runningDb + QStringLiteral("-wal")).size() > 0);
+    QFile::remove(sourcePath(QStringLiteral("BrenmoorDB")));
+    ASSERT_TRUE(QFile::copy(runningDb, sourcePath(QStringLiteral("BrenmoorDB"))));
+    ASSERT_TRUE(QFile::copy(runningDb + QStringLiteral("-wal"), sourcePath(QStringLiteral("BrenmoorDB-wal"))));
+
+    EXPECT_TRUE(GM_ImportData());
+    EXPECT_EQ(markerOf(folder.filePath(QStringLiteral("BrenmoorDB"))), QStringLiteral("from the log"));
+}
+
+TEST(DeleteFolder, DeletesTheTreeAndLinksButNotTheirTargets)
+{
+    QTemporaryDir dir;
+    const QString tree = QDir(dir.path()).filePath(QStringLiteral("tree"));
+    const QString outside = QDir(dir.path()).filePath(QStringLiteral("outside"));
+    writeFile(QDir(tree).filePath(QStringLiteral("a/b/c/file.txt")), "x");
+    writeFile(QDir(tree).filePath(QStringLiteral("a/.hidden")), "x");
+    writeFile(QDir(tree).filePath(QStringLiteral("top.txt")), "x");
+    QDir().mkpath(QDir(tree).filePath(QStringLiteral("empty")));
+    writeFile(QDir(outside).filePath(QStringLiteral("keep.txt")), "keep");
+    ASSERT_TRUE(QFile::link(outside, QDir(tree).filePath(QStringLiteral("a/linkToFolder"))));
+    ASSERT_TRUE(QFile::link(QDir(outside).filePath(QStringLiteral("keep.txt")),
+                            QDir(tree).filePath(QStringLiteral("linkToFile"))));
+
+    EXPECT_TRUE(GM_DeleteFolder(tree));
+    EXPECT_FALSE(QFileInfo::exists(tree));
+    EXPECT_EQ(readFile(QDir(outside).filePath(QStringLiteral("keep.txt"))), QByteArray("keep"));
+
+    EXPECT_TRUE(GM_DeleteFolder(tree));
+    EXPECT_TRUE(GM_DeleteFolder(QString()));
+}
+
+TEST(DeleteFolder, StopsAtAnItemThatCannotBeDeleted)
+{
+    QTemporaryDir dir;
+    const QString tree = QDir(dir.path()).filePath(QStringLiteral("tree"));
+    const QString stuck = QDir(tree).filePath(QStringLiteral("sub/stuck.txt"));
+    writeFile(stuck, "x");
+    writeFile(QDir(tree).filePath(QStringLiteral("sub/other.txt")), "x");
+
+    // An item not even the superuser may delete: an immutable file, or a write-protected folder.
+    const bool root = geteuid() == 0;
+    if (root) {
+        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), stuck}) != 0) {
+            GTEST_SKIP() << "chattr +i is not available here";
+        }
+    } else {
+        QFile::setPermissions(QDir(tree).filePath(QStringLiteral("sub")),
+                              QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    const bool deleted = GM_DeleteFolder(tree); // returns instead of looping for ever
+    if (root) {
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), stuck});
+    } else {
+        QFile::setPermissions(QDir(tree).filePath(QStringLiteral("sub")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    EXPECT_FALSE(deleted);
+    EXPECT_TRUE(QFileInfo::exists(stuck));
+}
+
+TEST(CopyFileorFolder, CopiesToFullDepthAndDoesNotFollowLinksInCircles)
+{
+    QTemporaryDir src;
+    QTemporaryDir dst;
+    const QString theme = QDir(src.path()).filePath(QStringLiteral("theme"));
+    writeFile(QDir(theme).filePath(QStringLiteral("a/b/c/d.wav")), "deep");
+    writeFile(QDir(theme).filePath(QStringLiteral("top.png")), "top");
+    writeFile(QDir(src.path()).filePath(QStringLiteral("shared/s.png")), "shared");
+    ASSERT_TRUE(QFile::link(theme, QDir(theme).filePath(QStringLiteral("a/backToTheme"))));
+    ASSERT_TRUE(QFile::link(QDir(theme).filePath(QStringLiteral("top.png")),
+                            QDir(theme).filePath(QStringLiteral("alias.png"))));
+    ASSERT_TRUE(QFile::link(QDir(src.path()).filePath(QStringLiteral("shared")),
+                            QDir(theme).filePath(QStringLiteral("sharedLink"))));
+
+    EXPECT_TRUE(GM_CopyFileorFolder(theme, dst.path()));
+    const QDir copy(QDir(dst.path()).filePath(QStringLiteral("theme")));
+    EXPECT_EQ(readFile(copy.filePath(QStringLiteral("a/b/c/d.wav"))), QByteArray("deep"));
+    // Links are copied as what they point to.
+    EXPECT_EQ(readFile(copy.filePath(QStringLiteral("alias.png"))), QByteArray("top"));
+    EXPECT_FALSE(QFileInfo(copy.filePath(QStringLiteral("alias.png"))).isSymLink());
+    EXPECT_EQ(readFile(copy.filePath(QStringLiteral("sharedLink/s.png"))), QByteArray("shared"));
+    // A link back to a folder being copied is not followed.
+    EXPECT_FALSE(QFileInfo::exists(copy.filePath(QStringLiteral("a/backToTheme"))));
+
+    // A single file.
+    EXPECT_TRUE(GM_CopyFileorFolder(QDir(theme).filePath(QStringLiteral("top.png")), dst.path()));
+    EXPECT_EQ(readFile(QDir(dst.path()).filePath(QStringLiteral("top.png"))), QByteArray("top"));
+}
