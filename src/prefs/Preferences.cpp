@@ -1,80 +1,582 @@
 #include "prefs/Preferences.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
+#include <algorithm>
+#include <limits>
 
+#include "core/Conversions.h"
+#include "core/Database.h"
+#include "core/Globals.h"
+#include "core/Notifier.h"
+#include "core/PreferencesAccess.h"
+#include "prefs/XmlResourceReader.h"
 #include "race/raceObject.h"
+#include "texts/Translations.h"
 
-// Stand-in store until the preferences land: no defaults, nothing stored.
 Preferences* G_Preferences = nullptr;
+
+namespace {
+
+/// Lets the crash report and the import reach G_Preferences from the core library.
+class GlobalPreferencesAccess final : public PreferencesAccess
+{
+public:
+    bool available() const override
+    {
+        return G_Preferences != nullptr;
+    }
+
+    QString clubName() override
+    {
+        return G_Preferences->readS(QStringLiteral("clubName"));
+    }
+
+    QString hardwareType() const override
+    {
+        return G_Preferences->hardwareType;
+    }
+
+    void readPreferences() override
+    {
+        G_Preferences->readPreferences();
+    }
+};
+
+GlobalPreferencesAccess s_access;
+// Installed with this library: whoever has the preferences object has the access.
+const bool s_accessInstalled = (GM_SetPreferencesAccess(&s_access), true);
+
+struct KeyDefault
+{
+    const char* key;
+    const char* value;
+};
+
+// The keys with a default, in the order they are set; the slot colours and the club name are
+// put in their places by loadDefaults.
+constexpr KeyDefault kKeysBeforeSlotColors[] = {
+    {"preferenceVersion", "0"},
+    {"clubName", nullptr},
+    {"windowTop", "0"},
+    {"windowLeft", "0"},
+    {"windowHeight", "746"},
+    {"windowWidth", "1024"},
+    {"windowMaximize", "TRUE"},
+};
+
+constexpr const char* kSlotColorDefaults[] = {
+    "121,255,195",
+    "252,0,255",
+    "0,255,255",
+    "255,6,0",
+    "255,127,0",
+    "35,255,0",
+    "132,133,22",
+    "0,0,255",
+};
+
+constexpr KeyDefault kKeysAfterSlotColors[] = {
+    {"raceType", "Lap"},
+    {"rankMethod", "Total Laps"},
+    {"numLaps", "5"},
+    {"timeLimit", "2"},
+    {"minLapTime", "4.1"},
+    {"countDownTime", "10"},
+    {"endCountDownTime", "0"},
+    {"timeOut", "15"},
+    {"roundType", "Practice"},
+    {"raceProfile", "none"},
+    {"lapIndication", "Beep"},
+    {"rankchangeannouncement", "Lead Change"},
+    {"bestlapannouncement", "Personal"},
+    {"countdowntype", "Standard"},
+    {"endinghorn", "FALSE"},
+    {"autoNameEvent", "TRUE"},
+    {"useAudio", "TRUE"},
+    {"rankAnnounce", "FALSE"},
+    {"staggeredStart", "FALSE"},
+    {"disableLiveGraphing", "FALSE"},
+    {"checkForUpdates", "TRUE"},
+    {"rankAnnInterval", "4"},
+    {"hardwareType", "CoreSpeedway"},
+    {"comPort", "none"},
+    {"secondaryComPort", "none"},
+    {"relayPort", "none"},
+    {"clubLogo", "exampleLogo.jpg"},
+    {"maxRacers", "50"},
+    {"rowSpacing", "13"},
+    {"closePrompt", "When Racing"},
+    {"languageFile", "language.xml"},
+    {"themeName", "Brenmoor"},
+    {"emailPort", "25"},
+    {"emailRaceReports", "0"},
+    {"emailRecipients", "0"},
+    {"lapTimeSetting", "0"},
+    {"editRacersChassis", "*"},
+    {"editRacersClass", "*"},
+    {"editRacersCrystal", "*"},
+    {"editRacersEmail", "*"},
+    {"editRacersMake", "*"},
+    {"editRacersModel", "*"},
+    {"editRacersMotor", "*"},
+    {"editRacersScale", "*"},
+    {"emailEncrypt", "FALSE"},
+    {"rankAnnoucements", "FALSE"},
+    {"maxRankAnnounced", "8"},
+};
+
+struct PhraseDefault
+{
+    const char* key;
+    QString (*text)(const QString&);
+};
+
+// The spoken phrases after "language_name", in the order they are set.
+const PhraseDefault kPhraseDefaults[] = {
+    {"seconds", &Translations::s_seconds},
+    {"hours", &Translations::s_hours},
+    {"hour", &Translations::s_hour},
+    {"minutes", &Translations::s_minutes},
+    {"countdownone", &Translations::s_countdownone},
+    {"countdowntwo", &Translations::s_countdowntwo},
+    {"countdownthree", &Translations::s_countdownthree},
+    {"countdownfour", &Translations::s_countdownfour},
+    {"countdownfive", &Translations::s_countdownfive},
+    {"bestlap", &Translations::s_sbestlap},
+    {"fastestlap", &Translations::s_fastestlap},
+    {"takesthelead", &Translations::s_takesthelead},
+    {"timelimitreached", &Translations::s_timelimitreachedcompletelap},
+    {"laplimitreached", &Translations::s_laplimitreachedcompletelap},
+    {"finished", &Translations::s_finished},
+    {"racecomplete", &Translations::s_racecomplete},
+    {"secondsremaining", &Translations::s_secondsremaining},
+    {"minuteremaining", &Translations::s_minuteremaining},
+    {"minutesremaining", &Translations::s_minutesremaining},
+    {"hourremaining", &Translations::s_hourremaining},
+    {"hourandremaining", &Translations::s_hourandremaining},
+    {"hoursremaining", &Translations::s_hoursremaining},
+    {"hoursandremaining", &Translations::s_hoursand},
+    {"in", &Translations::s_in},
+    {"currentlyin", &Translations::s_currentlyin},
+    {"with", &Translations::s_with},
+    {"laps", &Translations::s_laps},
+    {"followedby", &Translations::s_followedby},
+    {"timedout", &Translations::s_timedout},
+    {"preparetorace", &Translations::s_preparerace},
+    {"onpacefor", &Translations::s_onpacefor},
+    {"lapsremaining", &Translations::s_lapsremaining},
+    {"lastlap", &Translations::s_lastlap},
+    {"takes", &Translations::s_takes},
+    {"first", &Translations::s_first},
+    {"second", &Translations::s_second},
+    {"third", &Translations::s_third},
+    {"place", &Translations::s_place},
+};
+
+// The phrase keys a spoken-phrase file may set, in the order a node name is compared with them.
+// The ordinals "first" to "third" and "place" are not among them.
+constexpr const char* kFilePhraseKeys[] = {
+    "language_name",
+    "seconds",
+    "hours",
+    "hour",
+    "minutes",
+    "countdownone",
+    "countdowntwo",
+    "countdownthree",
+    "countdownfour",
+    "countdownfive",
+    "bestlap",
+    "fastestlap",
+    "takesthelead",
+    "timelimitreached",
+    "laplimitreached",
+    "finished",
+    "racecomplete",
+    "secondsremaining",
+    "minuteremaining",
+    "minutesremaining",
+    "hourremaining",
+    "hourandremaining",
+    "hoursremaining",
+    "hoursandremaining",
+    "in",
+    "currentlyin",
+    "with",
+    "laps",
+    "followedby",
+    "timedout",
+    "preparetorace",
+    "onpacefor",
+    "lapsremaining",
+    "lastlap",
+    "takes",
+};
+
+// Lap counters whose times carry thousandths.
+constexpr const char* kThousandthsHardware[] = {
+    "I-Lap",
+    "Robitronic",
+    "GiroZ USB",
+    "Trackmate",
+    "AMBrc",
+    "Brenmoor Dio",
+    "DCD TimeR",
+    "LapZ",
+};
+
+bool equalsNoCase(const QString& a, const char* b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+/// The text of a number as it is stored: the shortest decimal text that reads back to the same
+/// double, in the C locale and without an exponent, so whole numbers have no point ("4", "25")
+/// and the values typed on the settings pages ("4.1") come back unchanged.
+QString numberText(double value)
+{
+    return QString::number(value, 'f', QLocale::FloatingPointShortest);
+}
+
+/// A stored number: 0 for the empty text and for a text that is not a number.
+double numberValue(const QString& text)
+{
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text.trimmed(), &ok);
+    return ok ? value : 0.0;
+}
+
+int toInt32(double value)
+{
+    // The fraction is dropped; numbers beyond the range of a 32-bit integer stop at its ends.
+    if (value >= double(std::numeric_limits<int>::max())) {
+        return std::numeric_limits<int>::max();
+    }
+    if (value <= double(std::numeric_limits<int>::min())) {
+        return std::numeric_limits<int>::min();
+    }
+    return int(value);
+}
+
+} // namespace
 
 Preferences::Preferences(QObject* parent)
     : QObject(parent)
-    , theRaceObject(std::make_unique<raceObject>())
 {
-    theRaceObject->loadSettings(*this);
+    theRaceObject = std::make_unique<raceObject>();
+    speechText.clear();
+    defaults.clear();
+    cache.clear();
+    loadDefaults();
+    upgradePreferences();
+    readPreferences();
+    readSpeechText();
+    readCrystals();
+    readRaceParts();
 }
 
 Preferences::~Preferences() = default;
 
-QString Preferences::createColor(const QColor& c) const
+QString Preferences::createColor(const QColor& color) const
 {
-    return QStringLiteral("%1,%2,%3").arg(c.red()).arg(c.green()).arg(c.blue());
+    return GM_ColorToString(color);
+}
+
+QColor Preferences::getColor(const QString& text) const
+{
+    return GM_StringToColor(text);
 }
 
 bool Preferences::readB(const QString& key)
 {
-    return readS(key).compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
+    return readRaw(key).compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0;
 }
 
-QColor Preferences::readC(const QString&)
+QColor Preferences::readC(const QString& key)
 {
-    return QColor(184, 184, 184);
+    const QString text = readRaw(key);
+    if (text.isEmpty()) {
+        return QColor(184, 184, 184);
+    }
+    return getColor(text);
 }
 
 double Preferences::readD(const QString& key)
 {
-    return readS(key).toDouble();
+    return numberValue(readRaw(key));
 }
 
 int Preferences::readI(const QString& key)
 {
-    return int(readD(key));
+    return toInt32(readD(key));
 }
 
 QString Preferences::readS(const QString& key)
 {
-    return cache.value(key, defaults.value(key));
-}
-
-void Preferences::readPreferences()
-{
-}
-
-void Preferences::readSpeechText()
-{
+    return readRaw(key);
 }
 
 void Preferences::write(const QString& key, bool value)
 {
-    write(key, value ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+    writeRaw(key, value ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
 }
 
 void Preferences::write(const QString& key, const QColor& value)
 {
-    write(key, createColor(value));
+    writeRaw(key, createColor(value));
 }
 
 void Preferences::write(const QString& key, double value)
 {
-    write(key, QString::number(value, 'g', QLocale::FloatingPointShortest));
+    writeRaw(key, numberText(value));
 }
 
 void Preferences::write(const QString& key, int value)
 {
-    write(key, QString::number(value));
+    writeRaw(key, QString::number(value));
 }
 
 void Preferences::write(const QString& key, const QString& value)
 {
+    writeRaw(key, value);
+}
+
+QString Preferences::readRaw(const QString& key)
+{
+    QString result = cache.value(key);
+    if (result.isEmpty() && G_Database) {
+        const auto rows = G_Database->sqlSelect(QStringLiteral("SELECT * FROM preferences_table WHERE name=?"), {key});
+        if (rows && rows->recordCount() > 0) {
+            result = rows->field(QStringLiteral("value")).stringValue();
+            cache.insert(key, result);
+        }
+    }
+    if (result.isEmpty()) {
+        const auto it = defaults.constFind(key);
+        if (it != defaults.constEnd()) {
+            result = it.value();
+            cache.insert(key, result);
+        }
+    }
+    return result;
+}
+
+void Preferences::writeRaw(const QString& key, const QString& value)
+{
+    if (key.isEmpty()) {
+        return;
+    }
     cache.insert(key, value);
+    if (!G_Database) {
+        return;
+    }
+    const auto rows = G_Database->sqlSelect(QStringLiteral("SELECT * FROM preferences_table WHERE name=?"), {key});
+    if (rows) {
+        if (rows->recordCount() < 1) {
+            DatabaseRecord record;
+            record.column(QStringLiteral("name"), key);
+            record.column(QStringLiteral("value"), value);
+            G_Database->insertRecord(QStringLiteral("preferences_table"), record);
+        } else {
+            G_Database->sqlExecute(QStringLiteral("UPDATE preferences_table SET value=? WHERE name=?;"), {value, key});
+        }
+    }
+    G_Database->commit();
+}
+
+void Preferences::loadDefaults()
+{
+    speechText.insert(QStringLiteral("language_name"), QStringLiteral("American English"));
+    for (const PhraseDefault& phrase : kPhraseDefaults) {
+        speechText.insert(QLatin1String(phrase.key), phrase.text(QString()));
+    }
+
+    crystals.append(QString());
+
+    for (const KeyDefault& entry : kKeysBeforeSlotColors) {
+        defaults.insert(QLatin1String(entry.key),
+                        entry.value ? QString::fromLatin1(entry.value) : Translations::t_yourclubname());
+    }
+    for (int slot = 0; slot < 50; ++slot) {
+        const qsizetype known = std::size(kSlotColorDefaults);
+        defaults.insert(QStringLiteral("slotColors%1").arg(slot),
+                        QLatin1String(slot < known ? kSlotColorDefaults[slot] : "184,184,184"));
+    }
+    for (const KeyDefault& entry : kKeysAfterSlotColors) {
+        defaults.insert(QLatin1String(entry.key), QLatin1String(entry.value));
+    }
+}
+
+void Preferences::upgradePreferences()
+{
+    const int version = readI(QStringLiteral("version"));
+    if (version < 1) {
+        // A fresh installation has no legacy file: there is nothing to carry over. A broken
+        // file is reported once and start-up goes on; "version" stays as it was, so the
+        // migration runs again once the file is mended or removed.
+        const QString path = GM_PathBeside(QStringLiteral("preferences.xml"));
+        if (QFileInfo::exists(path)) {
+            XmlResourceReader reader;
+            if (!reader.read(path)) {
+                GM_MsgBox(QStringLiteral("Exception error occured while reading the preferences file, "
+                                         "using default values instead"));
+                return;
+            }
+            for (const XmlResourceNode& node : reader.children()) {
+                if (node.hasFirstChild) {
+                    write(node.name, node.firstChildValue);
+                }
+            }
+            const QString password = readS(QStringLiteral("emailPassword"));
+            if (!password.isEmpty()) {
+                write(QStringLiteral("emailPassword"), QString::fromUtf8(QByteArray::fromBase64(password.toLatin1())));
+            }
+        }
+        write(QStringLiteral("version"), 1);
+    }
+    if (version < 2) {
+        if (equalsNoCase(readS(QStringLiteral("themeName")), "default")) {
+            write(QStringLiteral("themeName"), QStringLiteral("Brenmoor"));
+        }
+        write(QStringLiteral("version"), 2);
+    }
+}
+
+void Preferences::readPreferences()
+{
+    const QString logo = readS(QStringLiteral("clubLogo"));
+    if (!logo.isEmpty()) {
+        const QDir folder(GM_PathBeside(QStringLiteral("club_logo")));
+        clubLogoPath = logo;
+        if (folder.exists(logo)) {
+            clubLogo = QImage(folder.filePath(logo));
+        } else {
+            GM_MsgBox(QStringLiteral("Could not locate the club logo image"));
+        }
+    }
+
+    const QString lapTimeSetting = readS(QStringLiteral("lapTimeSetting"));
+    hardwareType = readS(QStringLiteral("hardwareType"));
+    if (lapTimeSetting == QLatin1String("0")) {
+        const bool thousandths = std::any_of(std::begin(kThousandthsHardware),
+                                             std::end(kThousandthsHardware),
+                                             [this](const char* type) { return equalsNoCase(hardwareType, type); });
+        lapTimeFormat = thousandths ? QStringLiteral("0.000") : QStringLiteral("0.00");
+    } else if (lapTimeSetting == QLatin1String("2")) {
+        lapTimeFormat = QStringLiteral("0.000");
+    } else {
+        lapTimeFormat = QStringLiteral("0.00");
+    }
+
+    rankAnnInterval = readI(QStringLiteral("rankAnnInterval"));
+    rankAnnoucements = readB(QStringLiteral("rankAnnoucements"));
+    relayPort = readS(QStringLiteral("relayPort"));
+    useAudio = readB(QStringLiteral("useAudio"));
+
+    theRaceObject->loadSettings(*this);
+
+    rowSpacing = readI(QStringLiteral("rowSpacing"));
+    slotColors.resize(50);
+    for (int slot = 0; slot < 50; ++slot) {
+        slotColors[slot] = readC(QStringLiteral("slotColors%1").arg(slot));
+    }
+
+    const QString language = Translations::language();
+    if (!equalsNoCase(language, "English (Default)") && !equalsNoCase(language, "English") &&
+        !equalsNoCase(language, "English (UK)")) {
+        if (equalsNoCase(readS(QStringLiteral("clubName")), "Your Club Name")) {
+            write(QStringLiteral("clubName"), Translations::t_yourclubname());
+        }
+    }
+}
+
+void Preferences::readSpeechText()
+{
+    const QString name = readS(QStringLiteral("languageFile"));
+    QString path;
+    if (name.isEmpty() || equalsNoCase(name, "language.xml")) {
+        path = GM_PathBeside(QStringLiteral("language.xml"));
+    } else {
+        path = QDir(GM_PathBeside(QStringLiteral("translations"))).filePath(name);
+    }
+    if (!QFileInfo(path).isFile()) {
+        return;
+    }
+
+    XmlResourceReader reader;
+    if (!reader.read(path)) {
+        GM_MsgBox(QStringLiteral("Exception error occured while reading the language file, "
+                                 "using default speech values instead"));
+        return;
+    }
+    for (const XmlResourceNode& node : reader.children()) {
+        if (!node.hasFirstChild) {
+            continue;
+        }
+        for (const char* key : kFilePhraseKeys) {
+            if (equalsNoCase(node.name, key)) {
+                speechText.insert(QLatin1String(key), node.firstChildValue);
+                break;
+            }
+        }
+    }
+}
+
+void Preferences::readCrystals()
+{
+    XmlResourceReader reader;
+    bool failed = !reader.read(GM_PathBeside(QStringLiteral("crystals.xml")));
+    for (const XmlResourceNode& node : reader.children()) {
+        // Every child of this file must have content; the first that has none ends the reading.
+        if (!node.hasFirstChild) {
+            failed = true;
+            break;
+        }
+        if (equalsNoCase(node.name, "AMfreq")) {
+            crystals.append(QStringLiteral("AM ") + node.firstChildValue);
+        } else if (equalsNoCase(node.name, "FMfreq")) {
+            crystals.append(QStringLiteral("FM ") + node.firstChildValue);
+        } else if (equalsNoCase(node.name, "other")) {
+            crystals.append(node.firstChildValue);
+        }
+    }
+    if (failed) {
+        GM_MsgBox(
+            QStringLiteral("Exception error occured while reading the crystal file, using default values instead"));
+        crystals.append(QStringLiteral("none"));
+    }
+}
+
+void Preferences::readRaceParts()
+{
+    XmlResourceReader reader;
+    if (!reader.read(GM_PathBeside(QStringLiteral("raceparts.xml")))) {
+        GM_MsgBox(
+            QStringLiteral("Exception error occured while reading the race parts file, using default values instead"));
+        for (QStringList* list : {&chassisParts, &scaleParts, &classParts, &makeParts, &modelParts, &motorParts}) {
+            list->append(QString());
+        }
+        return;
+    }
+    const std::pair<const char*, QStringList*> lists[] = {
+        {"chassis", &chassisParts},
+        {"scale", &scaleParts},
+        {"class", &classParts},
+        {"make", &makeParts},
+        {"model", &modelParts},
+        {"motor", &motorParts},
+    };
+    for (const XmlResourceNode& node : reader.children()) {
+        if (!node.hasFirstChild) {
+            continue;
+        }
+        for (const auto& [name, list] : lists) {
+            if (equalsNoCase(node.name, name)) {
+                list->append(node.firstChildValue);
+                break;
+            }
+        }
+    }
 }

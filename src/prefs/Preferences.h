@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
-
 #include <memory>
 
 #include "core/Sound.h"
@@ -30,13 +29,16 @@ public:
     double readD(const QString& key);
     int readI(const QString& key);
     QString readS(const QString& key);
-    void readPreferences();
+    /// Copies the stored preferences into the fields and the race settings into the race object.
+    virtual void readPreferences();
+    /// Sets the spoken phrases that the file named by "languageFile" gives.
     void readSpeechText();
     void write(const QString& key, bool value);
     void write(const QString& key, const QColor& value);
     void write(const QString& key, double value);
     void write(const QString& key, int value);
     void write(const QString& key, const QString& value);
+
     void write(const QString& key, const char* value)
     {
         write(key, QString::fromUtf8(value));
@@ -75,6 +77,17 @@ public:
     bool useAudio = false;
 
 private:
+    void loadDefaults();
+    void upgradePreferences();
+    void readCrystals();
+    void readRaceParts();
+    /// The key's text: the cached one, else the stored one, else the default; a stored empty
+    /// value counts as absent.
+    QString readRaw(const QString& key);
+    /// Stores the key's text in the cache and the table, and commits.
+    void writeRaw(const QString& key, const QString& value);
+    QColor getColor(const QString& text) const;
+
     QHash<QString, QString> defaults;
 };
 
