@@ -1,10 +1,232 @@
 #include "race/raceObject.h"
 
-raceObject::raceObject(QObject* parent)
-    : QObject(parent)
+#include "core/Notifier.h"
+#include "prefs/Preferences.h"
+#include "race/RaceHost.h"
+#include "race/RaceNumbers.h"
+#include "texts/Translations.h"
+
+namespace {
+
+bool sameText(const QString& a, const char* b)
 {
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
 
-void raceObject::loadSettings(Preferences&)
+// Live values of a racer that enters a race, or of the previous race's racers at a start.
+// average and adjustedaverage go back to their creation values too: a racer without a lap in
+// this race must not be ranked by an average left from an earlier one.
+void resetLiveValues(raceCar& racer)
 {
+    racer.lapTimes.clear();
+    racer.lapCounts.clear();
+    racer.timeAtLap.clear();
+    racer.lapPlaces.clear();
+    racer.lagTimes.clear();
+    racer.lapCount = 0;
+    racer.best_time = raceCar::kNoBestLap;
+    racer.Pace = 0.0;
+    racer.lastLapTime = 0.0;
+    racer.lapsLeading = 0;
+    racer.firstPass = 0.0;
+    racer.average = raceCar().average;
+    racer.adjustedaverage = raceCar().adjustedaverage;
+}
+
+} // namespace
+
+raceObject::raceObject(QObject* parent)
+    : QObject(parent)
+{}
+
+void raceObject::loadSettings(Preferences& p)
+{
+    m_prefs = &p;
+    RaceType = p.readS(QStringLiteral("raceType"));
+    numLaps = p.readI(QStringLiteral("numLaps"));
+    timeLimit = p.readD(QStringLiteral("timeLimit"));
+    minLapTime = p.readD(QStringLiteral("minLapTime"));
+    roundType = p.readS(QStringLiteral("roundType"));
+    countDownTime = p.readI(QStringLiteral("countDownTime"));
+    endingCountDown = p.readI(QStringLiteral("endCountDownTime"));
+    timeOut = p.readI(QStringLiteral("timeOut"));
+    countdowntype = p.readS(QStringLiteral("countdowntype"));
+    endinghorn = p.readB(QStringLiteral("endinghorn"));
+    lapIndication = p.readS(QStringLiteral("lapIndication"));
+    rankMethod = p.readS(QStringLiteral("rankMethod"));
+    rankchangeannouncement = p.readS(QStringLiteral("rankchangeannouncement"));
+    bestlapannouncement = p.readS(QStringLiteral("bestlapannouncement"));
+}
+
+Preferences& raceObject::prefs() const
+{
+    return m_prefs ? *m_prefs : *G_Preferences;
+}
+
+bool raceObject::raceTypeIs(const char* type) const
+{
+    return sameText(RaceType, type);
+}
+
+double raceObject::roundLap(double seconds) const
+{
+    return RaceNumbers::roundTo(seconds, prefs().lapTimeFormat);
+}
+
+QString raceObject::phrase(const QString& key) const
+{
+    return prefs().speechText.value(key);
+}
+
+QVector<int> raceObject::FindActiveRacerIndexes() const
+{
+    QVector<int> indexes;
+    for (int i = 0; i < racers.size(); ++i) {
+        if (racers[i] && racers[i]->Active) {
+            indexes.append(i);
+        }
+    }
+    return indexes;
+}
+
+void raceObject::ResetBestLap(int racerId)
+{
+    for (const QVector<raceCarPtr>* list : {&racers, &activeRacers}) {
+        for (const raceCarPtr& racer : *list) {
+            if (racer && racer->RacerID == racerId) {
+                racer->best_time = raceCar::kNoBestLap;
+                break;
+            }
+        }
+    }
+}
+
+bool raceObject::ValueInArray(const QVector<int>& values, int value) const
+{
+    return values.contains(value);
+}
+
+QString raceObject::intToRank(int place) const
+{
+    using Text = QString (*)(const QString&);
+    static constexpr Text kOrdinals[] = {
+        Translations::s_1st,  Translations::s_2nd,  Translations::s_3rd,  Translations::s_4th,  Translations::s_5th,
+        Translations::s_6th,  Translations::s_7th,  Translations::s_8th,  Translations::s_9th,  Translations::s_10th,
+        Translations::s_11th, Translations::s_12th, Translations::s_13th, Translations::s_14th, Translations::s_15th,
+        Translations::s_16th, Translations::s_17th, Translations::s_18th, Translations::s_19th, Translations::s_20th,
+        Translations::s_21st, Translations::s_22nd, Translations::s_23rd, Translations::s_24th,
+    };
+    if (place < 1 || place > int(std::size(kOrdinals))) {
+        return QString();
+    }
+    return kOrdinals[place - 1](QString());
+}
+
+void raceObject::StartRace()
+{
+    RaceHost& host = GM_RaceHost();
+    Preferences& p = prefs();
+
+    const QVector<int> previousField = FindActiveRacerIndexes();
+
+    host.stopTransponderScan();
+    host.M_SelectingRacers = false;
+
+    if (sameText(p.hardwareType, "CoreSpeedway") || sameText(p.hardwareType, "CoreSpeedway i166")) {
+        host.flushTagReader();
+    } else if (sameText(p.hardwareType, "AMB20")) {
+        host.flushLapCounter();
+    }
+
+    for (int row = 0; row < kSlots; ++row) {
+        if (slotsEnabled[row]) {
+            host.RemoveRacerSlot(row);
+        }
+    }
+
+    endedTime = 0.0;
+
+    activeRacers.clear();
+    int fieldSize = 0;
+    for (const raceCarPtr& racer : std::as_const(racers)) {
+        if (racer && racer->Active) {
+            activeRacers.append(racer);
+            ++fieldSize;
+        }
+    }
+
+    const bool stored = [&] {
+        if (raceTypeIs("Free Play")) {
+            return true;
+        }
+        if (!StoreEventToDatabase()) {
+            GM_MsgBox(QStringLiteral("Error storing the event to database!"));
+            return false;
+        }
+        if (fieldSize > 0 && !StoreRacersToDatabase()) {
+            GM_MsgBox(QStringLiteral("Error storing racers to database! event worked though!"));
+            return false;
+        }
+        return true;
+    }();
+
+    if (stored) {
+        host.DisableInRaceControls();
+        for (int index : previousField) {
+            if (index < racers.size() && racers[index]) {
+                resetLiveValues(*racers[index]);
+                racers[index]->currentPlace = 1;
+            }
+        }
+        host.resetRaceRows();
+        host.setPage(RaceHost::kRacePage);
+        host.setTimeHeaderText(Translations::t_countdown(QString()) + QStringLiteral(": "));
+        host.timeRemainingText = sameText(countdowntype, "F1") ? QStringLiteral("0") : QString::number(countDownTime);
+        host.M_CountDownTime = countDownTime;
+        host.startCountDownTimer();
+        host.countDownTimerActive = true;
+        timeRemaining = timeLimit;
+        host.AnimateRaceScreen();
+    }
+    host.refreshTimeRemaining();
+}
+
+void raceObject::AddRacerToRace(const QString& /*code*/, int index, double time)
+{
+    RaceHost& host = GM_RaceHost();
+    Preferences& p = prefs();
+    const raceCarPtr racer = racers.value(index);
+    if (!racer) {
+        return;
+    }
+
+    int row = -1;
+    for (int i = 0; i <= p.maxRacers - 1 && i < kSlots; ++i) {
+        if (!slotsEnabled[i]) {
+            row = i;
+            break;
+        }
+    }
+    if (row < 0) {
+        racer->Active = false;
+        return;
+    }
+
+    host.M_Slots[row] = racer;
+    slotsEnabled[row] = true;
+    racer->textColor = p.slotColors.value(row);
+    racer->Active = true;
+    racer->timeSinceLastCheck = time > 0 ? 0.0 : host.M_StartTime;
+    resetLiveValues(*racer);
+    racer->currentPlace = int(activeRacers.size()) + 1;
+    activeRacers.append(racer);
+
+    if (!raceTypeIs("Free Play") && !StoreRacerToDatabase(racer->UID)) {
+        GM_MsgBox(QStringLiteral("An Error Occured while trying to store just the single racer to the database "
+                                 "system, report this to admin"));
+    }
+    host.AnimateRaceScreen();
+    if (p.useAudio) {
+        host.appendSound(p.S_CarLapBeep);
+    }
 }

@@ -1,16 +1,137 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
 
+#include <array>
+#include <optional>
+
+#include "race/raceCar.h"
+
+class Database;
 class Preferences;
 
-// Stand-in until the race engine lands.
+/// The race engine: the settings of the next race, the live state of the running one, the
+/// racer roster and the field of the current race, and the race operations.
+///
+/// One instance, created by the preferences object and held as Preferences::theRaceObject.
+/// It reaches the main window only through GM_RaceHost(), message boxes through GM_MsgBox
+/// and the program clock through GM_Microseconds. Fields are read and written directly by
+/// the subsystems that use them. Times are seconds, except countDownTime, endingCountDown and
+/// timeOut (whole seconds) and passing times (microseconds). Setting texts are compared
+/// without regard to letter case.
 class raceObject : public QObject
 {
     Q_OBJECT
 
 public:
+    static constexpr int kSlots = 50;
+
     explicit raceObject(QObject* parent = nullptr);
-    /// Copies the race settings from the stored preferences (called by the preferences constructor).
+
+    /// The racers of the current race, in joining order; shared with racers and M_Slots.
+    QVector<raceCarPtr> activeRacers;
+    /// "Personal", "Overall" or "None".
+    QString bestlapannouncement = QStringLiteral("Personal");
+    int countDownTime = 0;
+    /// "Standard" or "F1".
+    QString countdowntype = QStringLiteral("Standard");
+    /// race_table event_id of the race last started with storage.
+    int currentEventID = 0;
+    double endedTime = 0.0;
+    int endingCountDown = 0;
+    bool endinghorn = false;
+    QString eventName;
+    /// "Beep", "Lap Time", "Lap Difference", each of the latter two also with " 1 Decimal"
+    /// and " 2 Decimals".
+    QString lapIndication = QStringLiteral("Beep");
+    double minLapTime = 0.0;
+    int numLaps = 0;
+    /// Every racer that is not hidden, in table order; a racer's index here names it.
+    QVector<raceCarPtr> racers;
+    /// "Timed", "Lap", "Lap and Timed", "Staggered Time" or "Free Play".
+    QString RaceType = QStringLiteral("Timed");
+    /// "Lead Change", "Any Change" or "None".
+    QString rankchangeannouncement = QStringLiteral("Lead Change");
+    /// "Total Laps", "Best Lap" or "Average Lap"; any other text ranks like "Total Laps".
+    QString rankMethod = QStringLiteral("Total Laps");
+    QString roundType = QStringLiteral("Practice");
+    /// True while race-screen row i holds a racer of the current race.
+    std::array<bool, kSlots> slotsEnabled{};
+    /// "stopped", "started" or "paused".
+    QString state = QStringLiteral("stopped");
+    double tempTimeElapsed = 0.0;
+    double tempTimeLimit = 0.0;
+    double timeElapsed = 0.0;
+    /// Seconds once the configuration page has been filled (minutes straight after loading).
+    double timeLimit = 0.0;
+    int timeOut = 30;
+    double timeRemaining = 0.0;
+
+    /// Copies the fourteen stored race settings (called by the preferences constructor). The
+    /// time limit is copied in minutes; the configuration page turns it into seconds.
     void loadSettings(Preferences& prefs);
+    /// The preferences the engine reads: those that loaded it, else G_Preferences.
+    Preferences& prefs() const;
+
+    /// Puts racer `index` (not in the race) into the first free row and resets its live values.
+    /// The code is not consulted. `time` is the passing time in microseconds, <= 0 for none.
+    void AddRacerToRace(const QString& code, int index, double time);
+    /// Appends the racer's time behind the leader after the lap just recorded.
+    void CalculateLag(int index);
+    /// Processes one passing: a join, a first passing, a lap or nothing.
+    /// `time` is the device time in microseconds, <= 0 when the device gave none.
+    void CalculateNewRacerValues(const QString& code, double time);
+    /// Average, adjusted average and pace after the lap just recorded.
+    void CalculatePace(int index);
+    /// Places of the active racers by the rank method, with the place-change announcement for
+    /// racer `index`; -1 concerns no racer and announces nothing.
+    void CalculatePlace(int index, double time);
+    /// Indexes into racers of the active racers, ascending.
+    QVector<int> FindActiveRacerIndexes() const;
+    /// The spoken ordinal of a place from 1 to 24; the empty text otherwise.
+    QString intToRank(int place) const;
+    /// Forgets the best lap of the first racer of this id in racers and in activeRacers.
+    void ResetBestLap(int racerId);
+    /// Prepares a race: clears the previous field, stores the event row, arms the count-down.
+    void StartRace();
+    bool ValueInArray(const QVector<int>& values, int value) const;
+
+    /// Inserts the race_table row of the race being started and sets currentEventID.
+    bool StoreEventToDatabase();
+    /// Sets RacerID of the active racers from the enabled racer_table rows of their codes.
+    bool StoreRacersToDatabase();
+    /// Sets RacerID of the first active racer of this code from its enabled racer_table row.
+    bool StoreRacerToDatabase(const QString& code);
+    /// event_id of a stored event as text; empty after a failure.
+    QString getEventID(const QString& name);
+    /// racer_id of each summary_table row of an event, in stored order; nothing after a failure.
+    std::optional<QStringList> GetRacerIDS(const QString& eventId, Database& db);
+    /// Name of a racer by id; empty after a failure.
+    QString GetRacerName(const QString& racerId);
+
+    // Standings texts and the race-time text; defined in StandingsTexts.cpp.
+    /// The live standings for speech: the racers with laps, best place first, at most the
+    /// preference maxRankAnnounced plus one of them; empty when no racer has a lap.
+    QString LiveRankString() const;
+    /// The final standings for speech, worded by lap count or by best lap.
+    QString RankString() const;
+    /// The race-time text of `seconds`; three decimals when `format` is "0.000", else two.
+    QString secondsToTime(double seconds, const QString& format) const;
+
+private:
+    bool raceTypeIs(const char* type) const;
+    /// Lap-time rounding: formatted with lapTimeFormat and read back.
+    double roundLap(double seconds) const;
+    QString phrase(const QString& key) const;
+    /// The best-lap sentence for a new personal best `d` on a later lap; returns whether the
+    /// lap is the fastest of the roster.
+    bool announceBestLap(const raceCar& racer, double d);
+    void signalLap(const raceCar& racer, bool fastestLap);
+    void processLap(int index, double time);
+    void joinRace(int index, const QString& code, double time);
+
+    Preferences* m_prefs = nullptr;
 };

@@ -1,0 +1,126 @@
+#include "race/AudioThread.h"
+
+#include <QtDebug>
+#include <utility>
+
+#include "race/PcmAudio.h"
+
+AudioThread::AudioThread(QObject* parent)
+    : AudioThread(&GM_MakeDeviceAudioOutput, parent)
+{}
+
+AudioThread::AudioThread(AudioOutputFactory outputFactory, QObject* parent)
+    : QObject(parent)
+    , m_outputFactory(std::move(outputFactory))
+{
+    m_stepTimer.setSingleShot(true);
+    m_stepTimer.setInterval(0);
+    connect(&m_stepTimer, &QTimer::timeout, this, &AudioThread::step);
+}
+
+AudioThread::~AudioThread()
+{
+    for (auto& [key, channel] : m_channels) {
+        channel.output->disconnect(this);
+        channel.output->stop();
+    }
+}
+
+bool AudioThread::Append(const Sound& sound)
+{
+    if (!sound) {
+        return false;
+    }
+    msound.append(sound);
+    scheduleStep();
+    return true;
+}
+
+bool AudioThread::Insert(const Sound& sound)
+{
+    if (!sound) {
+        return false;
+    }
+    msound.prepend(sound);
+    scheduleStep();
+    return true;
+}
+
+void AudioThread::run()
+{
+    m_running = true;
+    scheduleStep();
+}
+
+void AudioThread::kill()
+{
+    m_running = false;
+    m_stepTimer.stop();
+}
+
+bool AudioThread::isRunning() const
+{
+    return m_running;
+}
+
+int AudioThread::waitingCount() const
+{
+    return int(msound.size());
+}
+
+void AudioThread::scheduleStep()
+{
+    if (m_running && !msound.isEmpty()) {
+        m_stepTimer.start();
+    }
+}
+
+void AudioThread::step()
+{
+    // The front sound waits while an earlier play of it sounds; its end runs the next step.
+    while (m_running && !msound.isEmpty() && !isSounding(msound.first())) {
+        const Sound sound = msound.takeFirst();
+        emit soundTaken(sound, play(sound));
+    }
+}
+
+bool AudioThread::isSounding(const Sound& sound) const
+{
+    const auto it = m_channels.find(sound.get());
+    return it != m_channels.end() && it->second.output->isPlaying();
+}
+
+bool AudioThread::play(const Sound& sound)
+{
+    const PcmAudio audio = PcmAudio::fromWav(*sound);
+    if (audio.isNull()) {
+        qWarning("Sound: %lld bytes that are not a playable WAV file are skipped", qlonglong(sound->size()));
+        return false;
+    }
+    const void* key = sound.get();
+    auto it = m_channels.find(key);
+    if (it == m_channels.end()) {
+        std::unique_ptr<AudioOutput> output = m_outputFactory ? m_outputFactory() : nullptr;
+        if (!output) {
+            return false; // no audio device: the sound is dropped silently
+        }
+        connect(output.get(), &AudioOutput::finished, this, [this, key] { onOutputFinished(key); });
+        it = m_channels.emplace(key, Channel{sound, std::move(output)}).first;
+    }
+    if (!it->second.output->start(audio)) {
+        m_channels.erase(it);
+        return false;
+    }
+    return true;
+}
+
+void AudioThread::onOutputFinished(const void* key)
+{
+    // The output is the sender: it goes once control is back in the event loop.
+    const auto it = m_channels.find(key);
+    if (it != m_channels.end()) {
+        it->second.output.release()->deleteLater();
+        m_channels.erase(it);
+    }
+    scheduleStep();
+}

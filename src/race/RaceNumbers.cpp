@@ -1,0 +1,36 @@
+#include "race/RaceNumbers.h"
+
+#include <QLocale>
+#include <cmath>
+
+namespace RaceNumbers {
+
+int patternDecimals(const QString& pattern)
+{
+    const qsizetype point = pattern.indexOf(QLatin1Char('.'));
+    return point < 0 ? 0 : int(pattern.size() - point - 1);
+}
+
+QString format(double x, const QString& pattern)
+{
+    return QString::number(x, 'f', patternDecimals(pattern));
+}
+
+double roundTo(double x, const QString& pattern)
+{
+    return format(x, pattern).toDouble();
+}
+
+QString shortest(double x)
+{
+    return QString::number(x, 'f', QLocale::FloatingPointShortest);
+}
+
+double ceilWhole(double x)
+{
+    // 30.1 * 10 is 301.00000000000006 in binary; the pace of such a racer is 301, not 302.
+    const double tolerance = 1e-9 * std::max(1.0, std::fabs(x));
+    return std::ceil(x - tolerance);
+}
+
+} // namespace RaceNumbers

@@ -1,0 +1,224 @@
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEvent>
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "RecordingAudioOutput.h"
+#include "race/AudioThread.h"
+
+namespace {
+
+/// A WAV file of a sine tone, mono 16-bit at 22050 Hz.
+Sound tone(int milliseconds)
+{
+    PcmAudio audio;
+    audio.format.setSampleRate(22050);
+    audio.format.setChannelCount(1);
+    audio.format.setSampleFormat(QAudioFormat::Int16);
+    const int frames = 22050 * milliseconds / 1000;
+    for (int i = 0; i < frames; ++i) {
+        const qint16 sample = qint16(8000 * std::sin(2 * M_PI * 440 * i / 22050.0));
+        audio.samples.append(reinterpret_cast<const char*>(&sample), 2);
+    }
+    return GM_MakeSound(audio.toWav());
+}
+
+/// Lets the queue take its steps (zero-delay timers and deferred deletions).
+void settle()
+{
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+class AudioThreadTest : public ::testing::Test
+{
+protected:
+    AudioThreadTest()
+    {
+        QObject::connect(&queue, &AudioThread::soundTaken, [this](const Sound& sound, bool played) {
+            taken.push_back({sound, played});
+        });
+    }
+
+    /// Milliseconds of the sound each start was given, in order.
+    std::vector<int> startedLengths() const
+    {
+        std::vector<int> lengths;
+        for (const auto& event : log.starts()) {
+            lengths.push_back(int(std::lround(event.audio.durationSeconds() * 1000)));
+        }
+        return lengths;
+    }
+
+    void finishAll()
+    {
+        for (RecordingAudioOutput* output : log.playing()) {
+            output->finish();
+        }
+        settle();
+    }
+
+    struct Taken
+    {
+        Sound sound;
+        bool played;
+    };
+
+    RecordingAudioOutput::Log log;
+    AudioThread queue{RecordingAudioOutput::factory(log)};
+    std::vector<Taken> taken;
+    const Sound beep = tone(100);
+    const Sound horn = tone(300);
+};
+
+} // namespace
+
+TEST_F(AudioThreadTest, RepeatsOfOneSoundPlayInFullOneAfterAnother)
+{
+    queue.Append(beep);
+    queue.Append(beep);
+    queue.Append(beep);
+    queue.run();
+    settle();
+    for (int played = 1; played <= 3; ++played) {
+        ASSERT_EQ(log.starts().size(), size_t(played));
+        EXPECT_EQ(log.playing().size(), 1u);
+        EXPECT_EQ(queue.waitingCount(), 3 - played);
+        finishAll();
+    }
+    EXPECT_EQ(startedLengths(), (std::vector<int>{100, 100, 100}));
+    // None was cut short.
+    for (const auto& event : log.events) {
+        EXPECT_EQ(event.action, QStringLiteral("start"));
+    }
+}
+
+TEST_F(AudioThreadTest, DifferentSoundsOverlapButEachWaitsForItsOwnPlay)
+{
+    queue.Append(horn);
+    queue.Append(beep);
+    queue.Append(beep);
+    queue.run();
+    settle();
+    EXPECT_EQ(startedLengths(), (std::vector<int>{300, 100}));
+    EXPECT_EQ(log.playing().size(), 2u);
+    EXPECT_EQ(queue.waitingCount(), 1);
+
+    // The horn ending does not release the second beep; the first beep ending does.
+    log.outputs[0]->finish();
+    settle();
+    EXPECT_EQ(queue.waitingCount(), 1);
+    log.outputs[1]->finish();
+    settle();
+    EXPECT_EQ(startedLengths(), (std::vector<int>{300, 100, 100}));
+    EXPECT_EQ(queue.waitingCount(), 0);
+}
+
+TEST_F(AudioThreadTest, InsertGoesFirst)
+{
+    const Sound chirp = tone(50);
+    queue.Append(beep);
+    queue.Append(horn);
+    queue.Insert(chirp);
+    queue.run();
+    settle();
+    EXPECT_EQ(startedLengths(), (std::vector<int>{50, 100, 300}));
+}
+
+TEST_F(AudioThreadTest, AbsentSoundIsRefused)
+{
+    EXPECT_FALSE(queue.Append(Sound()));
+    EXPECT_FALSE(queue.Insert(Sound()));
+    EXPECT_EQ(queue.waitingCount(), 0);
+    EXPECT_TRUE(queue.Append(beep));
+    queue.run();
+    settle();
+    EXPECT_EQ(startedLengths(), (std::vector<int>{100}));
+}
+
+TEST_F(AudioThreadTest, BytesThatAreNoWavFileAreSkipped)
+{
+    queue.Append(GM_MakeSound("beep"));
+    queue.Append(beep);
+    queue.run();
+    settle();
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_FALSE(taken[0].played);
+    EXPECT_TRUE(taken[1].played);
+    EXPECT_EQ(startedLengths(), (std::vector<int>{100}));
+}
+
+TEST_F(AudioThreadTest, KilledQueueKeepsWaitingSoundsUntilRunAgain)
+{
+    queue.Append(beep);
+    queue.Append(beep);
+    settle();
+    EXPECT_TRUE(log.starts().empty()); // not running yet
+    queue.run();
+    settle();
+    EXPECT_EQ(log.starts().size(), 1u);
+
+    queue.kill();
+    EXPECT_FALSE(queue.isRunning());
+    finishAll();
+    queue.Append(horn);
+    settle();
+    EXPECT_EQ(log.starts().size(), 1u);
+    EXPECT_EQ(queue.waitingCount(), 2);
+
+    queue.run();
+    settle();
+    EXPECT_EQ(startedLengths(), (std::vector<int>{100, 100, 300}));
+}
+
+TEST(AudioThread, WithoutAudioDeviceTheQueueDrainsSilently)
+{
+    AudioThread queue(noAudioDevice());
+    int taken = 0;
+    QObject::connect(&queue, &AudioThread::soundTaken, [&](const Sound&, bool played) {
+        EXPECT_FALSE(played);
+        ++taken;
+    });
+    const Sound beep = tone(100);
+    for (int i = 0; i < 3; ++i) {
+        queue.Append(beep);
+    }
+    queue.run();
+    settle();
+    EXPECT_EQ(taken, 3);
+    EXPECT_EQ(queue.waitingCount(), 0);
+}
+
+TEST_F(AudioThreadTest, ADeviceThatRefusesTheSoundHoldsNothingUp)
+{
+    log.refuse = true;
+    queue.Append(beep);
+    queue.Append(beep);
+    queue.run();
+    settle();
+    EXPECT_EQ(queue.waitingCount(), 0);
+    ASSERT_EQ(taken.size(), 2u);
+    EXPECT_FALSE(taken[1].played);
+}
+
+TEST(AudioThread, TheDeviceOutputNeverBlocks)
+{
+    // On this machine there may or may not be a sound card: either way the queue drains.
+    AudioThread queue;
+    int taken = 0;
+    QObject::connect(&queue, &AudioThread::soundTaken, [&](const Sound&, bool) { ++taken; });
+    const Sound beep = tone(30);
+    queue.Append(beep);
+    queue.Append(beep);
+    queue.run();
+    const QDeadlineTimer deadline(5000);
+    while (taken < 2 && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_EQ(taken, 2);
+}

@@ -1,0 +1,335 @@
+// Starting a race and the database rows and lookups behind it, on a real SQLite file.
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include "RaceTestFixture.h"
+#include "texts/Translations.h"
+
+namespace {
+
+class StartRaceTest : public RaceFixture
+{
+protected:
+    StartRaceTest()
+    {
+        race().RaceType = "Timed";
+        race().eventName = "Club Night 1";
+        race().countDownTime = 10;
+        race().timeLimit = 300;
+        race().numLaps = 12;
+        race().minLapTime = 4.1;
+        race().roundType = "Heat";
+        race().rankMethod = "Best Lap";
+        prefs->hardwareType = "CoreSpeedway";
+    }
+
+    int insertRacer(const QString& name, const QString& uid, bool enabled)
+    {
+        db().sqlExecute(QStringLiteral("INSERT INTO racer_table (name, uid, enabled, hidden) VALUES (?,?,?,0);"),
+                        {name, uid, enabled ? 1 : 0});
+        EXPECT_FALSE(db().error()) << db().errorMessage().toStdString();
+        db().commit();
+        return int(db().lastRowId());
+    }
+
+    int countRows(const char* table)
+    {
+        const auto rows = db().sqlSelect(QStringLiteral("SELECT COUNT(*) AS n FROM %1").arg(QLatin1String(table)));
+        return rows ? rows->field("n").integerValue() : -1;
+    }
+
+    // Two racers join the running race and lap.
+    void runARace()
+    {
+        addRacer(1);
+        addRacer(2);
+        pass(1, 1.0);
+        pass(2, 1.5);
+        pass(1, 11.0);
+        pass(2, 12.0);
+    }
+};
+
+TEST_F(StartRaceTest, AStartStoresTheRaceRowAndClearsThePreviousField)
+{
+    runARace();
+    const auto a = race().racers[0];
+    const auto b = race().racers[1];
+    host.calls.clear();
+    host.M_SelectingRacers = true;
+    race().endedTime = 12.5;
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+
+    race().StartRace();
+
+    EXPECT_TRUE(notifier.notices.isEmpty()) << notifier.notices.join("|").toStdString();
+    EXPECT_EQ(host.calls,
+              (QStringList{"stopTransponderScan",
+                           "flushTagReader",
+                           "RemoveRacerSlot 0",
+                           "RemoveRacerSlot 1",
+                           "DisableInRaceControls",
+                           "resetRaceRows",
+                           "setPage 4",
+                           "setTimeHeaderText Count Down: ",
+                           "startCountDownTimer",
+                           "refreshTimeRemaining"}));
+    EXPECT_FALSE(host.M_SelectingRacers);
+    EXPECT_EQ(host.timeRemainingText, "10");
+    EXPECT_EQ(host.M_CountDownTime, 10);
+    EXPECT_TRUE(host.countDownTimerActive);
+    EXPECT_EQ(race().timeRemaining, 300.0);
+    EXPECT_EQ(race().endedTime, 0.0);
+    EXPECT_EQ(race().state, "stopped");
+    EXPECT_TRUE(race().activeRacers.isEmpty());
+    EXPECT_TRUE(std::none_of(race().slotsEnabled.begin(), race().slotsEnabled.end(), [](bool f) { return f; }));
+    for (const auto& racer : {a, b}) {
+        EXPECT_FALSE(racer->Active);
+        EXPECT_EQ(racer->currentPlace, 1);
+        EXPECT_EQ(racer->best_time, 999.0);
+        EXPECT_EQ(racer->lapCount, 0);
+        EXPECT_EQ(racer->lapsLeading, 0);
+        EXPECT_EQ(racer->firstPass, 0.0);
+        EXPECT_EQ(racer->Pace, 0.0);
+        EXPECT_EQ(racer->average, 999.0);
+        EXPECT_TRUE(racer->lapTimes.isEmpty() && racer->lapCounts.isEmpty() && racer->timeAtLap.isEmpty() &&
+                    racer->lapPlaces.isEmpty() && racer->lagTimes.isEmpty());
+    }
+
+    const auto row = db().sqlSelect("SELECT * FROM race_table");
+    ASSERT_TRUE(row);
+    ASSERT_EQ(row->recordCount(), 1);
+    EXPECT_EQ(race().currentEventID, row->field("event_id").integerValue());
+    EXPECT_EQ(row->field("event_name").stringValue(), "Club Night 1");
+    EXPECT_EQ(row->field("race_type").stringValue(), "Timed");
+    EXPECT_EQ(row->field("num_laps").integerValue(), 12);
+    EXPECT_EQ(row->field("time_limit").doubleValue(), 300.0);
+    EXPECT_EQ(row->field("min_lap_time").doubleValue(), 4.1);
+    EXPECT_EQ(row->field("count_down_time").integerValue(), 10);
+    EXPECT_EQ(row->field("round_type").stringValue(), "Heat");
+    EXPECT_EQ(row->field("rankmethod").stringValue(), "Best Lap");
+    const QString added = row->field("date_added").stringValue();
+    EXPECT_TRUE(QRegularExpression("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$").match(added).hasMatch())
+        << added.toStdString();
+    const QDateTime stamp = QDateTime::fromString(added, "yyyy-MM-dd HH:mm:ss");
+    EXPECT_GE(stamp, before);
+    EXPECT_LE(stamp, QDateTime::currentDateTime());
+}
+
+TEST_F(StartRaceTest, ADuplicateEventNameLeavesTheRaceUnstarted)
+{
+    race().StartRace();
+    const int firstId = race().currentEventID;
+    runARace();
+    host.calls.clear();
+    host.countDownTimerActive = false;
+    race().eventName = "Club Night 1";
+
+    race().StartRace();
+
+    EXPECT_EQ(notifier.notices,
+              (QStringList{Translations::t_youneeddifferenteventname(), "Error storing the event to database!"}));
+    EXPECT_EQ(host.calls,
+              (QStringList{"stopTransponderScan",
+                           "flushTagReader",
+                           "RemoveRacerSlot 0",
+                           "RemoveRacerSlot 1",
+                           "refreshTimeRemaining"}));
+    EXPECT_FALSE(host.countDownTimerActive);
+    EXPECT_EQ(race().currentEventID, firstId);
+    EXPECT_EQ(countRows("race_table"), 1);
+    // The previous racers are off the screen nonetheless.
+    EXPECT_TRUE(race().activeRacers.isEmpty());
+    EXPECT_FALSE(race().racers[0]->Active);
+
+    // A name that differs only in letter case is another event, and the next start works.
+    notifier.notices.clear();
+    race().eventName = "club night 1";
+    race().StartRace();
+    EXPECT_TRUE(notifier.notices.isEmpty());
+    EXPECT_EQ(countRows("race_table"), 2);
+    EXPECT_NE(race().currentEventID, firstId);
+}
+
+TEST_F(StartRaceTest, EventNamesReachTheDatabaseOnlyAsValues)
+{
+    const QString name = QStringLiteral("O'Brien's \"Final\"'); DROP TABLE racer_table;--");
+    race().eventName = name;
+    race().StartRace();
+    EXPECT_TRUE(notifier.notices.isEmpty()) << notifier.notices.join("|").toStdString();
+    EXPECT_EQ(race().getEventID(name), QString::number(race().currentEventID));
+    EXPECT_EQ(countRows("racer_table"), 0);
+}
+
+TEST_F(StartRaceTest, AnyOtherDatabaseErrorShowsTheStatementAndTheDatabaseMessage)
+{
+    db().sqlExecute("DROP TABLE race_table;");
+    db().commit();
+    race().StartRace();
+    ASSERT_EQ(notifier.notices.size(), 2);
+    EXPECT_TRUE(notifier.notices[0].startsWith("Error in the query: INSERT INTO race_table(event_name,race_type,"
+                                               "num_laps,time_limit,min_lap_time,count_down_time,round_type,"
+                                               "date_added, rankmethod) VALUES ("))
+        << notifier.notices[0].toStdString();
+    EXPECT_TRUE(notifier.notices[0].endsWith("\n\nno such table: race_table")) << notifier.notices[0].toStdString();
+    EXPECT_EQ(notifier.notices[1], "Error storing the event to database!");
+    EXPECT_FALSE(host.calls.contains("setPage 4"));
+}
+
+TEST_F(StartRaceTest, FreePlayStoresNothingAndAlwaysStarts)
+{
+    race().currentEventID = 41;
+    race().RaceType = "FREE PLAY";
+    db().sqlExecute("DROP TABLE race_table;");
+    db().sqlExecute("DROP TABLE racer_table;");
+    db().commit();
+    runARace();
+    race().StartRace();
+    EXPECT_TRUE(notifier.notices.isEmpty()) << notifier.notices.join("|").toStdString();
+    EXPECT_EQ(race().currentEventID, 41);
+    EXPECT_TRUE(host.countDownTimerActive);
+}
+
+TEST_F(StartRaceTest, CountDownTextAndStaleInputByMake)
+{
+    struct Case
+    {
+        const char* countdownType;
+        const char* make;
+        const char* text;
+        const char* flush; // nullptr: no port touched
+    };
+
+    const Case cases[] = {
+        {"Standard", "AMB20", "5", "flushLapCounter"},
+        {"f1", "CoreSpeedway i166", "0", "flushTagReader"},
+        {"F1", "coreSpeedway", "0", "flushTagReader"},
+        {"Whatever", "I-Lap", "5", nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        race().eventName = QStringLiteral("Race %1").arg(++n);
+        race().countdowntype = c.countdownType;
+        race().countDownTime = 5;
+        prefs->hardwareType = c.make;
+        host.calls.clear();
+        race().StartRace();
+        EXPECT_EQ(host.timeRemainingText, c.text) << c.countdownType;
+        EXPECT_EQ(host.calls.contains("flushLapCounter"), c.flush && QLatin1String(c.flush) == "flushLapCounter")
+            << c.make;
+        EXPECT_EQ(host.calls.contains("flushTagReader"), c.flush && QLatin1String(c.flush) == "flushTagReader")
+            << c.make;
+    }
+    EXPECT_TRUE(notifier.notices.isEmpty());
+}
+
+TEST_F(StartRaceTest, JoiningLooksUpTheRacerIdOfTheEnabledRow)
+{
+    insertRacer("Car 1 old", "T1", false);
+    const int current = insertRacer("Car 1", "T1", true);
+    const int quoted = insertRacer("O'Brien", "O'B", true);
+    const auto a = addRacer(1);
+    a->RacerID = 0;
+    const auto q = addRacer(2);
+    q->UID = "O'B";
+    const auto none = addRacer(3); // no enabled row: keeps its id
+    pass(1, 1.0);
+    race().CalculateNewRacerValues("O'B", 2e6);
+    pass(3, 3.0);
+    EXPECT_EQ(a->RacerID, current);
+    EXPECT_EQ(q->RacerID, quoted);
+    EXPECT_EQ(none->RacerID, 3);
+    EXPECT_TRUE(notifier.notices.isEmpty());
+
+    // Free Play looks nothing up.
+    race().RaceType = "Free Play";
+    host.RemoveRacerSlot(0);
+    a->RacerID = 55;
+    pass(1, 4.0);
+    EXPECT_TRUE(a->Active);
+    EXPECT_EQ(a->RacerID, 55);
+}
+
+TEST_F(StartRaceTest, AFailedRacerLookupLeavesTheRacerInTheRace)
+{
+    db().sqlExecute("DROP TABLE racer_table;");
+    db().commit();
+    const auto a = addRacer(1);
+    pass(1, 1.0);
+    ASSERT_EQ(notifier.notices.size(), 2);
+    EXPECT_EQ(notifier.notices[0],
+              "Error, no record set returned while trying to get individual racer_id.\n\n"
+              "SELECT * FROM racer_table WHERE UID==? AND enabled == 1\n\nno such table: racer_table");
+    EXPECT_EQ(notifier.notices[1],
+              "An Error Occured while trying to store just the single racer to the database system, report this "
+              "to admin");
+    EXPECT_TRUE(a->Active);
+    EXPECT_EQ(host.M_Slots[0], a);
+    EXPECT_EQ(a->RacerID, 1);
+    EXPECT_EQ(host.raceScreenRedraws, 1);
+    EXPECT_EQ(host.sounds.size(), 1u);
+}
+
+TEST_F(StartRaceTest, StoreRacersToDatabaseTakesEachCodesEnabledRow)
+{
+    insertRacer("Anna", "A1", true);
+    const int disabled = insertRacer("Bert old", "B1", false);
+    const int bert = insertRacer("Bert", "B1", true);
+    const int anna = 1;
+    const auto a = addRacer(10);
+    a->UID = "a1"; // the program matches rows without regard to letter case
+    const auto b = addRacer(11);
+    b->UID = "B1";
+    const auto c = addRacer(12);
+    c->UID = "C1";
+    for (const auto& r : race().racers) {
+        r->Active = true;
+    }
+    EXPECT_TRUE(race().StoreRacersToDatabase());
+    EXPECT_EQ(a->RacerID, 10); // SQL compares exactly: "a1" finds no row
+    EXPECT_EQ(b->RacerID, bert);
+    EXPECT_NE(b->RacerID, disabled);
+    EXPECT_EQ(c->RacerID, 12);
+    a->UID = "A1";
+    EXPECT_TRUE(race().StoreRacersToDatabase());
+    EXPECT_EQ(a->RacerID, anna);
+
+    db().sqlExecute("DROP TABLE racer_table;");
+    db().commit();
+    EXPECT_FALSE(race().StoreRacersToDatabase());
+    EXPECT_EQ(
+        notifier.notices,
+        QStringList{"Error, no record set returned.\n\nSELECT * FROM racer_table WHERE uid==? AND enabled == 1 OR "
+                    "uid==? AND enabled == 1 OR uid==? AND enabled == 1\n\nno such table: racer_table"});
+}
+
+TEST_F(StartRaceTest, ResultLookups)
+{
+    race().StartRace();
+    const QString id = QString::number(race().currentEventID);
+    EXPECT_EQ(race().getEventID("Club Night 1"), id);
+    EXPECT_EQ(race().getEventID("No Such Race"), "");
+
+    const int anna = insertRacer("Anna", "A1", true);
+    EXPECT_EQ(race().GetRacerName(QString::number(anna)), "Anna");
+    EXPECT_EQ(race().GetRacerName("77"), "");
+
+    EXPECT_EQ(race().GetRacerIDS(id, db()), QStringList{});
+    db().sqlExecute("INSERT INTO summary_table (event_id, racer_id, rank) VALUES (?, 5, 2), (?, 3, 1), (999, 4, 1);",
+                    {race().currentEventID, race().currentEventID});
+    db().commit();
+    EXPECT_EQ(race().GetRacerIDS(id, db()), (QStringList{"5", "3"}));
+    EXPECT_TRUE(notifier.notices.isEmpty());
+
+    db().sqlExecute("DROP TABLE summary_table; DROP TABLE race_table; DROP TABLE racer_table;");
+    db().commit();
+    EXPECT_FALSE(race().GetRacerIDS(id, db()).has_value());
+    EXPECT_EQ(race().getEventID("Club Night 1"), "");
+    EXPECT_EQ(race().GetRacerName("1"), "");
+    EXPECT_EQ(notifier.notices,
+              (QStringList{"Error, no records returned in summary_table",
+                           "Error, no such event in race_table",
+                           "Error finding racer name"}));
+}
+
+} // namespace

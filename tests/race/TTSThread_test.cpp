@@ -1,0 +1,200 @@
+#include <QCoreApplication>
+#include <QTest>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "QtPrinters.h"
+#include "RecordingAudioOutput.h"
+#include "race/TTSThread.h"
+
+namespace {
+
+constexpr const char* kLong = "This is a rather long sentence that the race director hears in full";
+constexpr const char* kShort = "Go";
+
+class TTSThreadTest : public ::testing::Test
+{
+protected:
+    TTSThreadTest()
+    {
+        QObject::connect(&queue, &TTSThread::textTaken, [this](const QString& text, bool interrupt) {
+            taken << text;
+            flags.push_back(interrupt);
+        });
+    }
+
+    RecordingAudioOutput* output() const
+    {
+        return log.outputs.empty() ? nullptr : log.outputs.front().data();
+    }
+
+    /// Waits until the output plays (synthesis runs on its own thread).
+    bool waitForPlay()
+    {
+        return QTest::qWaitFor([this] { return output() && output()->isPlaying(); }, 5000);
+    }
+
+    /// Ends the text being played and waits until the next one plays or the queue is quiet.
+    bool finishAndWait()
+    {
+        output()->finish();
+        return QTest::qWaitFor(
+            [this] { return output()->isPlaying() || (!queue.isSpeaking() && queue.waitingTexts().isEmpty()); }, 5000);
+    }
+
+    /// Lets zero-delay steps run without waiting on synthesis.
+    static void settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::processEvents();
+        }
+    }
+
+    RecordingAudioOutput::Log log;
+    TTSThread queue{RecordingAudioOutput::factory(log)};
+    QStringList taken;
+    std::vector<bool> flags;
+};
+
+} // namespace
+
+TEST_F(TTSThreadTest, SpeaksSynthesisedTextsInOrderEachToItsEnd)
+{
+    queue.Append(QString::fromLatin1(kLong), false);
+    queue.Append(QStringLiteral("second text"), false);
+    queue.run();
+    ASSERT_TRUE(waitForPlay());
+    EXPECT_EQ(taken, QStringList{QString::fromLatin1(kLong)});
+
+    // The samples are speech: 16-bit mono, seconds long for a sentence of thirteen words.
+    const PcmAudio& speech = log.starts().front().audio;
+    EXPECT_EQ(speech.format.sampleFormat(), QAudioFormat::Int16);
+    EXPECT_EQ(speech.format.channelCount(), 1);
+    EXPECT_GT(speech.durationSeconds(), 2.0);
+    EXPECT_LT(speech.durationSeconds(), 10.0);
+
+    // A text without the interrupt flag waits for the end of the one being spoken.
+    QTest::qWait(100);
+    EXPECT_EQ(queue.waitingTexts(), QStringList{QStringLiteral("second text")});
+    ASSERT_TRUE(finishAndWait());
+    EXPECT_EQ(taken, (QStringList{QString::fromLatin1(kLong), QStringLiteral("second text")}));
+    EXPECT_EQ(log.starts().size(), 2u);
+    ASSERT_TRUE(finishAndWait());
+    EXPECT_FALSE(queue.isSpeaking());
+    for (const auto& event : log.events) {
+        EXPECT_EQ(event.action, QStringLiteral("start")); // nothing was cut off
+    }
+}
+
+TEST_F(TTSThreadTest, UrgentTextsGoFirstLastQueuedFirstAndCutOff)
+{
+    queue.Append(QStringLiteral("a"), false);
+    queue.Append(QStringLiteral("b"), false);
+    queue.Insert(QString::fromLatin1(kShort), true);
+    queue.Insert(QString::fromLatin1(kLong), true);
+    EXPECT_EQ(queue.waitingTexts(),
+              (QStringList{
+                  QString::fromLatin1(kLong), QString::fromLatin1(kShort), QStringLiteral("a"), QStringLiteral("b")}));
+
+    queue.run();
+    // The second urgent text comes up at once and cuts off the first.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return taken.size() == 2 && output() && output()->isPlaying(); }, 5000));
+    QTest::qWait(100);
+    EXPECT_EQ(taken, (QStringList{QString::fromLatin1(kLong), QString::fromLatin1(kShort)}));
+    EXPECT_EQ(flags, (std::vector<bool>{true, true}));
+    const auto starts = log.starts();
+    EXPECT_LT(starts.back().audio.durationSeconds(), 1.5); // "Go" is what plays
+    if (starts.size() == 2) {
+        EXPECT_EQ(log.events[1].action, QStringLiteral("stop"));
+    }
+
+    ASSERT_TRUE(finishAndWait());
+    ASSERT_TRUE(finishAndWait());
+    EXPECT_EQ(taken,
+              (QStringList{
+                  QString::fromLatin1(kLong), QString::fromLatin1(kShort), QStringLiteral("a"), QStringLiteral("b")}));
+}
+
+TEST_F(TTSThreadTest, UrgentBlankCutsOffAndWaitingTextsFollow)
+{
+    queue.Append(QString::fromLatin1(kLong), false);
+    queue.Append(QStringLiteral("after"), false);
+    queue.run();
+    ASSERT_TRUE(waitForPlay());
+
+    // The key "q".
+    queue.Insert(QStringLiteral(" "), true);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return taken.size() == 2; }, 5000));
+    EXPECT_EQ(log.events[1].action, QStringLiteral("stop"));
+    EXPECT_EQ(queue.waitingTexts(), QStringList{QStringLiteral("after")});
+    // The blank may play as a moment of silence; the waiting text follows it.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            if (taken.size() == 2 && output()->isPlaying()) {
+                output()->finish();
+            }
+            return taken.size() == 3 && output()->isPlaying();
+        },
+        5000));
+    EXPECT_EQ(taken, (QStringList{QString::fromLatin1(kLong), QStringLiteral(" "), QStringLiteral("after")}));
+}
+
+TEST_F(TTSThreadTest, WaitingTextsStayWhileTheQueueDoesNotRun)
+{
+    queue.Append(QStringLiteral("one"), false);
+    queue.Append(QStringLiteral("two"), false);
+    settle();
+    EXPECT_TRUE(taken.isEmpty());
+    EXPECT_FALSE(queue.isRunning());
+
+    queue.run();
+    ASSERT_TRUE(waitForPlay());
+    queue.kill();
+    // Killing lets the text being spoken end; the next one waits for the queue to run again.
+    EXPECT_TRUE(output()->isPlaying());
+    output()->finish();
+    QTest::qWait(100);
+    EXPECT_EQ(taken, QStringList{QStringLiteral("one")});
+    EXPECT_EQ(queue.waitingTexts(), QStringList{QStringLiteral("two")});
+
+    queue.run();
+    ASSERT_TRUE(waitForPlay());
+    EXPECT_EQ(taken, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+}
+
+TEST(TTSThread, WithoutAudioDeviceTextsDrainSilently)
+{
+    TTSThread queue(noAudioDevice());
+    int taken = 0;
+    QObject::connect(&queue, &TTSThread::textTaken, [&](const QString&, bool) { ++taken; });
+    queue.Append(QStringLiteral("one"), false);
+    queue.Insert(QStringLiteral("two"), true);
+    queue.Append(QStringLiteral("three"), false);
+    queue.run();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return taken == 3; }, 2000));
+    EXPECT_FALSE(queue.isSpeaking());
+    EXPECT_TRUE(queue.waitingTexts().isEmpty());
+}
+
+TEST_F(TTSThreadTest, ADeviceThatRefusesTheSpeechHoldsNothingUp)
+{
+    log.refuse = true;
+    queue.Append(QStringLiteral("one"), false);
+    queue.Append(QStringLiteral("two"), false);
+    queue.run();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return taken.size() == 2 && !queue.isSpeaking(); }, 5000));
+    EXPECT_TRUE(log.starts().empty());
+}
+
+TEST(TTSThread, TheDeviceOutputNeverBlocks)
+{
+    // With or without a sound card here, every text leaves the queue.
+    TTSThread queue;
+    int taken = 0;
+    QObject::connect(&queue, &TTSThread::textTaken, [&](const QString&, bool) { ++taken; });
+    queue.Append(QStringLiteral("one"), false);
+    queue.Append(QStringLiteral("two"), false);
+    queue.run();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return taken == 2; }, 10000));
+}
