@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+#include <QVector>
+
+#include "race/raceCar.h"
+
+class Figure;
+class Graph;
+class Trace;
+
+/// What the statistics graph takes from the main window besides the figure.
+struct StatisticsCanvasLook
+{
+    /// The theme's statistics text colour, for title, labels and tick labels.
+    QColor textColor = QColor(0, 0, 0);
+    /// The preference "editRacersColor": "*" draws each racer in its own colour, any other
+    /// value (also empty) in the colour of its slot.
+    QString editRacersColor;
+    /// The window's backdrop picture, shown behind the graph; null for none.
+    QImage backdrop;
+};
+
+/// Rebuilds \a figure as one graph of the racers and draws it off screen at once.
+/// \a graphKind is "Lag_Graph", "Time_Graph", "Time_Per_Lap" or "Rank_Time" (any letter
+/// case); one trace per racer with two or more laps, named after the racer, in list order.
+/// Nothing of an earlier call survives. The racers are only read.
+void GM_AnimateStatisticsCanvas(const QVector<raceCarPtr>& racers,
+                                const QString& title,
+                                const QString& xLabel,
+                                const QString& yLabel,
+                                Figure& figure,
+                                const QString& graphKind,
+                                const StatisticsCanvasLook& look);
+
+/// The statistics page's hover emphasis, shaped as a MouseOverTrace handler: widens the
+/// hovered trace (and so its legend sample) to 2 pixels and every other trace of its graph
+/// to 1, then redraws the figure; does nothing when the trace is already wide. Returns
+/// false, so the figure goes on with the other traces under the pointer.
+bool emphasiseHoveredTrace(Figure& figure, Graph& graph, Trace& trace, int x, int y, double xValue, double yValue);
