@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app/MessageBoxNotifier.h"
+#include "app/QtFileDialogs.h"
 #include "app/StartupSequence.h"
 #include "core/CrashReport.h"
 #include "core/DatabaseSchema.h"
@@ -11,17 +12,22 @@
 App::App(int& argc, char** argv)
     : QApplication(argc, argv)
     , m_notifier(std::make_unique<MessageBoxNotifier>())
+    , m_dialogs(std::make_unique<QtFileDialogs>())
 {
     // The application name stays the executable's: the single-instance guard compares it with
     // the running process's name to tell a live holder from a stale lock.
     setApplicationVersion(QStringLiteral(BRENMOOR_VERSION));
     GM_SetNotifier(m_notifier.get());
+    GM_SetFileDialogs(m_dialogs.get());
+    GM_SetFolderDialog(m_dialogs.get());
     GM_SetInitialThemeCreator(&GM_CreateInitialTheme);
 }
 
 App::~App()
 {
     GM_SetInitialThemeCreator(nullptr);
+    GM_SetFolderDialog(nullptr);
+    GM_SetFileDialogs(nullptr);
     GM_SetNotifier(nullptr);
 }
 

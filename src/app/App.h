@@ -6,6 +6,7 @@
 #include <memory>
 
 class MessageBoxNotifier;
+class QtFileDialogs;
 class StartupSequence;
 
 /// The application object: the root of the running program. Its open handler is the start-up
@@ -37,5 +38,6 @@ public:
 
 private:
     std::unique_ptr<MessageBoxNotifier> m_notifier;
+    std::unique_ptr<QtFileDialogs> m_dialogs;
     std::unique_ptr<StartupSequence> m_startup;
 };

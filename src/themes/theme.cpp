@@ -16,7 +16,7 @@
 #include "core/Globals.h"
 #include "core/Notifier.h"
 #include "texts/Translations.h"
-#include "themes/FileDialogs.h"
+#include "core/FileDialogs.h"
 #include "themes/ThemeColumns.h"
 #include "themes/ThemeXml.h"
 

@@ -13,7 +13,7 @@
 
 #include "TestSupport.h"
 #include "core/Database.h"
-#include "themes/FileDialogs.h"
+#include "core/FileDialogs.h"
 #include "themes/ThemeColumns.h"
 #include "themes/theme.h"
 

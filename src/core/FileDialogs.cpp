@@ -1,4 +1,4 @@
-#include "themes/FileDialogs.h"
+#include "core/FileDialogs.h"
 
 #include <QDebug>
 
