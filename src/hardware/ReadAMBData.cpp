@@ -32,13 +32,9 @@ void SerialLapCounters::ReadTrackmateData()
 
 void SerialLapCounters::readAmbRcRecords()
 {
-    if (processing) {
-        processing = false;
-        if (buffer.size() < kFewestBytes) {
-            return;
-        }
+    if (!enterReader(kFewestBytes)) {
+        return;
     }
-    processing = true;
     for (;;) {
         if (!isReporting(commandmode)) {
             buffer.clear();

@@ -35,13 +35,9 @@ const std::array<QString, 256>& dioCodes()
 // Every byte is one passing, its value the code.
 void SerialLapCounters::ReadBMDIOData()
 {
-    if (processing) {
-        processing = false;
-        if (buffer.isEmpty()) {
-            return;
-        }
+    if (!enterReader(1)) {
+        return;
     }
-    processing = true;
     const auto& codes = dioCodes();
     // One byte at a time leaves the buffer before its event, so a handler that reads again
     // finds only the bytes behind it and the order holds.
@@ -59,13 +55,9 @@ void SerialLapCounters::ReadBMDIOData()
 
 void SerialLapCounters::ReadGKA9805Data()
 {
-    if (processing) {
-        processing = false;
-        if (buffer.size() < kGkaRecordLength) {
-            return;
-        }
+    if (!enterReader(kGkaRecordLength)) {
+        return;
     }
-    processing = true;
     for (;;) {
         // Judge only once the bytes after the first 0xCC could hold a whole header.
         const qsizetype p = buffer.indexOf('\xCC');
@@ -100,13 +92,9 @@ void SerialLapCounters::ReadGKA9805Data()
 
 void SerialLapCounters::ReadWanhaRacingData()
 {
-    if (processing) {
-        processing = false;
-        if (buffer.size() < kWanhaRecordLength) {
-            return;
-        }
+    if (!enterReader(kWanhaRecordLength)) {
+        return;
     }
-    processing = true;
     for (;;) {
         const qsizetype o = buffer.indexOf(kWanhaOpen);
         if (o < 0) {

@@ -28,13 +28,9 @@ qsizetype nextBlank(const QByteArray& bytes, qsizetype from, qsizetype last)
 // passing times count from.
 void SerialLapCounters::ReadDCDData()
 {
-    if (processing) {
-        processing = false;
-        if (buffer.size() < kFewestBytes) {
-            return;
-        }
+    if (!enterReader(kFewestBytes)) {
+        return;
     }
-    processing = true;
     for (;;) {
         const bool syncing = modeIs(commandmode, QLatin1String("init"));
         if (!syncing && !isReporting(commandmode)) {

@@ -64,13 +64,9 @@ QVarLengthArray<int, kCars> carsOfFrame(const unsigned char* frame, qsizetype le
 
 void SerialLapCounters::ReadGiroZData()
 {
-    if (processing) {
-        processing = false;
-        if (buffer.size() < kFewestBytes) {
-            return;
-        }
+    if (!enterReader(kFewestBytes)) {
+        return;
     }
-    processing = true;
     for (;;) {
         if (!isReporting(commandmode)) {
             buffer.clear();

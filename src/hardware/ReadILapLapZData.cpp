@@ -51,13 +51,9 @@ bool nextRecord(QByteArray& buffer, char start, char end, qsizetype& s, qsizetyp
 
 void SerialLapCounters::ReadILapData()
 {
-    if (processing) {
-        processing = false;
-        if (buffer.size() < kILapRunAgainFrom) {
-            return;
-        }
+    if (!enterReader(kILapRunAgainFrom)) {
+        return;
     }
-    processing = true;
     for (;;) {
         if (!isReporting(commandmode)) {
             buffer.clear();
@@ -105,13 +101,9 @@ void SerialLapCounters::ReadILapData()
 
 void SerialLapCounters::ReadLapZData()
 {
-    if (processing) {
-        processing = false;
-        if (buffer.size() < kLapZRunAgainFrom) {
-            return;
-        }
+    if (!enterReader(kLapZRunAgainFrom)) {
+        return;
     }
-    processing = true;
     for (;;) {
         if (!isReporting(commandmode)) {
             buffer.clear();

@@ -20,13 +20,9 @@ constexpr qsizetype kPassingLastByte = 11;
 // time; the code is the identity with its last byte first.
 void SerialLapCounters::ReadKyoshoICData()
 {
-    if (processing) {
-        processing = false;
-        if (buffer.size() <= kRunAgainAbove) {
-            return;
-        }
+    if (!enterReader(kRunAgainAbove + 1)) {
+        return;
     }
-    processing = true;
     for (;;) {
         if (modeIs(commandmode, QLatin1String("inventory"))) {
             if (buffer.size() > 1 && buffer[0] == '\x5F' && buffer[1] == '\x5F') {

@@ -1,5 +1,7 @@
 #include "hardware/ReaderSupport.h"
 
+#include "hardware/SerialLapCounters.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -57,3 +59,15 @@ QString hexReversed(const char* bytes, qsizetype count)
 }
 
 } // namespace ReaderSupport
+
+bool SerialLapCounters::enterReader(qsizetype fewestBytes)
+{
+    if (processing) {
+        processing = false;
+        if (buffer.size() < fewestBytes) {
+            return false;
+        }
+    }
+    processing = true;
+    return true;
+}

@@ -200,8 +200,8 @@ QString SerialLapCounters::errorString() const
 
 bool SerialLapCounters::writeBytes(const QByteArray& bytes)
 {
-    // The specification lets commands go to a port that never opened or has failed; here they
-    // are dropped, which is what such a write would achieve anyway.
+    // Commands to a port that never opened or has failed are dropped: nothing could reach the
+    // device anyway, and a failed port must not be written again.
     if (!m_port->isOpen() || m_portFailed) {
         return false;
     }

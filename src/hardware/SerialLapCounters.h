@@ -147,4 +147,7 @@ private:
 
     /// AMBrc and Trackmate share one record format and one parsing rule.
     void readAmbRcRecords();
+    /// Start of a reader. A reader entered again while it works clears the flag and goes on only
+    /// when at least fewestBytes wait in buffer; otherwise false and the reader returns.
+    bool enterReader(qsizetype fewestBytes);
 };
