@@ -1,5 +1,6 @@
 #include "core/Notifier.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 
 namespace {
@@ -37,6 +38,17 @@ Notifier* GM_Notifier()
 void GM_MsgBox(const QString& text)
 {
     s_notifier->notice(text);
+}
+
+void GM_MsgBoxLater(const QString& text)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        GM_MsgBox(text);
+        return;
+    }
+    QMetaObject::invokeMethod(
+        app, [text] { GM_MsgBox(text); }, Qt::QueuedConnection);
 }
 
 bool GM_Question(const QString& text)

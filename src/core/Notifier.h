@@ -20,5 +20,8 @@ Notifier* GM_Notifier();
 
 /// Shows a notice through the installed notifier.
 void GM_MsgBox(const QString& text);
+/// Shows a notice once the event loop is back at its top, for callers inside a passing, a serial
+/// handler or a race-clock tick: a modal box there would run further passings inside the handler.
+void GM_MsgBoxLater(const QString& text);
 /// Asks a Yes/No question through the installed notifier.
 bool GM_Question(const QString& text);

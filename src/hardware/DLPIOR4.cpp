@@ -43,8 +43,7 @@ void DLPIOR4::enablePort(const QString&, qint32 relay, const QString& state)
     m_port->setBaudRate(kBaudRate);
     if (!open()) {
         // The callers are the race clock's ticks: the notice waits for the tick to finish.
-        QMetaObject::invokeMethod(
-            this, [] { GM_MsgBox(QStringLiteral("error opening port")); }, Qt::QueuedConnection);
+        GM_MsgBoxLater(QStringLiteral("error opening port"));
         return;
     }
     m_port->write(QByteArray(1, command));

@@ -222,8 +222,8 @@ void raceObject::AddRacerToRace(const QString& /*code*/, int index, double time)
     activeRacers.append(racer);
 
     if (!raceTypeIs("Free Play") && !StoreRacerToDatabase(racer->UID)) {
-        GM_MsgBox(QStringLiteral("An Error Occured while trying to store just the single racer to the database "
-                                 "system, report this to admin"));
+        GM_MsgBoxLater(QStringLiteral("An Error Occured while trying to store just the single racer to the database "
+                                      "system, report this to admin"));
     }
     host.AnimateRaceScreen();
     if (p.useAudio) {

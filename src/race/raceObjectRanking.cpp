@@ -37,7 +37,7 @@ void raceObject::CalculatePace(int index)
     } else if (raceTypeIs("Free Play")) {
         racer.Pace = average;
     } else {
-        GM_MsgBox(QStringLiteral("CalculatePace: -> Error unknown race type!"));
+        GM_MsgBoxLater(QStringLiteral("CalculatePace: -> Error unknown race type!"));
     }
 }
 

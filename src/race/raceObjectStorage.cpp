@@ -85,8 +85,8 @@ bool raceObject::StoreRacerToDatabase(const QString& code)
     const QString query = QStringLiteral("SELECT * FROM racer_table WHERE UID==? AND enabled == 1");
     const auto rows = db.sqlSelect(query, {code});
     if (!rows) {
-        GM_MsgBox(QStringLiteral("Error, no record set returned while trying to get individual racer_id.") +
-                  kTwoLineEnds + query + kTwoLineEnds + db.errorMessage());
+        GM_MsgBoxLater(QStringLiteral("Error, no record set returned while trying to get individual racer_id.") +
+                       kTwoLineEnds + query + kTwoLineEnds + db.errorMessage());
         return false;
     }
     // No enabled row: the racer races on under the id it has.

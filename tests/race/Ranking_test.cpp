@@ -1,4 +1,6 @@
 // Places by rank method, the "Staggered Time" adjustment, average and pace, time behind the leader.
+#include <QCoreApplication>
+
 #include <cmath>
 
 #include "RaceTestFixture.h"
@@ -195,6 +197,8 @@ TEST_F(RankingTest, AverageAndPaceByRaceType)
     race().CalculatePace(0);
     EXPECT_EQ(racer->average, 40.0);
     EXPECT_EQ(racer->Pace, 7.0);
+    EXPECT_TRUE(notifier.notices.isEmpty());
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(notifier.notices, QStringList{"CalculatePace: -> Error unknown race type!"});
 }
 

@@ -1,4 +1,5 @@
 // Starting a race and the database rows and lookups behind it, on a real SQLite file.
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QRegularExpression>
 
@@ -256,6 +257,9 @@ TEST_F(StartRaceTest, AFailedRacerLookupLeavesTheRacerInTheRace)
     db().commit();
     const auto a = addRacer(1);
     pass(1, 1.0);
+    // Inside the passing no box may open: it would run further passings in its own loop.
+    EXPECT_TRUE(notifier.notices.isEmpty());
+    QCoreApplication::sendPostedEvents();
     ASSERT_EQ(notifier.notices.size(), 2);
     EXPECT_EQ(notifier.notices[0],
               "Error, no record set returned while trying to get individual racer_id.\n\n"
