@@ -13,6 +13,8 @@
 #include "core/PreferencesAccess.h"
 #include "prefs/XmlResourceReader.h"
 #include "race/raceObject.h"
+#include "texts/JoinedTexts.h"
+#include "texts/SpokenPhrases.h"
 #include "texts/Translations.h"
 
 Preferences* G_Preferences = nullptr;
@@ -125,54 +127,6 @@ constexpr KeyDefault kKeysAfterSlotColors[] = {
     {"emailEncrypt", "FALSE"},
     {"rankAnnoucements", "FALSE"},
     {"maxRankAnnounced", "8"},
-};
-
-struct PhraseDefault
-{
-    const char* key;
-    QString (*text)(const QString&);
-};
-
-// The spoken phrases after "language_name", in the order they are set.
-const PhraseDefault kPhraseDefaults[] = {
-    {"seconds", &Translations::s_seconds},
-    {"hours", &Translations::s_hours},
-    {"hour", &Translations::s_hour},
-    {"minutes", &Translations::s_minutes},
-    {"countdownone", &Translations::s_countdownone},
-    {"countdowntwo", &Translations::s_countdowntwo},
-    {"countdownthree", &Translations::s_countdownthree},
-    {"countdownfour", &Translations::s_countdownfour},
-    {"countdownfive", &Translations::s_countdownfive},
-    {"bestlap", &Translations::s_sbestlap},
-    {"fastestlap", &Translations::s_fastestlap},
-    {"takesthelead", &Translations::s_takesthelead},
-    {"timelimitreached", &Translations::s_timelimitreachedcompletelap},
-    {"laplimitreached", &Translations::s_laplimitreachedcompletelap},
-    {"finished", &Translations::s_finished},
-    {"racecomplete", &Translations::s_racecomplete},
-    {"secondsremaining", &Translations::s_secondsremaining},
-    {"minuteremaining", &Translations::s_minuteremaining},
-    {"minutesremaining", &Translations::s_minutesremaining},
-    {"hourremaining", &Translations::s_hourremaining},
-    {"hourandremaining", &Translations::s_hourandremaining},
-    {"hoursremaining", &Translations::s_hoursremaining},
-    {"hoursandremaining", &Translations::s_hoursand},
-    {"in", &Translations::s_in},
-    {"currentlyin", &Translations::s_currentlyin},
-    {"with", &Translations::s_with},
-    {"laps", &Translations::s_laps},
-    {"followedby", &Translations::s_followedby},
-    {"timedout", &Translations::s_timedout},
-    {"preparetorace", &Translations::s_preparerace},
-    {"onpacefor", &Translations::s_onpacefor},
-    {"lapsremaining", &Translations::s_lapsremaining},
-    {"lastlap", &Translations::s_lastlap},
-    {"takes", &Translations::s_takes},
-    {"first", &Translations::s_first},
-    {"second", &Translations::s_second},
-    {"third", &Translations::s_third},
-    {"place", &Translations::s_place},
 };
 
 // The phrase keys a spoken-phrase file may set, in the order a node name is compared with them.
@@ -389,8 +343,8 @@ void Preferences::writeRaw(const QString& key, const QString& value)
 void Preferences::loadDefaults()
 {
     speechText.insert(QStringLiteral("language_name"), QStringLiteral("American English"));
-    for (const PhraseDefault& phrase : kPhraseDefaults) {
-        speechText.insert(QLatin1String(phrase.key), phrase.text(QString()));
+    for (const Translations::SpokenPhraseDefault& phrase : Translations::spokenPhraseDefaults()) {
+        speechText.insert(QLatin1String(phrase.phraseKey), phrase.text(QString()));
     }
 
     crystals.append(QString());
@@ -483,12 +437,10 @@ void Preferences::readPreferences()
         slotColors[slot] = readC(QStringLiteral("slotColors%1").arg(slot));
     }
 
-    const QString language = Translations::language();
-    if (!equalsNoCase(language, "English (Default)") && !equalsNoCase(language, "English") &&
-        !equalsNoCase(language, "English (UK)")) {
-        if (equalsNoCase(readS(QStringLiteral("clubName")), "Your Club Name")) {
-            write(QStringLiteral("clubName"), Translations::t_yourclubname());
-        }
+    const QString clubName = readS(QStringLiteral("clubName"));
+    const QString rewritten = Translations::clubNameForLanguage(clubName);
+    if (rewritten != clubName) {
+        write(QStringLiteral("clubName"), rewritten);
     }
 }
 

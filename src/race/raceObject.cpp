@@ -4,6 +4,7 @@
 #include "prefs/Preferences.h"
 #include "race/RaceHost.h"
 #include "race/RaceNumbers.h"
+#include "texts/SpokenPhrases.h"
 #include "texts/Translations.h"
 
 namespace {
@@ -108,18 +109,7 @@ bool raceObject::ValueInArray(const QVector<int>& values, int value) const
 
 QString raceObject::intToRank(int place) const
 {
-    using Text = QString (*)(const QString&);
-    static constexpr Text kOrdinals[] = {
-        Translations::s_1st,  Translations::s_2nd,  Translations::s_3rd,  Translations::s_4th,  Translations::s_5th,
-        Translations::s_6th,  Translations::s_7th,  Translations::s_8th,  Translations::s_9th,  Translations::s_10th,
-        Translations::s_11th, Translations::s_12th, Translations::s_13th, Translations::s_14th, Translations::s_15th,
-        Translations::s_16th, Translations::s_17th, Translations::s_18th, Translations::s_19th, Translations::s_20th,
-        Translations::s_21st, Translations::s_22nd, Translations::s_23rd, Translations::s_24th,
-    };
-    if (place < 1 || place > int(std::size(kOrdinals))) {
-        return QString();
-    }
-    return kOrdinals[place - 1](QString());
+    return Translations::placeOrdinal(place);
 }
 
 void raceObject::StartRace()
