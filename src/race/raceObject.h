@@ -38,6 +38,9 @@ public:
     double M_StartTime = 0.0;
     /// The race has met its end condition; racers may no longer join.
     bool M_RaceEnding = false;
+    /// A race is running (paused or not): set when the start count-down reaches zero, cleared
+    /// by the race end. Passings count only while it is set.
+    bool M_RaceActive = false;
     /// Racers are being chosen by their transponders; a race start clears it.
     bool M_SelectingRacers = false;
     /// Seconds left in the start count-down.
