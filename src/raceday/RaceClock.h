@@ -95,6 +95,7 @@ public:
     bool endCountDownTimerOn() const;
     /// The start count-down's period in milliseconds (the F1 last step draws its own).
     int countDownInterval() const;
+
     /// Numbers the ending count-down still has to speak.
     int endCountDownTime() const
     {

@@ -121,8 +121,8 @@ TEST_F(RaceTick, AnUnknownRaceTypeIsReportedOncePerRace)
     for (int i = 1; i <= 10; ++i) {
         tickAt(i * 0.01);
     }
-    EXPECT_EQ(notices(), (QStringList{"CalculatePace: -> Error unknown race type!",
-                                      "Race Timer: -> Error unknown race type!"}));
+    EXPECT_EQ(notices(),
+              (QStringList{"CalculatePace: -> Error unknown race type!", "Race Timer: -> Error unknown race type!"}));
 }
 
 // The rule may ask for the end several times in one tick and on later ticks: race control
@@ -158,6 +158,7 @@ TEST_F(RaceTick, TheEndingCountDownStartsWithinItsLengthPlusOnePointOneSeconds)
         double remaining;
         bool starts;
     };
+
     const Case cases[] = {
         {10, 11.11, false},
         {10, 11.10, true},
@@ -211,6 +212,7 @@ TEST_F(RaceTick, TheEndingCountDownStopsAtOneSecondOrWhenItsNumbersAreSpoken)
         QStringList spoken;
         bool stillOn;
     };
+
     const std::vector<Case> cases{
         {3, 1.00, {}, false},
         {3, 1.01, {"!1"}, true},

@@ -74,6 +74,7 @@ TEST_F(TimedRace, ARacerWhoNeverPassesAgainEndsTheRaceByTheTimeOut)
         double lastTickWithoutEnd; // seconds past the limit; < 0: none
         double endTick;
     };
+
     const Case cases[] = {{30, 29.99, 30.00}, {5, 4.99, 5.0}, {0, -1, 0.0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.timeOut);
@@ -272,7 +273,8 @@ TEST_F(StaggeredTimeRace, EachRacerRunsOnItsOwnClockAndTheRaceEndsWithTheLast)
     tickAt(349.99);
     EXPECT_EQ(ends, 0);
     EXPECT_EQ(relayBytes(0), QByteArray()); // the lights switch once
-    tickAt(350); // B's time-out
+    // B's time-out.
+    tickAt(350);
     EXPECT_TRUE(b->raceEnded);
     EXPECT_EQ(spoken().last(), "Racer 2, timed out");
     EXPECT_EQ(host.raceScreenRedraws, 1);
@@ -290,9 +292,10 @@ TEST_F(StaggeredTimeRace, WithNoTimeOutTimeUpAndTimeOutComeInOneTick)
     seatFrom(0, 1, 0, 5);
     startRace();
     tickAt(300);
-    EXPECT_EQ(host.events,
-              (QStringList{"speak! Racer 1, " + kTimeLimitPhrase, "speak Racer 1, timed out", "AnimateRaceScreen",
-                           "EndTheRace"}));
+    EXPECT_EQ(
+        host.events,
+        (QStringList{
+            "speak! Racer 1, " + kTimeLimitPhrase, "speak Racer 1, timed out", "AnimateRaceScreen", "EndTheRace"}));
 }
 
 TEST_F(StaggeredTimeRace, NoRacerEndsTheRaceWhenTheTimeRunsOut)
@@ -409,8 +412,20 @@ TEST_F(LapRace, RacersAtTheLimitInOneTickAreAllFinishedInSlotOrder)
     const QString blank = QStringLiteral(" ");
     const QString lapLimit = QStringLiteral(" Lap limit reached, complete your final lap");
     EXPECT_EQ(spoken(),
-              (QStringList{blank, blank, blank, blank, blank, "Racer 2 finished.  ", lapLimit,
-                           blank, blank, blank, blank, blank, "Racer 1 finished.  ", lapLimit}));
+              (QStringList{blank,
+                           blank,
+                           blank,
+                           blank,
+                           blank,
+                           "Racer 2 finished.  ",
+                           lapLimit,
+                           blank,
+                           blank,
+                           blank,
+                           blank,
+                           blank,
+                           "Racer 1 finished.  ",
+                           lapLimit}));
     EXPECT_EQ(host.sounds.size(), 2u);
     EXPECT_EQ(relayBytes(8), lit(2) + lit(2));
     EXPECT_DOUBLE_EQ(race.endedTime, 42);
@@ -427,7 +442,9 @@ TEST_F(LapRace, ALapLimitOfZeroFinishesEveryRacerAndEndsTheRaceAtOnce)
     startRace();
     tickAt(0.01);
     EXPECT_EQ(spoken(),
-              (QStringList{"!Racer 1 finished.  ", " Lap limit reached, complete your final lap", "!Racer 2 finished.  ",
+              (QStringList{"!Racer 1 finished.  ",
+                           " Lap limit reached, complete your final lap",
+                           "!Racer 2 finished.  ",
                            " Lap limit reached, complete your final lap"}));
     EXPECT_EQ(ends, 1);
 }

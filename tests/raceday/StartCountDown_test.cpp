@@ -46,8 +46,8 @@ TEST_F(StartCountDown, ThreeTwoOneAndTheRaceClockStarts)
     race.timeLimit = 300;
     const raceCarPtr a = seat(0, 1);
     const raceCarPtr gone = seat(4, 2);
-    gone->Active = false;       // taken out before the start
-    race.tempTimeElapsed = 42;  // whatever the last race left
+    gone->Active = false;      // taken out before the start
+    race.tempTimeElapsed = 42; // whatever the last race left
     beginCountDown(3);
     EXPECT_TRUE(clock->countDownTimerOn());
     EXPECT_EQ(clock->countDownInterval(), 1000);
@@ -83,9 +83,9 @@ TEST_F(StartCountDown, ThreeTwoOneAndTheRaceClockStarts)
     EXPECT_FALSE(clock->countDownTimerOn());
     EXPECT_EQ(clock->countDownInterval(), 1000);
     EXPECT_EQ(clockStarts, 1);
-    EXPECT_EQ(host.calls,
-              (QStringList{"setTimeHeaderText Count Down: ", "setTimeHeaderText Time Remaining: ",
-                           "refreshTimeRemaining"}));
+    EXPECT_EQ(
+        host.calls,
+        (QStringList{"setTimeHeaderText Count Down: ", "setTimeHeaderText Time Remaining: ", "refreshTimeRemaining"}));
 
     // The race clock counts from the start.
     fakeClock.advanceSeconds(12.345);
@@ -101,6 +101,7 @@ TEST_F(StartCountDown, TheLapCountersClocksAreRestartedOnBothPortsAtZero)
         const char* make;
         QByteArray restart;
     };
+
     const std::vector<Case> cases{
         {"Robitronic", QByteArray::fromHex("03B002")},
         {"I-Lap", QByteArray::fromHex("01250D0A")},
@@ -239,6 +240,7 @@ TEST_F(StartCountDown, ZeroAndNegativeCountDownsStartOnTheFirstTick)
         std::vector<int> pictures;
         std::vector<Sound> sounds;
     };
+
     const std::vector<Case> cases{
         {0, "Standard", {0}, {prefs->S_Countdown0}},
         {0, "F1", {0}, {prefs->S_Countdown0}},
@@ -279,9 +281,15 @@ TEST_F(StartCountDown, AudioOffQueuesNoNumberAndNoStartingHorn)
 
 TEST_F(StartCountDown, MakesThatCannotPauseFromTheScreenLockTheStartStopButton)
 {
-    const std::vector<std::pair<const char*, bool>> cases{
-        {"Keyboard", true}, {"CoreSpeedway", true}, {"LapZ", false}, {"i-lap", false}, {"DCD TimeR", false},
-        {"Robitronic", false}, {"Trackmate", false}, {"AMBrc", false}, {"AMB20", true}};
+    const std::vector<std::pair<const char*, bool>> cases{{"Keyboard", true},
+                                                          {"CoreSpeedway", true},
+                                                          {"LapZ", false},
+                                                          {"i-lap", false},
+                                                          {"DCD TimeR", false},
+                                                          {"Robitronic", false},
+                                                          {"Trackmate", false},
+                                                          {"AMBrc", false},
+                                                          {"AMB20", true}};
     for (const auto& [make, pause] : cases) {
         SCOPED_TRACE(make);
         buttons.clear();
