@@ -1,6 +1,7 @@
 #include "raceday/LapInput.h"
 
 #include <QProcess>
+#include <QTimer>
 #include <array>
 
 #include "core/Clock.h"
@@ -51,7 +52,13 @@ LapInput::LapInput(raceObject& race, Preferences& prefs, QObject* parent)
     , m_tagReader(new TagReaderLink(this))
     , m_relay(new RelayBoard(this))
     , m_shell(new QProcess(this))
+    , m_scanTimer(new QTimer(this))
+    , m_trackTimer(new QTimer(this))
+    , m_pollTimer(new QTimer(this))
 {
+    m_scanTimer->setObjectName(QStringLiteral("scanUIDTimer"));
+    m_trackTimer->setObjectName(QStringLiteral("trackUIDtimer"));
+    m_pollTimer->setObjectName(QStringLiteral("Thread_Core166"));
     connect(m_primary, &SerialLapCounters::DetectedUIDs, this, &LapInput::onPrimaryPassing);
     connect(m_secondary, &SerialLapCounters::DetectedUIDs, this, &LapInput::onSecondaryPassing);
     connect(m_primary, &SerialLapCounters::ReaderVersion, this, &LapInput::onDriverVersion);
@@ -62,15 +69,15 @@ LapInput::LapInput(raceObject& race, Preferences& prefs, QObject* parent)
     connect(m_tagReader, &TagReaderLink::versionRead, this, &LapInput::onTagReaderVersion);
     connect(m_tagReader, &TagReaderLink::portFailed, this, &LapInput::reportFailure);
 
-    m_scanTimer.setInterval(kScanPeriodMs);
-    m_trackTimer.setInterval(kTrackPeriodMs);
-    m_trackTimer.setTimerType(Qt::PreciseTimer);
+    m_scanTimer->setInterval(kScanPeriodMs);
+    m_trackTimer->setInterval(kTrackPeriodMs);
+    m_trackTimer->setTimerType(Qt::PreciseTimer);
     // The i166 reader's own spacing decides; the timer only looks often enough.
-    m_pollTimer.setInterval(1);
-    m_pollTimer.setTimerType(Qt::PreciseTimer);
-    connect(&m_scanTimer, &QTimer::timeout, this, &LapInput::onScanTick);
-    connect(&m_trackTimer, &QTimer::timeout, this, &LapInput::onTrackTick);
-    connect(&m_pollTimer, &QTimer::timeout, this, &LapInput::onPollTick);
+    m_pollTimer->setInterval(1);
+    m_pollTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_scanTimer, &QTimer::timeout, this, &LapInput::onScanTick);
+    connect(m_trackTimer, &QTimer::timeout, this, &LapInput::onTrackTick);
+    connect(m_pollTimer, &QTimer::timeout, this, &LapInput::onPollTick);
 
     m_shell->setProcessChannelMode(QProcess::SeparateChannels);
     connect(m_shell, &QProcess::readyReadStandardOutput, this, &LapInput::onCustomHardwareOutput);
@@ -114,7 +121,7 @@ TagReaderLink* LapInput::tagReader()
 
 int LapInput::trackingPeriod() const
 {
-    return m_trackTimer.interval();
+    return m_trackTimer->interval();
 }
 
 void LapInput::reportFailure(const QString& message)
@@ -148,16 +155,16 @@ void LapInput::onSecondaryPassing(const QString& uid, double time)
 void LapInput::onDriverVersion(const QString& hardwaretype, const QString& version)
 {
     if (sameText(hardwaretype, "CoreSpeedway")) {
-        m_trackTimer.setInterval(sameText(version, "09") ? kSlowTrackPeriodMs : kTrackPeriodMs);
+        m_trackTimer->setInterval(sameText(version, "09") ? kSlowTrackPeriodMs : kTrackPeriodMs);
     }
 }
 
 void LapInput::onTagReaderVersion(const QString& version)
 {
     if (sameText(version, "09")) {
-        m_trackTimer.setInterval(kSlowTrackPeriodMs);
+        m_trackTimer->setInterval(kSlowTrackPeriodMs);
     } else if (sameText(version, "07")) {
-        m_trackTimer.setInterval(kTrackPeriodMs);
+        m_trackTimer->setInterval(kTrackPeriodMs);
     }
 }
 
@@ -201,8 +208,8 @@ int LapInput::lookupRacer(const QString& code) const
     if (G_Database == nullptr) {
         return -1;
     }
-    const auto rows = G_Database->sqlSelect(
-        QStringLiteral("SELECT * FROM racer_table WHERE uid == ? AND enabled == 1"), {code});
+    const auto rows =
+        G_Database->sqlSelect(QStringLiteral("SELECT * FROM racer_table WHERE uid == ? AND enabled == 1"), {code});
     if (!rows || rows->recordCount() == 0 ||
         rows->field(QStringLiteral("uid")).stringValue().compare(code, Qt::CaseInsensitive) != 0) {
         return -1;
@@ -222,7 +229,7 @@ void LapInput::startEditorScan()
     }
     for (const char* make : kScanTimerMakes) {
         if (typeIs(make)) {
-            m_scanTimer.start();
+            m_scanTimer->start();
             return;
         }
     }
@@ -230,7 +237,7 @@ void LapInput::startEditorScan()
 
 void LapInput::stopEditorScan()
 {
-    m_scanTimer.stop();
+    m_scanTimer->stop();
     m_editorScan = false;
     m_scanShutDown = false;
     if (m_scanTicks != 0) {
@@ -247,7 +254,7 @@ void LapInput::onScanTick()
     ++m_scanTicks;
     emit scanProgress(m_scanTicks);
     if (m_scanTicks >= kScanTicks || m_scanShutDown) {
-        m_scanTimer.stop();
+        m_scanTimer->stop();
         m_scanTicks = 0;
         m_scanShutDown = false;
         m_editorScan = false;
@@ -271,9 +278,9 @@ void LapInput::raceStarted()
     m_raceActive = true;
     m_paused = false;
     if (typeIs("CoreSpeedway")) {
-        m_trackTimer.start();
+        m_trackTimer->start();
     } else if (typeIs("CoreSpeedway i166")) {
-        m_pollTimer.start();
+        m_pollTimer->start();
     }
 }
 
@@ -286,8 +293,8 @@ void LapInput::raceEnded()
 {
     m_raceActive = false;
     m_paused = false;
-    m_trackTimer.stop();
-    m_pollTimer.stop();
+    m_trackTimer->stop();
+    m_pollTimer->stop();
     if (isTagReaderMake(m_prefs.hardwareType)) {
         m_tagReader->discardInput();
         m_tagReader->initialise();

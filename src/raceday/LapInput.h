@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 #include <QVector>
 #include <optional>
 
@@ -13,6 +12,7 @@
 class DLPIOR4;
 class Preferences;
 class QProcess;
+class QTimer;
 class RelayBoard;
 class SerialLapCounters;
 class raceObject;
@@ -113,6 +113,7 @@ public:
     void startEditorScan();
     /// Ends an editor scan at once and resets its progress (the race start calls it).
     void stopEditorScan();
+
     bool editorScanActive() const
     {
         return m_editorScan;
@@ -131,6 +132,7 @@ public:
     /// The race ended: passings stop counting, polling stops, and the hardware comes to rest
     /// (the TI readers are initialised and their input dropped, an "AMB20" port is flushed).
     void raceEnded();
+
     bool raceActive() const
     {
         return m_raceActive;
@@ -209,9 +211,10 @@ private:
     RelayBoard* m_relay = nullptr;
     QProcess* m_shell = nullptr;
 
-    QTimer m_scanTimer;
-    QTimer m_trackTimer;
-    QTimer m_pollTimer;
+    // Children named as the timers they stand for, so tests can find and speed them up.
+    QTimer* m_scanTimer = nullptr;  ///< "scanUIDTimer": the editor scan
+    QTimer* m_trackTimer = nullptr; ///< "trackUIDtimer": polls a "CoreSpeedway" reader
+    QTimer* m_pollTimer = nullptr;  ///< "Thread_Core166": polls a "CoreSpeedway i166" reader
 
     bool m_raceActive = false;
     bool m_paused = false;

@@ -19,6 +19,7 @@ public:
     bool connectTo(const QString& location);
     /// Forgets the board: later commands are dropped.
     void disconnectBoard();
+
     bool isConnected() const
     {
         return m_connected;

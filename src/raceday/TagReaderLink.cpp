@@ -23,7 +23,8 @@ constexpr int kSmallestFrame = 9;
 /// A sixteen-slot inventory reply with a tag in every slot.
 constexpr int kLargestReply = int(kBlocksAt) + 16 * kBlockBytes + kCheckBytes;
 
-static_assert(TagReaderLink::kBufferBound == SerialLapCounters::kBufferBound, "boundBuffer keeps to the driver's bound");
+static_assert(TagReaderLink::kBufferBound == SerialLapCounters::kBufferBound,
+              "boundBuffer keeps to the driver's bound");
 
 quint8 byteAt(const QByteArray& bytes, qsizetype i)
 {
@@ -170,7 +171,7 @@ void TagReaderLink::discardInput()
 {
     m_buffer.clear();
     if (isOpen()) {
-        m_port->clear(QSerialPort::AllDirections);
+        m_port->clear(QSerialPort::Input);
     }
 }
 

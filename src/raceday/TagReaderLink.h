@@ -63,7 +63,8 @@ public:
     void initialise();
     /// Waits (at most msecs) until everything written has left; false on a closed port.
     bool waitForBytesWritten(int msecs);
-    /// Drops the collected bytes and whatever the port still holds in either direction.
+    /// Drops the collected bytes and whatever the port has received and not yet delivered;
+    /// requests on their way out still go.
     void discardInput();
 
     /// Handles bytes as if they had arrived on the port (the port's data event ends here).
