@@ -36,10 +36,10 @@ class LapInput : public QObject
     Q_OBJECT
 
 public:
-    /// Length of an editor scan in ticks of scanPeriodMs.
+    /// Length of an editor scan, in ticks of kScanPeriodMs (10 seconds).
     static constexpr int kScanTicks = 200;
     static constexpr int kScanPeriodMs = 50;
-    /// Poll period of a "CoreSpeedway" reader; a reader of version "09" is polled every 31 ms.
+    /// Poll period of a "CoreSpeedway" reader (ms); one that reports version "09" gets the slow one.
     static constexpr int kTrackPeriodMs = 10;
     static constexpr int kSlowTrackPeriodMs = 31;
     /// Least spacing of two polls of a "CoreSpeedway i166" reader (microseconds).

@@ -185,6 +185,43 @@ TEST_F(LapInputTest, VersionReportsSetThePollPeriodOfACoreSpeedwayReader)
     }
 }
 
+TEST_F(LapInputTest, TheRaceStartsAndStopsTheReaderPollingByMakeAndDropsStaleInput)
+{
+    struct Case
+    {
+        const char* make;
+        bool tracking;
+        bool i166Polling;
+    };
+
+    const Case cases[] = {
+        {"CoreSpeedway", true, false},
+        {"coreSPEEDWAY i166", false, true},
+        {"I-Lap", false, false},
+        {"Keyboard", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.make);
+        prefs->hardwareType = QString::fromLatin1(c.make);
+        input->tagReader()->dataArrived(tagReply({hexBytes("0102030405060708")}).left(15));
+        input->flushLapInput();
+        EXPECT_EQ(input->tagReader()->pending().isEmpty(), LapInput::isTagReaderMake(prefs->hardwareType));
+        input->tagReader()->discardInput();
+
+        input->raceStarted();
+        EXPECT_TRUE(input->raceActive());
+        EXPECT_EQ(timer("trackUIDtimer")->isActive(), c.tracking);
+        EXPECT_EQ(timer("Thread_Core166")->isActive(), c.i166Polling);
+        input->setPaused(true);
+        EXPECT_EQ(timer("trackUIDtimer")->isActive(), c.tracking); // polling goes on while paused
+        input->raceEnded();
+        EXPECT_FALSE(input->raceActive());
+        EXPECT_FALSE(input->paused());
+        EXPECT_FALSE(timer("trackUIDtimer")->isActive());
+        EXPECT_FALSE(timer("Thread_Core166")->isActive());
+    }
+}
+
 TEST_F(LapInputTest, ChangingTheTypeResetsTheAccuracyAndTheFormatFollowsAtOnce)
 {
     input->setAccuracy(2);
