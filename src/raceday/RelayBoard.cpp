@@ -1,0 +1,41 @@
+#include "raceday/RelayBoard.h"
+
+#include "core/Notifier.h"
+
+RelayBoard::RelayBoard(QObject* parent)
+    : DLPIOR4(parent)
+{}
+
+bool RelayBoard::connectTo(const QString& location)
+{
+    close();
+    setBaudRate(kBaudRate);
+    setPortName(location);
+    m_connected = open();
+    m_failureReported = false;
+    return m_connected;
+}
+
+void RelayBoard::disconnectBoard()
+{
+    m_connected = false;
+}
+
+void RelayBoard::enablePort(const QString& port, qint32 relay, const QString& state)
+{
+    if (!m_connected) {
+        return;
+    }
+    setBaudRate(kBaudRate);
+    if (!open()) {
+        // Four commands make one light pattern, and patterns come from race-clock ticks: one
+        // notice, queued, until the board answers again.
+        if (!m_failureReported) {
+            m_failureReported = true;
+            GM_MsgBoxLater(QStringLiteral("error opening port"));
+        }
+        return;
+    }
+    m_failureReported = false;
+    DLPIOR4::enablePort(port, relay, state);
+}
