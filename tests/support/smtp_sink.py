@@ -2,13 +2,19 @@
 # with the envelope and the authenticated user as extra header lines, and prints "PORT n".
 # With "--auth user:password" it requires AUTH (without TLS) and accepts only that pair.
 import itertools
+import logging
 import pathlib
 import socket
 import sys
 import time
+import warnings
 
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult
+
+# The sink runs without TLS on purpose; its warnings about that would only clutter test output.
+warnings.simplefilter("ignore")
+logging.getLogger("mail.log").setLevel(logging.ERROR)
 
 out = pathlib.Path(sys.argv[1])
 creds = sys.argv[3].split(":", 1) if len(sys.argv) > 3 and sys.argv[2] == "--auth" else None
