@@ -78,8 +78,9 @@ ReportFilesResult racerInventoryReport(const QVector<raceCarPtr>& racers,
                                        const QDateTime& now)
 {
     ReportFilesResult result;
-    const QString folderName = QStringLiteral("Racer Inventory ") +
-                               now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).replace(QLatin1Char(':'), QLatin1Char('-'));
+    const QString folderName =
+        QStringLiteral("Racer Inventory ") +
+        now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).replace(QLatin1Char(':'), QLatin1Char('-'));
     const QDir reports(paths.reportsFolder);
     reports.mkdir(folderName);
     const QString inventorySheetFile = reports.filePath(QStringLiteral("racerinventory.xsl"));

@@ -14,8 +14,7 @@ class MailWorker final : public QObject
 public:
     explicit MailWorker(std::shared_ptr<std::atomic<bool>> abort)
         : m_abort(std::move(abort))
-    {
-    }
+    {}
 
     void deliver(const QVector<MailMessage>& batch, const SmtpSettings& settings, const SmtpTimeouts& timeouts)
     {

@@ -4,7 +4,6 @@
 #include <QString>
 #include <QThread>
 #include <QVector>
-
 #include <atomic>
 #include <memory>
 

@@ -78,9 +78,10 @@ void readLaps(Database& db, const QString& eventId, const QString& racerId, Repo
 std::optional<DatabaseField>
 lapAggregate(Database& db, const char* expression, const QString& eventId, const QString& racerId)
 {
-    const auto rows = db.sqlSelect(
-        QStringLiteral("SELECT %1 AS value FROM laps_table WHERE racer_id==? AND event_id==?").arg(QLatin1String(expression)),
-        {racerId, eventId});
+    const auto rows =
+        db.sqlSelect(QStringLiteral("SELECT %1 AS value FROM laps_table WHERE racer_id==? AND event_id==?")
+                         .arg(QLatin1String(expression)),
+                     {racerId, eventId});
     if (!rows) {
         return std::nullopt;
     }
@@ -118,19 +119,16 @@ QString emailLogoUri()
     return host.isEmpty() ? QString() : QStringLiteral("http://") + host + QStringLiteral("/downloads/exampleLogo.jpg");
 }
 
-ReportText generateXmlReport(Database& db,
-                             Preferences& prefs,
-                             const QString& eventName,
-                             bool forEmail,
-                             const ReportPaths& paths)
+ReportText
+generateXmlReport(Database& db, Preferences& prefs, const QString& eventName, bool forEmail, const ReportPaths& paths)
 {
     ReportText report;
     const QString eventId = eventIdOf(db, eventName, report.messages);
     RaceReportData data = reportHeader(prefs, eventName, forEmail ? emailLogoUri() : prefs.clubLogoPath);
     readEvent(db, eventName, data, report.messages);
 
-    const auto summary = db.sqlSelect(QStringLiteral("SELECT * FROM summary_table WHERE event_id==? ORDER BY rank ASC"),
-                                      {eventId});
+    const auto summary =
+        db.sqlSelect(QStringLiteral("SELECT * FROM summary_table WHERE event_id==? ORDER BY rank ASC"), {eventId});
     for (; summary && !summary->eof(); summary->moveNext()) {
         const QString racerId = summary->field(QStringLiteral("racer_id")).stringValue();
         ReportRacer racer;
@@ -159,11 +157,8 @@ ReportText generateXmlReport(Database& db,
     return report;
 }
 
-ReportText generateHtmlReport(Database& db,
-                              Preferences& prefs,
-                              const QString& eventName,
-                              bool forEmail,
-                              const ReportPaths& paths)
+ReportText
+generateHtmlReport(Database& db, Preferences& prefs, const QString& eventName, bool forEmail, const ReportPaths& paths)
 {
     ReportText report = generateXmlReport(db, prefs, eventName, forEmail, paths);
     const QString xml = std::exchange(report.text, QString());

@@ -1,7 +1,6 @@
 #include "reports/ResultsExport.h"
 
 #include <QStandardPaths>
-
 #include <algorithm>
 #include <cmath>
 
@@ -63,7 +62,8 @@ QString resultsFileTime(double seconds)
     // t is whole hundredths already: rounding only removes the binary representation error.
     const qint64 hundredths = std::llround(t * 100);
     const double secondsOfMinute = double(hundredths % 6000) / 100.0;
-    return QString::number(minutes) + QLatin1Char(':') + QStringLiteral("%1").arg(secondsOfMinute, 5, 'f', 2, QLatin1Char('0'));
+    return QString::number(minutes) + QLatin1Char(':') +
+           QStringLiteral("%1").arg(secondsOfMinute, 5, 'f', 2, QLatin1Char('0'));
 }
 
 QString resultsFileSuggestedName(const QString& clubName, const QString& eventName)
@@ -74,17 +74,16 @@ QString resultsFileSuggestedName(const QString& clubName, const QString& eventNa
     return name.replace(QLatin1Char('/'), QLatin1Char('-'));
 }
 
-std::optional<QStringList> resultsFileLines(Database& db,
-                                            Preferences& prefs,
-                                            const QString& eventName,
-                                            QStringList& messages)
+std::optional<QStringList>
+resultsFileLines(Database& db, Preferences& prefs, const QString& eventName, QStringList& messages)
 {
     const auto event = eventRacerIds(db, eventName, messages);
     if (!event) {
         return std::nullopt;
     }
-    const QString lapQuery = QStringLiteral("SELECT max(lap_number) AS max_lap, max(lap_time) AS max_time FROM laps_table "
-                                            "WHERE racer_id==? AND event_id==?;");
+    const QString lapQuery =
+        QStringLiteral("SELECT max(lap_number) AS max_lap, max(lap_time) AS max_time FROM laps_table "
+                       "WHERE racer_id==? AND event_id==?;");
     const QString racerQuery = QStringLiteral("SELECT name, chassis, motor FROM racer_table WHERE racer_id==?;");
 
     QVector<ExportRacer> withLaps;
@@ -139,8 +138,8 @@ void writeLines(const QStringList& lines, const QString& file, ResultsExportResu
     QString error;
     result.file = file;
     if (!writeWholeFile(file, bytes, &error)) {
-        result.messages.append(QStringLiteral("The results file could not be written: ") + file + QStringLiteral("\n\n") +
-                               error);
+        result.messages.append(QStringLiteral("The results file could not be written: ") + file +
+                               QStringLiteral("\n\n") + error);
         return;
     }
     result.written = true;
@@ -165,10 +164,10 @@ ResultsExportResult exportResultsFileWithDialog(Database& db, Preferences& prefs
     if (!lines) {
         return result;
     }
-    const QString file = GM_FileDialogs()->saveFile(
-        Translations::t_saveyourtvnaexport(),
-        QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
-        resultsFileSuggestedName(prefs.readS(QStringLiteral("clubName")), eventName));
+    const QString file =
+        GM_FileDialogs()->saveFile(Translations::t_saveyourtvnaexport(),
+                                   QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
+                                   resultsFileSuggestedName(prefs.readS(QStringLiteral("clubName")), eventName));
     if (file.isEmpty()) {
         return ResultsExportResult{};
     }

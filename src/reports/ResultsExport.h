@@ -30,10 +30,8 @@ QString resultsFileSuggestedName(const QString& clubName, const QString& eventNa
 /// lap (elapsed time at the last lap over the number of laps), then each racer of the event's
 /// summary rows without a lap, under its own name with 0 laps, in summary order. A racer whose
 /// queries fail gets no line and a message. Nothing when the event's racers cannot be read.
-std::optional<QStringList> resultsFileLines(Database& db,
-                                            Preferences& prefs,
-                                            const QString& eventName,
-                                            QStringList& messages);
+std::optional<QStringList>
+resultsFileLines(Database& db, Preferences& prefs, const QString& eventName, QStringList& messages);
 
 /// Writes the results file of the event to `file` (replacing it), one line per racer, each line
 /// ended by "\n", nothing else. Nothing is written when the racers cannot be read.

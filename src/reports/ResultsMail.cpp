@@ -9,7 +9,8 @@ namespace {
 
 QString roundTypeOf(Database& db, const QString& eventName)
 {
-    const auto rows = db.sqlSelect(QStringLiteral("SELECT round_type FROM race_table WHERE event_name==?"), {eventName});
+    const auto rows =
+        db.sqlSelect(QStringLiteral("SELECT round_type FROM race_table WHERE event_name==?"), {eventName});
     return rows && !rows->eof() ? rows->field(QStringLiteral("round_type")).stringValue() : QString();
 }
 
@@ -60,22 +61,21 @@ QStringList splitRecipients(const QString& addresses)
 
 QString resultsMailSubject(const QString& clubName, const QString& eventName, bool correction)
 {
-    return correction ? clubName + QStringLiteral(", ") + Translations::t_correction() + QStringLiteral(": ") + eventName
-                      : clubName + QStringLiteral(", ") + eventName;
+    return correction
+               ? clubName + QStringLiteral(", ") + Translations::t_correction() + QStringLiteral(": ") + eventName
+               : clubName + QStringLiteral(", ") + eventName;
 }
 
-ResultsMailOutcome emailRaceResults(Database& db,
-                                    Preferences& prefs,
-                                    MailQueue& queue,
-                                    const ResultsMailRequest& request,
-                                    const ReportPaths& paths)
+ResultsMailOutcome emailRaceResults(
+    Database& db, Preferences& prefs, MailQueue& queue, const ResultsMailRequest& request, const ReportPaths& paths)
 {
     ResultsMailOutcome outcome;
     const int recipients = prefs.readI(QStringLiteral("emailRecipients"));
     if (recipients == 0 || request.eventName.isEmpty() || (request.correction && !request.dataChanged)) {
         return outcome;
     }
-    if (!request.force && !raceIsMailed(prefs.readI(QStringLiteral("emailRaceReports")), roundTypeOf(db, request.eventName))) {
+    if (!request.force &&
+        !raceIsMailed(prefs.readI(QStringLiteral("emailRaceReports")), roundTypeOf(db, request.eventName))) {
         return outcome;
     }
 

@@ -1,7 +1,6 @@
 #include "reports/SmtpSender.h"
 
 #include <QUrl>
-
 #include <cstring>
 #include <mutex>
 
@@ -59,7 +58,8 @@ MailDelivery sendMail(const MailMessage& message,
     url.setHost(settings.server);
     url.setPort(settings.port);
     if (!url.isValid() || settings.server.isEmpty() || settings.port <= 0 || settings.port > 65535) {
-        delivery.error = QStringLiteral("The server name or port is not valid: %1:%2").arg(settings.server).arg(settings.port);
+        delivery.error =
+            QStringLiteral("The server name or port is not valid: %1:%2").arg(settings.server).arg(settings.port);
         return delivery;
     }
 

@@ -18,8 +18,9 @@ TestMailStart sendTestMail(MailQueue& queue, Preferences& prefs, const TestMailF
         }
     }
     TestMailStart start;
-    start.messageId = queue.newMessage(
-        Translations::t_testfrombrenmoor(), Translations::t_thistestverifyemail(), prefs.readS(QStringLiteral("emailFrom")));
+    start.messageId = queue.newMessage(Translations::t_testfrombrenmoor(),
+                                       Translations::t_thistestverifyemail(),
+                                       prefs.readS(QStringLiteral("emailFrom")));
     if (start.messageId == 0) {
         start.message = Translations::t_youmustsetfrom();
         return start;

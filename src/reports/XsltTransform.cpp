@@ -71,7 +71,8 @@ QString failure(const QString& what, const QString& detail)
 
 } // namespace
 
-XsltResult transformXml(const QByteArray& document, const QByteArray& styleSheet, const QList<XsltParameter>& parameters)
+XsltResult
+transformXml(const QByteArray& document, const QByteArray& styleSheet, const QList<XsltParameter>& parameters)
 {
     prepareLibraries();
     XsltResult result;
@@ -87,8 +88,8 @@ XsltResult transformXml(const QByteArray& document, const QByteArray& styleSheet
         return result;
     }
 
-    xmlDocPtr styleDoc = xmlReadMemory(styleSheet.constData(), int(styleSheet.size()), "stylesheet.xsl", nullptr,
-                                       kParseOptions);
+    xmlDocPtr styleDoc =
+        xmlReadMemory(styleSheet.constData(), int(styleSheet.size()), "stylesheet.xsl", nullptr, kParseOptions);
     if (!styleDoc) {
         result.error = failure(QStringLiteral("The style sheet is not well-formed XML"), messages);
         return result;

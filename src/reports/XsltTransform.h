@@ -22,6 +22,5 @@ struct XsltResult
 /// Neither text may reach the network (XML_PARSE_NONET, and the processor refuses network
 /// reads and every file or folder write); entities are not expanded. Parameter values go
 /// through xsltQuoteUserParams, so any text is passed as a string, never as an expression.
-XsltResult transformXml(const QByteArray& document,
-                        const QByteArray& styleSheet,
-                        const QList<XsltParameter>& parameters = {});
+XsltResult
+transformXml(const QByteArray& document, const QByteArray& styleSheet, const QList<XsltParameter>& parameters = {});

@@ -38,14 +38,16 @@ TEST_F(InventoryReportTest, WritesPageXmlSheetAndLogoIntoTheDatedFolderAndOpensT
     const QVector<raceCarPtr> racers = {car(QStringLiteral("Ann & Co"), QStringLiteral("1234567")),
                                         car(QStringLiteral("Bob"), QStringLiteral("42"), QStringLiteral("FM 27.145"))};
 
-    const ReportFilesResult result = racerInventoryReport(racers, QStringLiteral("exampleLogo.jpg"),
-                                                          QStringLiteral("Riverside RC"), ReportPaths::besideProgram(), when);
+    const ReportFilesResult result = racerInventoryReport(
+        racers, QStringLiteral("exampleLogo.jpg"), QStringLiteral("Riverside RC"), ReportPaths::besideProgram(), when);
 
     ASSERT_TRUE(result.written) << result.messages.join(QLatin1Char('|')).toStdString();
     const QDir out(folder.filePath(folderName));
     EXPECT_EQ(out.entryList(QDir::Files, QDir::Name),
-              QStringList({QStringLiteral("exampleLogo.jpg"), QStringLiteral("racerinventory.html"),
-                           QStringLiteral("racerinventory.xml"), QStringLiteral("racerinventory.xsl")}));
+              QStringList({QStringLiteral("exampleLogo.jpg"),
+                           QStringLiteral("racerinventory.html"),
+                           QStringLiteral("racerinventory.xml"),
+                           QStringLiteral("racerinventory.xsl")}));
     EXPECT_EQ(opener.opened, QList<QUrl>({QUrl::fromLocalFile(out.filePath(QStringLiteral("racerinventory.html")))}));
 
     QFile xml(out.filePath(QStringLiteral("racerinventory.xml")));
@@ -101,13 +103,14 @@ TEST_F(InventoryReportTest, WritesPageXmlSheetAndLogoIntoTheDatedFolderAndOpensT
 
 TEST_F(InventoryReportTest, EmptyListAndMissingLogoStillGiveAPage)
 {
-    const ReportFilesResult result = racerInventoryReport({}, QStringLiteral("gone.png"), QStringLiteral("Riverside RC"),
-                                                          ReportPaths::besideProgram(), when);
+    const ReportFilesResult result = racerInventoryReport(
+        {}, QStringLiteral("gone.png"), QStringLiteral("Riverside RC"), ReportPaths::besideProgram(), when);
 
     EXPECT_TRUE(result.written);
     EXPECT_TRUE(result.messages.isEmpty());
     EXPECT_EQ(QDir(folder.filePath(folderName)).entryList(QDir::Files, QDir::Name),
-              QStringList({QStringLiteral("racerinventory.html"), QStringLiteral("racerinventory.xml"),
+              QStringList({QStringLiteral("racerinventory.html"),
+                           QStringLiteral("racerinventory.xml"),
                            QStringLiteral("racerinventory.xsl")}));
 }
 
@@ -116,8 +119,10 @@ TEST_F(InventoryReportTest, MissingIndentSheetStopsAfterTheFolderWithTheXmlMessa
     QFile::remove(folder.filePath(QStringLiteral("reports/indent.xsl")));
 
     const ReportFilesResult result = racerInventoryReport({car(QStringLiteral("Ann"), QStringLiteral("1"))},
-                                                          QString(), QStringLiteral("Riverside RC"),
-                                                          ReportPaths::besideProgram(), when);
+                                                          QString(),
+                                                          QStringLiteral("Riverside RC"),
+                                                          ReportPaths::besideProgram(),
+                                                          when);
 
     EXPECT_FALSE(result.written);
     EXPECT_EQ(result.messages,

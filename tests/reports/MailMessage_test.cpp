@@ -9,8 +9,11 @@
 
 TEST(MailMessage, ComposesHeadersAndABase64HtmlBodyWithCrlfLines)
 {
-    const MailMessage message{7, QStringLiteral("club@example.org"), QStringLiteral("ann@example.org"),
-                              QStringLiteral("Riverside RC, Sunday Final"), QStringLiteral("<p>Zoë\n.</p>")};
+    const MailMessage message{7,
+                              QStringLiteral("club@example.org"),
+                              QStringLiteral("ann@example.org"),
+                              QStringLiteral("Riverside RC, Sunday Final"),
+                              QStringLiteral("<p>Zoë\n.</p>")};
     const QDateTime date(QDate(2024, 3, 5), QTime(14, 3, 27), QTimeZone(3600));
 
     const QByteArray text = composeMailMessage(message, date, QStringLiteral("<id-1@example.org>"));
@@ -59,7 +62,8 @@ TEST(MailMessage, MessageIdsAreUniqueAndCarryTheSenderDomain)
 
 TEST(MailMessage, SanitizingRemovesControlCharactersOnly)
 {
-    EXPECT_EQ(sanitizeMailText(QStringLiteral("Ann\t<a@b.c>\r\nBcc: x@y.z\x01")), QStringLiteral("Ann<a@b.c>Bcc: x@y.z"));
+    EXPECT_EQ(sanitizeMailText(QStringLiteral("Ann\t<a@b.c>\r\nBcc: x@y.z\x01")),
+              QStringLiteral("Ann<a@b.c>Bcc: x@y.z"));
     EXPECT_EQ(sanitizeMailText(QStringLiteral("Zoë ü")), QStringLiteral("Zoë ü"));
 }
 

@@ -31,8 +31,11 @@ protected:
 
     TestMailFields filledFields() const
     {
-        return {QStringLiteral("results@club.example"), QStringLiteral("club"), QStringLiteral("pw"),
-                QStringLiteral("127.0.0.1"), QString::number(sink.port())};
+        return {QStringLiteral("results@club.example"),
+                QStringLiteral("club"),
+                QStringLiteral("pw"),
+                QStringLiteral("127.0.0.1"),
+                QString::number(sink.port())};
     }
 
     /// Runs the event loop until `count` outcomes came back or 30 s passed.
@@ -82,14 +85,17 @@ TEST_F(MailQueueTest, TestMailReachesTheSinkWithExactlyItsFields)
     EXPECT_EQ(mail.header("Content-Type"), "text/html; charset=UTF-8");
     EXPECT_TRUE(mail.header("Message-ID").endsWith("@club.example>"));
     const QDateTime date = QDateTime::fromString(QString::fromLatin1(mail.header("Date")), Qt::RFC2822Date);
-    EXPECT_TRUE(date.isValid() && date >= before && date <= QDateTime::currentDateTime()) << mail.header("Date").toStdString();
+    EXPECT_TRUE(date.isValid() && date >= before && date <= QDateTime::currentDateTime())
+        << mail.header("Date").toStdString();
     EXPECT_EQ(mail.body, "This is a test message to verify your email settings");
 }
 
 TEST_F(MailQueueTest, TestMailNamesTheFirstEmptyFieldAndQueuesNothing)
 {
-    const char* const messages[] = {"You must set the From address", "You must set the Username",
-                                    "You must set the Password", "You must set the Server name",
+    const char* const messages[] = {"You must set the From address",
+                                    "You must set the Username",
+                                    "You must set the Password",
+                                    "You must set the Server name",
                                     "You must set the Port number"};
     for (int filled = 0; filled < 5; ++filled) {
         // The fields before the one under test hold text; it and those after it are empty.
@@ -127,7 +133,8 @@ TEST_F(MailQueueTest, FailedDeliveriesAreReportedWithTheReason)
     EXPECT_TRUE(testMailOutcomeText(results[0]).startsWith(QLatin1String("The test e-mail could not be sent.\n\n")));
     EXPECT_EQ(results[1].id, unreachable.messageId);
     EXPECT_FALSE(results[1].ok);
-    EXPECT_TRUE(results[1].error.contains(QLatin1String("connect"), Qt::CaseInsensitive)) << results[1].error.toStdString();
+    EXPECT_TRUE(results[1].error.contains(QLatin1String("connect"), Qt::CaseInsensitive))
+        << results[1].error.toStdString();
     EXPECT_EQ(mailFailureNotice(results[1]),
               QStringLiteral("The e-mail \"Test from Brenmoor Racing Software\" to results@club.example could not be "
                              "sent.\n\n") +
@@ -166,14 +173,17 @@ TEST_F(MailQueueTest, ASilentServerTimesOutWithoutHoldingUpTheCallersThread)
 TEST_F(MailQueueTest, IncompleteSettingsKeepMessagesUntilARunWithCompleteOnes)
 {
     prefs->write(QStringLiteral("emailPort"), 0.0);
-    const quint64 first = queue.newMessage(QStringLiteral("First"), QStringLiteral("<p>1</p>"), QStringLiteral("a@x.example"));
-    const quint64 second = queue.newMessage(QStringLiteral("Se\ncond"), QStringLiteral("<p>2</p>"), QStringLiteral(" b@x.example\t"));
+    const quint64 first =
+        queue.newMessage(QStringLiteral("First"), QStringLiteral("<p>1</p>"), QStringLiteral("a@x.example"));
+    const quint64 second =
+        queue.newMessage(QStringLiteral("Se\ncond"), QStringLiteral("<p>2</p>"), QStringLiteral(" b@x.example\t"));
 
     EXPECT_EQ(queue.run(), MailQueue::RunResult::SettingsIncomplete);
     EXPECT_EQ(queue.queuedCount(), 2);
 
     prefs->write(QStringLiteral("emailPort"), double(sink.port()));
-    const quint64 third = queue.newMessage(QStringLiteral("Third"), QStringLiteral("<p>3</p>"), QStringLiteral("c@x.example"));
+    const quint64 third =
+        queue.newMessage(QStringLiteral("Third"), QStringLiteral("<p>3</p>"), QStringLiteral("c@x.example"));
     EXPECT_EQ(queue.run(), MailQueue::RunResult::Started);
     EXPECT_EQ(queue.queuedCount(), 0);
     EXPECT_EQ(queue.run(), MailQueue::RunResult::NothingQueued);

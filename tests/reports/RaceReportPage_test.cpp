@@ -3,7 +3,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
 #include <algorithm>
 #include <cmath>
 
@@ -23,9 +22,10 @@ protected:
     {
         prefs->write(QStringLiteral("clubName"), QStringLiteral("Riverside RC"));
         prefs->clubLogoPath = QStringLiteral("exampleLogo.jpg");
-        const qint64 event = addEvent(QStringLiteral("Sunday Final 14:05"), QStringLiteral("Timed"),
-                                      QStringLiteral("Main"), 0, 240);
+        const qint64 event =
+            addEvent(QStringLiteral("Sunday Final 14:05"), QStringLiteral("Timed"), QStringLiteral("Main"), 0, 240);
         const char* names[] = {"Ann Baker", "Bob Carter", "Cat Dunn", "Dan Evans", "Eve Fox", "Finn Gray"};
+
         struct Racer
         {
             qint64 id;
@@ -33,6 +33,7 @@ protected:
             QVector<double> durations;
             QVector<double> elapsed;
         };
+
         QVector<Racer> racers;
         for (int r = 0; r < 6; ++r) {
             Racer racer{addRacer(QString::fromLatin1(names[r])), QString::fromLatin1(names[r]), {}, {}};
@@ -49,14 +50,15 @@ protected:
             for (int lap = 0; lap < racer.elapsed.size(); ++lap) {
                 int place = 1;
                 for (const Racer& other : racers) {
-                    place += other.id != racer.id && lap < other.elapsed.size() && other.elapsed[lap] < racer.elapsed[lap];
+                    place +=
+                        other.id != racer.id && lap < other.elapsed.size() && other.elapsed[lap] < racer.elapsed[lap];
                 }
                 addLap(event, racer.id, lap + 1, racer.elapsed[lap], racer.durations[lap], place);
             }
         }
         std::sort(racers.begin(), racers.end(), [](const Racer& a, const Racer& b) {
             return a.elapsed.size() != b.elapsed.size() ? a.elapsed.size() > b.elapsed.size()
-                                                          : a.elapsed.last() < b.elapsed.last();
+                                                        : a.elapsed.last() < b.elapsed.last();
         });
         for (int i = 0; i < racers.size(); ++i) {
             const Racer& racer = racers[i];
@@ -64,9 +66,13 @@ protected:
             const int bestLap = int(best - racer.durations.begin()) + 1;
             const double average = std::round(racer.elapsed.last() / racer.elapsed.size() * 100) / 100;
             addSummary(event, racer.id, i + 1, average, bestLap, *best, i == 0 ? int(racer.elapsed.size()) - 2 : i % 2);
-            rows.append({QString::number(racer.id), racer.name, QString::number(i + 1),
-                         QString::number(racer.elapsed.size()), secondsToTimeText(racer.elapsed.last(), QStringLiteral("0.00")),
-                         QStringLiteral("%1/%2").arg(bestLap).arg(*best, 0, 'f', 2), QString::number(average),
+            rows.append({QString::number(racer.id),
+                         racer.name,
+                         QString::number(i + 1),
+                         QString::number(racer.elapsed.size()),
+                         secondsToTimeText(racer.elapsed.last(), QStringLiteral("0.00")),
+                         QStringLiteral("%1/%2").arg(bestLap).arg(*best, 0, 'f', 2),
+                         QString::number(average),
                          QString::number(i == 0 ? racer.elapsed.size() - 2 : i % 2)});
         }
     }
@@ -92,11 +98,17 @@ TEST_F(RaceReportPage, RendersInHeadlessChromium)
     QProcess browser;
     browser.setProcessChannelMode(QProcess::MergedChannels);
     browser.start(chromium,
-                  {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
-                   QStringLiteral("--no-first-run"), QStringLiteral("--disable-background-networking"),
-                   QStringLiteral("--disable-component-update"), QStringLiteral("--disable-sync"),
-                   QStringLiteral("--hide-scrollbars"), QStringLiteral("--user-data-dir=") + profile.path(),
-                   QStringLiteral("--window-size=1100,1500"), QStringLiteral("--screenshot=") + shot,
+                  {QStringLiteral("--headless"),
+                   QStringLiteral("--no-sandbox"),
+                   QStringLiteral("--disable-gpu"),
+                   QStringLiteral("--no-first-run"),
+                   QStringLiteral("--disable-background-networking"),
+                   QStringLiteral("--disable-component-update"),
+                   QStringLiteral("--disable-sync"),
+                   QStringLiteral("--hide-scrollbars"),
+                   QStringLiteral("--user-data-dir=") + profile.path(),
+                   QStringLiteral("--window-size=1100,1500"),
+                   QStringLiteral("--screenshot=") + shot,
                    QUrl::fromLocalFile(report.page).toString()});
     ASSERT_TRUE(browser.waitForFinished(90000)) << "chromium did not finish";
     ASSERT_EQ(browser.exitCode(), 0) << browser.readAll().toStdString();

@@ -22,7 +22,8 @@ protected:
     {
         prefs->write(QStringLiteral("clubName"), QStringLiteral("Riverside RC & Friends"));
         prefs->clubLogoPath = QStringLiteral("exampleLogo.jpg");
-        event = addEvent(QStringLiteral("Sunday Final"), QStringLiteral("lap AND timed"), QStringLiteral("main"), 20, 300);
+        event =
+            addEvent(QStringLiteral("Sunday Final"), QStringLiteral("lap AND timed"), QStringLiteral("main"), 20, 300);
         ann = addRacer(QStringLiteral("Ann <Fast>"));
         bob = addRacer(QStringLiteral("Bob"));
         cat = addRacer(QStringLiteral("Cat"));
@@ -134,8 +135,8 @@ TEST_F(RaceReportTest, EmailedReportShowsTheExampleLogoOfTheWebServer)
     const ReportText report = generateXmlReport(db(), *prefs, QStringLiteral("Sunday Final"), true);
     GM_SetWebServiceHost(previous);
 
-    EXPECT_TRUE(report.text.contains(
-        QLatin1String("<image URI=\"http://racing.example.org/downloads/exampleLogo.jpg\"/>")));
+    EXPECT_TRUE(
+        report.text.contains(QLatin1String("<image URI=\"http://racing.example.org/downloads/exampleLogo.jpg\"/>")));
 }
 
 TEST_F(RaceReportTest, TypeTextsIgnoreLetterCaseAndLeaveUnknownTypesEmpty)
@@ -184,10 +185,22 @@ TEST_F(RaceReportTest, ViewReportWritesTheEventFolderAndOpensThePageThroughTheUr
     addLap(heat, ann, 0, 3.0, 3.0, 2);
     // The rows as the page shows them, re-sorted by the user: Ann first.
     const QVector<ResultListRow> rows = {
-        {QString::number(ann), QStringLiteral("Ann"), QStringLiteral("2"), QStringLiteral("0"), QStringLiteral("3.00"),
-         QStringLiteral("1/20.10"), QStringLiteral("20.1"), QStringLiteral("0")},
-        {QString::number(bob), QStringLiteral("Bob"), QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("21.40"),
-         QStringLiteral("1/21.40"), QStringLiteral("21.4"), QStringLiteral("1")},
+        {QString::number(ann),
+         QStringLiteral("Ann"),
+         QStringLiteral("2"),
+         QStringLiteral("0"),
+         QStringLiteral("3.00"),
+         QStringLiteral("1/20.10"),
+         QStringLiteral("20.1"),
+         QStringLiteral("0")},
+        {QString::number(bob),
+         QStringLiteral("Bob"),
+         QStringLiteral("1"),
+         QStringLiteral("1"),
+         QStringLiteral("21.40"),
+         QStringLiteral("1/21.40"),
+         QStringLiteral("21.4"),
+         QStringLiteral("1")},
     };
 
     const ReportFilesResult first = viewReport(db(), *prefs, name, rows);
@@ -198,10 +211,13 @@ TEST_F(RaceReportTest, ViewReportWritesTheEventFolderAndOpensThePageThroughTheUr
     const QDir eventFolder(folder.filePath(QStringLiteral("reports/Heat 2012-05-01 14-05-33")));
     EXPECT_EQ(second.folder, eventFolder.path());
     EXPECT_EQ(eventFolder.entryList(QDir::Files, QDir::Name),
-              QStringList({QStringLiteral("exampleLogo.jpg"), QStringLiteral("race.html"), QStringLiteral("race.xml"),
+              QStringList({QStringLiteral("exampleLogo.jpg"),
+                           QStringLiteral("race.html"),
+                           QStringLiteral("race.xml"),
                            QStringLiteral("race.xsl")}));
-    EXPECT_EQ(opener.opened, QList<QUrl>({QUrl::fromLocalFile(eventFolder.filePath(QStringLiteral("race.html"))),
-                                          QUrl::fromLocalFile(eventFolder.filePath(QStringLiteral("race.html")))}));
+    EXPECT_EQ(opener.opened,
+              QList<QUrl>({QUrl::fromLocalFile(eventFolder.filePath(QStringLiteral("race.html"))),
+                           QUrl::fromLocalFile(eventFolder.filePath(QStringLiteral("race.html")))}));
 
     QFile xml(eventFolder.filePath(QStringLiteral("race.xml")));
     ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
@@ -216,7 +232,8 @@ TEST_F(RaceReportTest, ViewReportWritesTheEventFolderAndOpensThePageThroughTheUr
         "<racer>\n      <name>Ann</name>\n      <position>2</position>\n      <laps>0</laps>\n      <time>3.00</time>\n"
         "      <average>20.1</average>\n      <best>1/20.10</best>\n      <lapsleading>0</lapsleading>\n    </racer>\n"
         "    <racer>\n      <name>Bob</name>")));
-    EXPECT_TRUE(text.contains(QLatin1String("<lapinfo>\n        <lapnumber>1</lapnumber>\n        <laptime>21.4</laptime>")));
+    EXPECT_TRUE(
+        text.contains(QLatin1String("<lapinfo>\n        <lapnumber>1</lapnumber>\n        <laptime>21.4</laptime>")));
 }
 
 TEST_F(RaceReportTest, ReportFolderNamesReplaceEveryInvalidCharacterAndRefuseDotNames)
@@ -234,6 +251,7 @@ TEST_F(RaceReportTest, ReportFolderNamesReplaceEveryInvalidCharacterAndRefuseDot
         {QStringLiteral(".."), std::nullopt},
         {QString(), std::nullopt},
     };
+
     for (const auto& c : cases) {
         EXPECT_EQ(reportFolderName(c.event), c.folder) << c.event.toStdString();
     }
@@ -248,8 +266,9 @@ TEST_F(RaceReportTest, ViewReportWritesNothingForAnEventNameThatNamesNoFolder)
         EXPECT_EQ(result.messages, QStringList(QStringLiteral("Error getting folder item!"))) << name.toStdString();
     }
     EXPECT_TRUE(opener.opened.isEmpty());
-    EXPECT_EQ(QDir(folder.filePath(QStringLiteral("reports"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-              QStringList({QStringLiteral("indent.xsl"), QStringLiteral("race.xsl"), QStringLiteral("racerinventory.xsl")}));
+    EXPECT_EQ(
+        QDir(folder.filePath(QStringLiteral("reports"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+        QStringList({QStringLiteral("indent.xsl"), QStringLiteral("race.xsl"), QStringLiteral("racerinventory.xsl")}));
     EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("race.html"))));
 }
 

@@ -90,7 +90,8 @@ protected:
         return id;
     }
 
-    qint64 addRacer(const QString& name, const QString& chassis = {}, const QString& motor = {}, const QVariant& email = {})
+    qint64
+    addRacer(const QString& name, const QString& chassis = {}, const QString& motor = {}, const QVariant& email = {})
     {
         return execute(QStringLiteral("INSERT INTO racer_table (name, uid, chassis, motor, email, enabled) "
                                       "VALUES (?, ?, ?, ?, ?, 1);"),
@@ -111,9 +112,10 @@ protected:
 
     void addSummary(qint64 event, qint64 racer, int rank, double average, int bestLap, double bestTime, int leading)
     {
-        execute(QStringLiteral("INSERT INTO summary_table (event_id, racer_id, rank, average_time, best_lap, best_time, "
-                               "laps_leading) VALUES (?, ?, ?, ?, ?, ?, ?);"),
-                {event, racer, rank, average, bestLap, bestTime, leading});
+        execute(
+            QStringLiteral("INSERT INTO summary_table (event_id, racer_id, rank, average_time, best_lap, best_time, "
+                           "laps_leading) VALUES (?, ?, ?, ?, ?, ?, ?);"),
+            {event, racer, rank, average, bestLap, bestTime, leading});
     }
 
     /// One lap row: `elapsed` is lap_time (race time at its end), `duration` is time_at_lap.

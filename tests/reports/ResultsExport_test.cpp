@@ -97,8 +97,15 @@ TEST_F(ResultsExportTest, TimeIsBroughtToHundredthsBeforeMinutesAndSecondsAreTak
     {
         double seconds;
         const char* text;
-    } cases[] = {{95.4, "1:35.40"}, {5.5, "0:05.50"}, {3600, "60:00.00"}, {59.999, "1:00.00"},
-                 {70.29, "1:10.29"}, {0, "0:00.00"},  {301.27, "5:01.27"}, {0.004, "0:00.00"}};
+    } cases[] = {{95.4, "1:35.40"},
+                 {5.5, "0:05.50"},
+                 {3600, "60:00.00"},
+                 {59.999, "1:00.00"},
+                 {70.29, "1:10.29"},
+                 {0, "0:00.00"},
+                 {301.27, "5:01.27"},
+                 {0.004, "0:00.00"}};
+
     for (const auto& c : cases) {
         EXPECT_EQ(resultsFileTime(c.seconds), QLatin1String(c.text)) << c.seconds;
     }
@@ -107,7 +114,8 @@ TEST_F(ResultsExportTest, TimeIsBroughtToHundredthsBeforeMinutesAndSecondsAreTak
 TEST_F(ResultsExportTest, DialogSuggestsTheNameOnTheDesktopAndCancelWritesNothing)
 {
     PreparedFileDialogs dialogs;
-    const ResultsExportResult cancelled = exportResultsFileWithDialog(db(), *prefs, QStringLiteral("Sunday Heat 14:05"));
+    const ResultsExportResult cancelled =
+        exportResultsFileWithDialog(db(), *prefs, QStringLiteral("Sunday Heat 14:05"));
     dialogs.answer = folder.filePath(QStringLiteral("chosen.txt"));
     const ResultsExportResult written = exportResultsFileWithDialog(db(), *prefs, QStringLiteral("Sunday Heat 14:05"));
 

@@ -76,8 +76,11 @@ TEST_F(ResultsMailTest, EveryRecipientGetsTheHtmlReportAdministratorsFirst)
     // The queue sends a batch newest first: the racers' messages (summary order) after the
     // administrators' (setting order) when read backwards.
     std::reverse(recipients.begin(), recipients.end());
-    EXPECT_EQ(recipients, QStringList({QStringLiteral("boss@club.example"), QStringLiteral("sec@club.example"),
-                                       QStringLiteral("cat@home.example"), QStringLiteral("ann@home.example")}));
+    EXPECT_EQ(recipients,
+              QStringList({QStringLiteral("boss@club.example"),
+                           QStringLiteral("sec@club.example"),
+                           QStringLiteral("cat@home.example"),
+                           QStringLiteral("ann@home.example")}));
     const QString body = generateHtmlReport(db(), *prefs, QStringLiteral("Sunday Final"), true).text;
     ASSERT_FALSE(body.isEmpty());
     for (const SmtpSink::Mail& m : mails) {
@@ -97,6 +100,7 @@ TEST_F(ResultsMailTest, RecipientSettingChoosesAdministratorsRacersOrBoth)
         int recipients;
         int queued;
     } cases[] = {{0, 0}, {1, 2}, {2, 2}, {3, 4}, {7, 0}};
+
     for (const auto& c : cases) {
         setRecipients(c.recipients, 1);
         const ResultsMailOutcome outcome = mail({QStringLiteral("Sunday Final")});
@@ -114,11 +118,19 @@ TEST_F(ResultsMailTest, RaceReportsSettingFiltersByRoundTypeUnlessForced)
         bool force;
         bool mailed;
     } cases[] = {
-        {"Main", 0, false, true},       {"main", 0, false, true},      {"Heat", 0, false, false},
-        {"Heat", 0, true, true},        {"Practice", 2, false, false}, {"PRACTICE", 2, false, false},
-        {"Qualifier", 2, false, true},  {"Practice", 1, false, true},  {"Practice", 2, true, true},
-        {"Time Trial", 0, false, false}, {"", 2, false, true},
+        {"Main", 0, false, true},
+        {"main", 0, false, true},
+        {"Heat", 0, false, false},
+        {"Heat", 0, true, true},
+        {"Practice", 2, false, false},
+        {"PRACTICE", 2, false, false},
+        {"Qualifier", 2, false, true},
+        {"Practice", 1, false, true},
+        {"Practice", 2, true, true},
+        {"Time Trial", 0, false, false},
+        {"", 2, false, true},
     };
+
     setRecipients(1, 0);
     int n = 0;
     for (const auto& c : cases) {
@@ -145,8 +157,9 @@ TEST_F(ResultsMailTest, CorrectionIsMailedOnlyWhenItChangedData)
 
 TEST_F(ResultsMailTest, RecipientsAreTrimmedAndEmptyOnesDropped)
 {
-    EXPECT_EQ(splitRecipients(QStringLiteral(" a@x.example ,, ,b@x.example,a@x.example,")),
-              QStringList({QStringLiteral("a@x.example"), QStringLiteral("b@x.example"), QStringLiteral("a@x.example")}));
+    EXPECT_EQ(
+        splitRecipients(QStringLiteral(" a@x.example ,, ,b@x.example,a@x.example,")),
+        QStringList({QStringLiteral("a@x.example"), QStringLiteral("b@x.example"), QStringLiteral("a@x.example")}));
     EXPECT_TRUE(splitRecipients(QString()).isEmpty());
 }
 

@@ -33,13 +33,15 @@ TEST(XsltTransform, ReportsBrokenInputWithoutOutput)
         QByteArray sheet;
         const char* error;
     };
+
     const Case cases[] = {
         {"empty document", "", kEcho, "document is empty"},
         {"broken document", "<doc>", kEcho, "not well-formed"},
         {"empty sheet", "<doc/>", "", "style sheet is empty"},
         {"sheet not XML", "<doc/>", "<xsl:stylesheet", "not well-formed"},
         {"not XSLT", "<doc/>", "<html/>", "not valid XSLT"},
-        {"run-time error", "<doc/>",
+        {"run-time error",
+         "<doc/>",
          R"(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
               <xsl:template match="/"><xsl:message terminate="yes">stop</xsl:message></xsl:template>
             </xsl:stylesheet>)",
@@ -60,7 +62,8 @@ TEST(XsltTransform, NeverReachesTheNetworkNorExpandsEntities)
     const QByteArray document = "<!DOCTYPE doc [<!ENTITY secret SYSTEM \"" + url + "\">]><doc>&secret;</doc>";
     const QByteArray sheet = R"x(<xsl:stylesheet version="1.0" xmlns:xsl="http://www.w3.org/1999/XSL/Transform">
           <xsl:output method="text"/>
-          <xsl:template match="/">[<xsl:value-of select="count(document(')x" + url + R"x('))"/>]</xsl:template>
+          <xsl:template match="/">[<xsl:value-of select="count(document(')x" +
+                             url + R"x('))"/>]</xsl:template>
         </xsl:stylesheet>)x";
 
     const XsltResult result = transformXml(document, sheet);

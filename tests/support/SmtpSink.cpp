@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QThread>
-
 #include <algorithm>
 
 SmtpSink::SmtpSink(const QString& user, const QString& password)
