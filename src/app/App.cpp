@@ -2,17 +2,20 @@
 
 #include <exception>
 
+#include "app/DesktopUrlOpener.h"
 #include "app/MessageBoxNotifier.h"
 #include "app/QtFileDialogs.h"
 #include "app/StartupSequence.h"
 #include "core/CrashReport.h"
 #include "core/DatabaseSchema.h"
+#include "core/UrlOpener.h"
 #include "themes/InitialTheme.h"
 
 App::App(int& argc, char** argv)
     : QApplication(argc, argv)
     , m_notifier(std::make_unique<MessageBoxNotifier>())
     , m_dialogs(std::make_unique<QtFileDialogs>())
+    , m_urlOpener(std::make_unique<DesktopUrlOpener>())
 {
     // The application name stays the executable's: the single-instance guard compares it with
     // the running process's name to tell a live holder from a stale lock.
@@ -20,12 +23,14 @@ App::App(int& argc, char** argv)
     GM_SetNotifier(m_notifier.get());
     GM_SetFileDialogs(m_dialogs.get());
     GM_SetFolderDialog(m_dialogs.get());
+    GM_SetUrlOpener(m_urlOpener.get());
     GM_SetInitialThemeCreator(&GM_CreateInitialTheme);
 }
 
 App::~App()
 {
     GM_SetInitialThemeCreator(nullptr);
+    GM_SetUrlOpener(nullptr);
     GM_SetFolderDialog(nullptr);
     GM_SetFileDialogs(nullptr);
     GM_SetNotifier(nullptr);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+class DesktopUrlOpener;
 class MessageBoxNotifier;
 class QtFileDialogs;
 class StartupSequence;
@@ -39,5 +40,6 @@ public:
 private:
     std::unique_ptr<MessageBoxNotifier> m_notifier;
     std::unique_ptr<QtFileDialogs> m_dialogs;
+    std::unique_ptr<DesktopUrlOpener> m_urlOpener;
     std::unique_ptr<StartupSequence> m_startup;
 };

@@ -1,0 +1,121 @@
+#include "reports/InventoryReport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+#include <QXmlStreamWriter>
+
+#include "core/UrlOpener.h"
+#include "reports/RaceReportDocument.h"
+#include "reports/XsltTransform.h"
+#include "texts/Translations.h"
+
+namespace {
+
+const QString kNotTransformed = QStringLiteral("An XML Error Occured, the document was not transformed correctly");
+
+void element(QXmlStreamWriter& xml, const char* name, const QString& text)
+{
+    xml.writeTextElement(QLatin1String(name), xmlSafeText(text));
+}
+
+} // namespace
+
+QByteArray racerInventoryDocument(const QVector<raceCarPtr>& racers, const QString& logoFile, const QString& clubName)
+{
+    QByteArray bytes;
+    QXmlStreamWriter xml(&bytes);
+    xml.writeStartDocument();
+    xml.writeProcessingInstruction(QStringLiteral("xml-stylesheet"),
+                                   QStringLiteral("type='text/xsl' href='racerinventory.xsl'"));
+    xml.writeStartElement(QStringLiteral("racers"));
+
+    xml.writeStartElement(QStringLiteral("club"));
+    element(xml, "name", clubName);
+    xml.writeEmptyElement(QStringLiteral("image"));
+    xml.writeAttribute(QStringLiteral("URI"), xmlSafeText(logoFile));
+    xml.writeEndElement();
+
+    xml.writeStartElement(QStringLiteral("translations"));
+    element(xml, "racer_inventory", Translations::t_racerinventory());
+    element(xml, "name", Translations::t_name());
+    element(xml, "crystal", Translations::t_crystal());
+    element(xml, "class", Translations::t_class());
+    element(xml, "chassis", Translations::t_chassis());
+    element(xml, "make", Translations::t_make());
+    element(xml, "model", Translations::t_model());
+    element(xml, "motor", Translations::t_motor());
+    element(xml, "uid", Translations::t_uid());
+    xml.writeEndElement();
+
+    xml.writeStartElement(QStringLiteral("inventory"));
+    for (const raceCarPtr& racer : racers) {
+        if (!racer) {
+            continue;
+        }
+        xml.writeStartElement(QStringLiteral("racer"));
+        element(xml, "name", racer->theName);
+        element(xml, "class", racer->theClass);
+        element(xml, "chassis", racer->theChassis);
+        element(xml, "make", racer->theMake);
+        element(xml, "model", racer->theModel);
+        element(xml, "motor", racer->theMotor);
+        element(xml, "uid", racer->UID);
+        element(xml, "crystal", racer->theCrystal);
+        xml.writeEndElement();
+    }
+    xml.writeEndElement();
+
+    xml.writeEndElement();
+    xml.writeEndDocument();
+    return bytes;
+}
+
+ReportFilesResult racerInventoryReport(const QVector<raceCarPtr>& racers,
+                                       const QString& logoFile,
+                                       const QString& clubName,
+                                       const ReportPaths& paths,
+                                       const QDateTime& now)
+{
+    ReportFilesResult result;
+    const QString folderName =
+        QStringLiteral("Racer Inventory ") +
+        now.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).replace(QLatin1Char(':'), QLatin1Char('-'));
+    const QDir reports(paths.reportsFolder);
+    reports.mkdir(folderName);
+    const QString inventorySheetFile = reports.filePath(QStringLiteral("racerinventory.xsl"));
+    const auto inventorySheet = readWholeFile(inventorySheetFile);
+    const auto indentSheet = readWholeFile(reports.filePath(QStringLiteral("indent.xsl")));
+    if (!inventorySheet || !indentSheet) {
+        result.messages.append(kNotTransformed);
+        return result;
+    }
+    const QDir folder(reports.filePath(folderName));
+    if (!folder.exists()) {
+        result.messages.append(QStringLiteral("Error getting folder item!"));
+        return result;
+    }
+    result.folder = folder.path();
+    copyIntoFolder(inventorySheetFile, folder.path());
+
+    const QByteArray document = racerInventoryDocument(racers, logoFile, clubName);
+    const XsltResult html = transformXml(document, *inventorySheet);
+    const QString page = folder.filePath(QStringLiteral("racerinventory.html"));
+    if (!html.ok || !writeWholeFile(page, html.output)) {
+        result.messages.append(kNotTransformed);
+        return result;
+    }
+    const QString logo = QFileInfo(logoFile).fileName();
+    if (!logo.isEmpty()) {
+        copyIntoFolder(QDir(paths.clubLogoFolder).filePath(logo), folder.path());
+    }
+    const XsltResult xml = transformXml(document, *indentSheet);
+    if (!xml.ok || !writeWholeFile(folder.filePath(QStringLiteral("racerinventory.xml")), xml.output)) {
+        result.messages.append(kNotTransformed);
+        return result;
+    }
+    result.written = true;
+    result.page = page;
+    result.opened = GM_OpenUrl(QUrl::fromLocalFile(page));
+    return result;
+}

@@ -1,0 +1,101 @@
+#include "reports/MailQueue.h"
+
+#include <algorithm>
+
+#include "prefs/Preferences.h"
+
+namespace {
+
+/// Lives in the worker thread; its only work is the blocking delivery of each batch.
+class MailWorker final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit MailWorker(std::shared_ptr<std::atomic<bool>> abort)
+        : m_abort(std::move(abort))
+    {}
+
+    void deliver(const QVector<MailMessage>& batch, const SmtpSettings& settings, const SmtpTimeouts& timeouts)
+    {
+        for (const MailMessage& message : batch) {
+            MailDelivery delivery;
+            if (m_abort->load()) {
+                delivery = {message.id, message.to, message.subject, false, QStringLiteral("Sending was stopped")};
+            } else {
+                delivery = sendMail(message, settings, timeouts, m_abort.get());
+            }
+            emit delivered(delivery);
+        }
+    }
+
+signals:
+    void delivered(const MailDelivery& delivery);
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_abort;
+};
+
+} // namespace
+
+MailQueue::MailQueue(Preferences& prefs, QObject* parent)
+    : QObject(parent)
+    , m_prefs(prefs)
+    , m_abort(std::make_shared<std::atomic<bool>>(false))
+{
+    qRegisterMetaType<MailDelivery>();
+    prepareMailLibrary();
+    auto* worker = new MailWorker(m_abort);
+    worker->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, worker, &QObject::deleteLater);
+    connect(worker, &MailWorker::delivered, this, &MailQueue::finished, Qt::QueuedConnection);
+    m_worker = worker;
+    m_thread.setObjectName(QStringLiteral("Brenmoor e-mail"));
+    m_thread.start(QThread::LowestPriority);
+}
+
+MailQueue::~MailQueue()
+{
+    m_abort->store(true);
+    m_thread.quit();
+    m_thread.wait();
+}
+
+quint64 MailQueue::newMessage(const QString& subject, const QString& htmlBody, const QString& recipient)
+{
+    m_settings = SmtpSettings::fromPreferences(m_prefs);
+    const QString to = sanitizeMailText(recipient).trimmed();
+    if (htmlBody.isEmpty() || to.isEmpty()) {
+        return 0;
+    }
+    MailMessage message{m_nextId++, m_settings.from, to, sanitizeMailText(subject), htmlBody};
+    m_queue.append(message);
+    return message.id;
+}
+
+MailQueue::RunResult MailQueue::run()
+{
+    if (m_queue.isEmpty()) {
+        return RunResult::NothingQueued;
+    }
+    if (!m_settings.complete()) {
+        return RunResult::SettingsIncomplete;
+    }
+    QVector<MailMessage> batch = std::exchange(m_queue, {});
+    std::reverse(batch.begin(), batch.end());
+    m_delivering += int(batch.size());
+    auto* worker = static_cast<MailWorker*>(m_worker);
+    QMetaObject::invokeMethod(
+        worker,
+        [worker, batch, settings = m_settings, timeouts = m_timeouts] { worker->deliver(batch, settings, timeouts); },
+        Qt::QueuedConnection);
+    return RunResult::Started;
+}
+
+void MailQueue::finished(const MailDelivery& delivery)
+{
+    --m_delivering;
+    emit deliveryFinished(delivery);
+}
+
+#include "MailQueue.moc"

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QThread>
+#include <QVector>
+#include <atomic>
+#include <memory>
+
+#include "reports/MailMessage.h"
+#include "reports/SmtpSender.h"
+
+class Preferences;
+
+/// The program's outgoing e-mail queue: messages wait here until run() hands them to a worker
+/// thread, which does nothing but the blocking SMTP delivery and reports each outcome back
+/// through deliveryFinished (a queued signal), so a slow or dead server never holds up the
+/// caller. A failed delivery is reported, never dropped silently; the messages of a run that
+/// found the settings incomplete stay queued for the next run.
+///
+/// One instance lives as long as the main window. Everything but the delivery runs on the
+/// thread that owns the queue.
+class MailQueue final : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class RunResult
+    {
+        Started,
+        NothingQueued,
+        SettingsIncomplete,
+    };
+
+    explicit MailQueue(Preferences& prefs, QObject* parent = nullptr);
+    /// Ends a delivery in progress at once; messages not yet delivered are not sent.
+    ~MailQueue() override;
+
+    /// Copies the e-mail settings from the preferences, then queues one message from the sender
+    /// setting to the one recipient, with the HTML body unchanged. Subject and recipient lose
+    /// their control characters. Returns the message's id (from 1), or 0, queuing nothing, when
+    /// the body or the cleaned recipient is empty.
+    quint64 newMessage(const QString& subject, const QString& htmlBody, const QString& recipient);
+
+    /// Hands every queued message to the worker, newest first, with the settings of the last
+    /// newMessage. Incomplete settings (no server, user name or password, or port 0) keep them
+    /// queued. Safe while an earlier run is still delivering: the new batch follows it.
+    RunResult run();
+
+    /// Messages waiting for a run.
+    int queuedCount() const
+    {
+        return int(m_queue.size());
+    }
+
+    /// Messages handed to the worker whose outcome has not come back yet.
+    int deliveringCount() const
+    {
+        return m_delivering;
+    }
+
+    void setTimeouts(const SmtpTimeouts& timeouts)
+    {
+        m_timeouts = timeouts;
+    }
+
+signals:
+    /// The outcome of one message handed over by run(), on the queue's thread.
+    void deliveryFinished(const MailDelivery& delivery);
+
+private:
+    void finished(const MailDelivery& delivery);
+
+    Preferences& m_prefs;
+    SmtpSettings m_settings;
+    SmtpTimeouts m_timeouts;
+    QVector<MailMessage> m_queue;
+    quint64 m_nextId = 1;
+    int m_delivering = 0;
+    QThread m_thread;
+    QObject* m_worker = nullptr;
+    std::shared_ptr<std::atomic<bool>> m_abort;
+};

@@ -1,0 +1,234 @@
+#include "reports/RaceReport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+#include <utility>
+
+#include "core/Database.h"
+#include "core/UrlOpener.h"
+#include "core/WebService.h"
+#include "prefs/Preferences.h"
+#include "race/RaceTimeText.h"
+#include "reports/RaceReportDocument.h"
+#include "reports/XsltTransform.h"
+
+namespace {
+
+const QString kXmlNotCreated = QStringLiteral("An XML Error Occured, the XML file failed to be created");
+const QString kNotTransformed = QStringLiteral("An XML Error Occured, the document was not transformed correctly");
+const QString kNoFolder = QStringLiteral("Error getting folder item!");
+
+QString eventIdOf(Database& db, const QString& eventName, QStringList& messages)
+{
+    const auto rows = db.sqlSelect(QStringLiteral("SELECT * FROM race_table WHERE event_name==?"), {eventName});
+    if (!rows) {
+        messages.append(QStringLiteral("Error, no such event in race_table"));
+        return QString();
+    }
+    return rows->eof() ? QString() : rows->field(QStringLiteral("event_id")).stringValue();
+}
+
+QString racerNameOf(Database& db, const QString& racerId, QStringList& messages)
+{
+    const auto rows = db.sqlSelect(QStringLiteral("SELECT * FROM racer_table WHERE racer_id==?"), {racerId});
+    if (!rows) {
+        messages.append(QStringLiteral("Error finding racer name"));
+        return QString();
+    }
+    return rows->eof() ? QString() : rows->field(QStringLiteral("name")).stringValue();
+}
+
+/// The race settings of the event's race_table row; left empty when there is none.
+void readEvent(Database& db, const QString& eventName, RaceReportData& data, QStringList& messages)
+{
+    const auto rows = db.sqlSelect(QStringLiteral("SELECT * FROM race_table WHERE event_name==?"), {eventName});
+    if (!rows) {
+        messages.append(QStringLiteral("Error getting database info for event while trying to make report.\n\n") +
+                        db.errorMessage());
+        return;
+    }
+    data.raceType = raceTypeText(rows->field(QStringLiteral("race_type")).stringValue());
+    data.lapLimit = rows->field(QStringLiteral("num_laps")).stringValue();
+    data.timeLimit = rows->field(QStringLiteral("time_limit")).stringValue();
+    data.roundType = roundTypeText(rows->field(QStringLiteral("round_type")).stringValue());
+}
+
+/// The racer's laps of the event other than lap 0, in stored order.
+void readLaps(Database& db, const QString& eventId, const QString& racerId, ReportRacer& racer, QStringList& messages)
+{
+    const auto rows = db.sqlSelect(
+        QStringLiteral("SELECT * FROM laps_table WHERE event_id==? AND racer_id==? ORDER BY id;"), {eventId, racerId});
+    if (!rows) {
+        messages.append(QStringLiteral("Error getting lap_table info from database"));
+        return;
+    }
+    for (; !rows->eof(); rows->moveNext()) {
+        if (rows->field(QStringLiteral("lap_number")).doubleValue() == 0) {
+            continue;
+        }
+        racer.lapInfo.append({rows->field(QStringLiteral("lap_number")).stringValue(),
+                              rows->field(QStringLiteral("time_at_lap")).stringValue(),
+                              rows->field(QStringLiteral("lap_time")).stringValue(),
+                              rows->field(QStringLiteral("lap_place")).stringValue()});
+    }
+}
+
+/// One aggregate of the racer's laps of the event; nothing when the select fails.
+std::optional<DatabaseField>
+lapAggregate(Database& db, const char* expression, const QString& eventId, const QString& racerId)
+{
+    const auto rows =
+        db.sqlSelect(QStringLiteral("SELECT %1 AS value FROM laps_table WHERE racer_id==? AND event_id==?")
+                         .arg(QLatin1String(expression)),
+                     {racerId, eventId});
+    if (!rows) {
+        return std::nullopt;
+    }
+    return rows->field(QStringLiteral("value"));
+}
+
+RaceReportData reportHeader(Preferences& prefs, const QString& eventName, const QString& logoUri)
+{
+    RaceReportData data;
+    data.clubName = prefs.readS(QStringLiteral("clubName"));
+    data.logoUri = logoUri;
+    data.eventName = eventName;
+    return data;
+}
+
+/// The document through "indent.xsl"; nothing when the sheet cannot be read or fails.
+std::optional<QByteArray> indented(const QByteArray& document, const ReportPaths& paths)
+{
+    const auto sheet = readWholeFile(QDir(paths.reportsFolder).filePath(QStringLiteral("indent.xsl")));
+    if (!sheet) {
+        return std::nullopt;
+    }
+    XsltResult result = transformXml(document, *sheet);
+    if (!result.ok) {
+        return std::nullopt;
+    }
+    return result.output;
+}
+
+} // namespace
+
+QString emailLogoUri()
+{
+    const QString host = GM_WebServiceHost();
+    return host.isEmpty() ? QString() : QStringLiteral("http://") + host + QStringLiteral("/downloads/exampleLogo.jpg");
+}
+
+ReportText
+generateXmlReport(Database& db, Preferences& prefs, const QString& eventName, bool forEmail, const ReportPaths& paths)
+{
+    ReportText report;
+    const QString eventId = eventIdOf(db, eventName, report.messages);
+    RaceReportData data = reportHeader(prefs, eventName, forEmail ? emailLogoUri() : prefs.clubLogoPath);
+    readEvent(db, eventName, data, report.messages);
+
+    const auto summary =
+        db.sqlSelect(QStringLiteral("SELECT * FROM summary_table WHERE event_id==? ORDER BY rank ASC"), {eventId});
+    for (; summary && !summary->eof(); summary->moveNext()) {
+        const QString racerId = summary->field(QStringLiteral("racer_id")).stringValue();
+        ReportRacer racer;
+        racer.name = racerNameOf(db, racerId, report.messages);
+        racer.position = summary->field(QStringLiteral("rank")).stringValue();
+        if (const auto laps = lapAggregate(db, "MAX(lap_number)", eventId, racerId)) {
+            racer.laps = laps->stringValue();
+        }
+        if (const auto time = lapAggregate(db, "MAX(lap_time)", eventId, racerId)) {
+            racer.time = secondsToTimeText(time->doubleValue(), prefs.lapTimeFormat);
+        }
+        racer.average = summary->field(QStringLiteral("average_time")).stringValue();
+        racer.best = summary->field(QStringLiteral("best_lap")).stringValue() + QLatin1Char('/') +
+                     summary->field(QStringLiteral("best_time")).stringValue();
+        racer.lapsLeading = summary->field(QStringLiteral("laps_leading")).stringValue();
+        readLaps(db, eventId, racerId, racer, report.messages);
+        data.racers.append(racer);
+    }
+
+    const auto text = indented(raceReportDocument(data), paths);
+    if (!text) {
+        report.messages.append(kXmlNotCreated);
+        return report;
+    }
+    report.text = QString::fromUtf8(*text);
+    return report;
+}
+
+ReportText
+generateHtmlReport(Database& db, Preferences& prefs, const QString& eventName, bool forEmail, const ReportPaths& paths)
+{
+    ReportText report = generateXmlReport(db, prefs, eventName, forEmail, paths);
+    const QString xml = std::exchange(report.text, QString());
+    const auto sheet = readWholeFile(QDir(paths.reportsFolder).filePath(QStringLiteral("race.xsl")));
+    const XsltResult html = sheet ? transformXml(xml.toUtf8(), *sheet) : XsltResult{};
+    if (!html.ok) {
+        report.messages.append(kNotTransformed);
+        return report;
+    }
+    report.text = QString::fromUtf8(html.output);
+    return report;
+}
+
+ReportFilesResult viewReport(Database& db,
+                             Preferences& prefs,
+                             const QString& eventName,
+                             const QVector<ResultListRow>& rows,
+                             const ReportPaths& paths)
+{
+    ReportFilesResult result;
+    const QString eventId = eventIdOf(db, eventName, result.messages);
+    RaceReportData data = reportHeader(prefs, eventName, prefs.clubLogoPath);
+    readEvent(db, eventName, data, result.messages);
+
+    const auto folderName = reportFolderName(eventName);
+    if (!folderName) {
+        result.messages.append(kNoFolder);
+        return result;
+    }
+    const QDir reports(paths.reportsFolder);
+    reports.mkdir(*folderName);
+    const QString raceSheetFile = reports.filePath(QStringLiteral("race.xsl"));
+    const auto raceSheet = readWholeFile(raceSheetFile);
+    const auto indentSheet = readWholeFile(reports.filePath(QStringLiteral("indent.xsl")));
+    if (!raceSheet || !indentSheet) {
+        result.messages.append(kNotTransformed);
+        return result;
+    }
+    const QDir folder(reports.filePath(*folderName));
+    if (!folder.exists()) {
+        result.messages.append(kNoFolder);
+        return result;
+    }
+    result.folder = folder.path();
+    copyIntoFolder(raceSheetFile, folder.path());
+
+    for (const ResultListRow& row : rows) {
+        ReportRacer racer{row.name, row.rank, row.laps, row.finalTime, row.average, row.bestLap, row.lapsLeading, {}};
+        readLaps(db, eventId, row.racerId, racer, result.messages);
+        data.racers.append(racer);
+    }
+    const QByteArray document = raceReportDocument(data);
+
+    const XsltResult html = transformXml(document, *raceSheet);
+    const QString page = folder.filePath(QStringLiteral("race.html"));
+    if (!html.ok || !writeWholeFile(page, html.output)) {
+        result.messages.append(kNotTransformed);
+        return result;
+    }
+    const QString logo = QFileInfo(prefs.clubLogoPath).fileName();
+    if (!logo.isEmpty()) {
+        copyIntoFolder(QDir(paths.clubLogoFolder).filePath(logo), folder.path());
+    }
+    const XsltResult xml = transformXml(document, *indentSheet);
+    if (!xml.ok || !writeWholeFile(folder.filePath(QStringLiteral("race.xml")), xml.output)) {
+        result.messages.append(kNotTransformed);
+        return result;
+    }
+    result.written = true;
+    result.page = page;
+    result.opened = GM_OpenUrl(QUrl::fromLocalFile(page));
+    return result;
+}

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include "reports/ReportFiles.h"
+
+class Database;
+class Preferences;
+
+/// A report made as text, with the messages to show the user, in order (empty when all went
+/// well). The text is empty after a failure.
+struct ReportText
+{
+    QString text;
+    QStringList messages;
+};
+
+/// A report written as files: the folder and the page made, whether the page was handed to the
+/// URL opener, and the messages to show the user, in order.
+struct ReportFilesResult
+{
+    bool written = false;
+    QString folder;
+    QString page;
+    bool opened = false;
+    QStringList messages;
+};
+
+/// One row of the statistics page's result list as shown: the racer id of its first cell's tag
+/// and the texts of its seven columns.
+struct ResultListRow
+{
+    QString racerId;
+    QString name;
+    QString rank;
+    QString laps;
+    QString finalTime;
+    QString bestLap;
+    QString average;
+    QString lapsLeading;
+};
+
+/// The address of the example logo that e-mailed reports show: "http://" + the web service host
+/// + "/downloads/exampleLogo.jpg"; empty when no host is set (the e-mail then shows no logo).
+QString emailLogoUri();
+
+/// The race report of a stored event as XML text (the document through "indent.xsl"): the
+/// racers in ascending rank from summary_table, each with its laps other than lap 0. With
+/// `forEmail` the logo is the example logo's web address, else the club logo's file name.
+ReportText generateXmlReport(Database& db,
+                             Preferences& prefs,
+                             const QString& eventName,
+                             bool forEmail,
+                             const ReportPaths& paths = ReportPaths::besideProgram());
+
+/// The HTML that "race.xsl" makes of generateXmlReport; the body of the results e-mail.
+ReportText generateHtmlReport(Database& db,
+                              Preferences& prefs,
+                              const QString& eventName,
+                              bool forEmail,
+                              const ReportPaths& paths = ReportPaths::besideProgram());
+
+/// Writes the race report of an event into its own folder in "reports" ("race.html",
+/// "race.xml", a copy of "race.xsl" and of the club logo) and opens "race.html" through the URL
+/// opener. The racers are the result list's rows as shown, in their order; their laps come from
+/// laps_table. The folder is named after the event with every character that no file name may
+/// hold replaced; an event name that names no folder ("", ".", "..") writes nothing.
+ReportFilesResult viewReport(Database& db,
+                             Preferences& prefs,
+                             const QString& eventName,
+                             const QVector<ResultListRow>& rows,
+                             const ReportPaths& paths = ReportPaths::besideProgram());

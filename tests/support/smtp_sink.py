@@ -1,0 +1,54 @@
+# A loopback SMTP sink for the tests: saves each message as N.eml in the folder given first,
+# with the envelope and the authenticated user as extra header lines, and prints "PORT n".
+# With "--auth user:password" it requires AUTH (without TLS) and accepts only that pair.
+import itertools
+import logging
+import pathlib
+import socket
+import sys
+import time
+import warnings
+
+from aiosmtpd.controller import Controller
+from aiosmtpd.smtp import AuthResult
+
+# The sink runs without TLS on purpose; its warnings about that would only clutter test output.
+warnings.simplefilter("ignore")
+logging.getLogger("mail.log").setLevel(logging.ERROR)
+
+out = pathlib.Path(sys.argv[1])
+creds = sys.argv[3].split(":", 1) if len(sys.argv) > 3 and sys.argv[2] == "--auth" else None
+counter = itertools.count(1)
+
+
+class Handler:
+    async def handle_DATA(self, server, session, envelope):
+        user = session.auth_data.login.decode() if session.auth_data else ""
+        head = (f"X-Envelope-From: {envelope.mail_from}\r\n"
+                f"X-Envelope-To: {','.join(envelope.rcpt_tos)}\r\n"
+                f"X-Auth-User: {user}\r\n")
+        number = next(counter)
+        part = out / f"{number}.part"
+        part.write_bytes(head.encode() + envelope.original_content)
+        part.rename(out / f"{number}.eml")
+        return "250 OK"
+
+
+def authenticator(server, session, envelope, mechanism, auth_data):
+    ok = creds is not None and auth_data.login.decode() == creds[0] and auth_data.password.decode() == creds[1]
+    # handled=False makes aiosmtpd answer a refusal; True would leave the client waiting.
+    return AuthResult(success=ok, handled=False, auth_data=auth_data if ok else None)
+
+
+kw = dict(auth_require_tls=False, authenticator=authenticator, auth_required=True) if creds else {}
+with socket.socket() as s:
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+controller = Controller(Handler(), hostname="127.0.0.1", port=port, **kw)
+controller.start()
+print("PORT", port, flush=True)
+try:
+    while True:
+        time.sleep(3600)
+finally:
+    controller.stop()
