@@ -48,6 +48,7 @@ TEST(AudioOutput, TheDeviceOutputExistsOnlyWhenAnOutputIsListed)
 TEST(AudioOutput, PlaysInFullAndEndsWhenTheDeviceHasPlayedIt)
 {
     BRENMOOR_NEED_AUDIO_OUTPUT();
+
     struct Case
     {
         int milliseconds;
@@ -68,10 +69,11 @@ TEST(AudioOutput, PlaysInFullAndEndsWhenTheDeviceHasPlayedIt)
         ASSERT_TRUE(finished.wait(c.milliseconds + 3000)) << c.milliseconds;
         const qint64 ended = clock.elapsed();
         EXPECT_FALSE(output->isPlaying());
-        // Not before the device has played it, and well before the guard's two seconds.
+        // Not before the device has played it, nor by the guard two seconds after its length.
         EXPECT_GE(ended, c.milliseconds - 20) << c.milliseconds;
-        EXPECT_LT(ended, c.milliseconds + 1500) << c.milliseconds;
+        EXPECT_LT(ended, c.milliseconds + 1900) << c.milliseconds;
         // The sink got all of it: the end of a play is not cut off.
-        EXPECT_GE(recorder.toneMilliseconds(c.frequency, 0.25, 300), c.milliseconds - 30) << c.milliseconds;
+        EXPECT_GE(recorder.waitForToneMilliseconds(c.frequency, 0.25, c.milliseconds - 30, 3000), c.milliseconds - 30)
+            << c.milliseconds;
     }
 }

@@ -25,7 +25,7 @@ inline bool promisedAudioOutput()
 #define BRENMOOR_NEED_AUDIO_OUTPUT()                                                                                   \
     do {                                                                                                               \
         if (QMediaDevices::audioOutputs().isEmpty()) {                                                                 \
-            if (promisedAudioOutput()) {                                                                       \
+            if (promisedAudioOutput()) {                                                                               \
                 FAIL() << "the test command started a sound server, yet Qt lists no audio output";                     \
             }                                                                                                          \
             GTEST_SKIP() << "no audio output on this machine (scripts/test.sh starts a sound server with one)";        \
@@ -65,8 +65,13 @@ public:
         if (!m_parec.waitForStarted(5000)) {
             return false;
         }
-        // The stream needs a moment to connect; a sink records only while something plays.
-        waitMs(300);
+        // Recording has begun once the first bytes come; a sink whose server keeps it running
+        // (the test command's does) sends them at once, an idle one only while something plays.
+        const QDeadlineTimer deadline(3000);
+        while (m_samples.isEmpty() && !deadline.hasExpired() && m_parec.state() == QProcess::Running) {
+            waitMs(20);
+            m_samples += m_parec.readAllStandardOutput();
+        }
         return m_parec.state() == QProcess::Running;
     }
 
@@ -92,18 +97,23 @@ public:
         });
     }
 
-    /// Records for `milliseconds` more, then tells how long the tone at `frequency` sounded at
-    /// `level` or more in all that was recorded, in 10 ms steps.
-    int toneMilliseconds(double frequency, double level, int milliseconds)
+    /// Keeps recording until the tone at `frequency` has sounded at `level` or more for
+    /// `wanted` milliseconds in all that was recorded, or the time is up; returns for how long
+    /// it sounded, in 10 ms steps.
+    int waitForToneMilliseconds(double frequency, double level, int wanted, int timeoutMs)
     {
-        waitMs(milliseconds);
-        m_samples += m_parec.readAllStandardOutput();
         constexpr qsizetype kStep = kRate / 100;
-        const auto* samples = reinterpret_cast<const qint16*>(m_samples.constData());
+        const QDeadlineTimer deadline(timeoutMs);
         int sounding = 0;
-        for (qsizetype at = 0; at + kStep <= m_samples.size() / 2; at += kStep) {
-            if (toneAmplitude(samples + at, kStep, 1, kRate, frequency) >= level) {
-                sounding += 10;
+        qsizetype checked = 0;
+        while (sounding < wanted && !deadline.hasExpired()) {
+            waitMs(20);
+            m_samples += m_parec.readAllStandardOutput();
+            const auto* samples = reinterpret_cast<const qint16*>(m_samples.constData());
+            for (; checked + kStep <= m_samples.size() / 2; checked += kStep) {
+                if (toneAmplitude(samples + checked, kStep, 1, kRate, frequency) >= level) {
+                    sounding += 10;
+                }
             }
         }
         return sounding;
