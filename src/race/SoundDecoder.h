@@ -13,7 +13,7 @@ class SoundDecoder
 public:
     /// The sound's samples as 16-bit integers at the file's own rate and channel count. Null
     /// audio for bytes that are no sound libsndfile can read, or a sound without samples; then
-    /// `error` receives the reason. Callable from any thread.
+    /// `error` receives the reason.
     static PcmAudio decode(const QByteArray& bytes, QString* error = nullptr);
     /// True when decode() of the bytes gives audio.
     static bool canDecode(const QByteArray& bytes);
