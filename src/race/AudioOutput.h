@@ -26,7 +26,8 @@ public:
     virtual bool isPlaying() const = 0;
 
 signals:
-    /// The play started last has ended by itself, or the device failed during it.
+    /// The play started last has sounded to its end on the device (not merely been handed to
+    /// it), or the device failed during it.
     void finished();
 };
 

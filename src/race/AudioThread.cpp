@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "race/PcmAudio.h"
+#include "race/SoundDecoder.h"
 
 AudioThread::AudioThread(QObject* parent)
     : AudioThread(&GM_MakeDeviceAudioOutput, parent)
@@ -92,12 +93,19 @@ bool AudioThread::isSounding(const Sound& sound) const
 
 bool AudioThread::play(const Sound& sound)
 {
-    const PcmAudio audio = PcmAudio::fromWav(*sound);
+    const void* key = sound.get();
+    QString error;
+    const PcmAudio audio = SoundDecoder::decode(*sound, &error);
     if (audio.isNull()) {
-        qWarning("Sound: %lld bytes that are not a playable WAV file are skipped", qlonglong(sound->size()));
+        // Whoever applies a theme reports its unplayable sounds; here the log says it once.
+        if (!m_unplayable.contains(key)) {
+            m_unplayable.insert(key);
+            qWarning("Sound: %lld bytes that are no playable sound are skipped: %s",
+                     qlonglong(sound->size()),
+                     qPrintable(error));
+        }
         return false;
     }
-    const void* key = sound.get();
     auto it = m_channels.find(key);
     if (it == m_channels.end()) {
         std::unique_ptr<AudioOutput> output = m_outputFactory ? m_outputFactory() : nullptr;

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 #include <map>
 #include <memory>
@@ -14,8 +15,9 @@
 /// Lives on the main thread and is driven by a zero-delay timer there. Playing belongs to a
 /// sound object: the sound at the front starts once no earlier play of that same object is
 /// sounding, so repeats of one sound follow each other in full while different sounds may
-/// overlap. Each sound is decoded from its WAV bytes when it starts. With no output (no audio
-/// device), or bytes that are not a WAV file, the sound leaves the queue without playing.
+/// overlap. Each sound is decoded from its file's bytes (WAV, AIFF, FLAC, Ogg Vorbis, MP3) when it
+/// starts. With no output (no audio device), or bytes that are no sound, the sound leaves the
+/// queue without playing.
 ///
 /// The queue works only while it runs (run() .. kill()); what waits while it does not is kept
 /// and played once it runs again.
@@ -67,6 +69,8 @@ private:
     AudioOutputFactory m_outputFactory;
     /// The output of each sound object that is sounding.
     std::map<const void*, Channel> m_channels;
+    /// Sounds whose bytes did not decode, logged once each.
+    QSet<const void*> m_unplayable;
     QTimer m_stepTimer;
     bool m_running = false;
 };

@@ -4,7 +4,7 @@
 #include <QByteArray>
 
 /// Raw samples and their format: what the audio outputs play. Synthesised speech arrives in
-/// this form; a sound's WAV bytes are decoded into it.
+/// this form; a sound file's bytes are decoded into it (SoundDecoder).
 struct PcmAudio
 {
     QAudioFormat format;
@@ -16,9 +16,4 @@ struct PcmAudio
     double durationSeconds() const;
     /// A RIFF/WAVE file of the samples (PCM, or IEEE float for float samples).
     QByteArray toWav() const;
-    /// Decodes a RIFF/WAVE file of 8, 16, 24 or 32-bit PCM or 32-bit float samples. 24-bit
-    /// samples become 32-bit ones. Returns null audio for anything else, a truncated header or
-    /// a file without samples; a data chunk that claims more bytes than the file holds is cut
-    /// to the bytes present.
-    static PcmAudio fromWav(const QByteArray& wav);
 };

@@ -17,6 +17,7 @@
 #include "core/Notifier.h"
 #include "texts/Translations.h"
 #include "core/FileDialogs.h"
+#include "race/SoundDecoder.h"
 #include "themes/ThemeColumns.h"
 #include "themes/ThemeXml.h"
 
@@ -222,29 +223,6 @@ int leadingWholeNumber(const QString& text)
     return int(std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-/// True when the bytes are a RIFF/WAVE file with a format and a data chunk, which is what
-/// the sound queue plays.
-bool isWaveSound(const QByteArray& bytes)
-{
-    if (bytes.size() < 12 || !bytes.startsWith("RIFF") || bytes.mid(8, 4) != "WAVE") {
-        return false;
-    }
-    bool format = false;
-    qsizetype pos = 12;
-    while (pos + 8 <= bytes.size()) {
-        const QByteArray id = bytes.mid(pos, 4);
-        const auto* p = reinterpret_cast<const uchar*>(bytes.constData() + pos + 4);
-        const quint32 size = quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
-        if (id == "fmt ") {
-            format = size >= 16 && pos + 8 + qsizetype(size) <= bytes.size();
-        } else if (id == "data") {
-            return format && size > 0 && pos + 8 < bytes.size();
-        }
-        pos += 8 + qsizetype(size) + (size & 1);
-    }
-    return false;
-}
-
 } // namespace
 
 theme::theme(QObject* parent)
@@ -296,9 +274,10 @@ QString theme::folderItemToString(const QString& path)
 
 Sound theme::stringToSound(const QString& text)
 {
-    // Decoded in memory: a sound is its file's bytes, so no temporary file is needed.
+    // Decoded in memory: a sound is its file's bytes, kept as they are, so no temporary file
+    // is needed. The queue decodes them again when it plays them.
     const QByteArray bytes = QByteArray::fromBase64(text.toLatin1());
-    return isWaveSound(bytes) ? GM_MakeSound(bytes) : Sound();
+    return SoundDecoder::canDecode(bytes) ? GM_MakeSound(bytes) : Sound();
 }
 
 // ---- storage -----------------------------------------------------------------------------

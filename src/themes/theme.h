@@ -146,7 +146,7 @@ public:
     static QImage stringToPicture(const QString& text);
     /// The bytes of the file at path as sound text; the empty text when it cannot be read.
     static QString folderItemToString(const QString& path);
-    /// The sound held in the text; null when its bytes are no WAV sound.
+    /// The sound held in the text; null when its bytes are no sound that can be decoded.
     static Sound stringToSound(const QString& text);
 
 signals:

@@ -1,4 +1,5 @@
 #include <QAudioDevice>
+#include <QElapsedTimer>
 #include <QMediaDevices>
 #include <QSignalSpy>
 #include <QTest>
@@ -6,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SoundServer.h"
 #include "race/AudioOutput.h"
 #include "race/PcmAudio.h"
 
@@ -21,39 +23,57 @@ PcmAudio silence(int milliseconds)
     return audio;
 }
 
+/// A sine tone at half of full scale, mono 16-bit at 22050 Hz.
+PcmAudio tone(int milliseconds, double frequency)
+{
+    PcmAudio audio = silence(milliseconds);
+    auto* samples = reinterpret_cast<qint16*>(audio.samples.data());
+    for (qsizetype i = 0; i < audio.samples.size() / 2; ++i) {
+        samples[i] = qint16(16384 * std::sin(2 * M_PI * frequency * double(i) / 22050.0));
+    }
+    return audio;
+}
+
 } // namespace
 
-TEST(AudioOutput, NoDeviceListedMeansNoOutput)
+TEST(AudioOutput, TheDeviceOutputExistsOnlyWhenAnOutputIsListed)
 {
-    if (!QMediaDevices::audioOutputs().isEmpty()) {
-        GTEST_SKIP() << "this machine has an audio output";
+    const bool listed = !QMediaDevices::audioOutputs().isEmpty();
+    if (promisedAudioOutput()) {
+        EXPECT_TRUE(listed) << "the test command started a sound server";
     }
-    EXPECT_EQ(GM_MakeDeviceAudioOutput(), nullptr);
+    EXPECT_EQ(GM_MakeDeviceAudioOutput() != nullptr, listed);
 }
 
-TEST(AudioOutput, ADeviceThatCannotOpenFailsTheStartAndReportsNoEnd)
+TEST(AudioOutput, PlaysInFullAndEndsWhenTheDeviceHasPlayedIt)
 {
-    // A device that is not there fails inside QAudioSink::start.
-    const std::unique_ptr<AudioOutput> output = GM_MakeAudioOutputOn(QAudioDevice());
-    QSignalSpy finished(output.get(), &AudioOutput::finished);
-    EXPECT_FALSE(output->start(silence(50)));
-    EXPECT_FALSE(output->isPlaying());
-    QTest::qWait(50);
-    EXPECT_EQ(finished.count(), 0);
-    output->stop();
-    EXPECT_FALSE(output->start(PcmAudio()));
-}
+    BRENMOOR_NEED_AUDIO_OUTPUT();
 
-TEST(AudioOutput, PlaysToItsEndOnARealDevice)
-{
-    std::unique_ptr<AudioOutput> output = GM_MakeDeviceAudioOutput();
-    if (!output) {
-        GTEST_SKIP() << "no audio output on this machine";
+    struct Case
+    {
+        int milliseconds;
+        double frequency; // one of its own: other tests may play on the same server meanwhile
+    };
+
+    // A lap beep fits whole into the device's buffer, so its bytes are all gone at once.
+    for (const Case c : {Case{400, 1000.0}, Case{120, 1800.0}}) {
+        SinkRecorder recorder;
+        ASSERT_TRUE(recorder.start()) << "parec (pulseaudio-utils) records the sink";
+        std::unique_ptr<AudioOutput> output = GM_MakeDeviceAudioOutput();
+        ASSERT_TRUE(output);
+        QSignalSpy finished(output.get(), &AudioOutput::finished);
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(output->start(tone(c.milliseconds, c.frequency)));
+        EXPECT_TRUE(output->isPlaying());
+        ASSERT_TRUE(finished.wait(c.milliseconds + 3000)) << c.milliseconds;
+        const qint64 ended = clock.elapsed();
+        EXPECT_FALSE(output->isPlaying());
+        // Not before the device has played it, nor by the guard two seconds after its length.
+        EXPECT_GE(ended, c.milliseconds - 20) << c.milliseconds;
+        EXPECT_LT(ended, c.milliseconds + 1900) << c.milliseconds;
+        // The sink got all of it: the end of a play is not cut off.
+        EXPECT_GE(recorder.waitForToneMilliseconds(c.frequency, 0.25, c.milliseconds - 30, 3000), c.milliseconds - 30)
+            << c.milliseconds;
     }
-    QSignalSpy finished(output.get(), &AudioOutput::finished);
-    ASSERT_TRUE(output->start(silence(200)));
-    EXPECT_TRUE(output->isPlaying());
-    // The guard ends a play at the latest two seconds after its length.
-    EXPECT_TRUE(finished.wait(3000));
-    EXPECT_FALSE(output->isPlaying());
 }

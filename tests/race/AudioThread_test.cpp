@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "RecordingAudioOutput.h"
+#include "SoundFiles.h"
+#include "SoundServer.h"
 #include "race/AudioThread.h"
 
 namespace {
@@ -141,7 +143,7 @@ TEST_F(AudioThreadTest, AbsentSoundIsRefused)
     EXPECT_EQ(startedLengths(), (std::vector<int>{100}));
 }
 
-TEST_F(AudioThreadTest, BytesThatAreNoWavFileAreSkipped)
+TEST_F(AudioThreadTest, BytesThatAreNoSoundAreSkipped)
 {
     queue.Append(GM_MakeSound("beep"));
     queue.Append(beep);
@@ -151,6 +153,26 @@ TEST_F(AudioThreadTest, BytesThatAreNoWavFileAreSkipped)
     EXPECT_FALSE(taken[0].played);
     EXPECT_TRUE(taken[1].played);
     EXPECT_EQ(startedLengths(), (std::vector<int>{100}));
+}
+
+TEST_F(AudioThreadTest, SoundFilesOfEachFormatPlayDecoded)
+{
+    const Sound horn = GM_MakeSound(writeToneFile(SoundFileFormat::Mp3, 44100, 2, 500));
+    const Sound lap = GM_MakeSound(writeToneFile(SoundFileFormat::Flac, 48000, 1, 200));
+    const Sound countdown = GM_MakeSound(writeToneFile(SoundFileFormat::OggVorbis, 22050, 1, 300));
+    queue.Append(horn);
+    queue.Append(lap);
+    queue.Append(countdown);
+    queue.run();
+    settle();
+    ASSERT_EQ(log.starts().size(), 3u);
+    const auto starts = log.starts();
+    EXPECT_EQ(starts[0].audio.format.channelCount(), 2);
+    EXPECT_EQ(starts[1].audio.format.sampleRate(), 48000);
+    EXPECT_EQ(starts[2].audio.format.sampleRate(), 22050);
+    EXPECT_NEAR(starts[0].audio.durationSeconds(), 0.5, 0.06);
+    EXPECT_NEAR(starts[1].audio.durationSeconds(), 0.2, 1e-9);
+    EXPECT_NEAR(starts[2].audio.durationSeconds(), 0.3, 0.01);
 }
 
 TEST_F(AudioThreadTest, KilledQueueKeepsWaitingSoundsUntilRunAgain)
@@ -208,17 +230,35 @@ TEST_F(AudioThreadTest, ADeviceThatRefusesTheSoundHoldsNothingUp)
 
 TEST(AudioThread, TheDeviceOutputNeverBlocks)
 {
-    // On this machine there may or may not be a sound card: either way the queue drains.
+    // Either way the queue drains: playing when there is an output (the test command starts a
+    // sound server), silently when there is none.
     AudioThread queue;
-    int taken = 0;
-    QObject::connect(&queue, &AudioThread::soundTaken, [&](const Sound&, bool) { ++taken; });
+    const bool listed = !QMediaDevices::audioOutputs().isEmpty();
+    std::vector<bool> played;
+    QObject::connect(&queue, &AudioThread::soundTaken, [&](const Sound&, bool p) { played.push_back(p); });
     const Sound beep = tone(30);
     queue.Append(beep);
     queue.Append(beep);
     queue.run();
     const QDeadlineTimer deadline(5000);
-    while (taken < 2 && !deadline.hasExpired()) {
+    while (played.size() < 2 && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
-    EXPECT_EQ(taken, 2);
+    EXPECT_EQ(played, (std::vector<bool>{listed, listed}));
+}
+
+TEST(AudioThread, SoundFilesReachTheSoundServer)
+{
+    BRENMOOR_NEED_AUDIO_OUTPUT();
+    SinkRecorder recorder;
+    ASSERT_TRUE(recorder.start()) << "parec (pulseaudio-utils) records the sink";
+    AudioThread queue;
+    int played = 0;
+    QObject::connect(&queue, &AudioThread::soundTaken, [&](const Sound&, bool p) { played += p ? 1 : 0; });
+    queue.Append(GM_MakeSound(writeToneFile(SoundFileFormat::Mp3, 44100, 2, 600, 587.0)));
+    queue.Append(GM_MakeSound(writeToneFile(SoundFileFormat::Flac, 22050, 1, 600, 784.0)));
+    queue.run();
+    EXPECT_GT(recorder.waitForTone(587.0, 0.3, 4000), 0.3) << "the MP3 horn";
+    EXPECT_GT(recorder.waitForTone(784.0, 0.3, 4000), 0.3) << "the FLAC beep";
+    EXPECT_EQ(played, 2);
 }

@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTest>
 #include <vector>
 
@@ -6,6 +7,8 @@
 
 #include "QtPrinters.h"
 #include "RecordingAudioOutput.h"
+#include "SoundServer.h"
+#include "race/SpeechSynthesizer.h"
 #include "race/TTSThread.h"
 
 namespace {
@@ -189,7 +192,7 @@ TEST_F(TTSThreadTest, ADeviceThatRefusesTheSpeechHoldsNothingUp)
 
 TEST(TTSThread, TheDeviceOutputNeverBlocks)
 {
-    // With or without a sound card here, every text leaves the queue.
+    // With an output or without one, every text leaves the queue.
     TTSThread queue;
     int taken = 0;
     QObject::connect(&queue, &TTSThread::textTaken, [&](const QString&, bool) { ++taken; });
@@ -197,4 +200,33 @@ TEST(TTSThread, TheDeviceOutputNeverBlocks)
     queue.Append(QStringLiteral("two"), false);
     queue.run();
     EXPECT_TRUE(QTest::qWaitFor([&] { return taken == 2; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !queue.isSpeaking(); }, 10000));
+}
+
+TEST(TTSThread, SpeechReachesTheSoundServerAndTakesItsTime)
+{
+    BRENMOOR_NEED_AUDIO_OUTPUT();
+    SinkRecorder recorder;
+    ASSERT_TRUE(recorder.start()) << "parec (pulseaudio-utils) records the sink";
+    const QString sentence = QString::fromLatin1(kLong);
+    const double seconds = SpeechSynthesizer::synthesize(sentence).durationSeconds();
+    ASSERT_GT(seconds, 2.0);
+
+    TTSThread queue;
+    QElapsedTimer clock;
+    qint64 secondTakenAt = -1;
+    QObject::connect(&queue, &TTSThread::textTaken, [&](const QString& text, bool) {
+        if (text == sentence) {
+            clock.start();
+        } else {
+            secondTakenAt = clock.elapsed();
+        }
+    });
+    queue.Append(sentence, false);
+    queue.Append(QStringLiteral("Go"), false);
+    queue.run();
+    EXPECT_GT(recorder.waitForLevel(0.02, 5000), 0.02) << "speech reaches the sink";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return secondTakenAt >= 0; }, int(seconds * 1000) + 5000));
+    // The next text waits until the sink has played the sentence.
+    EXPECT_GT(secondTakenAt, qint64(seconds * 1000 * 0.8));
 }
