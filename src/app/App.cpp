@@ -44,6 +44,11 @@ void App::Event_Open()
     }
 }
 
+raceObject* App::race() const
+{
+    return m_startup ? m_startup->race() : nullptr;
+}
+
 bool App::notify(QObject* receiver, QEvent* event)
 {
     return deliverGuarded([&] { return QApplication::notify(receiver, event); },

@@ -12,7 +12,6 @@
 #include "core/Notifier.h"
 #include "core/PreferencesAccess.h"
 #include "prefs/XmlResourceReader.h"
-#include "race/raceObject.h"
 #include "texts/JoinedTexts.h"
 #include "texts/SpokenPhrases.h"
 #include "texts/Translations.h"
@@ -219,7 +218,6 @@ int toInt32(double value)
 Preferences::Preferences(QObject* parent)
     : QObject(parent)
 {
-    theRaceObject = std::make_unique<raceObject>();
     speechText.clear();
     defaults.clear();
     cache.clear();
@@ -429,8 +427,6 @@ void Preferences::readPreferences()
     relayPort = readS(QStringLiteral("relayPort"));
     useAudio = readB(QStringLiteral("useAudio"));
 
-    theRaceObject->loadSettings(*this);
-
     rowSpacing = readI(QStringLiteral("rowSpacing"));
     slotColors.resize(50);
     for (int slot = 0; slot < 50; ++slot) {
@@ -442,6 +438,7 @@ void Preferences::readPreferences()
     if (rewritten != clubName) {
         write(QStringLiteral("clubName"), rewritten);
     }
+    emit preferencesRead();
 }
 
 void Preferences::readSpeechText()

@@ -7,14 +7,12 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
-#include <memory>
 
 #include "core/Sound.h"
 
-class raceObject;
-
 /// The home of the settings (a key/value store over preferences_table with defaults and a
-/// read cache) and of the objects the whole program shares. One instance: G_Preferences.
+/// read cache) and of the values the whole program shares. One instance: G_Preferences.
+/// The race object is not among them: it reads its settings from here (raceObject::followSettings).
 class Preferences : public QObject
 {
     Q_OBJECT
@@ -29,7 +27,7 @@ public:
     double readD(const QString& key);
     int readI(const QString& key);
     QString readS(const QString& key);
-    /// Copies the stored preferences into the fields and the race settings into the race object.
+    /// Copies the stored preferences into the fields, then raises preferencesRead.
     virtual void readPreferences();
     /// Sets the spoken phrases that the file named by "languageFile" gives.
     void readSpeechText();
@@ -73,8 +71,12 @@ public:
     Sound S_Countdown0;
     Sound S_CountdownBeep;
     Sound S_EndTheRace;
-    std::unique_ptr<raceObject> theRaceObject;
     bool useAudio = false;
+
+signals:
+    /// The stored preferences have been read into the fields again (after an import of an
+    /// older installation, for example); whoever copies settings from them copies them anew.
+    void preferencesRead();
 
 private:
     void loadDefaults();

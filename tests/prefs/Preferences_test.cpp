@@ -2,7 +2,6 @@
 
 #include "PreferencesFixture.h"
 #include "core/Globals.h"
-#include "race/raceObject.h"
 
 namespace {
 
@@ -296,7 +295,7 @@ TEST_F(PreferencesStore, StoredMaxRacersDoesNotChangeTheSlotCount)
 
 using ReadPreferences = PreferencesFixture;
 
-TEST_F(ReadPreferences, CopiesSettingsIntoFieldsAndRaceObject)
+TEST_F(ReadPreferences, CopiesSettingsIntoFields)
 {
     store(QStringLiteral("hardwareType"), QStringLiteral("LapZ"));
     store(QStringLiteral("rankAnnInterval"), QStringLiteral("7"));
@@ -304,7 +303,6 @@ TEST_F(ReadPreferences, CopiesSettingsIntoFieldsAndRaceObject)
     store(QStringLiteral("relayPort"), QStringLiteral("/dev/ttyUSB3"));
     store(QStringLiteral("useAudio"), QStringLiteral("FALSE"));
     store(QStringLiteral("rowSpacing"), QStringLiteral("-4"));
-    store(QStringLiteral("endCountDownTime"), QStringLiteral("7"));
     store(QStringLiteral("slotColors3"), QStringLiteral("1,2,3"));
     Preferences& p = create();
     EXPECT_EQ(p.hardwareType, QStringLiteral("LapZ"));
@@ -313,9 +311,6 @@ TEST_F(ReadPreferences, CopiesSettingsIntoFieldsAndRaceObject)
     EXPECT_EQ(p.relayPort, QStringLiteral("/dev/ttyUSB3"));
     EXPECT_FALSE(p.useAudio);
     EXPECT_EQ(p.rowSpacing, -4);
-    EXPECT_EQ(p.theRaceObject->endingCountDown, 7);
-    // Minutes until the race configuration page turns them into seconds.
-    EXPECT_DOUBLE_EQ(p.theRaceObject->timeLimit, 2.0);
     EXPECT_EQ(p.slotColors.size(), 50);
     EXPECT_EQ(p.slotColors[0], QColor(121, 255, 195));
     EXPECT_EQ(p.slotColors[3], QColor(1, 2, 3));
