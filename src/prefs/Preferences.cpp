@@ -324,18 +324,23 @@ void Preferences::writeRaw(const QString& key, const QString& value)
     if (!G_Database) {
         return;
     }
+    // A write the database refuses is rolled back, not committed with whatever else is open.
+    DatabaseTransaction transaction(*G_Database);
     const auto rows = G_Database->sqlSelect(QStringLiteral("SELECT * FROM preferences_table WHERE name=?"), {key});
-    if (rows) {
-        if (rows->recordCount() < 1) {
-            DatabaseRecord record;
-            record.column(QStringLiteral("name"), key);
-            record.column(QStringLiteral("value"), value);
-            G_Database->insertRecord(QStringLiteral("preferences_table"), record);
-        } else {
-            G_Database->sqlExecute(QStringLiteral("UPDATE preferences_table SET value=? WHERE name=?;"), {value, key});
-        }
+    if (!rows) {
+        return;
     }
-    G_Database->commit();
+    if (rows->recordCount() < 1) {
+        DatabaseRecord record;
+        record.column(QStringLiteral("name"), key);
+        record.column(QStringLiteral("value"), value);
+        G_Database->insertRecord(QStringLiteral("preferences_table"), record);
+    } else {
+        G_Database->sqlExecute(QStringLiteral("UPDATE preferences_table SET value=? WHERE name=?;"), {value, key});
+    }
+    if (!G_Database->error()) {
+        transaction.commit();
+    }
 }
 
 void Preferences::loadDefaults()

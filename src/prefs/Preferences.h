@@ -86,7 +86,8 @@ private:
     /// The key's text: the cached one, else the stored one, else the default; a stored empty
     /// value counts as absent.
     QString readRaw(const QString& key);
-    /// Stores the key's text in the cache and the table, and commits.
+    /// Stores the key's text in the cache and the table, and commits; a write the database
+    /// refuses is rolled back (the cache keeps the text).
     void writeRaw(const QString& key, const QString& value);
     QColor getColor(const QString& text) const;
 

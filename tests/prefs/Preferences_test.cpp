@@ -287,6 +287,24 @@ TEST_F(PreferencesStore, FailedWriteStillReadsBackInTheSameRun)
     EXPECT_FALSE(database.db().inTransaction());
 }
 
+TEST_F(PreferencesStore, RefusedWriteIsRolledBackAndStillReadsBackInTheSameRun)
+{
+    store(QStringLiteral("clubName"), QStringLiteral("Old"));
+    Preferences& p = create();
+    for (const char* event : {"INSERT", "UPDATE"}) {
+        database.db().sqlExecute(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON preferences_table "
+                                                "WHEN NEW.value = 'Refused' BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+                                     .arg(QLatin1String(event)));
+    }
+    database.db().commit();
+    p.write(QStringLiteral("clubName"), QStringLiteral("Refused"));
+    p.write(QStringLiteral("newKey"), QStringLiteral("Refused"));
+    EXPECT_FALSE(database.db().inTransaction());
+    EXPECT_EQ(stored(QStringLiteral("clubName")), QStringLiteral("Old"));
+    EXPECT_EQ(rowCount(QStringLiteral("newKey")), 0);
+    EXPECT_EQ(p.readS(QStringLiteral("clubName")), QStringLiteral("Refused"));
+}
+
 TEST_F(PreferencesStore, StoredMaxRacersDoesNotChangeTheSlotCount)
 {
     store(QStringLiteral("maxRacers"), QStringLiteral("20"));
