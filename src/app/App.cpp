@@ -19,14 +19,12 @@ App::App(int& argc, char** argv)
     setApplicationVersion(QStringLiteral(BRENMOOR_VERSION));
     GM_SetNotifier(m_notifier.get());
     GM_SetFileDialogs(m_dialogs.get());
-    GM_SetFolderDialog(m_dialogs.get());
     GM_SetInitialThemeCreator(&GM_CreateInitialTheme);
 }
 
 App::~App()
 {
     GM_SetInitialThemeCreator(nullptr);
-    GM_SetFolderDialog(nullptr);
     GM_SetFileDialogs(nullptr);
     GM_SetNotifier(nullptr);
 }

@@ -233,7 +233,7 @@ Preferences::~Preferences() = default;
 
 QString Preferences::createColor(const QColor& color) const
 {
-    return GM_ColorToString(color);
+    return GM_colorToString(color);
 }
 
 QColor Preferences::getColor(const QString& text) const
@@ -356,7 +356,7 @@ void Preferences::loadDefaults()
         defaults.insert(QLatin1String(entry.key),
                         entry.value ? QString::fromLatin1(entry.value) : Translations::t_yourclubname());
     }
-    for (int slot = 0; slot < 50; ++slot) {
+    for (int slot = 0; slot < kRaceRows; ++slot) {
         const qsizetype known = std::size(kSlotColorDefaults);
         defaults.insert(QStringLiteral("slotColors%1").arg(slot),
                         QLatin1String(slot < known ? kSlotColorDefaults[slot] : "184,184,184"));
@@ -433,8 +433,8 @@ void Preferences::readPreferences()
     useAudio = readB(QStringLiteral("useAudio"));
 
     rowSpacing = readI(QStringLiteral("rowSpacing"));
-    slotColors.resize(50);
-    for (int slot = 0; slot < 50; ++slot) {
+    slotColors.resize(kRaceRows);
+    for (int slot = 0; slot < kRaceRows; ++slot) {
         slotColors[slot] = readC(QStringLiteral("slotColors%1").arg(slot));
     }
 

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include "core/Globals.h"
 #include "core/Sound.h"
 
 /// The home of the settings (a key/value store over preferences_table with defaults and a
@@ -57,7 +58,7 @@ public:
     QImage mainLogoImage;
     QImage mainLogoImageMask;
     QStringList makeParts;
-    int maxRacers = 50;
+    int maxRacers = kRaceRows;
     QStringList modelParts;
     QStringList motorParts;
     int rankAnnInterval = 4;
@@ -65,7 +66,8 @@ public:
     QString relayPort = QStringLiteral("None");
     int rowSpacing = 13;
     QStringList scaleParts;
-    QVector<QColor> slotColors = QVector<QColor>(50, QColor(0, 0, 0));
+    /// One colour per race-screen row.
+    QVector<QColor> slotColors = QVector<QColor>(kRaceRows, QColor(0, 0, 0));
     QHash<QString, QString> speechText;
     Sound S_CarLapBeep;
     Sound S_Countdown0;

@@ -8,6 +8,7 @@
 #include <array>
 #include <optional>
 
+#include "core/Globals.h"
 #include "race/raceCar.h"
 
 class Database;
@@ -28,7 +29,7 @@ class raceObject : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int kSlots = 50;
+    static constexpr int kSlots = kRaceRows;
 
     explicit raceObject(QObject* parent = nullptr);
 
