@@ -13,10 +13,10 @@
 
 #include "core/Conversions.h"
 #include "core/Database.h"
+#include "core/FileDialogs.h"
 #include "core/Globals.h"
 #include "core/Notifier.h"
 #include "texts/Translations.h"
-#include "core/FileDialogs.h"
 #include "themes/ThemeColumns.h"
 #include "themes/ThemeXml.h"
 
