@@ -22,7 +22,6 @@ App::App(int& argc, char** argv)
     setApplicationVersion(QStringLiteral(BRENMOOR_VERSION));
     GM_SetNotifier(m_notifier.get());
     GM_SetFileDialogs(m_dialogs.get());
-    GM_SetFolderDialog(m_dialogs.get());
     GM_SetUrlOpener(m_urlOpener.get());
     GM_SetInitialThemeCreator(&GM_CreateInitialTheme);
 }
@@ -31,7 +30,6 @@ App::~App()
 {
     GM_SetInitialThemeCreator(nullptr);
     GM_SetUrlOpener(nullptr);
-    GM_SetFolderDialog(nullptr);
     GM_SetFileDialogs(nullptr);
     GM_SetNotifier(nullptr);
 }
@@ -47,6 +45,11 @@ void App::Event_Open()
     if (m_startup->run() == StartupSequence::Result::AnotherInstance) {
         QCoreApplication::exit(0);
     }
+}
+
+raceObject* App::race() const
+{
+    return m_startup ? m_startup->race() : nullptr;
 }
 
 bool App::notify(QObject* receiver, QEvent* event)

@@ -9,6 +9,7 @@ class DesktopUrlOpener;
 class MessageBoxNotifier;
 class QtFileDialogs;
 class StartupSequence;
+class raceObject;
 
 /// The application object: the root of the running program. Its open handler is the start-up
 /// sequence; an exception that escapes any event handler becomes a crash report and the
@@ -27,6 +28,9 @@ public:
     /// The start-up sequence; main() queues it to run once the event loop is ready. When another
     /// instance runs, it ends the event loop with status 0 before anything is shown.
     void Event_Open();
+
+    /// The race object of the run; null before the start-up sequence has made it.
+    raceObject* race() const;
 
     /// Delivers every event; catches what escapes a handler (see deliverGuarded).
     bool notify(QObject* receiver, QEvent* event) override;

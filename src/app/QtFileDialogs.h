@@ -1,10 +1,9 @@
 #pragma once
 
 #include "core/FileDialogs.h"
-#include "core/FolderDialog.h"
 
 /// The program's file and folder dialogs: modal QFileDialogs over the active window.
-class QtFileDialogs final : public FileDialogs, public FolderDialog
+class QtFileDialogs final : public FileDialogs
 {
 public:
     QString openFile(const QString& title, const QString& folder) override;

@@ -16,6 +16,7 @@
 #include "core/Notifier.h"
 #include "prefs/Preferences.h"
 #include "race/RacerLoader.h"
+#include "race/raceObject.h"
 #include "ui/main/mainWindow.h"
 
 namespace {
@@ -120,9 +121,11 @@ StartupSequence::Result StartupSequence::run()
     auto* preferences = new Preferences;
     G_Preferences = preferences;
     G_Preferences->appStartTime = m_startTime;
+    m_race = std::make_unique<raceObject>();
+    m_race->followSettings(*preferences);
 
     GM_LogToSplash(QStringLiteral("Filling Race Control Structure"));
-    GM_FillRacersControlStructure();
+    GM_FillRacersControlStructure(*m_race);
 
     GM_LogToSplash(QStringLiteral("Initializing Main Window"));
     mainWindow* window = mainWindow::instance();

@@ -4,6 +4,7 @@
 #include <memory>
 
 class QLockFile;
+class raceObject;
 
 /// The start-up sequence of the program, in the order it must run: start time, single-instance
 /// guard, splash window, allowed characters, database (open or create, pragmas, upgrade),
@@ -36,6 +37,12 @@ public:
     /// The guard "Brenmoor Racing" in the user's runtime folder.
     static QString defaultLockFile();
 
+    /// The race object of the run, made beside the preferences; null until run() has made it.
+    raceObject* race() const
+    {
+        return m_race.get();
+    }
+
     /// The clock reading taken first thing in run(), in microseconds.
     double startTime() const
     {
@@ -50,5 +57,6 @@ private:
 
     QString m_lockFile;
     std::unique_ptr<QLockFile> m_guard;
+    std::unique_ptr<raceObject> m_race;
     double m_startTime = 0;
 };

@@ -57,7 +57,7 @@ void applyPlaceAxis(Graph& graph, int racerCount)
 
 } // namespace
 
-void GM_AnimateStatisticsCanvas(const QVector<raceCarPtr>& racers,
+void GM_AnimateStatisticsCanvas(const QVector<StatisticsSeries>& racers,
                                 const QString& title,
                                 const QString& xLabel,
                                 const QString& yLabel,
@@ -73,38 +73,38 @@ void GM_AnimateStatisticsCanvas(const QVector<raceCarPtr>& racers,
     graph.TextColor = look.textColor;
 
     const GraphKind kind = kindOf(graphKind);
-    for (const raceCarPtr& racer : racers) {
-        if (!racer || racer->lapCounts.size() < 2) {
+    for (const StatisticsSeries& racer : racers) {
+        if (racer.lapNumbers.size() < 2) {
             continue;
         }
         Trace* trace = nullptr;
         switch (kind) {
         case GraphKind::Lag:
-            trace = graph.Plot(racer->lapCounts, racer->lagTimes, QString());
+            trace = graph.Plot(racer.lapNumbers, racer.lagTimes, QString());
             break;
         case GraphKind::Time:
-            trace = graph.Plot(racer->lapTimes, racer->lapCounts, QString());
+            trace = graph.Plot(racer.elapsedTimes, racer.lapNumbers, QString());
             break;
         case GraphKind::TimePerLap:
-            trace = graph.Plot(racer->lapCounts, racer->timeAtLap, QString());
+            trace = graph.Plot(racer.lapNumbers, racer.lapDurations, QString());
             break;
         case GraphKind::RankTime:
-            trace = graph.Plot(racer->lapTimes, racer->lapPlaces, QString());
+            trace = graph.Plot(racer.elapsedTimes, racer.places, QString());
             break;
         case GraphKind::Unknown:
             break;
         }
         if (kind == GraphKind::Unknown) {
             // Once per call: the kind is the same for every racer, and the live graph must
-            // not stack a box per racer on every lap.
-            GM_MsgBox(QStringLiteral("Error: Unknown Graph Type"));
+            // not stack a box per racer on every lap, nor open one inside a passing.
+            GM_MsgBoxLater(QStringLiteral("Error: Unknown Graph Type"));
             break;
         }
         if (trace == nullptr) {
             continue;
         }
-        trace->DisplayName = racer->theName;
-        trace->LineColor = look.editRacersColor == QLatin1String("*") ? racer->theColor : racer->textColor;
+        trace->DisplayName = racer.name;
+        trace->LineColor = racer.color;
     }
 
     if (kind == GraphKind::RankTime) {

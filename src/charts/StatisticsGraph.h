@@ -5,20 +5,35 @@
 #include <QString>
 #include <QVector>
 
-#include "race/raceCar.h"
-
 class Figure;
 class Graph;
 class Trace;
+
+/// One racer's line on the statistics graph, as plain values: the chart library knows no
+/// racer record. Each list has one entry per counted lap, in lap order.
+struct StatisticsSeries
+{
+    /// The legend text.
+    QString name;
+    /// The line colour.
+    QColor color;
+    /// 1, 2, 3, ...
+    QVector<double> lapNumbers;
+    /// Race time at the end of each lap, in seconds.
+    QVector<double> elapsedTimes;
+    /// Duration of each lap, in seconds.
+    QVector<double> lapDurations;
+    /// Seconds behind the leader after each lap.
+    QVector<double> lagTimes;
+    /// Place after each lap.
+    QVector<double> places;
+};
 
 /// What the statistics graph takes from the main window besides the figure.
 struct StatisticsCanvasLook
 {
     /// The theme's statistics text colour, for title, labels and tick labels.
     QColor textColor = QColor(0, 0, 0);
-    /// The preference "editRacersColor": "*" draws each racer in its own colour, any other
-    /// value (also empty) in the colour of its slot.
-    QString editRacersColor;
     /// The window's backdrop picture, shown behind the graph; null for none.
     QImage backdrop;
 };
@@ -26,8 +41,9 @@ struct StatisticsCanvasLook
 /// Rebuilds \a figure as one graph of the racers and draws it off screen at once.
 /// \a graphKind is "Lag_Graph", "Time_Graph", "Time_Per_Lap" or "Rank_Time" (any letter
 /// case); one trace per racer with two or more laps, named after the racer, in list order.
-/// Nothing of an earlier call survives. The racers are only read.
-void GM_AnimateStatisticsCanvas(const QVector<raceCarPtr>& racers,
+/// Nothing of an earlier call survives. An unknown kind is reported once, after the call
+/// (GM_MsgBoxLater: the live graph is redrawn inside a passing).
+void GM_AnimateStatisticsCanvas(const QVector<StatisticsSeries>& racers,
                                 const QString& title,
                                 const QString& xLabel,
                                 const QString& yLabel,

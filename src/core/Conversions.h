@@ -14,12 +14,6 @@ QString GM_colorToString(const QColor& color);
 /// missing field is 0 and fields after the third are ignored.
 QColor GM_StringToColor(const QString& text);
 
-/// Same as GM_colorToString, under the spelling used by most callers.
-inline QString GM_ColorToString(const QColor& color)
-{
-    return GM_colorToString(color);
-}
-
 /// The bytes of a PNG file of the picture (no Base64); empty when there is no picture or it
 /// cannot be encoded.
 QByteArray GM_PictureToString(const QImage& picture);

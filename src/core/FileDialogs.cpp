@@ -9,11 +9,21 @@ class CancellingFileDialogs final : public FileDialogs
 public:
     QString openFile(const QString& title, const QString&) override
     {
-        qWarning().noquote() << title << "(no file dialog installed: cancelled)";
-        return QString();
+        return cancelled(title);
     }
 
     QString saveFile(const QString& title, const QString&, const QString&) override
+    {
+        return cancelled(title);
+    }
+
+    QString chooseFolder(const QString& title) override
+    {
+        return cancelled(title);
+    }
+
+private:
+    static QString cancelled(const QString& title)
     {
         qWarning().noquote() << title << "(no file dialog installed: cancelled)";
         return QString();
@@ -33,4 +43,9 @@ void GM_SetFileDialogs(FileDialogs* dialogs)
 FileDialogs* GM_FileDialogs()
 {
     return s_dialogs;
+}
+
+QString GM_ChooseFolder(const QString& title)
+{
+    return s_dialogs->chooseFolder(title);
 }

@@ -2,18 +2,24 @@
 
 #include <QString>
 
-/// How lower layers ask the user for a file without knowing about windows. The program
-/// installs one that shows QFileDialog; tests install one that answers with prepared paths.
+/// How lower layers ask the user for a file or a folder without knowing about windows. The
+/// program installs one that shows QFileDialog; tests install one that answers with prepared
+/// paths. Every dialog is modal and gives the empty text when cancelled.
 class FileDialogs
 {
 public:
     virtual ~FileDialogs() = default;
-    /// A modal open dialog; the chosen path, or the empty text when cancelled.
+    /// An open dialog starting in `folder`; the chosen file.
     virtual QString openFile(const QString& title, const QString& folder) = 0;
-    /// A modal save dialog suggesting a file name; the chosen path, or the empty text when cancelled.
+    /// A save dialog starting in `folder` and suggesting a file name; the chosen path.
     virtual QString saveFile(const QString& title, const QString& folder, const QString& suggestedName) = 0;
+    /// A folder dialog; the chosen folder.
+    virtual QString chooseFolder(const QString& title) = 0;
 };
 
 /// Installs the dialogs (not owned); null restores the default, which cancels every dialog.
 void GM_SetFileDialogs(FileDialogs* dialogs);
 FileDialogs* GM_FileDialogs();
+
+/// Shows the installed folder dialog; the empty text when cancelled.
+QString GM_ChooseFolder(const QString& title);

@@ -5,6 +5,10 @@
 
 class Database;
 
+/// Rows of the race screen: the most racers in one race, and so the number of slot colours
+/// and of slot-list rows. The race engine calls it raceObject::kSlots.
+inline constexpr int kRaceRows = 50;
+
 /// Characters the name-like fields accept (built once at start-up).
 extern QString G_allowedtext;
 /// The one database connection; created by GM_PrepareDatabase.

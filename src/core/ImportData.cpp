@@ -8,7 +8,7 @@
 #include <QVector>
 
 #include "core/Database.h"
-#include "core/FolderDialog.h"
+#include "core/FileDialogs.h"
 #include "core/Globals.h"
 #include "core/Notifier.h"
 #include "core/PreferencesAccess.h"

@@ -12,7 +12,6 @@
 #include "core/Notifier.h"
 #include "core/PreferencesAccess.h"
 #include "prefs/XmlResourceReader.h"
-#include "race/raceObject.h"
 #include "texts/JoinedTexts.h"
 #include "texts/SpokenPhrases.h"
 #include "texts/Translations.h"
@@ -219,7 +218,6 @@ int toInt32(double value)
 Preferences::Preferences(QObject* parent)
     : QObject(parent)
 {
-    theRaceObject = std::make_unique<raceObject>();
     speechText.clear();
     defaults.clear();
     cache.clear();
@@ -235,7 +233,7 @@ Preferences::~Preferences() = default;
 
 QString Preferences::createColor(const QColor& color) const
 {
-    return GM_ColorToString(color);
+    return GM_colorToString(color);
 }
 
 QColor Preferences::getColor(const QString& text) const
@@ -326,18 +324,23 @@ void Preferences::writeRaw(const QString& key, const QString& value)
     if (!G_Database) {
         return;
     }
+    // A write the database refuses is rolled back, not committed with whatever else is open.
+    DatabaseTransaction transaction(*G_Database);
     const auto rows = G_Database->sqlSelect(QStringLiteral("SELECT * FROM preferences_table WHERE name=?"), {key});
-    if (rows) {
-        if (rows->recordCount() < 1) {
-            DatabaseRecord record;
-            record.column(QStringLiteral("name"), key);
-            record.column(QStringLiteral("value"), value);
-            G_Database->insertRecord(QStringLiteral("preferences_table"), record);
-        } else {
-            G_Database->sqlExecute(QStringLiteral("UPDATE preferences_table SET value=? WHERE name=?;"), {value, key});
-        }
+    if (!rows) {
+        return;
     }
-    G_Database->commit();
+    if (rows->recordCount() < 1) {
+        DatabaseRecord record;
+        record.column(QStringLiteral("name"), key);
+        record.column(QStringLiteral("value"), value);
+        G_Database->insertRecord(QStringLiteral("preferences_table"), record);
+    } else {
+        G_Database->sqlExecute(QStringLiteral("UPDATE preferences_table SET value=? WHERE name=?;"), {value, key});
+    }
+    if (!G_Database->error()) {
+        transaction.commit();
+    }
 }
 
 void Preferences::loadDefaults()
@@ -353,7 +356,7 @@ void Preferences::loadDefaults()
         defaults.insert(QLatin1String(entry.key),
                         entry.value ? QString::fromLatin1(entry.value) : Translations::t_yourclubname());
     }
-    for (int slot = 0; slot < 50; ++slot) {
+    for (int slot = 0; slot < kRaceRows; ++slot) {
         const qsizetype known = std::size(kSlotColorDefaults);
         defaults.insert(QStringLiteral("slotColors%1").arg(slot),
                         QLatin1String(slot < known ? kSlotColorDefaults[slot] : "184,184,184"));
@@ -429,11 +432,9 @@ void Preferences::readPreferences()
     relayPort = readS(QStringLiteral("relayPort"));
     useAudio = readB(QStringLiteral("useAudio"));
 
-    theRaceObject->loadSettings(*this);
-
     rowSpacing = readI(QStringLiteral("rowSpacing"));
-    slotColors.resize(50);
-    for (int slot = 0; slot < 50; ++slot) {
+    slotColors.resize(kRaceRows);
+    for (int slot = 0; slot < kRaceRows; ++slot) {
         slotColors[slot] = readC(QStringLiteral("slotColors%1").arg(slot));
     }
 
@@ -442,6 +443,7 @@ void Preferences::readPreferences()
     if (rewritten != clubName) {
         write(QStringLiteral("clubName"), rewritten);
     }
+    emit preferencesRead();
 }
 
 void Preferences::readSpeechText()

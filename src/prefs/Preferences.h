@@ -7,14 +7,13 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
-#include <memory>
 
+#include "core/Globals.h"
 #include "core/Sound.h"
 
-class raceObject;
-
 /// The home of the settings (a key/value store over preferences_table with defaults and a
-/// read cache) and of the objects the whole program shares. One instance: G_Preferences.
+/// read cache) and of the values the whole program shares. One instance: G_Preferences.
+/// The race object is not among them: it reads its settings from here (raceObject::followSettings).
 class Preferences : public QObject
 {
     Q_OBJECT
@@ -29,7 +28,7 @@ public:
     double readD(const QString& key);
     int readI(const QString& key);
     QString readS(const QString& key);
-    /// Copies the stored preferences into the fields and the race settings into the race object.
+    /// Copies the stored preferences into the fields, then raises preferencesRead.
     virtual void readPreferences();
     /// Sets the spoken phrases that the file named by "languageFile" gives.
     void readSpeechText();
@@ -59,7 +58,7 @@ public:
     QImage mainLogoImage;
     QImage mainLogoImageMask;
     QStringList makeParts;
-    int maxRacers = 50;
+    int maxRacers = kRaceRows;
     QStringList modelParts;
     QStringList motorParts;
     int rankAnnInterval = 4;
@@ -67,14 +66,19 @@ public:
     QString relayPort = QStringLiteral("None");
     int rowSpacing = 13;
     QStringList scaleParts;
-    QVector<QColor> slotColors = QVector<QColor>(50, QColor(0, 0, 0));
+    /// One colour per race-screen row.
+    QVector<QColor> slotColors = QVector<QColor>(kRaceRows, QColor(0, 0, 0));
     QHash<QString, QString> speechText;
     Sound S_CarLapBeep;
     Sound S_Countdown0;
     Sound S_CountdownBeep;
     Sound S_EndTheRace;
-    std::unique_ptr<raceObject> theRaceObject;
     bool useAudio = false;
+
+signals:
+    /// The stored preferences have been read into the fields again (after an import of an
+    /// older installation, for example); whoever copies settings from them copies them anew.
+    void preferencesRead();
 
 private:
     void loadDefaults();
@@ -84,7 +88,8 @@ private:
     /// The key's text: the cached one, else the stored one, else the default; a stored empty
     /// value counts as absent.
     QString readRaw(const QString& key);
-    /// Stores the key's text in the cache and the table, and commits.
+    /// Stores the key's text in the cache and the table, and commits; a write the database
+    /// refuses is rolled back (the cache keeps the text).
     void writeRaw(const QString& key, const QString& value);
     QColor getColor(const QString& text) const;
 

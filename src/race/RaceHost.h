@@ -30,7 +30,7 @@ public:
     /// Drops what the lap input holds from before the race start (the tag reader's pending
     /// frame, the buffered passings of makes that keep them), as the configured make needs.
     virtual void flushLapInput() = 0;
-    /// Gives all 50 rows their empty look: rank "1", name "Empty", "0" in the number columns,
+    /// Gives every row (raceObject::kSlots) its empty look: rank "1", name "Empty", "0" in the number columns,
     /// grey 186,186,186, the empty-racer picture when there is one; visibility unchanged.
     virtual void resetRaceRows() = 0;
     /// Brings the race screen to the front.

@@ -4,15 +4,13 @@
 #include "core/Database.h"
 #include "core/Globals.h"
 #include "core/Notifier.h"
-#include "prefs/Preferences.h"
 #include "race/raceObject.h"
 
-void GM_FillRacersControlStructure()
+void GM_FillRacersControlStructure(raceObject& race)
 {
-    if (!G_Preferences || !G_Preferences->theRaceObject || !G_Database) {
+    if (!G_Database) {
         return;
     }
-    raceObject& race = *G_Preferences->theRaceObject;
 
     const auto rows = G_Database->sqlSelect(QStringLiteral("SELECT * FROM racer_table"));
     if (!rows) {

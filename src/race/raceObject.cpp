@@ -61,6 +61,13 @@ void raceObject::loadSettings(Preferences& p)
     bestlapannouncement = p.readS(QStringLiteral("bestlapannouncement"));
 }
 
+void raceObject::followSettings(Preferences& p)
+{
+    loadSettings(p);
+    disconnect(m_settingsConnection);
+    m_settingsConnection = connect(&p, &Preferences::preferencesRead, this, [this, &p] { loadSettings(p); });
+}
+
 Preferences& raceObject::prefs() const
 {
     return m_prefs ? *m_prefs : *G_Preferences;

@@ -4,10 +4,10 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
-
 #include <array>
 #include <optional>
 
+#include "core/Globals.h"
 #include "race/raceCar.h"
 
 class Database;
@@ -16,7 +16,8 @@ class Preferences;
 /// The race engine: the settings of the next race, the live state of the running one, the
 /// racer roster and the field of the current race, and the race operations.
 ///
-/// One instance, created by the preferences object and held as Preferences::theRaceObject.
+/// One instance for the run, made at start-up beside the preferences, whose race settings it
+/// follows (followSettings); whoever needs it is given a reference.
 /// It reaches the main window only through GM_RaceHost(), message boxes through GM_MsgBox
 /// and the program clock through GM_Microseconds. Fields are read and written directly by
 /// the subsystems that use them. Times are seconds, except countDownTime, endingCountDown and
@@ -27,7 +28,7 @@ class raceObject : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int kSlots = 50;
+    static constexpr int kSlots = kRaceRows;
 
     explicit raceObject(QObject* parent = nullptr);
 
@@ -89,9 +90,13 @@ public:
     int timeOut = 30;
     double timeRemaining = 0.0;
 
-    /// Copies the fourteen stored race settings (called by the preferences constructor). The
-    /// time limit is copied in minutes; the configuration page turns it into seconds.
+    /// Copies the fourteen stored race settings. The time limit is copied in minutes; the
+    /// configuration page turns it into seconds.
     void loadSettings(Preferences& prefs);
+    /// Loads the settings from `prefs` now and again each time the preferences are read anew
+    /// (an import of an older installation re-reads them). `prefs` must outlive the engine's
+    /// use of it.
+    void followSettings(Preferences& prefs);
     /// The preferences the engine reads: those that loaded it, else G_Preferences.
     Preferences& prefs() const;
 
@@ -134,7 +139,7 @@ public:
     /// Name of a racer by id; empty after a failure.
     QString GetRacerName(const QString& racerId);
 
-    // Standings texts and the race-time text; defined in StandingsTexts.cpp.
+    // Standings texts and the race-time text; defined in raceObjectStandings.cpp.
     /// The live standings for speech: the racers with laps, best place first, at most the
     /// preference maxRankAnnounced plus one of them; empty when no racer has a lap.
     QString LiveRankString() const;
@@ -156,4 +161,5 @@ private:
     void joinRace(int index, const QString& code, double time);
 
     Preferences* m_prefs = nullptr;
+    QMetaObject::Connection m_settingsConnection;
 };

@@ -1,6 +1,7 @@
 // The race row written at the start, racer-id lookups and result lookups.
 // Every value reaches SQL as a bound parameter.
 #include <QDateTime>
+#include <optional>
 
 #include "core/Database.h"
 #include "core/Globals.h"
@@ -21,11 +22,18 @@ bool raceObject::StoreEventToDatabase()
         "INSERT INTO race_table(event_name,race_type,num_laps,time_limit,min_lap_time,count_down_time,round_type,"
         "date_added, rankmethod) VALUES (?,?,?,?,?,?,?,?,?);");
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    db.sqlExecute(insert,
-                  {eventName, RaceType, numLaps, timeLimit, minLapTime, countDownTime, roundType, now, rankMethod});
-    if (db.error()) {
-        const QString message = db.errorMessage();
-        db.rollback();
+    // Committed or rolled back before any message: a modal box must find no write half done.
+    const std::optional<QString> failure = [&]() -> std::optional<QString> {
+        DatabaseTransaction transaction(db);
+        db.sqlExecute(insert,
+                      {eventName, RaceType, numLaps, timeLimit, minLapTime, countDownTime, roundType, now, rankMethod});
+        if (!db.error() && transaction.commit()) {
+            return std::nullopt;
+        }
+        return db.errorMessage();
+    }();
+    if (failure) {
+        const QString& message = *failure;
         // SQLite words it "UNIQUE constraint failed: race_table.event_name".
         if (message.contains(QLatin1String("unique"), Qt::CaseInsensitive)) {
             GM_MsgBox(Translations::t_youneeddifferenteventname(QString()));
@@ -34,7 +42,6 @@ bool raceObject::StoreEventToDatabase()
         }
         return false;
     }
-    db.commit();
 
     const auto rows = db.sqlSelect(QStringLiteral("SELECT * FROM race_table WHERE event_name==?;"), {eventName});
     if (!rows || rows->eof()) {

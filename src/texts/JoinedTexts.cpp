@@ -17,11 +17,11 @@ QString slotRowText(int slot)
     return t_slot() + QString::number(slot);
 }
 
-QStringList slotRowTexts()
+QStringList slotRowTexts(int count)
 {
     QStringList rows;
-    rows.reserve(50);
-    for (int slot = 1; slot <= 50; ++slot) {
+    rows.reserve(qMax(count, 0));
+    for (int slot = 1; slot <= count; ++slot) {
         rows << slotRowText(slot);
     }
     return rows;

@@ -12,8 +12,8 @@ namespace Translations {
 
 /// Row text of the slot-colour list: t_slot directly followed by the number ("Slot1").
 QString slotRowText(int slot);
-/// The fifty rows of the slot-colour list, slots 1 to 50.
-QStringList slotRowTexts();
+/// The rows of the slot-colour list, slots 1 to `count` (the race-screen rows, kRaceRows).
+QStringList slotRowTexts(int count);
 
 /// Race-screen time heading during the start count-down: t_countdown + ": ".
 QString countdownHeading();

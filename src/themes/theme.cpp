@@ -13,11 +13,11 @@
 
 #include "core/Conversions.h"
 #include "core/Database.h"
+#include "core/FileDialogs.h"
 #include "core/Globals.h"
 #include "core/Notifier.h"
-#include "texts/Translations.h"
-#include "core/FileDialogs.h"
 #include "race/SoundDecoder.h"
+#include "texts/Translations.h"
 #include "themes/ThemeColumns.h"
 #include "themes/ThemeXml.h"
 
@@ -305,16 +305,10 @@ DatabaseRecord theme::recordOfFields(const QString& name) const
     return recordOf(values);
 }
 
-bool theme::insertFields(const QString& name)
+QString theme::insertFields(const QString& name)
 {
     G_Database->insertRecord(QStringLiteral("theme_table"), recordOfFields(name));
-    if (G_Database->error()) {
-        const QString message = G_Database->errorMessage();
-        G_Database->rollback();
-        GM_MsgBox(QStringLiteral("Error inserting theme, ") + message);
-        return false;
-    }
-    return true;
+    return G_Database->error() ? QStringLiteral("Error inserting theme, ") + G_Database->errorMessage() : QString();
 }
 
 bool theme::create(const QString& name)
@@ -322,72 +316,78 @@ bool theme::create(const QString& name)
     if (name.isEmpty() || !G_Database) {
         return false;
     }
-    if (!insertFields(name)) {
-        return false;
-    }
-    G_Database->commit();
-    if (G_Database->error()) {
-        const QString message = G_Database->errorMessage();
-        G_Database->rollback();
-        GM_MsgBox(QStringLiteral("Error inserting theme, ") + message);
+    // The transaction ends (committed or rolled back) before any message is shown: a modal
+    // box runs the event loop, and nothing else may write into this transaction meanwhile.
+    const QString failure = [&] {
+        DatabaseTransaction transaction(*G_Database);
+        QString message = insertFields(name);
+        if (message.isEmpty() && !transaction.commit()) {
+            message = QStringLiteral("Error inserting theme, ") + G_Database->errorMessage();
+        }
+        return message;
+    }();
+    if (!failure.isEmpty()) {
+        GM_MsgBox(failure);
         return false;
     }
     emit themeCreated(name);
     return true;
 }
 
-void theme::save(const QString& name)
+bool theme::save(const QString& name)
 {
     // A theme without a name cannot be stored, so there is nothing to replace it with.
     if (name.isEmpty() || !G_Database) {
-        return;
+        return false;
     }
     const bool replaced = selectByName(name) != nullptr;
-    if (replaced) {
-        G_Database->sqlExecute(kDeleteByName, {name});
-        if (G_Database->error()) {
-            G_Database->rollback();
-            GM_MsgBox(QStringLiteral("Error deleting theme"));
-            return;
+    // The deletion and the new row are one transaction, so a refused insert rolls both back
+    // and the old row survives.
+    const QString failure = [&] {
+        DatabaseTransaction transaction(*G_Database);
+        if (replaced) {
+            G_Database->sqlExecute(kDeleteByName, {name});
+            if (G_Database->error()) {
+                return QStringLiteral("Error deleting theme");
+            }
         }
-    }
-    // The deletion stays uncommitted until the new row is in, so a refused insert rolls
-    // both back and the old row survives.
-    if (!insertFields(name)) {
-        return;
-    }
-    G_Database->commit();
-    if (G_Database->error()) {
-        const QString message = G_Database->errorMessage();
-        G_Database->rollback();
-        GM_MsgBox(QStringLiteral("Error inserting theme, ") + message);
-        return;
+        QString message = insertFields(name);
+        if (message.isEmpty() && !transaction.commit()) {
+            message = QStringLiteral("Error inserting theme, ") + G_Database->errorMessage();
+        }
+        return message;
+    }();
+    if (!failure.isEmpty()) {
+        GM_MsgBox(failure);
+        return false;
     }
     if (replaced) {
         emit themeDeleted(name);
     }
     emit themeCreated(name);
+    return true;
 }
 
-void theme::deleteTheme(const QString& name, bool force)
+bool theme::deleteTheme(const QString& name, bool force)
 {
     if (!force && name.compare(kDefaultThemeName, Qt::CaseInsensitive) == 0) {
         GM_MsgBox(Translations::t_defaultthemecannotdelete());
-        return;
+        return false;
     }
     if (!G_Database) {
-        return;
+        return false;
     }
-    G_Database->sqlExecute(kDeleteByName, {name});
-    if (!G_Database->error()) {
-        G_Database->commit();
-    }
-    if (G_Database->error()) {
-        G_Database->rollback();
+    const bool deleted = [&] {
+        DatabaseTransaction transaction(*G_Database);
+        G_Database->sqlExecute(kDeleteByName, {name});
+        return !G_Database->error() && transaction.commit();
+    }();
+    if (!deleted) {
         GM_MsgBox(QStringLiteral("Error deleting theme"));
-        return;
+        return false;
     }
     emit themeDeleted(name);
+    return true;
 }
 
 QStringList theme::listThemes()
@@ -412,14 +412,16 @@ void theme::newBlank(const QString& name)
     }
     QHash<QString, QVariant> values;
     values.insert(QStringLiteral("name"), name);
-    G_Database->insertRecord(QStringLiteral("theme_table"), recordOf(values));
-    if (!G_Database->error()) {
-        G_Database->commit();
-    }
-    if (G_Database->error()) {
-        const QString message = G_Database->errorMessage();
-        G_Database->rollback();
-        GM_MsgBox(QStringLiteral("Error inserting theme, ") + message);
+    const QString failure = [&] {
+        DatabaseTransaction transaction(*G_Database);
+        G_Database->insertRecord(QStringLiteral("theme_table"), recordOf(values));
+        if (!G_Database->error() && transaction.commit()) {
+            return QString();
+        }
+        return QStringLiteral("Error inserting theme, ") + G_Database->errorMessage();
+    }();
+    if (!failure.isEmpty()) {
+        GM_MsgBox(failure);
         return;
     }
     emit themeCreated(name);
@@ -481,27 +483,27 @@ void theme::set(const QString& name)
 
 // ---- theme files -------------------------------------------------------------------------
 
-void theme::exportTheme(const QString& name)
+bool theme::exportTheme(const QString& name)
 {
     if (name.isEmpty()) {
         GM_MsgBox(Translations::t_pleaseselectthemtoexport());
-        return;
+        return false;
     }
     const QString path = GM_FileDialogs()->saveFile(Translations::t_save(),
                                                     QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
                                                     QStringLiteral("theme_") + name + QStringLiteral(".txt"));
     if (path.isEmpty()) {
         GM_MsgBox(Translations::t_youmustchoosefile());
-        return;
+        return false;
     }
     const auto rows = G_Database ? selectByName(name) : nullptr;
     if (!rows) {
         GM_MsgBox(QStringLiteral("No theme to export"));
-        return;
+        return false;
     }
     if (rows->recordCount() < 1) {
         GM_MsgBox(QStringLiteral("No theme selected for export, please select a theme first"));
-        return;
+        return false;
     }
 
     QByteArray document;
@@ -531,7 +533,9 @@ void theme::exportTheme(const QString& name)
     if (!file.open(QIODevice::WriteOnly) || file.write(document) != document.size() || !file.commit()) {
         file.cancelWriting();
         GM_MsgBox(QStringLiteral("Error writing theme file, ") + file.errorString());
+        return false;
     }
+    return true;
 }
 
 QString theme::importTheme()
@@ -598,16 +602,10 @@ QString theme::importTheme()
         return QString();
     }
 
-    auto failWithDatabaseMessage = [] {
-        const QString message = G_Database->errorMessage();
-        G_Database->rollback();
-        GM_MsgBox(message);
-        return QString();
-    };
-
     const auto existing = selectByName(importName);
     if (!existing) {
-        return failWithDatabaseMessage();
+        GM_MsgBox(G_Database->errorMessage());
+        return QString();
     }
     bool overwrite = false;
     if (existing->recordCount() > 0) {
@@ -632,22 +630,24 @@ QString theme::importTheme()
         }
     }
 
-    if (overwrite) {
-        // Deleted and inserted in one transaction: a refused insert keeps the old theme.
-        G_Database->sqlExecute(kDeleteByName, {importName});
-        if (G_Database->error()) {
-            G_Database->rollback();
-            GM_MsgBox(QStringLiteral("Error deleting theme"));
+    // Deleted and inserted in one transaction: a refused insert keeps the old theme.
+    const QString failure = [&] {
+        DatabaseTransaction transaction(*G_Database);
+        if (overwrite) {
+            G_Database->sqlExecute(kDeleteByName, {importName});
+            if (G_Database->error()) {
+                return QStringLiteral("Error deleting theme");
+            }
+        }
+        G_Database->insertRecord(QStringLiteral("theme_table"), recordOf(values));
+        if (!G_Database->error() && transaction.commit()) {
             return QString();
         }
-    }
-    G_Database->insertRecord(QStringLiteral("theme_table"), recordOf(values));
-    if (G_Database->error()) {
-        return failWithDatabaseMessage();
-    }
-    G_Database->commit();
-    if (G_Database->error()) {
-        return failWithDatabaseMessage();
+        return G_Database->errorMessage();
+    }();
+    if (!failure.isEmpty()) {
+        GM_MsgBox(failure);
+        return QString();
     }
     if (overwrite) {
         emit themeDeleted(importName);

@@ -38,10 +38,12 @@ public:
     /// database refused it) when nothing was stored. Raises themeCreated after the commit.
     bool create(const QString& name);
     /// Removes the row named name; refuses the default theme "Brenmoor" unless force.
-    /// Raises themeDeleted after the commit, also when no row had that name.
-    void deleteTheme(const QString& name, bool force);
-    /// Writes the stored theme name to a theme file that the user chooses.
-    void exportTheme(const QString& name);
+    /// Raises themeDeleted after the commit, also when no row had that name. False (with a
+    /// message) when refused or when the database failed; true once committed.
+    bool deleteTheme(const QString& name, bool force);
+    /// Writes the stored theme name to a theme file that the user chooses. True once the file
+    /// is written; false (with a message) when refused, cancelled or not written.
+    bool exportTheme(const QString& name);
     /// Reads a theme file that the user chooses into a new row; the stored name, or the
     /// empty text when nothing was stored.
     QString importTheme();
@@ -51,8 +53,9 @@ public:
     void newBlank(const QString& name);
     /// Replaces the row named name by the fields. The old row is removed and the new one
     /// inserted in one transaction, so a refused insert leaves the old row in place.
-    /// Raises themeDeleted and then themeCreated.
-    void save(const QString& name);
+    /// Raises themeDeleted and then themeCreated. True once committed; false for an empty
+    /// name (silently) or when the database refused it (with a message).
+    bool save(const QString& name);
     /// Loads the row named name, or the default theme's row when there is none, over the
     /// fields: a column that is empty leaves its field as it was. Raises themeChanged.
     /// Nothing changes when neither row exists.
@@ -157,7 +160,7 @@ signals:
 private:
     /// The record of the fields for a row named name, holding only columns that exist.
     DatabaseRecord recordOfFields(const QString& name) const;
-    /// Inserts the fields as a row named name into the open transaction; false with the
-    /// message shown when the database refused it.
-    bool insertFields(const QString& name);
+    /// Inserts the fields as a row named name into the open transaction; the message to show
+    /// when the database refused it, else the empty text.
+    QString insertFields(const QString& name);
 };

@@ -18,6 +18,7 @@
 #include "core/DatabaseSchema.h"
 #include "core/Globals.h"
 #include "prefs/Preferences.h"
+#include "race/raceObject.h"
 #include "ui/main/mainWindow.h"
 
 namespace {
@@ -178,6 +179,23 @@ TEST_F(StartupSequenceTest, SecondStartRunsNoUpgradeStep)
                            "Filling Race Control Structure",
                            "Initializing Main Window"}));
     EXPECT_EQ(versionsIn(folder.filePath("BrenmoorDB")), versionRange(6, 22));
+}
+
+TEST_F(StartupSequenceTest, TheRaceObjectIsMadeBesideThePreferencesWithTheirSettingsAndTheRacers)
+{
+    ASSERT_EQ(start(), StartupSequence::Result::Started);
+    G_Preferences->write(QStringLiteral("numLaps"), 9);
+    G_Database->sqlExecute("INSERT INTO racer_table (name, uid, enabled, hidden) VALUES ('Ann', 'A1', 1, 0);");
+    G_Database->commit();
+    endRun();
+
+    StartupSequence sequence(lockFile());
+    EXPECT_EQ(sequence.race(), nullptr);
+    ASSERT_EQ(sequence.run(), StartupSequence::Result::Started);
+    ASSERT_NE(sequence.race(), nullptr);
+    EXPECT_EQ(sequence.race()->numLaps, 9);
+    ASSERT_EQ(sequence.race()->racers.size(), 1);
+    EXPECT_EQ(sequence.race()->racers[0]->theName, "Ann");
 }
 
 TEST_F(StartupSequenceTest, AnotherInstanceEndsBeforeAnyWindowOrDatabase)

@@ -13,12 +13,11 @@ namespace {
 /// into a 1024 × 600 picture.
 void BM_LiveGraph(benchmark::State& state, const char* kind)
 {
-    const QVector<raceCarPtr> racers = simulatedRace(50, 200);
+    const QVector<StatisticsSeries> racers = simulatedRace(50, 200);
     Figure figure;
     figure.setGeometry(QRect(0, 0, 1024, 600));
     StatisticsCanvasLook look;
     look.textColor = QColor(255, 255, 255);
-    look.editRacersColor = QStringLiteral("*");
     look.backdrop = QImage(1280, 800, QImage::Format_RGB32);
     look.backdrop.fill(QColor(40, 60, 90));
     for (auto _ : state) {
@@ -30,7 +29,7 @@ void BM_LiveGraph(benchmark::State& state, const char* kind)
 /// Only the redraw, as after a hover.
 void BM_RedrawOnly(benchmark::State& state)
 {
-    const QVector<raceCarPtr> racers = simulatedRace(50, 200);
+    const QVector<StatisticsSeries> racers = simulatedRace(50, 200);
     Figure figure;
     figure.setGeometry(QRect(0, 0, 1024, 600));
     GM_AnimateStatisticsCanvas(racers, "Title", "X", "Y", figure, "Time_Graph", StatisticsCanvasLook());

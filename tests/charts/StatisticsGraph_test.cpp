@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QDir>
 
 #include <gtest/gtest.h>
@@ -17,20 +18,19 @@ namespace {
 
 const QColor kTextColour(20, 30, 40);
 
-raceCarPtr racer(const QString& name, int laps)
+StatisticsSeries racer(const QString& name, int laps)
 {
-    auto car = std::make_shared<raceCar>();
-    car->theName = name;
-    car->theColor = QColor(10, 20, 30);
-    car->textColor = QColor(200, 100, 0);
+    StatisticsSeries series;
+    series.name = name;
+    series.color = QColor(200, 100, 0);
     for (int k = 1; k <= laps; ++k) {
-        car->lapCounts << k;
-        car->lapTimes << 10.0 * k + 0.5;
-        car->lagTimes << 0.25 * k;
-        car->lapPlaces << 1 + k % 3;
-        car->timeAtLap << 10.0 + 0.1 * k;
+        series.lapNumbers << k;
+        series.elapsedTimes << 10.0 * k + 0.5;
+        series.lagTimes << 0.25 * k;
+        series.places << 1 + k % 3;
+        series.lapDurations << 10.0 + 0.1 * k;
     }
-    return car;
+    return series;
 }
 
 class StatisticsGraphTest : public ::testing::Test
@@ -40,12 +40,11 @@ protected:
     {
         figure.setGeometry(QRect(254, 324, 750, 427));
         look.textColor = kTextColour;
-        look.editRacersColor = QStringLiteral("0");
         look.backdrop = QImage(1100, 800, QImage::Format_RGB32);
         look.backdrop.fill(QColor(1, 2, 3));
     }
 
-    Graph* build(const QVector<raceCarPtr>& racers, const QString& kind)
+    Graph* build(const QVector<StatisticsSeries>& racers, const QString& kind)
     {
         GM_AnimateStatisticsCanvas(racers, "Title", "X", "Y", figure, kind, look);
         return figure.Graph(0);
@@ -86,7 +85,7 @@ TEST_F(StatisticsGraphTest, EmptyRaceStillGetsTheGraphsTexts)
 
 TEST_F(StatisticsGraphTest, EachKindPlotsItsLists)
 {
-    const raceCarPtr car = racer("Ann", 4);
+    const StatisticsSeries car = racer("Ann", 4);
 
     struct Case
     {
@@ -95,15 +94,16 @@ TEST_F(StatisticsGraphTest, EachKindPlotsItsLists)
         QVector<double> y;
     };
 
-    for (const Case& c : {Case{"Lag_Graph", car->lapCounts, car->lagTimes},
-                          Case{"time_graph", car->lapTimes, car->lapCounts},
-                          Case{"TIME_PER_LAP", car->lapCounts, car->timeAtLap},
-                          Case{"Rank_Time", car->lapTimes, car->lapPlaces}}) {
+    for (const Case& c : {Case{"Lag_Graph", car.lapNumbers, car.lagTimes},
+                          Case{"time_graph", car.elapsedTimes, car.lapNumbers},
+                          Case{"TIME_PER_LAP", car.lapNumbers, car.lapDurations},
+                          Case{"Rank_Time", car.elapsedTimes, car.places}}) {
         Graph* graph = build({car}, c.kind);
         ASSERT_EQ(graph->TraceCount(), 1) << c.kind;
         EXPECT_EQ(graph->Trace(0)->x, c.x) << c.kind;
         EXPECT_EQ(graph->Trace(0)->y, c.y) << c.kind;
         EXPECT_EQ(graph->Trace(0)->DisplayName, QStringLiteral("Ann"));
+        EXPECT_EQ(graph->Trace(0)->LineColor, QColor(200, 100, 0));
     }
 }
 
@@ -135,29 +135,11 @@ TEST_F(StatisticsGraphTest, PlaceAxisCoversTheField)
     EXPECT_EQ(graph->MaxY(), 2);
     EXPECT_EQ(graph->YTick(), (QVector<double>{0, 1}));
 
-    const raceCarPtr uneven = racer("U", 3);
-    uneven->lapPlaces.removeLast();
+    StatisticsSeries uneven = racer("U", 3);
+    uneven.places.removeLast();
     graph = build({uneven, racer("V", 3)}, "Rank_Time");
     ASSERT_EQ(graph->TraceCount(), 1);
     EXPECT_EQ(graph->Trace(0)->DisplayName, QStringLiteral("V"));
-}
-
-TEST_F(StatisticsGraphTest, RacerColourPreferenceChoosesTheColour)
-{
-    struct Case
-    {
-        const char* preference;
-        QColor colour;
-    };
-
-    for (const Case& c :
-         {Case{"*", QColor(10, 20, 30)}, Case{"0", QColor(200, 100, 0)}, Case{"", QColor(200, 100, 0)}}) {
-        look.editRacersColor = QString::fromUtf8(c.preference);
-        Graph* graph = build({racer("A", 3), racer("B", 3)}, "Lag_Graph");
-        for (int i = 0; i < 2; ++i) {
-            EXPECT_EQ(graph->Trace(i)->LineColor, c.colour) << "preference '" << c.preference << "'";
-        }
-    }
 }
 
 TEST_F(StatisticsGraphTest, EveryCallStartsAfresh)
@@ -177,6 +159,9 @@ TEST_F(StatisticsGraphTest, UnknownKindIsReportedOnceAndDrawsNoTrace)
 {
     Graph* graph = build({racer("A", 3), racer("B", 3)}, "Pie_Chart");
     EXPECT_EQ(graph->TraceCount(), 0);
+    // Not inside the call: the live graph is redrawn inside a passing.
+    EXPECT_TRUE(notifier.notices.isEmpty());
+    QCoreApplication::processEvents();
     EXPECT_EQ(notifier.notices, (QStringList{"Error: Unknown Graph Type"}));
     EXPECT_EQ(graph->Title, QStringLiteral("Title"));
 }
@@ -196,12 +181,11 @@ TEST_F(StatisticsGraphTest, DrawsAtOnceOverTheBackdrop)
 
 TEST_F(StatisticsGraphTest, HoverWidensTheTraceAndItsLegendSample)
 {
-    const QVector<raceCarPtr> racers = simulatedRace(3, 10);
-    look.editRacersColor = QStringLiteral("*");
+    const QVector<StatisticsSeries> racers = simulatedRace(3, 10);
     Graph* graph = build(racers, "Time_Graph");
     figure.MouseOverTrace = emphasiseHoveredTrace;
     ASSERT_EQ(graph->TraceCount(), 3);
-    const QColor colour = racers[1]->theColor;
+    const QColor colour = racers[1].color;
     const QRect legendArea(graph->BoxDimensions[0] + 5, graph->BoxDimensions[1] + 5, 200, 70);
     const int before = countPixels(figure.surface(), colour, legendArea);
     ASSERT_GT(before, 30);
@@ -243,7 +227,7 @@ TEST_F(StatisticsGraphTest, HoverWidensTheTraceAndItsLegendSample)
 // there as PNGs to look at (and so is the hover test's picture).
 TEST_F(StatisticsGraphTest, SixRacerRaceInEveryKind)
 {
-    const QVector<raceCarPtr> racers = simulatedRace(6, 15);
+    const QVector<StatisticsSeries> racers = simulatedRace(6, 15);
     const QString folder = qEnvironmentVariable("BRENMOOR_CHART_PNG_DIR");
 
     using namespace Translations;
@@ -260,7 +244,6 @@ TEST_F(StatisticsGraphTest, SixRacerRaceInEveryKind)
 
     look.textColor = QColor(255, 255, 255);
     look.backdrop.fill(QColor(40, 60, 90));
-    look.editRacersColor = QStringLiteral("*");
     for (const Case& c : {Case{"Time_Graph", t_lapsversustime(), timeLabel, t_laps()},
                           Case{"Lag_Graph", t_lapsversuslag(), t_laps(), lagLabel},
                           Case{"Time_Per_Lap", t_timeperlap(), t_laps(), timeLabel},
@@ -268,8 +251,8 @@ TEST_F(StatisticsGraphTest, SixRacerRaceInEveryKind)
         GM_AnimateStatisticsCanvas(racers, c.title, c.xLabel, c.yLabel, figure, c.kind, look);
         const Graph* graph = figure.Graph(0);
         EXPECT_EQ(graph->TraceCount(), 6) << c.kind;
-        for (const raceCarPtr& car : racers) {
-            EXPECT_GT(countPixels(figure.surface(), car->theColor), 36) << c.kind << " " << car->theName.toStdString();
+        for (const StatisticsSeries& car : racers) {
+            EXPECT_GT(countPixels(figure.surface(), car.color), 36) << c.kind << " " << car.name.toStdString();
         }
         if (!folder.isEmpty()) {
             QDir().mkpath(folder);

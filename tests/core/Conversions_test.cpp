@@ -13,7 +13,7 @@ TEST(ColorText, WritesDecimalComponents)
 {
     EXPECT_EQ(GM_colorToString(QColor(255, 255, 255)), "255,255,255");
     EXPECT_EQ(GM_colorToString(QColor(0, 0, 0)), "0,0,0");
-    EXPECT_EQ(GM_ColorToString(QColor(255, 127, 0)), "255,127,0");
+    EXPECT_EQ(GM_colorToString(QColor(255, 127, 0)), "255,127,0");
 }
 
 TEST(ColorText, ReadsAnyText)

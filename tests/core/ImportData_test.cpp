@@ -11,7 +11,7 @@
 #include "QtPrinters.h"
 #include "TestSupport.h"
 #include "core/Database.h"
-#include "core/FolderDialog.h"
+#include "core/FileDialogs.h"
 #include "core/Globals.h"
 #include "core/ImportData.h"
 #include "core/PreferencesAccess.h"
@@ -53,17 +53,27 @@ QString markerOf(const QString& path)
     return rows && rows->recordCount() ? rows->field(QStringLiteral("v")).stringValue() : QStringLiteral("<no row>");
 }
 
-class AnswerFolderDialog final : public FolderDialog
+class AnswerFolderDialog final : public FileDialogs
 {
 public:
     AnswerFolderDialog()
     {
-        GM_SetFolderDialog(this);
+        GM_SetFileDialogs(this);
     }
 
     ~AnswerFolderDialog() override
     {
-        GM_SetFolderDialog(nullptr);
+        GM_SetFileDialogs(nullptr);
+    }
+
+    QString openFile(const QString&, const QString&) override
+    {
+        return QString();
+    }
+
+    QString saveFile(const QString&, const QString&, const QString&) override
+    {
+        return QString();
     }
 
     QString chooseFolder(const QString& title) override

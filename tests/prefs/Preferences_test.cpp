@@ -2,7 +2,6 @@
 
 #include "PreferencesFixture.h"
 #include "core/Globals.h"
-#include "race/raceObject.h"
 
 namespace {
 
@@ -288,6 +287,24 @@ TEST_F(PreferencesStore, FailedWriteStillReadsBackInTheSameRun)
     EXPECT_FALSE(database.db().inTransaction());
 }
 
+TEST_F(PreferencesStore, RefusedWriteIsRolledBackAndStillReadsBackInTheSameRun)
+{
+    store(QStringLiteral("clubName"), QStringLiteral("Old"));
+    Preferences& p = create();
+    for (const char* event : {"INSERT", "UPDATE"}) {
+        database.db().sqlExecute(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE %1 ON preferences_table "
+                                                "WHEN NEW.value = 'Refused' BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+                                     .arg(QLatin1String(event)));
+    }
+    database.db().commit();
+    p.write(QStringLiteral("clubName"), QStringLiteral("Refused"));
+    p.write(QStringLiteral("newKey"), QStringLiteral("Refused"));
+    EXPECT_FALSE(database.db().inTransaction());
+    EXPECT_EQ(stored(QStringLiteral("clubName")), QStringLiteral("Old"));
+    EXPECT_EQ(rowCount(QStringLiteral("newKey")), 0);
+    EXPECT_EQ(p.readS(QStringLiteral("clubName")), QStringLiteral("Refused"));
+}
+
 TEST_F(PreferencesStore, StoredMaxRacersDoesNotChangeTheSlotCount)
 {
     store(QStringLiteral("maxRacers"), QStringLiteral("20"));
@@ -296,7 +313,7 @@ TEST_F(PreferencesStore, StoredMaxRacersDoesNotChangeTheSlotCount)
 
 using ReadPreferences = PreferencesFixture;
 
-TEST_F(ReadPreferences, CopiesSettingsIntoFieldsAndRaceObject)
+TEST_F(ReadPreferences, CopiesSettingsIntoFields)
 {
     store(QStringLiteral("hardwareType"), QStringLiteral("LapZ"));
     store(QStringLiteral("rankAnnInterval"), QStringLiteral("7"));
@@ -304,7 +321,6 @@ TEST_F(ReadPreferences, CopiesSettingsIntoFieldsAndRaceObject)
     store(QStringLiteral("relayPort"), QStringLiteral("/dev/ttyUSB3"));
     store(QStringLiteral("useAudio"), QStringLiteral("FALSE"));
     store(QStringLiteral("rowSpacing"), QStringLiteral("-4"));
-    store(QStringLiteral("endCountDownTime"), QStringLiteral("7"));
     store(QStringLiteral("slotColors3"), QStringLiteral("1,2,3"));
     Preferences& p = create();
     EXPECT_EQ(p.hardwareType, QStringLiteral("LapZ"));
@@ -313,9 +329,6 @@ TEST_F(ReadPreferences, CopiesSettingsIntoFieldsAndRaceObject)
     EXPECT_EQ(p.relayPort, QStringLiteral("/dev/ttyUSB3"));
     EXPECT_FALSE(p.useAudio);
     EXPECT_EQ(p.rowSpacing, -4);
-    EXPECT_EQ(p.theRaceObject->endingCountDown, 7);
-    // Minutes until the race configuration page turns them into seconds.
-    EXPECT_DOUBLE_EQ(p.theRaceObject->timeLimit, 2.0);
     EXPECT_EQ(p.slotColors.size(), 50);
     EXPECT_EQ(p.slotColors[0], QColor(121, 255, 195));
     EXPECT_EQ(p.slotColors[3], QColor(1, 2, 3));

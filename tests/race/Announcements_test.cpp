@@ -1,6 +1,6 @@
 // What a lap says: beeps, lap times, lap differences, best-lap sentences, laps remaining and
 // place changes, with their urgency.
-#include "RaceTestFixture.h"
+#include "RaceFixture.h"
 
 namespace {
 

@@ -26,9 +26,11 @@ double lapDuration(int racer, int lap)
     return 30e6 + 370e3 * ((racer * 7 + lap * 13) % 11) + racer * 1e3;
 }
 
+raceObject* s_race = nullptr;
+
 raceObject& race()
 {
-    return *G_Preferences->theRaceObject;
+    return *s_race;
 }
 
 void passing(int racer)
@@ -171,7 +173,9 @@ int main(int argc, char** argv)
     G_Preferences = &prefs;
     prefs.useAudio = true;
     prefs.lapTimeFormat = QStringLiteral("0.00");
-    raceObject& r = *prefs.theRaceObject;
+    raceObject r;
+    r.followSettings(prefs);
+    s_race = &r;
     r.RaceType = QStringLiteral("Timed");
     r.timeLimit = 1e9;
     r.minLapTime = 4;
@@ -181,6 +185,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    s_race = nullptr;
     G_Preferences = nullptr;
     G_Database = nullptr;
     return 0;

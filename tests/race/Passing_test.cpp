@@ -1,5 +1,5 @@
 // Passings into joins and laps: slots, lap lists, rounding, minimum lap, best laps, race ends.
-#include "RaceTestFixture.h"
+#include "RaceFixture.h"
 
 namespace {
 

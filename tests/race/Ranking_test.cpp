@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "RaceTestFixture.h"
+#include "RaceFixture.h"
 
 namespace {
 

@@ -48,7 +48,8 @@ TEST(SpeechSynthesizer, LiveStandingsBecomeSpeechOfPlausibleLength)
     RecordingNotifier notifier;
     Preferences prefs;
     G_Preferences = &prefs;
-    raceObject& race = *prefs.theRaceObject;
+    raceObject race;
+    race.followSettings(prefs);
 
     const struct
     {

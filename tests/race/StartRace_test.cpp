@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
-#include "RaceTestFixture.h"
+#include "RaceFixture.h"
 #include "texts/Translations.h"
 
 namespace {

@@ -2,7 +2,8 @@
 #include <QBuffer>
 #include <QImage>
 
-#include "RaceTestFixture.h"
+#include "RaceFixture.h"
+#include "core/PreferencesAccess.h"
 #include "race/RacerLoader.h"
 
 namespace {
@@ -67,6 +68,32 @@ TEST_F(RaceObjectTest, LoadsTheFourteenSettingsFromThePreferences)
     EXPECT_EQ(fresh.timeLimit, 3.5);
     EXPECT_TRUE(fresh.endinghorn);
     EXPECT_EQ(fresh.rankMethod, "average lap");
+}
+
+TEST_F(RaceObjectTest, FollowsTheSettingsEachTimeThePreferencesAreReadAgain)
+{
+    raceObject fresh;
+    fresh.followSettings(*prefs);
+    EXPECT_EQ(fresh.numLaps, 5);
+    EXPECT_EQ(fresh.RaceType, "Lap");
+
+    // Set on the configuration page and stored; the engine keeps what it has until a re-read.
+    fresh.numLaps = 99;
+    prefs->write("numLaps", 12);
+    prefs->write("raceType", "Timed");
+    prefs->write("countDownTime", 30);
+    EXPECT_EQ(fresh.numLaps, 99);
+
+    // The import of an older installation re-reads the preferences through the core's access.
+    ASSERT_NE(GM_PreferencesAccess(), nullptr);
+    GM_PreferencesAccess()->readPreferences();
+    EXPECT_EQ(fresh.numLaps, 12);
+    EXPECT_EQ(fresh.RaceType, "Timed");
+    EXPECT_EQ(fresh.countDownTime, 30);
+    EXPECT_EQ(fresh.timeLimit, 2.0);
+
+    // The fixture's engine follows the same preferences.
+    EXPECT_EQ(race().numLaps, 12);
 }
 
 TEST(RaceOrdinals, IntToRankGivesTheSpokenOrdinalsOfOneToTwentyFour)
@@ -171,7 +198,7 @@ TEST_F(RacerLoaderTest, LoadsEveryRowThatIsNotHiddenInTableOrder)
     insertRacer("Carl", "C1", QString(QChar(0)), "7,x", "", true, false);
     insertRacer("Dora", "D1", " ", "", "", true, false);
 
-    GM_FillRacersControlStructure();
+    GM_FillRacersControlStructure(race());
     const auto& racers = race().racers;
     ASSERT_EQ(racers.size(), 4);
     EXPECT_EQ(racers[0]->theName, "Anna");
@@ -203,7 +230,7 @@ TEST_F(RacerLoaderTest, LoadsEveryRowThatIsNotHiddenInTableOrder)
     // A second load gives new records with Active clear.
     racers[0]->Active = true;
     const raceCar* first = racers[0].get();
-    GM_FillRacersControlStructure();
+    GM_FillRacersControlStructure(race());
     ASSERT_EQ(race().racers.size(), 4);
     EXPECT_NE(race().racers[0].get(), first);
     EXPECT_FALSE(race().racers[0]->Active);
@@ -214,14 +241,14 @@ TEST_F(RacerLoaderTest, AFailingQueryKeepsTheRosterAndAnEmptyTableEmptiesIt)
     addRacer(1);
     db().sqlExecute(QStringLiteral("ALTER TABLE racer_table RENAME TO racer_table_gone;"));
     db().commit();
-    GM_FillRacersControlStructure();
+    GM_FillRacersControlStructure(race());
     EXPECT_EQ(notifier.notices, QStringList{"No racers found to update!"});
     EXPECT_EQ(race().racers.size(), 1);
 
     db().sqlExecute(QStringLiteral("ALTER TABLE racer_table_gone RENAME TO racer_table;"));
     db().commit();
     notifier.notices.clear();
-    GM_FillRacersControlStructure();
+    GM_FillRacersControlStructure(race());
     EXPECT_TRUE(race().racers.isEmpty());
     EXPECT_TRUE(notifier.notices.isEmpty());
 }

@@ -55,7 +55,7 @@ TEST_F(ThemeFile, ExportWritesEveryNonEmptyColumnInTableOrder)
 {
     const QString target = folder.filePath(QStringLiteral("out.txt"));
     dialogs.answers.push_back(target);
-    stored.exportTheme(QStringLiteral("Sunset"));
+    EXPECT_TRUE(stored.exportTheme(QStringLiteral("Sunset")));
     EXPECT_TRUE(notifier.notices.isEmpty()) << notifier.notices.join('|').toStdString();
     EXPECT_EQ(dialogs.titles, QStringList{"Save"});
     EXPECT_EQ(dialogs.suggested, QStringList{"theme_Sunset.txt"});
@@ -86,18 +86,18 @@ TEST_F(ThemeFile, ExportRefusals)
 {
     const QString target = folder.filePath(QStringLiteral("out.txt"));
 
-    stored.exportTheme(QString());
+    EXPECT_FALSE(stored.exportTheme(QString()));
     EXPECT_TRUE(dialogs.titles.isEmpty());
 
-    stored.exportTheme(QStringLiteral("Sunset")); // the dialog is cancelled
+    EXPECT_FALSE(stored.exportTheme(QStringLiteral("Sunset"))); // the dialog is cancelled
 
     // The file is chosen before the theme is looked for, and nothing is written.
     dialogs.answers.push_back(target);
-    stored.exportTheme(QStringLiteral("Nowhere"));
+    EXPECT_FALSE(stored.exportTheme(QStringLiteral("Nowhere")));
 
     exec(QStringLiteral("ALTER TABLE theme_table RENAME TO gone;"));
     dialogs.answers.push_back(target);
-    stored.exportTheme(QStringLiteral("Sunset"));
+    EXPECT_FALSE(stored.exportTheme(QStringLiteral("Sunset")));
 
     EXPECT_EQ(notifier.notices,
               (QStringList{"Please select a theme to export first",
@@ -112,7 +112,7 @@ TEST_F(ThemeFile, ExportThatCannotBeWrittenSaysSoAndLeavesNoFile)
 {
     const QString target = folder.filePath(QStringLiteral("missing-folder/out.txt"));
     dialogs.answers.push_back(target);
-    stored.exportTheme(QStringLiteral("Sunset"));
+    EXPECT_FALSE(stored.exportTheme(QStringLiteral("Sunset")));
     ASSERT_EQ(notifier.notices.size(), 1);
     EXPECT_TRUE(notifier.notices[0].startsWith("Error writing theme file, ")) << notifier.notices[0].toStdString();
     EXPECT_FALSE(QFileInfo::exists(target));
@@ -121,7 +121,7 @@ TEST_F(ThemeFile, ExportThatCannotBeWrittenSaysSoAndLeavesNoFile)
     // the half-way file beside the target is removed.
     QDir().mkpath(folder.filePath(QStringLiteral("taken/out.txt")));
     dialogs.answers.push_back(folder.filePath(QStringLiteral("taken/out.txt")));
-    stored.exportTheme(QStringLiteral("Sunset"));
+    EXPECT_FALSE(stored.exportTheme(QStringLiteral("Sunset")));
     ASSERT_EQ(notifier.notices.size(), 2);
     EXPECT_TRUE(notifier.notices[1].startsWith("Error writing theme file, ")) << notifier.notices[1].toStdString();
     EXPECT_EQ(QDir(folder.filePath(QStringLiteral("taken"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),

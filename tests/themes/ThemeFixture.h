@@ -7,61 +7,14 @@
 #include <QStringList>
 #include <QtEndian>
 #include <cmath>
-#include <deque>
 
 #include <gtest/gtest.h>
 
+#include "ScriptedFileDialogs.h"
 #include "TestSupport.h"
 #include "core/Database.h"
-#include "core/FileDialogs.h"
 #include "themes/ThemeColumns.h"
 #include "themes/theme.h"
-
-/// Answers file dialogs with queued paths (empty = cancelled) and records their titles.
-class ScriptedFileDialogs final : public FileDialogs
-{
-public:
-    ScriptedFileDialogs()
-    {
-        GM_SetFileDialogs(this);
-    }
-
-    ~ScriptedFileDialogs() override
-    {
-        GM_SetFileDialogs(nullptr);
-    }
-
-    QString openFile(const QString& title, const QString& folder) override
-    {
-        titles.append(title);
-        folders.append(folder);
-        return next();
-    }
-
-    QString saveFile(const QString& title, const QString& folder, const QString& suggestedName) override
-    {
-        titles.append(title);
-        folders.append(folder);
-        suggested.append(suggestedName);
-        return next();
-    }
-
-    std::deque<QString> answers;
-    QStringList titles;
-    QStringList folders;
-    QStringList suggested;
-
-private:
-    QString next()
-    {
-        if (answers.empty()) {
-            return QString();
-        }
-        QString answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-};
 
 /// A mono 16-bit WAV file with a short tone.
 inline QByteArray makeWav(int milliseconds = 50, double frequency = 880.0)

@@ -174,11 +174,12 @@ TEST_F(ThemeStorage, CreateStoresEveryColumnAndRaisesCreated)
     EXPECT_EQ(column("Sunset", "version").integerValue(), 1);
 }
 
-TEST_F(ThemeStorage, CreateRefusesAnEmptyNameSilently)
+TEST_F(ThemeStorage, CreateAndSaveRefuseAnEmptyNameSilently)
 {
     theme t;
     ThemeEvents events(t);
     EXPECT_FALSE(t.create(QString()));
+    EXPECT_FALSE(t.save(QString()));
     EXPECT_TRUE(names().isEmpty());
     EXPECT_TRUE(notifier.notices.isEmpty());
     EXPECT_TRUE(events.log.isEmpty());
@@ -263,16 +264,16 @@ TEST_F(ThemeStorage, DeleteGuardsTheDefaultThemeWithoutForce)
     theme t;
     ASSERT_TRUE(t.create(QStringLiteral("Brenmoor")));
     ThemeEvents events(t);
-    t.deleteTheme(QStringLiteral("brenmoor"), false);
+    EXPECT_FALSE(t.deleteTheme(QStringLiteral("brenmoor"), false));
     EXPECT_EQ(notifier.notices, QStringList{"The default theme can not be deleted"});
     EXPECT_EQ(names(), QStringList{"Brenmoor"});
     EXPECT_TRUE(events.log.isEmpty());
 
     // With force the name must match exactly, letter case included.
-    t.deleteTheme(QStringLiteral("brenmoor"), true);
+    EXPECT_TRUE(t.deleteTheme(QStringLiteral("brenmoor"), true));
     EXPECT_EQ(names(), QStringList{"Brenmoor"});
     EXPECT_EQ(events.log, QStringList{"deleted brenmoor"});
-    t.deleteTheme(QStringLiteral("Brenmoor"), true);
+    EXPECT_TRUE(t.deleteTheme(QStringLiteral("Brenmoor"), true));
     EXPECT_TRUE(names().isEmpty());
     EXPECT_EQ(notifier.notices.size(), 1);
 }
@@ -281,7 +282,7 @@ TEST_F(ThemeStorage, DeleteOfANameWithoutARowStillRaisesDeleted)
 {
     theme t;
     ThemeEvents events(t);
-    t.deleteTheme(QStringLiteral("Nobody"), false);
+    EXPECT_TRUE(t.deleteTheme(QStringLiteral("Nobody"), false));
     EXPECT_EQ(events.log, QStringList{"deleted Nobody"});
     EXPECT_TRUE(notifier.notices.isEmpty());
 }
@@ -292,10 +293,19 @@ TEST_F(ThemeStorage, DeleteThatFailsSaysSoAndRaisesNothing)
     theme t;
     ASSERT_TRUE(t.create(QStringLiteral("Sunset")));
     ThemeEvents events(t);
-    t.deleteTheme(QStringLiteral("Sunset"), false);
+    EXPECT_FALSE(t.deleteTheme(QStringLiteral("Sunset"), false));
     EXPECT_EQ(notifier.notices, QStringList{"Error deleting theme"});
     EXPECT_TRUE(events.log.isEmpty());
     EXPECT_EQ(names(), QStringList{"Sunset"});
+    EXPECT_FALSE(db.db().inTransaction());
+
+    // Saving over the row deletes it first: the same refusal, and the row stays as it was.
+    t.raceScreenText = QColor(9, 9, 9);
+    EXPECT_FALSE(t.save(QStringLiteral("Sunset")));
+    EXPECT_EQ(notifier.notices, (QStringList{"Error deleting theme", "Error deleting theme"}));
+    EXPECT_TRUE(events.log.isEmpty());
+    EXPECT_EQ(column("Sunset", "raceScreenText").stringValue(), "184,184,184");
+    EXPECT_FALSE(db.db().inTransaction());
 }
 
 TEST_F(ThemeStorage, NamesWithQuotesMatchOnlyTheirOwnRow)
@@ -321,7 +331,7 @@ TEST_F(ThemeStorage, SaveOfANewNameRaisesDeletedThenCreated)
 {
     theme t;
     ThemeEvents events(t);
-    t.save(QStringLiteral("Fresh"));
+    EXPECT_TRUE(t.save(QStringLiteral("Fresh")));
     EXPECT_EQ(events.log, (QStringList{"deleted Fresh", "created Fresh"}));
     EXPECT_EQ(names(), QStringList{"Fresh"});
 }
@@ -332,7 +342,7 @@ TEST_F(ThemeStorage, SaveReplacesTheDefaultTheme)
     ASSERT_TRUE(t.create(QStringLiteral("Other")));
     ASSERT_TRUE(t.create(QStringLiteral("Brenmoor")));
     t.raceScreenText = QColor(9, 9, 9);
-    t.save(QStringLiteral("Brenmoor"));
+    EXPECT_TRUE(t.save(QStringLiteral("Brenmoor")));
     EXPECT_EQ(names(), (QStringList{"Other", "Brenmoor"}));
     EXPECT_EQ(column("Brenmoor", "raceScreenText").stringValue(), "9,9,9");
     EXPECT_TRUE(notifier.notices.isEmpty());
@@ -346,7 +356,7 @@ TEST_F(ThemeStorage, SaveWhoseInsertFailsKeepsTheOldRow)
                         "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
     ThemeEvents events(t);
     t.raceScreenText = QColor(9, 9, 9);
-    t.save(QStringLiteral("Brenmoor"));
+    EXPECT_FALSE(t.save(QStringLiteral("Brenmoor")));
     EXPECT_EQ(notifier.notices, QStringList{"Error inserting theme, refused"});
     EXPECT_TRUE(events.log.isEmpty());
     EXPECT_EQ(names(), QStringList{"Brenmoor"});

@@ -65,7 +65,7 @@ TEST(JoinedTexts, SentencesAndLabelsWithNoTranslation)
     for (const auto& c : cases) {
         EXPECT_EQ(c.got, c.expected);
     }
-    const QStringList rows = slotRowTexts();
+    const QStringList rows = slotRowTexts(50);
     ASSERT_EQ(rows.size(), 50);
     EXPECT_EQ(rows.first(), "Slot1");
     EXPECT_EQ(rows.last(), "Slot50");

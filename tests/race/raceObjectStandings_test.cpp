@@ -23,6 +23,7 @@ protected:
     {
         prefs = std::make_unique<Preferences>();
         G_Preferences = prefs.get();
+        m_race.followSettings(*prefs);
         prefs->lapTimeFormat = QStringLiteral("0.00");
         race().RaceType = QStringLiteral("Timed");
         race().rankMethod = QStringLiteral("Total Laps");
@@ -35,7 +36,7 @@ protected:
 
     raceObject& race()
     {
-        return *prefs->theRaceObject;
+        return m_race;
     }
 
     raceCarPtr addRacer(const QString& name, int place, int laps, double bestTime = 0.0, double pace = 0.0)
@@ -74,6 +75,9 @@ protected:
     TempProgramFolder folder;
     RecordingNotifier notifier;
     std::unique_ptr<Preferences> prefs;
+
+private:
+    raceObject m_race;
 };
 
 struct WordingCase

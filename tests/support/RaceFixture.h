@@ -1,37 +1,32 @@
 #pragma once
 
-#include <QFile>
-#include <QStringList>
-#include <QTemporaryDir>
+#include <QColor>
+#include <QString>
 #include <memory>
-#include <utility>
-#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "TestSupport.h"
-#include "core/Database.h"
-#include "core/DatabaseSchema.h"
-#include "core/Globals.h"
-#include "prefs/Preferences.h"
 #include "RecordingRaceHost.h"
+#include "SchemaDatabase.h"
+#include "TestSupport.h"
+#include "prefs/Preferences.h"
 #include "race/raceObject.h"
 
-/// A program folder with a database of the current schema, the preferences with their race
-/// object, a recording host, notifier and a fake clock. Speech phrases are the English ones.
-class RaceFixture : public ::testing::Test
+/// The race engine as start-up leaves it, for any test that needs one: a program folder, a
+/// database of the current schema, the preferences (installed as G_Preferences) with the race
+/// object that follows their settings, a recording host, notifier and a fake clock. Speech
+/// phrases are the English ones; the race settings are those of a plain timed race.
+/// A member of a test fixture, or a base of one (RaceFixture).
+class RaceSetup
 {
-protected:
-    RaceFixture()
+public:
+    RaceSetup()
+        : database(folder.filePath(QStringLiteral("BrenmoorDB")))
+        , prefs(std::make_unique<Preferences>())
+        , m_race(std::make_unique<raceObject>())
     {
-        const QString file = folder.filePath(QStringLiteral("BrenmoorDB"));
-        QFile::copy(schemaTemplate(), file);
-        m_db = std::make_unique<Database>();
-        m_db->setDatabaseFile(file);
-        m_db->connect();
-        m_previousDb = std::exchange(G_Database, m_db.get());
-        prefs = std::make_unique<Preferences>();
         G_Preferences = prefs.get();
+        m_race->followSettings(*prefs);
         prefs->speechText = {
             {QStringLiteral("bestlap"), QStringLiteral("'s best lap")},
             {QStringLiteral("fastestlap"), QStringLiteral("fastest lap by")},
@@ -45,7 +40,7 @@ protected:
         prefs->lapTimeFormat = QStringLiteral("0.00");
         prefs->useAudio = true;
         prefs->S_CarLapBeep = GM_MakeSound("beep");
-        for (int i = 0; i < 50; ++i) {
+        for (int i = 0; i < raceObject::kSlots; ++i) {
             prefs->slotColors[i] = QColor(i, 100, 200);
         }
         race().RaceType = QStringLiteral("Timed");
@@ -59,21 +54,26 @@ protected:
         notifier.notices.clear();
     }
 
-    ~RaceFixture() override
+    ~RaceSetup()
     {
-        G_Preferences = nullptr;
+        m_race.reset();
+        if (G_Preferences == prefs.get()) {
+            G_Preferences = nullptr;
+        }
         prefs.reset();
-        G_Database = m_previousDb;
     }
+
+    RaceSetup(const RaceSetup&) = delete;
+    RaceSetup& operator=(const RaceSetup&) = delete;
 
     raceObject& race()
     {
-        return *prefs->theRaceObject;
+        return *m_race;
     }
 
     Database& db()
     {
-        return *m_db;
+        return database.db();
     }
 
     /// Appends an enabled racer "Car n" with code "Tn" and id n to the roster (not the table).
@@ -107,27 +107,14 @@ protected:
     RecordingNotifier notifier;
     FakeClock clock;
     RecordingRaceHost host;
+    SchemaDatabase database;
     std::unique_ptr<Preferences> prefs;
 
 private:
-    // The schema steps take a while; they run once per test program and each test copies the file.
-    static QString schemaTemplate()
-    {
-        static QTemporaryDir dir;
-        static QString path;
-        if (path.isEmpty()) {
-            path = dir.filePath(QStringLiteral("template"));
-            Database db;
-            db.setDatabaseFile(path);
-            Database* previous = std::exchange(G_Database, &db);
-            GM_CreateDatabaseAndTables();
-            GM_UpgradeDatabase();
-            db.close();
-            G_Database = previous;
-        }
-        return path;
-    }
+    std::unique_ptr<raceObject> m_race;
+};
 
-    std::unique_ptr<Database> m_db;
-    Database* m_previousDb = nullptr;
+/// RaceSetup as a GoogleTest fixture.
+class RaceFixture : public ::testing::Test, public RaceSetup
+{
 };
