@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "../race/RaceTestFixture.h"
+#include "RaceFixture.h"
 #include "PtyPair.h"
 #include "QtPrinters.h"
 #include "hardware/SerialLapCounters.h"

@@ -35,6 +35,11 @@ public:
         return answer;
     }
 
+    QString chooseFolder(const QString&) override
+    {
+        return QString();
+    }
+
     QString answer;
     QList<QStringList> asked;
 };
