@@ -18,10 +18,12 @@
 
 #include <csignal>
 #include <cxxabi.h>
+#include <dlfcn.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "core/ElfSymbols.h"
 #include "core/ExceptionStack.h"
 #include "core/Globals.h"
 #include "core/Notifier.h"
@@ -75,32 +77,40 @@ QString demangle(const char* name)
     return status == 0 && readable ? QString::fromUtf8(readable.get()) : QString::fromUtf8(name);
 }
 
-/// One line of backtrace_symbols ("module(symbol+0x1f) [0x...]") as a readable frame: the
-/// demangled function, or the module and offset when the symbol is not known.
-QString readableFrame(const QString& line)
+/// The readable name of the function that a return address lies in: the demangled name from
+/// the dynamic symbols, else from the file's full symbol table (file-local functions, cold
+/// parts), else the module and offset.
+QString readableFrame(void* address)
 {
-    static const QRegularExpression pattern(QStringLiteral("^(.*)\\(([^+()]*)(\\+[^)]*)?\\)"));
-    const QRegularExpressionMatch match = pattern.match(line);
-    if (!match.hasMatch()) {
-        return line.trimmed();
+    // A return address points behind its call, which may be the last instruction of a function
+    // (a call that does not return, as a throw): the call itself lies one byte before.
+    void* const call = static_cast<char*>(address) - 1;
+    Dl_info info = {};
+    if (!dladdr(call, &info) || !info.dli_fbase) {
+        return QStringLiteral("0x") + QString::number(quintptr(address), 16);
     }
-    const QString symbol = match.captured(2);
-    if (!symbol.isEmpty()) {
-        return demangle(symbol.toUtf8().constData());
+    if (info.dli_sname && info.dli_saddr) {
+        return demangle(info.dli_sname);
     }
-    return QFileInfo(match.captured(1)).fileName() + match.captured(3);
+    const quint64 offset = quintptr(call) - quintptr(info.dli_fbase);
+    Dl_info program = {};
+    const bool inProgram = dladdr(reinterpret_cast<void*>(&readableFrame), &program) &&
+                           program.dli_fbase == info.dli_fbase;
+    const QString module = QFile::decodeName(info.dli_fname);
+    const QByteArray name =
+        ElfSymbols::of(inProgram ? QStringLiteral("/proc/self/exe") : module).nameAt(offset);
+    if (!name.isEmpty()) {
+        return demangle(name.constData());
+    }
+    return QFileInfo(module).fileName() + QStringLiteral("+0x") + QString::number(offset + 1, 16);
 }
 
 /// Readable frames of a list of return addresses, innermost first.
 QStringList readableFrames(void* const* addresses, int count)
 {
     QStringList frames;
-    std::unique_ptr<char*, decltype(&std::free)> symbols(backtrace_symbols(addresses, count), &std::free);
-    if (!symbols) {
-        return frames;
-    }
     for (int i = 0; i < count; ++i) {
-        frames.append(readableFrame(QString::fromLocal8Bit(symbols.get()[i])));
+        frames.append(readableFrame(addresses[i]));
     }
     return frames;
 }
@@ -244,7 +254,12 @@ void crashSignalHandler(int number, siginfo_t* info, void*)
         void* frames[64];
         const int count = backtrace(frames, int(std::size(frames)));
         // Frame 0 is this handler and frame 1 the system's return from it; the frame that
-        // faulted comes next.
+        // faulted comes next, at the instruction that faulted. The others are return addresses,
+        // which lie behind their calls, perhaps past the end of a function whose last act is a
+        // call that does not return (abort): the line names the call's own byte.
+        for (int i = 3; i < count; ++i) {
+            frames[i] = static_cast<char*>(frames[i]) - 1;
+        }
         if (count > 2) {
             backtrace_symbols_fd(frames + 2, count - 2, fd);
         }
@@ -293,9 +308,8 @@ void GM_HandleUnhandledException(const QString& what)
     error.message = what;
     // The stack where it was thrown names the function at fault; the handler's own stack only
     // says who caught it.
-    const std::type_info* thrownType = nullptr;
     QVector<void*> thrown;
-    if (type && ExceptionStack::lastThrown(&thrownType, &thrown) && *thrownType == *type) {
+    if (ExceptionStack::ofCurrentException(&thrown)) {
         error.stack = readableFrames(thrown.constData(), int(thrown.size()));
     } else {
         error.stack = GM_NativeStackFrames(1);
