@@ -335,7 +335,7 @@ TEST_F(CrashReport, TheStackIsTakenWhereTheExceptionWasThrown)
         ASSERT_GE(lines.size(), 9) << c.name;
         EXPECT_EQ(lines[4], QLatin1String(c.type)) << c.name;
         // The first frames are those of the throw, not of the handler that caught it.
-        std::cerr << lines.join(QLatin1Char(10)).toStdString() << std::endl;
+        const QStringList stack = lines.mid(6, 3);
         EXPECT_TRUE(stack.filter(QLatin1String(c.function)).size() == 1)
             << c.name << ": " << stack.join(QLatin1String(" | ")).toStdString();
         EXPECT_TRUE(notifier.notices.value(0).contains(QLatin1String(c.function))) << c.name;
