@@ -2,15 +2,15 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QFile>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QWindow>
+#include <cerrno>
 #include <exception>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>

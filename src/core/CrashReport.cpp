@@ -10,13 +10,13 @@
 #include <QSysInfo>
 #include <QThread>
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
 #include <typeinfo>
 
-#include <csignal>
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <execinfo.h>
@@ -94,11 +94,10 @@ QString readableFrame(void* address)
     }
     const quint64 offset = quintptr(call) - quintptr(info.dli_fbase);
     Dl_info program = {};
-    const bool inProgram = dladdr(reinterpret_cast<void*>(&readableFrame), &program) &&
-                           program.dli_fbase == info.dli_fbase;
+    const bool inProgram =
+        dladdr(reinterpret_cast<void*>(&readableFrame), &program) && program.dli_fbase == info.dli_fbase;
     const QString module = QFile::decodeName(info.dli_fname);
-    const QByteArray name =
-        ElfSymbols::of(inProgram ? QStringLiteral("/proc/self/exe") : module).nameAt(offset);
+    const QByteArray name = ElfSymbols::of(inProgram ? QStringLiteral("/proc/self/exe") : module).nameAt(offset);
     if (!name.isEmpty()) {
         return demangle(name.constData());
     }

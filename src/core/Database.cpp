@@ -51,8 +51,8 @@ int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
     }
     default: {
         const QByteArray text = value.toString().toUtf8();
-        return sqlite3_bind_text64(stmt, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
-                                   SQLITE_UTF8);
+        return sqlite3_bind_text64(
+            stmt, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
     }
     }
 }
@@ -68,8 +68,7 @@ bool isPragma(sqlite3_stmt* stmt)
 DatabaseField::DatabaseField(QString name, QVariant value)
     : m_name(std::move(name))
     , m_value(std::move(value))
-{
-}
+{}
 
 bool DatabaseField::isNull() const
 {
@@ -163,8 +162,7 @@ QByteArray DatabaseField::blobValue() const
 RecordSet::RecordSet(QStringList columns, QVector<QVector<QVariant>> rows)
     : m_columns(std::move(columns))
     , m_rows(std::move(rows))
-{
-}
+{}
 
 DatabaseField RecordSet::field(const QString& name) const
 {
@@ -369,9 +367,11 @@ void Database::insertRecord(const QString& table, const DatabaseRecord& record)
     }
     const QString quotedTable =
         QLatin1Char('"') + QString(table).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
-    run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3);").arg(quotedTable, names.join(QLatin1Char(',')),
-                                                             marks.join(QLatin1Char(','))),
-        params, nullptr, nullptr);
+    run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3);")
+            .arg(quotedTable, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+        params,
+        nullptr,
+        nullptr);
 }
 
 void Database::commit()

@@ -5,7 +5,6 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
-
 #include <memory>
 #include <utility>
 
@@ -89,6 +88,7 @@ public:
     DatabaseField field(const QString& name) const;
     /// Column of the current row by index from 1, as the record sets of the platform count.
     DatabaseField idxField(int index) const;
+
     const QStringList& columns() const
     {
         return m_columns;
@@ -239,8 +239,7 @@ class DatabaseTransaction
 public:
     explicit DatabaseTransaction(Database& db)
         : m_db(db)
-    {
-    }
+    {}
 
     ~DatabaseTransaction()
     {

@@ -130,7 +130,8 @@ QString setDamagedFileAside(const QString& file)
     }
     // A log or journal left beside the new file would be played into it.
     QVector<std::pair<QString, QString>> moved;
-    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-journal"), QStringLiteral("-shm")}) {
+    for (const QString& suffix :
+         {QString(), QStringLiteral("-wal"), QStringLiteral("-journal"), QStringLiteral("-shm")}) {
         if (!QFileInfo::exists(file + suffix)) {
             continue;
         }
@@ -437,34 +438,36 @@ void Upgrade::run()
         {2,
          [&] {
              return simpleStep(2,
-                        {addColumn("racer_table", "crystal VARCHAR")},
-                        QStringLiteral("Database upgrade failed, can not add crystals column"),
-                        versionTable);
+                               {addColumn("racer_table", "crystal VARCHAR")},
+                               QStringLiteral("Database upgrade failed, can not add crystals column"),
+                               versionTable);
          }},
         {3,
          [&] {
-             return simpleStep(3,
-                        {QStringLiteral("CREATE TABLE raceprofile_table (id INTEGER PRIMARY KEY, name VARCHAR, "
-                                        "racetype VARCHAR, numberoflaps INTEGER, timelimit FLOAT, minlaptime FLOAT, "
-                                        "countdown INTEGER, roundtype VARCHAR, timeout INTEGER, lapindication VARCHAR, "
-                                        "enablerankannouncement BOOLEAN, rankinterval INTEGER, "
-                                        "autodeleteracers BOOLEAN, UNIQUE(name));")},
-                        QStringLiteral("Database upgrade failed, can not add raceprofiletable"),
-                        versionTable);
+             return simpleStep(
+                 3,
+                 {QStringLiteral("CREATE TABLE raceprofile_table (id INTEGER PRIMARY KEY, name VARCHAR, "
+                                 "racetype VARCHAR, numberoflaps INTEGER, timelimit FLOAT, minlaptime FLOAT, "
+                                 "countdown INTEGER, roundtype VARCHAR, timeout INTEGER, lapindication VARCHAR, "
+                                 "enablerankannouncement BOOLEAN, rankinterval INTEGER, "
+                                 "autodeleteracers BOOLEAN, UNIQUE(name));")},
+                 QStringLiteral("Database upgrade failed, can not add raceprofiletable"),
+                 versionTable);
          }},
         {4,
          [&] {
              return simpleStep(4,
-                        {addColumn("summary_table", "laps_leading INTEGER")},
-                        QStringLiteral("Database upgrade failed, can not add laps_leading column"),
-                        versionTable);
+                               {addColumn("summary_table", "laps_leading INTEGER")},
+                               QStringLiteral("Database upgrade failed, can not add laps_leading column"),
+                               versionTable);
          }},
         {5,
          [&] {
-             return simpleStep(5,
-                        {addColumn("raceprofile_table", "staggeredstart BOOLEAN")},
-                        QStringLiteral("Database upgrade failed, can not add race profile staggered start column"),
-                        versionTable);
+             return simpleStep(
+                 5,
+                 {addColumn("raceprofile_table", "staggeredstart BOOLEAN")},
+                 QStringLiteral("Database upgrade failed, can not add race profile staggered start column"),
+                 versionTable);
          }},
         {6, [&] { return step6(); }},
         {7, [&] { return step7(); }},
@@ -480,93 +483,94 @@ void Upgrade::run()
         {10,
          [&] {
              return simpleStep(10,
-                        {addColumn("raceprofile_table", "endcountdown INTEGER")},
-                        QStringLiteral("Database upgrade failed, can not add ending count down column"),
-                        QStringLiteral("Error updating race profile table"));
+                               {addColumn("raceprofile_table", "endcountdown INTEGER")},
+                               QStringLiteral("Database upgrade failed, can not add ending count down column"),
+                               QStringLiteral("Error updating race profile table"));
          }},
         {11, [&] { return step11(); }},
         {12,
          [&] {
              return simpleStep(12,
-                        {addColumn("raceprofile_table", "endinghorn BOOLEAN"),
-                         addColumn("raceprofile_table", "countdowntype VARCHAR"),
-                         addColumn("raceprofile_table", "rankchangeannouncement VARCHAR")},
-                        QStringLiteral("Database upgrade failed, can not add race profile columns"),
-                        versionTableTo(12));
+                               {addColumn("raceprofile_table", "endinghorn BOOLEAN"),
+                                addColumn("raceprofile_table", "countdowntype VARCHAR"),
+                                addColumn("raceprofile_table", "rankchangeannouncement VARCHAR")},
+                               QStringLiteral("Database upgrade failed, can not add race profile columns"),
+                               versionTableTo(12));
          }},
         {13,
          [&] {
-             return simpleStep(13,
-                        {addColumn("raceprofile_table", "bestlapannouncement VARCHAR")},
-                        QStringLiteral("Database upgrade failed, can not add race profile column bestlapannouncement"),
-                        versionTableTo(13));
+             return simpleStep(
+                 13,
+                 {addColumn("raceprofile_table", "bestlapannouncement VARCHAR")},
+                 QStringLiteral("Database upgrade failed, can not add race profile column bestlapannouncement"),
+                 versionTableTo(13));
          }},
         {14,
          [&] {
              return simpleStep(14,
-                        {QStringLiteral("ALTER TABLE event_table RENAME TO race_table;"),
-                         QStringLiteral("ALTER TABLE event_racer_table RENAME TO race_racer_table;")},
-                        QStringLiteral("Database upgrade failed, can not rename event_table"),
-                        versionTableTo(14));
+                               {QStringLiteral("ALTER TABLE event_table RENAME TO race_table;"),
+                                QStringLiteral("ALTER TABLE event_racer_table RENAME TO race_racer_table;")},
+                               QStringLiteral("Database upgrade failed, can not rename event_table"),
+                               versionTableTo(14));
          }},
         {15, [&] { return step15(); }},
         {16,
          [&] {
              return simpleStep(16,
-                        {QStringLiteral("CREATE INDEX index_name ON theme_table (name);")},
-                        QStringLiteral("Database upgrade failed, can not create theme index"),
-                        versionTableTo(16));
+                               {QStringLiteral("CREATE INDEX index_name ON theme_table (name);")},
+                               QStringLiteral("Database upgrade failed, can not create theme index"),
+                               versionTableTo(16));
          }},
         {17,
          [&] {
              return simpleStep(17,
-                        {addColumn("racer_table", "hidden BOOLEAN DEFAULT 0"),
-                         QStringLiteral("UPDATE racer_table SET hidden = 0;")},
-                        QStringLiteral("Database upgrade failed, can not add racer hidden column"),
-                        versionTableTo(17));
+                               {addColumn("racer_table", "hidden BOOLEAN DEFAULT 0"),
+                                QStringLiteral("UPDATE racer_table SET hidden = 0;")},
+                               QStringLiteral("Database upgrade failed, can not add racer hidden column"),
+                               versionTableTo(17));
          }},
         {18,
          [&] {
              return simpleStep(18,
-                        {addColumn("racer_table", "color VARCHAR DEFAULT '184,184,184'"),
-                         QStringLiteral("UPDATE racer_table SET color = '184,184,184';")},
-                        QStringLiteral("Database upgrade failed, can not add racer color column"),
-                        versionTableTo(18));
+                               {addColumn("racer_table", "color VARCHAR DEFAULT '184,184,184'"),
+                                QStringLiteral("UPDATE racer_table SET color = '184,184,184';")},
+                               QStringLiteral("Database upgrade failed, can not add racer color column"),
+                               versionTableTo(18));
          }},
         {19,
          [&] {
              return simpleStep(19,
-                        {QStringLiteral("CREATE TABLE preferences_table (id INTEGER PRIMARY KEY, name VARCHAR, "
-                                        "value VARCHAR, UNIQUE(name));")},
-                        QStringLiteral("Database upgrade failed, can not add preferences table"),
-                        versionTableTo(19));
+                               {QStringLiteral("CREATE TABLE preferences_table (id INTEGER PRIMARY KEY, name VARCHAR, "
+                                               "value VARCHAR, UNIQUE(name));")},
+                               QStringLiteral("Database upgrade failed, can not add preferences table"),
+                               versionTableTo(19));
          }},
         {20,
          [&] {
              return simpleStep(20,
-                        {addColumn("theme_table", "version INTEGER"),
-                         addColumn("theme_table", "topic_Button BLOB"),
-                         addColumn("theme_table", "topic_Mask BLOB"),
-                         addColumn("theme_table", "navigation_Button BLOB"),
-                         addColumn("theme_table", "navigation_Mask BLOB"),
-                         addColumn("theme_table", "navigation_MouseOver BLOB"),
-                         addColumn("theme_table", "topicText VARCHAR"),
-                         addColumn("theme_table", "topicOffsetX INTEGER"),
-                         addColumn("theme_table", "topicOffsetY INTEGER"),
-                         addColumn("theme_table", "navigationText VARCHAR"),
-                         addColumn("theme_table", "navigationOffsetX INTEGER"),
-                         addColumn("theme_table", "navigationOffsetY INTEGER"),
-                         QStringLiteral("UPDATE theme_table SET version = 1;")},
-                        QStringLiteral("Database upgrade failed, can not add theme fields"),
-                        versionTableTo(20));
+                               {addColumn("theme_table", "version INTEGER"),
+                                addColumn("theme_table", "topic_Button BLOB"),
+                                addColumn("theme_table", "topic_Mask BLOB"),
+                                addColumn("theme_table", "navigation_Button BLOB"),
+                                addColumn("theme_table", "navigation_Mask BLOB"),
+                                addColumn("theme_table", "navigation_MouseOver BLOB"),
+                                addColumn("theme_table", "topicText VARCHAR"),
+                                addColumn("theme_table", "topicOffsetX INTEGER"),
+                                addColumn("theme_table", "topicOffsetY INTEGER"),
+                                addColumn("theme_table", "navigationText VARCHAR"),
+                                addColumn("theme_table", "navigationOffsetX INTEGER"),
+                                addColumn("theme_table", "navigationOffsetY INTEGER"),
+                                QStringLiteral("UPDATE theme_table SET version = 1;")},
+                               QStringLiteral("Database upgrade failed, can not add theme fields"),
+                               versionTableTo(20));
          }},
         {21, [&] { return step21(); }},
         {22,
          [&] {
              return simpleStep(22,
-                        {QStringLiteral("UPDATE theme_table SET name = 'Brenmoor' WHERE name = 'default';")},
-                        QStringLiteral("Database upgrade failed, can not name the default theme Brenmoor"),
-                        versionTableTo(22));
+                               {QStringLiteral("UPDATE theme_table SET name = 'Brenmoor' WHERE name = 'default';")},
+                               QStringLiteral("Database upgrade failed, can not name the default theme Brenmoor"),
+                               versionTableTo(22));
          }},
     };
     // A later step must not land after a failed one: the highest version would pass over the

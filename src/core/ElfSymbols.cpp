@@ -59,11 +59,13 @@ ElfSymbols::ElfSymbols(const QString& file)
         for (quint64 at = 0; at + sizeof(Elf64_Sym) <= table.sh_size; at += sizeof(Elf64_Sym)) {
             Elf64_Sym symbol;
             std::memcpy(&symbol, data + table.sh_offset + at, sizeof symbol);
-            if (ELF64_ST_TYPE(symbol.st_info) != STT_FUNC || symbol.st_value == 0 || symbol.st_name >= strings.sh_size) {
+            if (ELF64_ST_TYPE(symbol.st_info) != STT_FUNC || symbol.st_value == 0 ||
+                symbol.st_name >= strings.sh_size) {
                 continue;
             }
             const char* name = names + symbol.st_name;
-            m_symbols.append({symbol.st_value, symbol.st_size, QByteArray(name, qstrnlen(name, strings.sh_size - symbol.st_name))});
+            m_symbols.append(
+                {symbol.st_value, symbol.st_size, QByteArray(name, qstrnlen(name, strings.sh_size - symbol.st_name))});
         }
     }
     std::sort(m_symbols.begin(), m_symbols.end(), [](const Symbol& a, const Symbol& b) { return a.start < b.start; });
@@ -71,8 +73,9 @@ ElfSymbols::ElfSymbols(const QString& file)
 
 QByteArray ElfSymbols::nameAt(quint64 offset) const
 {
-    auto it = std::upper_bound(m_symbols.cbegin(), m_symbols.cend(), offset,
-                               [](quint64 value, const Symbol& symbol) { return value < symbol.start; });
+    auto it = std::upper_bound(m_symbols.cbegin(), m_symbols.cend(), offset, [](quint64 value, const Symbol& symbol) {
+        return value < symbol.start;
+    });
     if (it == m_symbols.cbegin()) {
         return QByteArray();
     }

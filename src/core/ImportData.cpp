@@ -389,8 +389,7 @@ bool GM_ImportData()
     Replacements replacements;
     QString failed;
     const auto item = [&](const char* name, ItemKind kind, const char* missingMessage) {
-        return replaceItem(
-            replacements, source, destination, QString::fromLatin1(name), kind, missingMessage, &failed);
+        return replaceItem(replacements, source, destination, QString::fromLatin1(name), kind, missingMessage, &failed);
     };
     const bool itemsReplaced = item("preferences.xml", ItemKind::File, nullptr) &&
                                item("raceparts.xml", ItemKind::File, "Error, failed to find raceparts") &&

@@ -281,9 +281,9 @@ TEST_F(StartupSequenceTest, LockFilesWithoutALiveHolderAreTakenOver)
         {"empty database lock", "folder", ""},
         {"database lock of a process long gone", "folder", "999999999\nbrenmoor-racing\nnohost\n"},
     };
+
     for (const auto& c : cases) {
-        const QString path =
-            QString::fromLatin1(c.file) == "runtime" ? lockFile() : folder.filePath("BrenmoorDB.lock");
+        const QString path = QString::fromLatin1(c.file) == "runtime" ? lockFile() : folder.filePath("BrenmoorDB.lock");
         QFile lock(path);
         ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
         lock.write(c.content);

@@ -3,9 +3,9 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QThread>
-#include <functional>
 #include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -314,11 +314,18 @@ TEST_F(CrashReport, TheStackIsTakenWhereTheExceptionWasThrown)
         const char* type;
         const char* function;
     } cases[] = {
-        {"thrown by the program", [] { crashtest::throwFromDeepInTheEngine(3); }, "std::out_of_range",
+        {"thrown by the program",
+         [] { crashtest::throwFromDeepInTheEngine(3); },
+         "std::out_of_range",
          "crashtest::throwFromDeepInTheEngine(int)"},
-        {"thrown inside the C++ library", [] { crashtest::readPastTheEnd({1, 2}); }, "std::out_of_range",
+        {"thrown inside the C++ library",
+         [] {
+             crashtest::readPastTheEnd({1, 2});
+         },
+         "std::out_of_range",
          "crashtest::readPastTheEnd("},
     };
+
     for (const auto& c : cases) {
         notifier.notices.clear();
         try {
@@ -346,6 +353,7 @@ TEST_F(CrashReport, ACrashSignalWritesTheDumpBeforeTheProgramEnds)
 {
     GTEST_FLAG_SET(death_test_style, "fast");
     GM_SetApplicationVersion({3, 12, 45, 3});
+
     const struct
     {
         int number;
@@ -356,12 +364,19 @@ TEST_F(CrashReport, ACrashSignalWritesTheDumpBeforeTheProgramEnds)
     } cases[] = {
         {SIGSEGV, "SIGSEGV", "Segmentation fault at address 0x0", &crashtest::writeThroughNull, "writeThroughNull"},
         {SIGFPE, "SIGFPE", "Floating-point error at address 0x", &crashtest::divideByZero, "divideByZero"},
-        {SIGILL, "SIGILL", "Illegal instruction at address 0x", &crashtest::runIllegalInstruction,
+        {SIGILL,
+         "SIGILL",
+         "Illegal instruction at address 0x",
+         &crashtest::runIllegalInstruction,
          "runIllegalInstruction"},
-        {SIGBUS, "SIGBUS", "Bus error at address 0x", &crashtest::touchPastTheEndOfAMappedFile,
+        {SIGBUS,
+         "SIGBUS",
+         "Bus error at address 0x",
+         &crashtest::touchPastTheEndOfAMappedFile,
          "touchPastTheEndOfAMappedFile"},
         {SIGABRT, "SIGABRT", "Aborted", &crashtest::abortOnPurpose, "abortOnPurpose"},
     };
+
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(folder.filePath(QStringLiteral("dump.txt")));

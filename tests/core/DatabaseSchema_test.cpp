@@ -7,9 +7,8 @@
 #include <memory>
 #include <stdexcept>
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "QtPrinters.h"
 #include "TestSupport.h"

@@ -3,9 +3,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <functional>
-
 #include <csignal>
+#include <functional>
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -352,6 +351,7 @@ TEST_F(ImportData, ADamagedSourceDatabaseChangesNothing)
     pages.close();
 
     const QStringList before = programFiles();
+
     const struct
     {
         QByteArray content;
@@ -360,6 +360,7 @@ TEST_F(ImportData, ADamagedSourceDatabaseChangesNothing)
         {QByteArray("this is not SQLite").repeated(400), "is not a database"},
         {readFile(damagedPath), "the copied database is damaged"},
     };
+
     for (const auto& c : cases) {
         writeFile(sourcePath(QStringLiteral("BrenmoorDB")), c.content);
         notifier.notices.clear();
