@@ -77,9 +77,10 @@ enum class StaleLock
     Stuck,
 };
 
-/// Clears a lock file that no live process holds. The holder keeps an exclusive flock on it
-/// from the moment it creates the file, before it writes its process id, so a lock that can be
-/// taken has no holder, whatever the file says (nothing, or the id of a process long gone).
+/// Clears a lock file that no live process holds. QLockFile holds an exclusive flock on its
+/// file from the moment it creates it, before it writes its process id, until its process ends,
+/// so a file whose flock can be taken has no holder, whatever it says (nothing, the id of a
+/// process long gone, or text that is no lock file at all).
 StaleLock clearLockWithoutHolder(const QString& path)
 {
     const QByteArray name = QFile::encodeName(path);

@@ -317,7 +317,7 @@ bool Upgrade::step7()
         if (m_db.error()) {
             return fail(failure);
         }
-        // Now that the upgrade stops at a failed step, a copy that fails must say why.
+        // The upgrade stops at this step when the copy fails: it says why.
         m_db.sqlExecute(QStringLiteral("INSERT INTO laps_backup_table SELECT * FROM laps_table;"));
         if (m_db.error()) {
             return fail(failure);
