@@ -15,8 +15,9 @@ bool GM_CreateDatabaseAndTables();
 /// program. A missing file is created with the base schema, and so is a file without any table
 /// (left by a first start that ended early). A file that is no database or cannot be opened
 /// is kept under a dated name beside it ("BrenmoorDB-damaged-yyyyMMdd-HHmmss") and replaced by
-/// a new one, with one notice that names it. Returns false, after one notice, when start-up
-/// cannot go on: the file is locked by another program, or it cannot be moved aside.
+/// a new one, with one notice that names it. Returns false, after its notice, when start-up
+/// cannot go on: the file is locked by another program, cannot be moved aside, or a new one
+/// cannot be made (a folder that cannot be written, a full disk).
 bool GM_OpenDatabase();
 
 /// Brings the database of G_Database to the final schema, at every start. A database without

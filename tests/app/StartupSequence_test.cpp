@@ -462,16 +462,24 @@ protected:
     std::vector<std::unique_ptr<QTemporaryDir>> folders;
 };
 
-TEST_F(StartupOnAFailingDisk, AFirstStartKilledAtAnyPointIsCompletedByTheNextStart)
+/// The kill points of a first start, in four parts that run side by side.
+class StartupKilled
+    : public StartupOnAFailingDisk
+    , public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(StartupKilled, AFirstStartKilledAtAnyPointIsCompletedByTheNextStart)
 {
     const ChildStart whole = runChild(freshFolder());
     ASSERT_EQ(whole.result, "started") << whole.output.toStdString();
     ASSERT_GT(whole.operations, 100);
 
     // Points spread over the whole start: creation, every upgrade step, the theme, the
-    // preferences.
+    // preferences; each part takes every fourth.
     constexpr int kPoints = 24;
-    for (int i = 0; i < kPoints; ++i) {
+    constexpr int kParts = 4;
+    for (int i = GetParam(); i < kPoints; i += kParts) {
         const qint64 point = 1 + i * (whole.operations - 1) / (kPoints - 1);
         SCOPED_TRACE("killed at operation " + std::to_string(point) + " of " + std::to_string(whole.operations));
         const QString programFolder = freshFolder();
@@ -482,6 +490,8 @@ TEST_F(StartupOnAFailingDisk, AFirstStartKilledAtAnyPointIsCompletedByTheNextSta
         folders.clear();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, StartupKilled, ::testing::Range(0, 4));
 
 TEST_F(StartupOnAFailingDisk, AFullDiskStopsTheStartWithoutAGapAndTheNextStartCompletesIt)
 {
