@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDateTime>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLockFile>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include "QtPrinters.h"
 #include "TestSupport.h"
@@ -463,9 +465,7 @@ protected:
 };
 
 /// The kill points of a first start, in four parts that run side by side.
-class StartupKilled
-    : public StartupOnAFailingDisk
-    , public ::testing::WithParamInterface<int>
+class StartupKilled : public StartupOnAFailingDisk, public ::testing::WithParamInterface<int>
 {
 };
 
@@ -504,6 +504,80 @@ TEST_F(StartupOnAFailingDisk, AFullDiskStopsTheStartWithoutAGapAndTheNextStartCo
         expectNoGap(QDir(programFolder).filePath("BrenmoorDB"));
         expectCompleteStart(programFolder);
         folders.clear();
+    }
+}
+
+/// A small disk of its own for one test: a tmpfs mounted on a temporary folder, which needs
+/// the superuser (or the right to mount).
+class SmallDisk
+{
+public:
+    explicit SmallDisk(qint64 bytes)
+    {
+        m_mounted = ::mount("tmpfs",
+                            QFile::encodeName(m_dir.path()).constData(),
+                            "tmpfs",
+                            0,
+                            QByteArray("size=" + QByteArray::number(bytes)).constData()) == 0;
+    }
+
+    ~SmallDisk()
+    {
+        if (m_mounted) {
+            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+        }
+    }
+
+    bool mounted() const
+    {
+        return m_mounted;
+    }
+
+    QString path() const
+    {
+        return m_dir.path();
+    }
+
+    /// Makes room, as a user who frees space would.
+    bool grow(qint64 bytes)
+    {
+        return ::mount("tmpfs",
+                       QFile::encodeName(m_dir.path()).constData(),
+                       "tmpfs",
+                       MS_REMOUNT,
+                       QByteArray("size=" + QByteArray::number(bytes)).constData()) == 0;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
+TEST_F(StartupOnAFailingDisk, AStartOnARealSmallDiskStopsWithoutAGapAndCompletesOnceThereIsRoom)
+{
+    // The program's own files fill the disk up to the room left for the database.
+    qint64 dataSize = 0;
+    QDirIterator it(QStringLiteral(BRENMOOR_DATA_DIR), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        dataSize += (QFileInfo(it.next()).size() + 4095) / 4096 * 4096;
+    }
+    for (const qint64 room : {16LL << 10, 256LL << 10, 1LL << 20}) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
+        SmallDisk disk(dataSize + room);
+        if (!disk.mounted()) {
+            GTEST_SKIP() << "mounting a small tmpfs needs the superuser; the full disk is also simulated above";
+        }
+        const QDir data(QStringLiteral(BRENMOOR_DATA_DIR));
+        for (const QFileInfo& item : data.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            ASSERT_TRUE(GM_CopyFileorFolder(item.absoluteFilePath(), disk.path()));
+        }
+        const ChildStart full = runChild(disk.path());
+        EXPECT_FALSE(full.killed) << full.output.toStdString();
+        EXPECT_FALSE(full.notices.isEmpty()) << "a full disk is reported: " << full.output.toStdString();
+        expectNoGap(QDir(disk.path()).filePath("BrenmoorDB"));
+
+        ASSERT_TRUE(disk.grow(64 << 20));
+        expectCompleteStart(disk.path());
     }
 }
 
