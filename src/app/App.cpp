@@ -42,8 +42,15 @@ App* App::instance()
 void App::Event_Open()
 {
     m_startup = std::make_unique<StartupSequence>();
-    if (m_startup->run() == StartupSequence::Result::AnotherInstance) {
+    switch (m_startup->run()) {
+    case StartupSequence::Result::Started:
+        break;
+    case StartupSequence::Result::AnotherInstance:
         QCoreApplication::exit(0);
+        break;
+    case StartupSequence::Result::Ended:
+        QCoreApplication::exit(1);
+        break;
     }
 }
 

@@ -26,7 +26,8 @@ public:
     static App* instance();
 
     /// The start-up sequence; main() queues it to run once the event loop is ready. When another
-    /// instance runs, it ends the event loop with status 0 before anything is shown.
+    /// instance runs, it ends the event loop with status 0 before anything is shown; when the
+    /// start cannot go on (it has said why), with status 1.
     void Event_Open();
 
     /// The race object of the run; null before the start-up sequence has made it.

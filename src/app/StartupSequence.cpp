@@ -1,15 +1,24 @@
 #include "app/StartupSequence.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QWindow>
+#include <cerrno>
 #include <exception>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "app/splashScreen.h"
 #include "core/Clock.h"
+#include "core/CrashReport.h"
 #include "core/Database.h"
 #include "core/DatabaseSchema.h"
 #include "core/Globals.h"
@@ -55,27 +64,91 @@ QString StartupSequence::defaultLockFile()
     return QDir(folder).filePath(QStringLiteral("Brenmoor Racing.lock"));
 }
 
-bool StartupSequence::takeGuard()
+QString StartupSequence::databaseLockFile()
 {
-    m_guard = std::make_unique<QLockFile>(m_lockFile);
-    // A lock counts as stale only when its process is gone (a crash), never by its age: a
-    // program that has run for hours still holds it.
-    m_guard->setStaleLockTime(0);
-    if (m_guard->tryLock(0)) {
-        return true;
-    }
-    return m_guard->error() != QLockFile::LockFailedError;
+    return GM_PathBeside(QStringLiteral("BrenmoorDB.lock"));
 }
 
-void StartupSequence::openDatabase()
+namespace {
+
+enum class StaleLock
+{
+    Cleared,
+    Live,
+    Stuck,
+};
+
+/// Clears a lock file that no live process holds. QLockFile holds an exclusive flock on its
+/// file from the moment it creates it, before it writes its process id, until its process ends,
+/// so a file whose flock can be taken has no holder, whatever it says (nothing, the id of a
+/// process long gone, or text that is no lock file at all).
+StaleLock clearLockWithoutHolder(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) {
+        // Another user's lock file: reading is enough to test the lock.
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    }
+    if (fd < 0) {
+        return errno == ENOENT ? StaleLock::Cleared : StaleLock::Stuck;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(fd);
+        return held ? StaleLock::Live : StaleLock::Stuck;
+    }
+    // Removed only while it is still the file just tested: another start may have cleared it
+    // and made a new one in between.
+    struct stat opened = {};
+    struct stat named = {};
+    const bool same = ::fstat(fd, &opened) == 0 && ::stat(name.constData(), &named) == 0 &&
+                      opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+    const bool removed = same && ::unlink(name.constData()) == 0;
+    ::close(fd);
+    return !same || removed ? StaleLock::Cleared : StaleLock::Stuck;
+}
+
+} // namespace
+
+StartupSequence::Guard StartupSequence::takeLock(QLockFile& lock, const QString& path)
+{
+    // A lock counts as stale only when its holder is gone (a crash), never by its age: a
+    // program that has run for hours still holds it.
+    lock.setStaleLockTime(0);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (lock.tryLock(0)) {
+            return Guard::Taken;
+        }
+        if (lock.error() != QLockFile::LockFailedError) {
+            return Guard::Unusable;
+        }
+        switch (clearLockWithoutHolder(path)) {
+        case StaleLock::Live:
+            return Guard::Held;
+        case StaleLock::Stuck:
+            qWarning().noquote() << "Could not take over the stale lock" << path;
+            return Guard::Unusable;
+        case StaleLock::Cleared:
+            break;
+        }
+    }
+    // Another start took the lock each time it was cleared: that one runs.
+    return Guard::Held;
+}
+
+void StartupSequence::abandon()
+{
+    GM_CloseSplash();
+    m_databaseGuard.reset();
+    m_guard.reset();
+}
+
+bool StartupSequence::openDatabase()
 {
     GM_LogToSplash(QStringLiteral("Opening Database"));
-    if (GM_PrepareDatabase()) {
-        if (!G_Database->connect()) {
-            GM_MsgBox(QStringLiteral("Database class failed to connect to BrenmoorDB"));
-        }
-    } else {
-        GM_CreateDatabaseAndTables();
+    if (!GM_OpenDatabase()) {
+        return false;
     }
     G_Database->sqlExecute(QStringLiteral("PRAGMA default_cache_size = 65536;"));
     G_Database->sqlExecute(QStringLiteral("PRAGMA journal_mode=WAL;"));
@@ -92,14 +165,48 @@ void StartupSequence::openDatabase()
         G_Database->rollback();
         GM_MsgBox(QStringLiteral("Unexpected error while upgrading the database"));
     }
+    return true;
 }
 
 StartupSequence::Result StartupSequence::run()
 {
     m_startTime = GM_Microseconds();
 
-    if (!takeGuard()) {
+    m_guard = std::make_unique<QLockFile>(m_lockFile);
+    if (takeLock(*m_guard, m_lockFile) == Guard::Held) {
+        m_guard.reset();
         return Result::AnotherInstance;
+    }
+
+    // An error here must not leave the program idling behind the splash window with the guards
+    // held: it is reported, and the start ends.
+    try {
+        const Result result = runSteps();
+        if (result != Result::Started) {
+            abandon();
+        }
+        return result;
+    } catch (const std::exception& e) {
+        GM_CloseSplash();
+        GM_HandleUnhandledException(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        GM_CloseSplash();
+        GM_HandleUnhandledException(QString());
+    }
+    abandon();
+    return Result::Ended;
+}
+
+StartupSequence::Result StartupSequence::runSteps()
+{
+    const QString databaseLock = databaseLockFile();
+    m_databaseGuard = std::make_unique<QLockFile>(databaseLock);
+    if (takeLock(*m_databaseGuard, databaseLock) == Guard::Held) {
+        GM_MsgBox(QStringLiteral("Brenmoor Racing is already running from this folder, perhaps started by another "
+                                 "user, and its database \"%1\" can be used by only one program at a time. This "
+                                 "start ends.")
+                      .arg(QDir::toNativeSeparators(GM_PathBeside(QStringLiteral("BrenmoorDB")))));
+        return Result::Ended;
     }
 
     splashScreen* splash = splashScreen::instance();
@@ -115,7 +222,9 @@ StartupSequence::Result StartupSequence::run()
 
     G_allowedtext = GM_AllowedTextSet();
 
-    openDatabase();
+    if (!openDatabase()) {
+        return Result::Ended;
+    }
 
     // The constructor runs to its end before anyone can reach the object through G_Preferences.
     auto* preferences = new Preferences;

@@ -7,12 +7,12 @@ class QLockFile;
 class raceObject;
 
 /// The start-up sequence of the program, in the order it must run: start time, single-instance
-/// guard, splash window, allowed characters, database (open or create, pragmas, upgrade),
+/// guards, splash window, allowed characters, database (open or create, pragmas, upgrade),
 /// preferences, racer list, main window. It works on the base folder of GM_BaseFolder().
 ///
-/// The object holds the single-instance guard until it is destroyed; the program keeps it for
-/// the whole run, and a process that dies frees it with the process. While it exists, progress
-/// texts (GM_LogToSplash) go to the splash window and GM_CloseSplash closes it.
+/// The object holds the guards until it is destroyed or the start ends; the program keeps it
+/// for the whole run, and a process that dies frees them with the process. While it exists,
+/// progress texts (GM_LogToSplash) go to the splash window and GM_CloseSplash closes it.
 class StartupSequence
 {
 public:
@@ -20,22 +20,28 @@ public:
     {
         /// The main window is open; the event loop takes over.
         Started,
-        /// Another process holds the guard; this one must end with status 0 at once.
+        /// Another instance of this user runs; this one must end with status 0 at once, quietly.
         AnotherInstance,
+        /// The start could not go on and has said why (a notice or a crash report); the guards
+        /// are free again and the program must end with status 1.
+        Ended,
     };
 
-    /// lockFile: the guard's file; the default lies in the user's runtime folder.
+    /// lockFile: the per-user guard's file; the default lies in the user's runtime folder.
     explicit StartupSequence(QString lockFile = defaultLockFile());
     ~StartupSequence();
     StartupSequence(const StartupSequence&) = delete;
     StartupSequence& operator=(const StartupSequence&) = delete;
 
     /// Runs every step. Nothing is shown and the database is not touched when another instance
-    /// holds the guard.
+    /// holds a guard. An error thrown by a step is reported as a crash report and ends the start.
     Result run();
 
-    /// The guard "Brenmoor Racing" in the user's runtime folder.
+    /// The per-user guard "Brenmoor Racing" in the user's runtime folder.
     static QString defaultLockFile();
+    /// The guard of the database: "BrenmoorDB.lock" beside it, so that two users of one program
+    /// folder never both open it.
+    static QString databaseLockFile();
 
     /// The race object of the run, made beside the preferences; null until run() has made it.
     raceObject* race() const
@@ -50,13 +56,27 @@ public:
     }
 
 private:
-    /// False only when another process holds the guard. Any other failure to lock (a folder
-    /// that cannot be written) lets the program start rather than keep it from racing.
-    bool takeGuard();
-    void openDatabase();
+    enum class Guard
+    {
+        Taken,
+        /// A live process holds the lock.
+        Held,
+        /// The lock cannot be made (a folder that cannot be written): the program starts
+        /// rather than be kept from racing.
+        Unusable,
+    };
+
+    /// Takes a lock; a lock file that no live process holds (left by a crash, empty, or
+    /// written by someone else's hand) is taken over as stale.
+    static Guard takeLock(QLockFile& lock, const QString& path);
+    Result runSteps();
+    bool openDatabase();
+    /// Closes the splash window and frees the guards.
+    void abandon();
 
     QString m_lockFile;
     std::unique_ptr<QLockFile> m_guard;
+    std::unique_ptr<QLockFile> m_databaseGuard;
     std::unique_ptr<raceObject> m_race;
     double m_startTime = 0;
 };

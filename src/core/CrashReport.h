@@ -14,7 +14,9 @@ struct ApplicationVersion
     int stage = 0;
 };
 
-/// The version of this build (from the project's version; tests may replace it).
+/// The version of this build (from the project's version; tests may replace it). The stage is
+/// 3 (final) in an optimised build and 0 (development) in a debugging one, unless the build
+/// sets BRENMOOR_RELEASE_STAGE.
 ApplicationVersion GM_ApplicationVersion();
 void GM_SetApplicationVersion(const ApplicationVersion& version);
 
@@ -30,10 +32,21 @@ struct CrashError
 };
 
 /// Handles an exception that escaped an event handler. The application's event dispatch calls
-/// it from its catch block with the exception's message; the exception's type and the stack are
-/// taken where it is called. Shows the report, writes "dump.txt" beside the program, posts the
-/// report to the web service and returns, so the program goes on running.
+/// it from its catch block with the exception's message; the type is the exception's in flight
+/// and the stack the one where it was thrown (ExceptionStack), so that its first frame names the
+/// function at fault. Shows the report, writes "dump.txt" beside the program, posts the report
+/// to the web service and returns, so the program goes on running.
 void GM_HandleUnhandledException(const QString& what);
+
+/// Reports the crash signals (segmentation fault, bus error, floating-point error, illegal
+/// instruction, abort) that end the program: the handler writes "dump.txt" beside the program
+/// (version text, report time, the signal's name, its description with the fault address, one
+/// line per native frame from the one that faulted outwards, the OS text) with calls that are
+/// safe in a signal handler, then lets the signal end the process as it would have. Install it
+/// once the base folder is set; the texts it writes are taken at installation.
+void GM_InstallCrashHandlers();
+/// Puts back the handlers that were there before GM_InstallCrashHandlers.
+void GM_RemoveCrashHandlers();
 
 /// The crash report for one error: shows the message box, then writes "dump.txt" beside the
 /// program (a dump that cannot be written is skipped), then posts the crash form to

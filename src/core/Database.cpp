@@ -51,8 +51,8 @@ int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
     }
     default: {
         const QByteArray text = value.toString().toUtf8();
-        return sqlite3_bind_text64(stmt, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT,
-                                   SQLITE_UTF8);
+        return sqlite3_bind_text64(
+            stmt, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
     }
     }
 }
@@ -68,8 +68,7 @@ bool isPragma(sqlite3_stmt* stmt)
 DatabaseField::DatabaseField(QString name, QVariant value)
     : m_name(std::move(name))
     , m_value(std::move(value))
-{
-}
+{}
 
 bool DatabaseField::isNull() const
 {
@@ -163,8 +162,7 @@ QByteArray DatabaseField::blobValue() const
 RecordSet::RecordSet(QStringList columns, QVector<QVector<QVariant>> rows)
     : m_columns(std::move(columns))
     , m_rows(std::move(rows))
-{
-}
+{}
 
 DatabaseField RecordSet::field(const QString& name) const
 {
@@ -298,6 +296,14 @@ bool Database::run(const QString& sql,
         // Writes gather in one transaction until commit() or rollback(); pragmas stay outside,
         // since the journal mode cannot change inside a transaction.
         if (!sqlite3_stmt_readonly(stmt) && sqlite3_get_autocommit(m_db) && !isPragma(stmt)) {
+            if (m_nestedDepth > 0) {
+                // The transaction of an open nested scope has ended (an I/O error ends it):
+                // nothing written now could land together with the work before it.
+                m_nestedLost = true;
+                setError(SQLITE_ABORT, QStringLiteral("The enclosing transaction has ended"));
+                sqlite3_finalize(stmt);
+                return false;
+            }
             if ((rc = sqlite3_exec(m_db, "BEGIN;", nullptr, nullptr, nullptr)) != SQLITE_OK) {
                 setError(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
                 sqlite3_finalize(stmt);
@@ -361,14 +367,20 @@ void Database::insertRecord(const QString& table, const DatabaseRecord& record)
     }
     const QString quotedTable =
         QLatin1Char('"') + QString(table).replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
-    run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3);").arg(quotedTable, names.join(QLatin1Char(',')),
-                                                             marks.join(QLatin1Char(','))),
-        params, nullptr, nullptr);
+    run(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3);")
+            .arg(quotedTable, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+        params,
+        nullptr,
+        nullptr);
 }
 
 void Database::commit()
 {
     clearError();
+    if (m_nestedDepth > 0) {
+        commitNested();
+        return;
+    }
     if (m_db && !sqlite3_get_autocommit(m_db)) {
         const int rc = sqlite3_exec(m_db, "COMMIT;", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
@@ -380,11 +392,109 @@ void Database::commit()
 void Database::rollback()
 {
     clearError();
+    if (m_nestedDepth > 0) {
+        rollbackNested();
+        return;
+    }
     if (m_db && !sqlite3_get_autocommit(m_db)) {
         const int rc = sqlite3_exec(m_db, "ROLLBACK;", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
             setError(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
         }
+    }
+}
+
+bool Database::exec(const char* sql)
+{
+    if (!m_db) {
+        setError(SQLITE_MISUSE, QStringLiteral("The database is not connected"));
+        return false;
+    }
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        setError(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// One name serves every depth: SQLite releases and rolls back to the most recent of a name.
+const char* const kNestedSavepoint = "SAVEPOINT brenmoor_nested;";
+const char* const kReleaseNested = "RELEASE SAVEPOINT brenmoor_nested;";
+const char* const kRollbackNested = "ROLLBACK TO SAVEPOINT brenmoor_nested;";
+
+} // namespace
+
+void Database::beginNested()
+{
+    if (m_nestedDepth++ == 0) {
+        m_nestedLost = false;
+    }
+    if (m_nestedLost || !m_db) {
+        m_nestedLost = true;
+        return;
+    }
+    if ((sqlite3_get_autocommit(m_db) && !exec("BEGIN;")) || !exec(kNestedSavepoint)) {
+        m_nestedLost = true;
+    }
+}
+
+bool Database::endNested()
+{
+    if (m_nestedDepth == 0) {
+        return false;
+    }
+    if (!m_nestedLost && (!m_db || sqlite3_get_autocommit(m_db) || !exec(kReleaseNested))) {
+        m_nestedLost = true;
+    }
+    const bool intact = !m_nestedLost;
+    if (--m_nestedDepth == 0) {
+        m_nestedLost = false;
+    }
+    return intact;
+}
+
+void Database::commitNested()
+{
+    // Release and begin again: the changes join the enclosing transaction and a later rollback
+    // of the inner code goes back only to here.
+    if (m_nestedLost || !m_db || sqlite3_get_autocommit(m_db) || !exec(kReleaseNested) || !exec(kNestedSavepoint)) {
+        m_nestedLost = true;
+        if (!m_error) {
+            setError(SQLITE_ABORT, QStringLiteral("The enclosing transaction has ended"));
+        }
+    }
+}
+
+void Database::rollbackNested()
+{
+    if (m_nestedLost || !m_db || sqlite3_get_autocommit(m_db) || !exec(kRollbackNested)) {
+        m_nestedLost = true;
+        if (!m_error) {
+            setError(SQLITE_ABORT, QStringLiteral("The enclosing transaction has ended"));
+        }
+    }
+}
+
+bool Database::errorIsBusy() const
+{
+    return m_error && (m_errorCode == SQLITE_BUSY || m_errorCode == SQLITE_LOCKED);
+}
+
+bool Database::errorIsStorage() const
+{
+    switch (m_errorCode) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_READONLY:
+    case SQLITE_CANTOPEN:
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+        return m_error;
+    default:
+        return false;
     }
 }
 

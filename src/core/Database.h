@@ -5,7 +5,6 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
-
 #include <memory>
 #include <utility>
 
@@ -89,6 +88,7 @@ public:
     DatabaseField field(const QString& name) const;
     /// Column of the current row by index from 1, as the record sets of the platform count.
     DatabaseField idxField(int index) const;
+
     const QStringList& columns() const
     {
         return m_columns;
@@ -173,6 +173,13 @@ public:
         return m_db != nullptr;
     }
 
+    /// The code of the failure to connect: true when the file is in use by another program
+    /// (locked past the wait), not when it is damaged or not a database.
+    bool errorIsBusy() const;
+    /// True when the last failure came from the file or the disk (full, an I/O error, read-only,
+    /// cannot be opened) rather than from the statement: later statements would fail alike.
+    bool errorIsStorage() const;
+
     /// Runs one or more statements, each ending in ';'.
     void sqlExecute(const QString& sql, const QVariantList& params = {});
     /// The rows of a query, or null when the statement fails.
@@ -202,7 +209,16 @@ public:
     bool inTransaction() const;
 
 private:
+    friend class DatabaseNestedScope;
+
     bool open(int flags);
+    /// Runs one statement of the connection's own (no parameters, no rows).
+    bool exec(const char* sql);
+    void beginNested();
+    /// False when the enclosing transaction ended inside the scope.
+    bool endNested();
+    void commitNested();
+    void rollbackNested();
     bool run(const QString& sql, const QVariantList& params, QStringList* columns, QVector<QVector<QVariant>>* rows);
     void setError(int code, const QString& message);
     void clearError();
@@ -212,6 +228,9 @@ private:
     bool m_error = false;
     int m_errorCode = 0;
     QString m_errorMessage;
+    /// Open DatabaseNestedScope objects, and whether the transaction they live in has ended.
+    int m_nestedDepth = 0;
+    bool m_nestedLost = false;
 };
 
 /// Rolls back in its destructor unless committed: one guard per write of several statements.
@@ -220,8 +239,7 @@ class DatabaseTransaction
 public:
     explicit DatabaseTransaction(Database& db)
         : m_db(db)
-    {
-    }
+    {}
 
     ~DatabaseTransaction()
     {
@@ -249,4 +267,45 @@ public:
 private:
     Database& m_db;
     bool m_done = false;
+};
+
+/// Lets code that commits and rolls back on its own (the built-in theme's installer) run inside
+/// a transaction of its caller, so that its rows and the caller's land together or not at all.
+/// While the scope lives, commit() hands the changes to the enclosing transaction instead of
+/// making them permanent, and rollback() undoes only what came since the scope began or was
+/// last committed. Opens a transaction when none is open; the caller still commits or rolls
+/// back the whole.
+class DatabaseNestedScope
+{
+public:
+    explicit DatabaseNestedScope(Database& db)
+        : m_db(db)
+    {
+        m_db.beginNested();
+    }
+
+    ~DatabaseNestedScope()
+    {
+        end();
+    }
+
+    DatabaseNestedScope(const DatabaseNestedScope&) = delete;
+    DatabaseNestedScope& operator=(const DatabaseNestedScope&) = delete;
+
+    /// Ends the scope; false when the enclosing transaction did not survive it (SQLite ends a
+    /// transaction after some I/O errors, a full disk among them), so nothing of it may be
+    /// committed.
+    bool end()
+    {
+        if (!m_ended) {
+            m_ended = true;
+            m_intact = m_db.endNested();
+        }
+        return m_intact;
+    }
+
+private:
+    Database& m_db;
+    bool m_ended = false;
+    bool m_intact = false;
 };

@@ -1,7 +1,12 @@
 #include "core/DatabaseSchema.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <algorithm>
 #include <utility>
 
@@ -74,8 +79,77 @@ const char* const kThemeTable =
     "setUp_Button BLOB, setUp_Mask BLOB, startARace_Button BLOB, startARace_Mask BLOB, "
     "advancedTopics_Button BLOB, advancedTopics_Mask BLOB, unique(name));";
 
+/// Lays the base schema into the connected database as one transaction, so that a start that
+/// ends half-way leaves a file without tables, which the next start fills afresh. A failed
+/// table is reported and the others still come; the version row must land with them.
+bool createBaseSchema(Database& db)
+{
+    DatabaseTransaction transaction(db);
+    for (const TableStatement& table : kBaseSchema) {
+        db.sqlExecute(QString::fromLatin1(table.sql));
+        if (db.error()) {
+            const QString message = QString::fromLatin1(table.messagePrefix) + db.errorMessage();
+            // A full disk fails every table alike: one message says it.
+            const bool storage = db.errorIsStorage();
+            if (storage) {
+                db.rollback();
+            }
+            GM_MsgBox(message);
+            if (storage) {
+                return false;
+            }
+        }
+    }
+    DatabaseRecord record;
+    record.integerColumn(QStringLiteral("version"), 6);
+    db.insertRecord(QStringLiteral("dbinfo"), record);
+    if (db.error() || !transaction.commit()) {
+        const QString message = db.errorMessage();
+        db.rollback();
+        GM_MsgBox(QStringLiteral("Database Error (dbinfo):") + message);
+        return false;
+    }
+    return true;
+}
+
+/// The number of tables, or -1 when the schema cannot be read.
+int tableCount(Database& db)
+{
+    auto rs = db.sqlSelect(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table';"));
+    return rs && !rs->eof() ? rs->idxField(1).integerValue() : -1;
+}
+
+/// Moves a file that is not a usable database, with its log and journal, to a dated name
+/// beside it. Returns the new path, or empty text (and everything where it was) on failure.
+QString setDamagedFileAside(const QString& file)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString kept = file + QStringLiteral("-damaged-") + stamp;
+    for (int n = 2; QFileInfo::exists(kept) || QFileInfo(kept).isSymLink(); ++n) {
+        kept = file + QStringLiteral("-damaged-") + stamp + QLatin1Char('-') + QString::number(n);
+    }
+    // A log or journal left beside the new file would be played into it.
+    QVector<std::pair<QString, QString>> moved;
+    for (const QString& suffix :
+         {QString(), QStringLiteral("-wal"), QStringLiteral("-journal"), QStringLiteral("-shm")}) {
+        if (!QFileInfo::exists(file + suffix)) {
+            continue;
+        }
+        if (!QFile::rename(file + suffix, kept + suffix)) {
+            for (auto it = moved.crbegin(); it != moved.crend(); ++it) {
+                QFile::rename(it->second, it->first);
+            }
+            return QString();
+        }
+        moved.append({file + suffix, kept + suffix});
+    }
+    return kept;
+}
+
 /// Runs the schema history on one connection. Every step works inside its own transaction, so
-/// a step either lands whole, with its version row, or leaves the database as it found it.
+/// a step either lands whole, with its version row, or leaves the database as it found it; the
+/// first step that fails ends the run, and the next start resumes there, so the versions in
+/// dbinfo never have a gap.
 class Upgrade
 {
 public:
@@ -88,10 +162,10 @@ public:
 private:
     /// Executes the statements; only the last one's result counts.
     bool execute(const QStringList& statements);
-    /// Rolls the step back and shows its message.
-    void fail(const QString& message);
+    /// Rolls the step back and shows its message; false, for the step to return.
+    bool fail(const QString& message);
     /// Writes the version row and commits; on failure rolls back and shows the message.
-    bool finish(int version, const QString& versionMessage);
+    bool finish(DatabaseTransaction& transaction, int version, const QString& versionMessage);
     bool writeVersion(int version);
     bool tableExists(const QString& table);
     /// Copies racer_table into a fresh racer_table of the given columns through
@@ -99,14 +173,14 @@ private:
     bool rebuildRacerTable(const QString& columns);
     /// The version a database without dbinfo is brought to.
     void rebuildPath();
-    void simpleStep(int version, const QStringList& statements, const QString& failure, const QString& versionMessage);
+    bool simpleStep(int version, const QStringList& statements, const QString& failure, const QString& versionMessage);
 
-    void step6();
-    void step7();
-    void step8();
-    void step11();
-    void step15();
-    void step21();
+    bool step6();
+    bool step7();
+    bool step8();
+    bool step11();
+    bool step15();
+    bool step21();
 
     Database& m_db;
 };
@@ -119,10 +193,12 @@ bool Upgrade::execute(const QStringList& statements)
     return !m_db.error();
 }
 
-void Upgrade::fail(const QString& message)
+bool Upgrade::fail(const QString& message)
 {
+    // Rolled back before the message box, which runs an event loop of its own.
     m_db.rollback();
     GM_MsgBox(message);
+    return false;
 }
 
 bool Upgrade::writeVersion(int version)
@@ -133,16 +209,10 @@ bool Upgrade::writeVersion(int version)
     return !m_db.error();
 }
 
-bool Upgrade::finish(int version, const QString& versionMessage)
+bool Upgrade::finish(DatabaseTransaction& transaction, int version, const QString& versionMessage)
 {
-    if (!writeVersion(version)) {
-        fail(versionMessage);
-        return false;
-    }
-    m_db.commit();
-    if (m_db.error()) {
-        fail(versionMessage);
-        return false;
+    if (!writeVersion(version) || !transaction.commit()) {
+        return fail(versionMessage);
     }
     return true;
 }
@@ -154,55 +224,50 @@ bool Upgrade::tableExists(const QString& table)
     return rs && !rs->eof();
 }
 
-void Upgrade::simpleStep(int version,
+bool Upgrade::simpleStep(int version,
                          const QStringList& statements,
                          const QString& failure,
                          const QString& versionMessage)
 {
+    DatabaseTransaction transaction(m_db);
     if (!execute(statements)) {
-        fail(failure);
-        return;
+        return fail(failure);
     }
-    finish(version, versionMessage);
+    return finish(transaction, version, versionMessage);
 }
 
 bool Upgrade::rebuildRacerTable(const QString& columns)
 {
     m_db.sqlExecute(QStringLiteral("CREATE TABLE racer_table_temp (%1);").arg(columns));
     if (m_db.error()) {
-        fail(QStringLiteral("Database Error (racer_table_temp):") + m_db.errorMessage());
-        return false;
+        return fail(QStringLiteral("Database Error (racer_table_temp):") + m_db.errorMessage());
     }
     m_db.sqlExecute(QStringLiteral("INSERT INTO racer_table_temp SELECT * FROM racer_table;"));
     if (m_db.error()) {
-        fail(QStringLiteral("Copy of racer table failed"));
-        return false;
+        return fail(QStringLiteral("Copy of racer table failed"));
     }
     m_db.sqlExecute(QStringLiteral("DROP TABLE racer_table;"));
     if (m_db.error()) {
-        fail(QStringLiteral("Recreation of racer table failed"));
-        return false;
+        return fail(QStringLiteral("Recreation of racer table failed"));
     }
     m_db.sqlExecute(QStringLiteral("CREATE TABLE racer_table (%1);").arg(columns));
     if (m_db.error()) {
-        fail(QStringLiteral("Database Error (racer_table):") + m_db.errorMessage());
-        return false;
+        return fail(QStringLiteral("Database Error (racer_table):") + m_db.errorMessage());
     }
     m_db.sqlExecute(QStringLiteral("INSERT INTO racer_table SELECT * FROM racer_table_temp;"));
     if (m_db.error()) {
-        fail(QStringLiteral("Upgrade of Racer table failed"));
-        return false;
+        return fail(QStringLiteral("Upgrade of Racer table failed"));
     }
     m_db.sqlExecute(QStringLiteral("DROP TABLE racer_table_temp;"));
     if (m_db.error()) {
-        fail(QStringLiteral("Could not drop temporary table"));
-        return false;
+        return fail(QStringLiteral("Could not drop temporary table"));
     }
     return true;
 }
 
 void Upgrade::rebuildPath()
 {
+    DatabaseTransaction transaction(m_db);
     // A racer table from before version 1: thirteen columns, uid unique.
     const QString columns = QString::fromLatin1(kOldRacerColumns) + QStringLiteral(", unique(UID)");
     if (!rebuildRacerTable(columns)) {
@@ -218,28 +283,31 @@ void Upgrade::rebuildPath()
         fail(QStringLiteral("Database Error (dbinfo):") + m_db.errorMessage());
         return;
     }
-    writeVersion(1);
-    // Committed here, so that the rebuilt table and its version land together.
-    m_db.commit();
+    // The rebuilt table and its version land together: without the row, the next start would
+    // take the rebuilt table for version 0.
+    if (!writeVersion(1) || !transaction.commit()) {
+        fail(QStringLiteral("Database Error (dbinfo):") + m_db.errorMessage());
+    }
 }
 
-void Upgrade::step6()
+bool Upgrade::step6()
 {
+    DatabaseTransaction transaction(m_db);
     m_db.sqlExecute(QStringLiteral("ALTER TABLE raceprofile_table ADD rankmethod VARCHAR;"));
     if (m_db.error()) {
-        fail(QStringLiteral("Database upgrade failed, can not add race profile rank method column"));
-        return;
+        return fail(QStringLiteral("Database upgrade failed, can not add race profile rank method column"));
     }
     m_db.sqlExecute(QStringLiteral("ALTER TABLE event_table ADD rankmethod VARCHAR;"));
     if (m_db.error()) {
-        fail(QStringLiteral("Database upgrade failed, can not add event table rank method column"));
-        return;
+        return fail(QStringLiteral("Database upgrade failed, can not add event table rank method column"));
     }
-    finish(6, QStringLiteral("Error updating database version table"));
+    return finish(transaction, 6, QStringLiteral("Error updating database version table"));
 }
 
-void Upgrade::step7()
+bool Upgrade::step7()
 {
+    DatabaseTransaction transaction(m_db);
+    const QString failure = QStringLiteral("Database upgrade failed, can not create backup laps table");
     // A new file has the table from its base schema already; only an older one lacks it, and
     // only then are the stored laps copied in.
     if (!tableExists(QStringLiteral("laps_backup_table"))) {
@@ -247,23 +315,23 @@ void Upgrade::step7()
                                        "racer_id INTEGER, lap_number INTEGER, lap_time FLOAT, lag_time FLOAT, "
                                        "time_at_lap FLOAT);"));
         if (m_db.error()) {
-            fail(QStringLiteral("Database upgrade failed, can not create backup laps table"));
-            return;
+            return fail(failure);
         }
+        // The upgrade stops at this step when the copy fails: it says why.
         m_db.sqlExecute(QStringLiteral("INSERT INTO laps_backup_table SELECT * FROM laps_table;"));
         if (m_db.error()) {
-            m_db.rollback();
-            return;
+            return fail(failure);
         }
     }
-    finish(7, QStringLiteral("Error creating backup laps table"));
+    return finish(transaction, 7, QStringLiteral("Error creating backup laps table"));
 }
 
-void Upgrade::step8()
+bool Upgrade::step8()
 {
+    DatabaseTransaction transaction(m_db);
+    const QString failure = QStringLiteral("Error upgrading to database version 8");
     if (!writeVersion(8)) {
-        fail(QStringLiteral("Error upgrading to database version 8"));
-        return;
+        return fail(failure);
     }
     const QString make = QStringLiteral("Lamborghini");
     // Refused when the make exists already; its models then go to the existing make.
@@ -277,57 +345,63 @@ void Upgrade::step8()
                             {QString::fromLatin1(model), makeId});
         }
     }
-    m_db.commit();
-    if (m_db.error()) {
-        fail(QStringLiteral("Error upgrading to database version 8"));
+    if (!transaction.commit()) {
+        return fail(failure);
     }
+    return true;
 }
 
-void Upgrade::step11()
+bool Upgrade::step11()
 {
+    DatabaseTransaction transaction(m_db);
+    const QString failure = QStringLiteral("Database upgrade failed, error creating theme table");
     m_db.sqlExecute(QString::fromLatin1(kThemeTable));
     if (m_db.error()) {
-        fail(QStringLiteral("Database upgrade failed, error creating theme table"));
-        return;
-    }
-    if (!finish(11, QStringLiteral("Error updating database version after creating theme table"))) {
-        return;
+        return fail(failure);
     }
     if (s_initialThemeCreator) {
+        // The installer commits on its own; inside the scope its commits wait for this step's,
+        // so the table, the built-in theme and the version row land together or not at all.
+        // What it throws rolls the whole step back on its way out.
+        DatabaseNestedScope scope(m_db);
         s_initialThemeCreator();
+        if (!scope.end()) {
+            return fail(failure);
+        }
     }
+    return finish(transaction, 11, QStringLiteral("Error updating database version after creating theme table"));
 }
 
-void Upgrade::step15()
+bool Upgrade::step15()
 {
+    DatabaseTransaction transaction(m_db);
     // Dropping UNIQUE(uid) lets racers share a transponder code. The copy goes by position, so
     // a new file's fifteenth column (rankmethod) becomes crystal.
     const QString columns =
         QString::fromLatin1(kOldRacerColumns) + QStringLiteral(", name_pronounce VARCHAR, crystal VARCHAR");
     if (!rebuildRacerTable(columns)) {
-        return;
+        return false;
     }
     if (!execute({QStringLiteral("ALTER TABLE racer_table ADD email VARCHAR;"),
                   QStringLiteral("ALTER TABLE racer_table ADD enabled BOOLEAN;"),
                   QStringLiteral("UPDATE racer_table SET enabled = 1;")})) {
-        fail(QStringLiteral("Could not alter racer table"));
-        return;
+        return fail(QStringLiteral("Could not alter racer table"));
     }
-    finish(15, QStringLiteral("Error updating database version table to version 15"));
+    return finish(transaction, 15, QStringLiteral("Error updating database version table to version 15"));
 }
 
-void Upgrade::step21()
+bool Upgrade::step21()
 {
+    DatabaseTransaction transaction(m_db);
     auto rs = m_db.sqlSelect(QStringLiteral("SELECT * FROM racer_table WHERE name == ?;"), {QStringLiteral("none")});
     if (rs && !rs->eof()) {
         m_db.sqlExecute(QStringLiteral("DELETE FROM racer_table WHERE racer_id = ?;"),
                         {rs->field(QStringLiteral("racer_id")).int64Value()});
     }
     if (m_db.error()) {
-        fail(QStringLiteral("Database upgrade failed, remove racer none"));
-        return;
+        return fail(QStringLiteral("Database upgrade failed, remove racer none"));
     }
-    finish(21, QStringLiteral("Error updating database version table to version 21"));
+    return finish(transaction, 21, QStringLiteral("Error updating database version table to version 21"));
 }
 
 void Upgrade::run()
@@ -338,7 +412,11 @@ void Upgrade::run()
 
     auto probe = m_db.sqlSelect(QStringLiteral("SELECT version FROM dbinfo;"));
     if (!probe || m_db.error()) {
-        rebuildPath();
+        // A file without any table is no older database but one whose creation failed: there
+        // is nothing to rebuild.
+        if (tableCount(m_db) != 0) {
+            rebuildPath();
+        }
         return;
     }
     // Text and integer rows alike count as numbers: "10" is above "9".
@@ -356,45 +434,47 @@ void Upgrade::run()
         return QStringLiteral("Error updating database version table to version %1").arg(v);
     };
 
-    const std::pair<int, std::function<void()>> steps[] = {
+    const std::pair<int, std::function<bool()>> steps[] = {
         {2,
          [&] {
-             simpleStep(2,
-                        {addColumn("racer_table", "crystal VARCHAR")},
-                        QStringLiteral("Database upgrade failed, can not add crystals column"),
-                        versionTable);
+             return simpleStep(2,
+                               {addColumn("racer_table", "crystal VARCHAR")},
+                               QStringLiteral("Database upgrade failed, can not add crystals column"),
+                               versionTable);
          }},
         {3,
          [&] {
-             simpleStep(3,
-                        {QStringLiteral("CREATE TABLE raceprofile_table (id INTEGER PRIMARY KEY, name VARCHAR, "
-                                        "racetype VARCHAR, numberoflaps INTEGER, timelimit FLOAT, minlaptime FLOAT, "
-                                        "countdown INTEGER, roundtype VARCHAR, timeout INTEGER, lapindication VARCHAR, "
-                                        "enablerankannouncement BOOLEAN, rankinterval INTEGER, "
-                                        "autodeleteracers BOOLEAN, UNIQUE(name));")},
-                        QStringLiteral("Database upgrade failed, can not add raceprofiletable"),
-                        versionTable);
+             return simpleStep(
+                 3,
+                 {QStringLiteral("CREATE TABLE raceprofile_table (id INTEGER PRIMARY KEY, name VARCHAR, "
+                                 "racetype VARCHAR, numberoflaps INTEGER, timelimit FLOAT, minlaptime FLOAT, "
+                                 "countdown INTEGER, roundtype VARCHAR, timeout INTEGER, lapindication VARCHAR, "
+                                 "enablerankannouncement BOOLEAN, rankinterval INTEGER, "
+                                 "autodeleteracers BOOLEAN, UNIQUE(name));")},
+                 QStringLiteral("Database upgrade failed, can not add raceprofiletable"),
+                 versionTable);
          }},
         {4,
          [&] {
-             simpleStep(4,
-                        {addColumn("summary_table", "laps_leading INTEGER")},
-                        QStringLiteral("Database upgrade failed, can not add laps_leading column"),
-                        versionTable);
+             return simpleStep(4,
+                               {addColumn("summary_table", "laps_leading INTEGER")},
+                               QStringLiteral("Database upgrade failed, can not add laps_leading column"),
+                               versionTable);
          }},
         {5,
          [&] {
-             simpleStep(5,
-                        {addColumn("raceprofile_table", "staggeredstart BOOLEAN")},
-                        QStringLiteral("Database upgrade failed, can not add race profile staggered start column"),
-                        versionTable);
+             return simpleStep(
+                 5,
+                 {addColumn("raceprofile_table", "staggeredstart BOOLEAN")},
+                 QStringLiteral("Database upgrade failed, can not add race profile staggered start column"),
+                 versionTable);
          }},
-        {6, [&] { step6(); }},
-        {7, [&] { step7(); }},
-        {8, [&] { step8(); }},
+        {6, [&] { return step6(); }},
+        {7, [&] { return step7(); }},
+        {8, [&] { return step8(); }},
         {9,
          [&] {
-             simpleStep(
+             return simpleStep(
                  9,
                  {addColumn("laps_table", "lap_place INTEGER"), addColumn("laps_backup_table", "lap_place INTEGER")},
                  QStringLiteral("Database upgrade failed, can not add lapplaces column"),
@@ -402,100 +482,102 @@ void Upgrade::run()
          }},
         {10,
          [&] {
-             simpleStep(10,
-                        {addColumn("raceprofile_table", "endcountdown INTEGER")},
-                        QStringLiteral("Database upgrade failed, can not add ending count down column"),
-                        QStringLiteral("Error updating race profile table"));
+             return simpleStep(10,
+                               {addColumn("raceprofile_table", "endcountdown INTEGER")},
+                               QStringLiteral("Database upgrade failed, can not add ending count down column"),
+                               QStringLiteral("Error updating race profile table"));
          }},
-        {11, [&] { step11(); }},
+        {11, [&] { return step11(); }},
         {12,
          [&] {
-             simpleStep(12,
-                        {addColumn("raceprofile_table", "endinghorn BOOLEAN"),
-                         addColumn("raceprofile_table", "countdowntype VARCHAR"),
-                         addColumn("raceprofile_table", "rankchangeannouncement VARCHAR")},
-                        QStringLiteral("Database upgrade failed, can not add race profile columns"),
-                        versionTableTo(12));
+             return simpleStep(12,
+                               {addColumn("raceprofile_table", "endinghorn BOOLEAN"),
+                                addColumn("raceprofile_table", "countdowntype VARCHAR"),
+                                addColumn("raceprofile_table", "rankchangeannouncement VARCHAR")},
+                               QStringLiteral("Database upgrade failed, can not add race profile columns"),
+                               versionTableTo(12));
          }},
         {13,
          [&] {
-             simpleStep(13,
-                        {addColumn("raceprofile_table", "bestlapannouncement VARCHAR")},
-                        QStringLiteral("Database upgrade failed, can not add race profile column bestlapannouncement"),
-                        versionTableTo(13));
+             return simpleStep(
+                 13,
+                 {addColumn("raceprofile_table", "bestlapannouncement VARCHAR")},
+                 QStringLiteral("Database upgrade failed, can not add race profile column bestlapannouncement"),
+                 versionTableTo(13));
          }},
         {14,
          [&] {
-             simpleStep(14,
-                        {QStringLiteral("ALTER TABLE event_table RENAME TO race_table;"),
-                         QStringLiteral("ALTER TABLE event_racer_table RENAME TO race_racer_table;")},
-                        QStringLiteral("Database upgrade failed, can not rename event_table"),
-                        versionTableTo(14));
+             return simpleStep(14,
+                               {QStringLiteral("ALTER TABLE event_table RENAME TO race_table;"),
+                                QStringLiteral("ALTER TABLE event_racer_table RENAME TO race_racer_table;")},
+                               QStringLiteral("Database upgrade failed, can not rename event_table"),
+                               versionTableTo(14));
          }},
-        {15, [&] { step15(); }},
+        {15, [&] { return step15(); }},
         {16,
          [&] {
-             simpleStep(16,
-                        {QStringLiteral("CREATE INDEX index_name ON theme_table (name);")},
-                        QStringLiteral("Database upgrade failed, can not create theme index"),
-                        versionTableTo(16));
+             return simpleStep(16,
+                               {QStringLiteral("CREATE INDEX index_name ON theme_table (name);")},
+                               QStringLiteral("Database upgrade failed, can not create theme index"),
+                               versionTableTo(16));
          }},
         {17,
          [&] {
-             simpleStep(17,
-                        {addColumn("racer_table", "hidden BOOLEAN DEFAULT 0"),
-                         QStringLiteral("UPDATE racer_table SET hidden = 0;")},
-                        QStringLiteral("Database upgrade failed, can not add racer hidden column"),
-                        versionTableTo(17));
+             return simpleStep(17,
+                               {addColumn("racer_table", "hidden BOOLEAN DEFAULT 0"),
+                                QStringLiteral("UPDATE racer_table SET hidden = 0;")},
+                               QStringLiteral("Database upgrade failed, can not add racer hidden column"),
+                               versionTableTo(17));
          }},
         {18,
          [&] {
-             simpleStep(18,
-                        {addColumn("racer_table", "color VARCHAR DEFAULT '184,184,184'"),
-                         QStringLiteral("UPDATE racer_table SET color = '184,184,184';")},
-                        QStringLiteral("Database upgrade failed, can not add racer color column"),
-                        versionTableTo(18));
+             return simpleStep(18,
+                               {addColumn("racer_table", "color VARCHAR DEFAULT '184,184,184'"),
+                                QStringLiteral("UPDATE racer_table SET color = '184,184,184';")},
+                               QStringLiteral("Database upgrade failed, can not add racer color column"),
+                               versionTableTo(18));
          }},
         {19,
          [&] {
-             simpleStep(19,
-                        {QStringLiteral("CREATE TABLE preferences_table (id INTEGER PRIMARY KEY, name VARCHAR, "
-                                        "value VARCHAR, UNIQUE(name));")},
-                        QStringLiteral("Database upgrade failed, can not add preferences table"),
-                        versionTableTo(19));
+             return simpleStep(19,
+                               {QStringLiteral("CREATE TABLE preferences_table (id INTEGER PRIMARY KEY, name VARCHAR, "
+                                               "value VARCHAR, UNIQUE(name));")},
+                               QStringLiteral("Database upgrade failed, can not add preferences table"),
+                               versionTableTo(19));
          }},
         {20,
          [&] {
-             simpleStep(20,
-                        {addColumn("theme_table", "version INTEGER"),
-                         addColumn("theme_table", "topic_Button BLOB"),
-                         addColumn("theme_table", "topic_Mask BLOB"),
-                         addColumn("theme_table", "navigation_Button BLOB"),
-                         addColumn("theme_table", "navigation_Mask BLOB"),
-                         addColumn("theme_table", "navigation_MouseOver BLOB"),
-                         addColumn("theme_table", "topicText VARCHAR"),
-                         addColumn("theme_table", "topicOffsetX INTEGER"),
-                         addColumn("theme_table", "topicOffsetY INTEGER"),
-                         addColumn("theme_table", "navigationText VARCHAR"),
-                         addColumn("theme_table", "navigationOffsetX INTEGER"),
-                         addColumn("theme_table", "navigationOffsetY INTEGER"),
-                         QStringLiteral("UPDATE theme_table SET version = 1;")},
-                        QStringLiteral("Database upgrade failed, can not add theme fields"),
-                        versionTableTo(20));
+             return simpleStep(20,
+                               {addColumn("theme_table", "version INTEGER"),
+                                addColumn("theme_table", "topic_Button BLOB"),
+                                addColumn("theme_table", "topic_Mask BLOB"),
+                                addColumn("theme_table", "navigation_Button BLOB"),
+                                addColumn("theme_table", "navigation_Mask BLOB"),
+                                addColumn("theme_table", "navigation_MouseOver BLOB"),
+                                addColumn("theme_table", "topicText VARCHAR"),
+                                addColumn("theme_table", "topicOffsetX INTEGER"),
+                                addColumn("theme_table", "topicOffsetY INTEGER"),
+                                addColumn("theme_table", "navigationText VARCHAR"),
+                                addColumn("theme_table", "navigationOffsetX INTEGER"),
+                                addColumn("theme_table", "navigationOffsetY INTEGER"),
+                                QStringLiteral("UPDATE theme_table SET version = 1;")},
+                               QStringLiteral("Database upgrade failed, can not add theme fields"),
+                               versionTableTo(20));
          }},
-        {21, [&] { step21(); }},
+        {21, [&] { return step21(); }},
         {22,
          [&] {
-             simpleStep(22,
-                        {QStringLiteral("UPDATE theme_table SET name = 'Brenmoor' WHERE name = 'default';")},
-                        QStringLiteral("Database upgrade failed, can not name the default theme Brenmoor"),
-                        versionTableTo(22));
+             return simpleStep(22,
+                               {QStringLiteral("UPDATE theme_table SET name = 'Brenmoor' WHERE name = 'default';")},
+                               QStringLiteral("Database upgrade failed, can not name the default theme Brenmoor"),
+                               versionTableTo(22));
          }},
     };
-    // The current version is read once: a step that fails stays behind once a later one lands.
+    // A later step must not land after a failed one: the highest version would pass over the
+    // failed step for good.
     for (const auto& [version, step] : steps) {
-        if (current < version) {
-            step();
+        if (current < version && !step()) {
+            break;
         }
     }
     m_db.commit();
@@ -508,31 +590,60 @@ void GM_SetInitialThemeCreator(std::function<void()> creator)
     s_initialThemeCreator = std::move(creator);
 }
 
-void GM_CreateDatabaseAndTables()
+bool GM_CreateDatabaseAndTables()
 {
     GM_LogToSplash(QStringLiteral("Creating Database"));
     if (!G_Database) {
-        return;
+        return false;
     }
     Database& db = *G_Database;
-    DatabaseRecord record;
     if (!db.createDatabaseFile()) {
         GM_MsgBox(QStringLiteral("Error, could not create database file.  Perhaps no 'File'"));
-        return;
+        return false;
     }
     if (!db.isConnected()) {
         GM_MsgBox(QStringLiteral("Error Creating Database.  File could not be linked!"));
-        return;
+        return false;
     }
-    for (const TableStatement& table : kBaseSchema) {
-        db.sqlExecute(QString::fromLatin1(table.sql));
-        if (db.error()) {
-            GM_MsgBox(QString::fromLatin1(table.messagePrefix) + db.errorMessage());
+    return createBaseSchema(db);
+}
+
+bool GM_OpenDatabase()
+{
+    // Without a database nothing of the program works: a file that cannot be made (a folder
+    // that cannot be written, a full disk) ends the start after its message.
+    if (!GM_PrepareDatabase()) {
+        return GM_CreateDatabaseAndTables();
+    }
+    Database& db = *G_Database;
+    const QString file = QDir::toNativeSeparators(db.databaseFile());
+    if (db.connect()) {
+        // Left by a first start that ended before its schema was committed: nothing in it.
+        if (tableCount(db) == 0) {
+            GM_LogToSplash(QStringLiteral("Creating Database"));
+            return createBaseSchema(db);
         }
+        return true;
     }
-    record.integerColumn(QStringLiteral("version"), 6);
-    db.insertRecord(QStringLiteral("dbinfo"), record);
-    db.commit();
+    const QString reason = db.errorMessage();
+    if (db.errorIsBusy()) {
+        GM_MsgBox(QStringLiteral("The database file \"%1\" is in use by another program and could not be opened (%2). "
+                                 "Brenmoor Racing ends now; start it again once the other program has closed the "
+                                 "file.")
+                      .arg(file, reason));
+        return false;
+    }
+    const QString kept = setDamagedFileAside(db.databaseFile());
+    if (kept.isEmpty()) {
+        GM_MsgBox(QStringLiteral("The database file \"%1\" could not be opened (%2) and could not be moved aside. "
+                                 "Brenmoor Racing ends now; move the file elsewhere and start again.")
+                      .arg(file, reason));
+        return false;
+    }
+    GM_MsgBox(QStringLiteral("The database file \"%1\" could not be opened (%2). It is kept as \"%3\" beside it, "
+                             "and Brenmoor Racing starts with a new, empty database.")
+                  .arg(file, reason, QFileInfo(kept).fileName()));
+    return GM_CreateDatabaseAndTables();
 }
 
 void GM_UpgradeDatabase()

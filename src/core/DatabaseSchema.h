@@ -6,19 +6,31 @@
 inline constexpr int kFinalSchemaVersion = 22;
 
 /// Creates the file of G_Database (prepared by GM_PrepareDatabase), connects to it and lays
-/// down the base schema stamped version 6, then commits. Failures are shown as message boxes;
-/// a failed table does not stop the others.
-void GM_CreateDatabaseAndTables();
+/// down the base schema stamped version 6 as one transaction. Failures are shown as message
+/// boxes; a failed table does not stop the others. False when the file could not be made, or
+/// the schema could not be committed (the file then holds no table).
+bool GM_CreateDatabaseAndTables();
+
+/// Start-up's database step: prepares G_Database and connects it to "BrenmoorDB" beside the
+/// program. A missing file is created with the base schema, and so is a file without any table
+/// (left by a first start that ended early). A file that is no database or cannot be opened
+/// is kept under a dated name beside it ("BrenmoorDB-damaged-yyyyMMdd-HHmmss") and replaced by
+/// a new one, with one notice that names it. Returns false, after its notice, when start-up
+/// cannot go on: the file is locked by another program, cannot be moved aside, or a new one
+/// cannot be made (a folder that cannot be written, a full disk).
+bool GM_OpenDatabase();
 
 /// Brings the database of G_Database to the final schema, at every start. A database without
 /// dbinfo is rebuilt to version 1 (the numbered steps follow at the next start); any other runs
 /// the steps above its current version. Each step is one transaction: a failing step is rolled
-/// back, shown in a message box and writes no version row; the following steps still run.
+/// back and shown in a message box, writes no version row, and ends the upgrade, which the next
+/// start resumes from that step.
 void GM_UpgradeDatabase();
 
 /// Installs the installer of the built-in theme (the theme library's GM_CreateInitialTheme, which
-/// lives above this library). The upgrade calls it once, right after it has created theme_table
-/// and committed that step; the installer stores the row "default", commits and shows its own
-/// messages. Null, or never set, means the upgrade installs no theme. What the installer throws
-/// passes through GM_UpgradeDatabase to its caller.
+/// lives above this library). The upgrade calls it once, in step 11, after it has created
+/// theme_table; the installer stores the row "default" and shows its own messages. Its commits
+/// join the step's transaction, so the table, the theme and version row 11 land together. Null,
+/// or never set, means the upgrade installs no theme. What the installer throws rolls step 11
+/// back and passes through GM_UpgradeDatabase to its caller.
 void GM_SetInitialThemeCreator(std::function<void()> creator);

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QVector>
+#include <cstdio>
 
 #include "core/Database.h"
 #include "core/FileDialogs.h"
@@ -29,10 +30,24 @@ QString join(const QString& folder, const QString& name)
     return QDir(folder).filePath(name);
 }
 
+// Beside an item while it is being replaced; left over only by a crash in between.
+const QString kNewSuffix = QStringLiteral(".import-new");
+const QString kOldSuffix = QStringLiteral(".import-old");
+
 bool removeFile(const QString& path)
 {
     const QFileInfo info(path);
     return !(info.exists() || info.isSymLink()) || QFile::remove(path);
+}
+
+/// Removes a file, a link or a folder tree.
+bool removeItem(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink()) {
+        return GM_DeleteFolder(path);
+    }
+    return removeFile(path);
 }
 
 /// Removes a database file with its side files.
@@ -44,15 +59,26 @@ void removeDatabaseFiles(const QString& path)
     }
 }
 
+/// Copies a file under a temporary name and renames it over the target, so that a copy that
+/// fails (a full disk) leaves the target as it was.
 bool copyFileReplacing(const QString& source, const QString& target)
 {
-    return removeFile(target) && QFile::copy(source, target);
+    const QString temporary = target + kNewSuffix;
+    removeFile(temporary);
+    if (!QFile::copy(source, temporary)) {
+        removeFile(temporary);
+        return false;
+    }
+    if (::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(target).constData()) != 0) {
+        removeFile(temporary);
+        return false;
+    }
+    return true;
 }
 
-bool copyInto(const QString& source, const QString& destination, QSet<QString>& copiedFolders)
+/// Copies a file or folder tree to `target` (files replacing what is there).
+bool copyTree(const QFileInfo& info, const QString& target, QSet<QString>& copiedFolders)
 {
-    const QFileInfo info(QDir::cleanPath(source));
-    const QString target = join(destination, info.fileName());
     if (!info.isDir()) {
         return copyFileReplacing(info.absoluteFilePath(), target);
     }
@@ -71,49 +97,126 @@ bool copyInto(const QString& source, const QString& destination, QSet<QString>& 
     bool ok = true;
     const QFileInfoList items = QDir(info.absoluteFilePath()).entryInfoList(kAllItems, QDir::NoSort);
     for (const QFileInfo& item : items) {
-        ok = copyInto(item.absoluteFilePath(), target, copiedFolders) && ok;
+        ok = copyTree(item, join(target, item.fileName()), copiedFolders) && ok;
     }
     return ok;
 }
 
-/// Copies the file `name` of the source into the destination when the source has it.
-void replaceFile(const QString& source, const QString& destination, const QString& name, const char* missingMessage)
+/// The items an import has replaced so far. Each old item waits under a backup name beside
+/// its place until the whole import has landed, so that a failure puts every one back.
+class Replacements
+{
+public:
+    /// Copies the source's file or folder under a temporary name beside `target`, then moves
+    /// the old item aside and the copy into its place. False, with `target` as it was, when the
+    /// copy or a move fails.
+    bool replace(const QString& source, const QString& target)
+    {
+        const QString prepared = target + kNewSuffix;
+        removeItem(prepared);
+        QSet<QString> copiedFolders;
+        if (!copyTree(QFileInfo(QDir::cleanPath(source)), prepared, copiedFolders)) {
+            removeItem(prepared);
+            return false;
+        }
+        const QString backup = target + kOldSuffix;
+        removeItem(backup);
+        const bool hadOld = QFileInfo::exists(target) || QFileInfo(target).isSymLink();
+        if (hadOld && !QDir().rename(target, backup)) {
+            removeItem(prepared);
+            return false;
+        }
+        if (!QDir().rename(prepared, target)) {
+            if (hadOld) {
+                QDir().rename(backup, target);
+            }
+            removeItem(prepared);
+            return false;
+        }
+        m_done.append({target, hadOld ? backup : QString()});
+        return true;
+    }
+
+    /// Puts every replaced item back, the last first.
+    void restore()
+    {
+        for (auto it = m_done.crbegin(); it != m_done.crend(); ++it) {
+            removeItem(it->target);
+            if (!it->backup.isEmpty() && !QDir().rename(it->backup, it->target)) {
+                qWarning().noquote() << "Could not put back" << it->target << "from" << it->backup;
+            }
+        }
+        m_done.clear();
+    }
+
+    /// The import stands: the old items go.
+    void discardBackups()
+    {
+        for (const Entry& entry : std::as_const(m_done)) {
+            if (!entry.backup.isEmpty()) {
+                removeItem(entry.backup);
+            }
+        }
+        m_done.clear();
+    }
+
+private:
+    struct Entry
+    {
+        QString target;
+        /// Empty when the destination had no such item.
+        QString backup;
+    };
+
+    QVector<Entry> m_done;
+};
+
+enum class ItemKind
+{
+    File,
+    Folder,
+};
+
+/// Replaces the destination's file or folder `name` by the source's when the source has it.
+/// False, with the item's name in `failed`, when it could not be put in place.
+bool replaceItem(Replacements& replacements,
+                 const QString& source,
+                 const QString& destination,
+                 const QString& name,
+                 ItemKind kind,
+                 const char* missingMessage,
+                 QString* failed)
 {
     const QString from = join(source, name);
-    if (QFileInfo(from).isFile()) {
-        copyFileReplacing(from, join(destination, name));
+    const QFileInfo info(from);
+    if (kind == ItemKind::Folder ? info.isDir() : info.isFile()) {
+        if (!replacements.replace(from, join(destination, name))) {
+            *failed = name;
+            return false;
+        }
     } else if (missingMessage) {
         GM_MsgBox(QString::fromLatin1(missingMessage));
     }
+    return true;
 }
 
-/// Replaces the destination's folder `name` by the source's when the source has it.
-void replaceFolder(const QString& source, const QString& destination, const QString& name, const char* missingMessage)
-{
-    const QString from = join(source, name);
-    if (QFileInfo(from).isDir()) {
-        GM_DeleteFolder(join(destination, name));
-        GM_CopyFileorFolder(from, destination);
-    } else if (missingMessage) {
-        GM_MsgBox(QString::fromLatin1(missingMessage));
-    }
-}
-
-void replaceReports(const QString& source, const QString& destination)
+bool replaceReports(Replacements& replacements, const QString& source, const QString& destination, QString* failed)
 {
     const QString target = join(destination, QStringLiteral("reports"));
     QDir().mkpath(target);
     const QString from = join(source, QStringLiteral("reports"));
     if (!QFileInfo(from).isDir()) {
         GM_MsgBox(QStringLiteral("Error, failed to find reports settings"));
-        return;
+        return true;
     }
     for (const char* sheet : {"race.xsl", "racerinventory.xsl", "indent.xsl"}) {
         const QString name = QString::fromLatin1(sheet);
-        if (QFileInfo(join(from, name)).isFile()) {
-            copyFileReplacing(join(from, name), join(target, name));
+        if (QFileInfo(join(from, name)).isFile() && !replacements.replace(join(from, name), join(target, name))) {
+            *failed = QStringLiteral("reports/") + name;
+            return false;
         }
     }
+    return true;
 }
 
 /// Copies the source database beside the current one and proves that it opens; the copy is
@@ -193,8 +296,9 @@ QString swapDatabase(const QString& incoming, const QString& current, const QStr
 
 bool GM_CopyFileorFolder(const QString& source, const QString& destination)
 {
+    const QFileInfo info(QDir::cleanPath(source));
     QSet<QString> copiedFolders;
-    return copyInto(source, destination, copiedFolders);
+    return copyTree(info, join(destination, info.fileName()), copiedFolders);
 }
 
 bool GM_DeleteFolder(const QString& folder)
@@ -270,27 +374,50 @@ bool GM_ImportData()
         return false;
     }
 
-    replaceFile(source, destination, QStringLiteral("preferences.xml"), nullptr);
-    replaceFile(source, destination, QStringLiteral("raceparts.xml"), "Error, failed to find raceparts");
-    replaceFile(source, destination, QStringLiteral("crystals.xml"), "Error, failed to find crystals");
-    replaceFile(source, destination, QStringLiteral("theme.xml"), nullptr);
-    replaceFolder(source, destination, QStringLiteral("club_logo"), "Error, failed to find club logo");
-    replaceReports(source, destination);
-    replaceFolder(source, destination, QStringLiteral("theme"), "Error, failed to find theme");
-    replaceFile(source, destination, QStringLiteral("language.xml"), nullptr);
-    replaceFolder(source, destination, QStringLiteral("translations"), nullptr);
-
+    // The database is proved first: a source whose database is damaged changes nothing.
     const QString current = join(destination, kDatabaseName);
     const QString incoming = join(destination, kIncomingName);
-    QString failure = prepareIncomingDatabase(sourceDatabase, incoming);
-    if (failure.isEmpty()) {
-        failure = swapDatabase(incoming, current, join(destination, kPreviousName));
-    }
+    const QString failure = prepareIncomingDatabase(sourceDatabase, incoming);
     if (!failure.isEmpty()) {
         removeDatabaseFiles(incoming);
-        GM_MsgBox(QStringLiteral("Error, failed to import database: %1. The current database is kept.").arg(failure));
+        GM_MsgBox(QStringLiteral("Error, failed to import database: %1. The current data is kept.").arg(failure));
         return false;
     }
+
+    // Each item is copied beside its place and renamed over it, the old one kept aside until
+    // the end: a copy that fails (a full disk) puts back whatever was replaced before it.
+    Replacements replacements;
+    QString failed;
+    const auto item = [&](const char* name, ItemKind kind, const char* missingMessage) {
+        return replaceItem(replacements, source, destination, QString::fromLatin1(name), kind, missingMessage, &failed);
+    };
+    const bool itemsReplaced = item("preferences.xml", ItemKind::File, nullptr) &&
+                               item("raceparts.xml", ItemKind::File, "Error, failed to find raceparts") &&
+                               item("crystals.xml", ItemKind::File, "Error, failed to find crystals") &&
+                               item("theme.xml", ItemKind::File, nullptr) &&
+                               item("club_logo", ItemKind::Folder, "Error, failed to find club logo") &&
+                               replaceReports(replacements, source, destination, &failed) &&
+                               item("theme", ItemKind::Folder, "Error, failed to find theme") &&
+                               item("language.xml", ItemKind::File, nullptr) &&
+                               item("translations", ItemKind::Folder, nullptr);
+    if (!itemsReplaced) {
+        replacements.restore();
+        removeDatabaseFiles(incoming);
+        GM_MsgBox(QStringLiteral("Error, failed to import \"%1\": it could not be copied (is the disk full?). "
+                                 "The current data is kept.")
+                      .arg(failed));
+        return false;
+    }
+
+    const QString databaseFailure = swapDatabase(incoming, current, join(destination, kPreviousName));
+    if (!databaseFailure.isEmpty()) {
+        replacements.restore();
+        removeDatabaseFiles(incoming);
+        GM_MsgBox(
+            QStringLiteral("Error, failed to import database: %1. The current data is kept.").arg(databaseFailure));
+        return false;
+    }
+    replacements.discardBackups();
 
     if (PreferencesAccess* prefs = GM_PreferencesAccess(); prefs && prefs->available()) {
         prefs->readPreferences();

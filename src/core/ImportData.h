@@ -6,16 +6,21 @@
 /// folder (folder dialog) and for confirmation (question), then replaces the settings files,
 /// the club logo, report style sheets, theme files, spoken-phrase files and, last, the database.
 ///
-/// The source's database is checked for before anything changes and is copied to a temporary
-/// file that must open as a database before it replaces the current one; until then the current
-/// database stays as it is. Returns true when the database was replaced: the connection
-/// G_Database is then closed and the caller ends the program. Returns false, with the current
-/// database connected, when the user cancelled, chose the program's own folder, or the source
-/// lacks "preferences.xml" or the database, or the database could not be replaced.
+/// Nothing changes before the source's database is proved: it is copied beside the current one
+/// and must open as a database that passes SQLite's quick check. Each item is then copied under
+/// a temporary name beside its place and renamed over it, the old one kept aside until the
+/// whole import has landed; a copy or a replacement that fails (a full disk) puts every item
+/// replaced so far back, so that a failed import leaves the installation as it was.
+/// Returns true when everything, the database last, was replaced: the connection G_Database is
+/// then closed and the caller ends the program. Returns false, with the current data in place
+/// and the database connected, when the user cancelled, chose the program's own folder, the
+/// source lacks "preferences.xml" or the database, its database is damaged, or an item could
+/// not be replaced.
 bool GM_ImportData();
 
 /// Copies a file, or a folder with everything in it, into the folder `destination` under the
-/// source's own name, replacing an item of that name. Links are copied as what they point to,
+/// source's own name, replacing an item of that name (a file through a temporary copy, so that
+/// a failed copy leaves it whole). Links are copied as what they point to,
 /// except a link to a folder this copy has already copied or is copying into.
 /// Returns false when any item could not be copied (the copy goes on with the others).
 bool GM_CopyFileorFolder(const QString& source, const QString& destination);

@@ -369,18 +369,18 @@ void Preferences::loadDefaults()
 void Preferences::upgradePreferences()
 {
     const int version = readI(QStringLiteral("version"));
+    bool migrated = true;
     if (version < 1) {
         // A fresh installation has no legacy file: there is nothing to carry over. A broken
         // file is reported once and start-up goes on; "version" stays as it was, so the
         // migration runs again once the file is mended or removed.
         const QString path = GM_PathBeside(QStringLiteral("preferences.xml"));
-        if (QFileInfo::exists(path)) {
-            XmlResourceReader reader;
-            if (!reader.read(path)) {
-                GM_MsgBox(QStringLiteral("Exception error occured while reading the preferences file, "
-                                         "using default values instead"));
-                return;
-            }
+        XmlResourceReader reader;
+        if (QFileInfo::exists(path) && !reader.read(path)) {
+            GM_MsgBox(QStringLiteral("Exception error occured while reading the preferences file, "
+                                     "using default values instead"));
+            migrated = false;
+        } else if (QFileInfo::exists(path)) {
             for (const XmlResourceNode& node : reader.children()) {
                 if (node.hasFirstChild) {
                     write(node.name, node.firstChildValue);
@@ -391,13 +391,19 @@ void Preferences::upgradePreferences()
                 write(QStringLiteral("emailPassword"), QString::fromUtf8(QByteArray::fromBase64(password.toLatin1())));
             }
         }
-        write(QStringLiteral("version"), 1);
+        if (migrated) {
+            write(QStringLiteral("version"), 1);
+        }
     }
     if (version < 2) {
+        // The theme name is mended even while a broken file holds the migration back; the
+        // version moves on only once both steps are done.
         if (equalsNoCase(readS(QStringLiteral("themeName")), "default")) {
             write(QStringLiteral("themeName"), QStringLiteral("Brenmoor"));
         }
-        write(QStringLiteral("version"), 2);
+        if (migrated) {
+            write(QStringLiteral("version"), 2);
+        }
     }
 }
 

@@ -1,14 +1,19 @@
 #include <QApplication>
 #include <QDateTime>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLockFile>
 #include <QPaintEvent>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include "QtPrinters.h"
 #include "TestSupport.h"
@@ -17,6 +22,7 @@
 #include "core/Database.h"
 #include "core/DatabaseSchema.h"
 #include "core/Globals.h"
+#include "core/ImportData.h"
 #include "prefs/Preferences.h"
 #include "race/raceObject.h"
 #include "ui/main/mainWindow.h"
@@ -238,8 +244,8 @@ TEST_F(StartupSequenceTest, UnexpectedUpgradeErrorIsReportedAndStartUpGoesOn)
               QStringList{"Unexpected error while upgrading the database: theme file exploded"});
     EXPECT_TRUE(mainWindow::instance()->isVisible());
     EXPECT_FALSE(G_Database->inTransaction());
-    // Step 11 landed before its theme failed; the next start finishes the rest.
-    EXPECT_EQ(versionsIn(folder.filePath("BrenmoorDB")), versionRange(6, 11));
+    // Step 11 goes back whole with its theme; the next start resumes there.
+    EXPECT_EQ(versionsIn(folder.filePath("BrenmoorDB")), versionRange(6, 10));
 
     endRun();
     GM_SetInitialThemeCreator(nullptr);
@@ -249,15 +255,348 @@ TEST_F(StartupSequenceTest, UnexpectedUpgradeErrorIsReportedAndStartUpGoesOn)
     EXPECT_EQ(versionsIn(folder.filePath("BrenmoorDB")), versionRange(6, 22));
 }
 
-TEST_F(StartupSequenceTest, UnreadableDatabaseIsReportedAndTheWindowStillOpens)
+TEST_F(StartupSequenceTest, DamagedDatabaseIsKeptAsideWithOneNoticeAndStartUpGoesOn)
 {
     folder.writeFile("BrenmoorDB", QByteArray(4096, 'x'));
     ASSERT_EQ(start(), StartupSequence::Result::Started);
-    ASSERT_FALSE(notes.notices.isEmpty());
-    EXPECT_EQ(notes.notices.first(), "Database class failed to connect to BrenmoorDB");
-    EXPECT_TRUE(notes.notices.contains("Database Error (racer_table_temp):The database is not connected"));
+
+    // One notice names the file and says what happens; nothing follows about racers or tables.
+    const QStringList notices = databaseNotices(notes.notices);
+    ASSERT_EQ(notices.size(), 1) << notes.notices.join('\n').toStdString();
+    EXPECT_TRUE(notices[0].startsWith("The database file \"" + QDir::toNativeSeparators(folder.filePath("BrenmoorDB"))))
+        << notices[0].toStdString();
+    EXPECT_FALSE(notes.notices.contains("No racers found to update!"));
     EXPECT_TRUE(mainWindow::instance()->isVisible());
-    EXPECT_EQ(QFile(folder.filePath("BrenmoorDB")).size(), 4096) << "the unreadable file is left as it was";
+
+    const QStringList kept = QDir(folder.path()).entryList({"BrenmoorDB-damaged-*"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(notices[0].contains(kept[0]));
+    QFile keptFile(folder.filePath(kept[0]));
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptFile.readAll(), QByteArray(4096, 'x')) << "the damaged file is kept as it was";
+    EXPECT_EQ(versionsIn(folder.filePath("BrenmoorDB")), versionRange(6, 22));
+}
+
+TEST_F(StartupSequenceTest, EmptyDatabaseFileIsCreatedAfresh)
+{
+    // What a first start killed before its schema was committed leaves behind.
+    folder.writeFile("BrenmoorDB", "");
+    ASSERT_EQ(start(), StartupSequence::Result::Started);
+    EXPECT_EQ(databaseNotices(notes.notices), QStringList());
+    EXPECT_FALSE(notes.notices.contains("No racers found to update!"));
+    EXPECT_EQ(versionsIn(folder.filePath("BrenmoorDB")), versionRange(6, 22));
+}
+
+TEST_F(StartupSequenceTest, LockFilesWithoutALiveHolderAreTakenOver)
+{
+    const struct
+    {
+        const char* name;
+        const char* file;
+        QByteArray content;
+    } cases[] = {
+        {"empty guard", "runtime", ""},
+        {"guard of a process long gone", "runtime", "999999999\nbrenmoor-racing\nnohost\n"},
+        {"unreadable guard", "runtime", "\xff\xfe not a lock file"},
+        {"empty database lock", "folder", ""},
+        {"database lock of a process long gone", "folder", "999999999\nbrenmoor-racing\nnohost\n"},
+    };
+
+    for (const auto& c : cases) {
+        const QString path = QString::fromLatin1(c.file) == "runtime" ? lockFile() : folder.filePath("BrenmoorDB.lock");
+        QFile lock(path);
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write(c.content);
+        lock.close();
+
+        EXPECT_EQ(start(), StartupSequence::Result::Started) << c.name;
+        EXPECT_TRUE(mainWindow::instance()->isVisible()) << c.name;
+        endRun();
+    }
+}
+
+TEST_F(StartupSequenceTest, TwoUsersOfOneProgramFolderNeverBothOpenTheDatabase)
+{
+    StartupSequence first(lockFile());
+    ASSERT_EQ(first.run(), StartupSequence::Result::Started);
+
+    // Another user: a runtime folder of their own, the same program folder.
+    QTemporaryDir otherRuntime;
+    const QString otherLock = QDir(otherRuntime.path()).filePath("Brenmoor Racing.lock");
+    notes.notices.clear();
+    {
+        StartupSequence second(otherLock);
+        EXPECT_EQ(second.run(), StartupSequence::Result::Ended);
+    }
+    ASSERT_EQ(notes.notices.size(), 1);
+    EXPECT_TRUE(notes.notices[0].startsWith("Brenmoor Racing is already running from this folder"))
+        << notes.notices[0].toStdString();
+    // The second start has let go of its own guard again.
+    QLockFile probe(otherLock);
+    EXPECT_TRUE(probe.tryLock(0));
+}
+
+TEST_F(StartupSequenceTest, ErrorThrownDuringStartUpIsReportedAndTheStartEnds)
+{
+    StartupSequence sequence(lockFile());
+    GM_SetSplashLogger([](const QString& text) {
+        if (text == "Filling Race Control Structure") {
+            throw std::runtime_error("racer list exploded");
+        }
+    });
+    EXPECT_EQ(sequence.run(), StartupSequence::Result::Ended);
+
+    ASSERT_FALSE(notes.notices.isEmpty());
+    EXPECT_TRUE(notes.notices.last().startsWith("Error: std::runtime_errorracer list exploded\n"))
+        << notes.notices.last().toStdString();
+    EXPECT_TRUE(notes.notices.last().endsWith("Please restart the application"));
+    QFile dump(folder.filePath("dump.txt"));
+    ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(dump.readAll().contains("racer list exploded"));
+
+    // Nothing idles behind a splash window holding the guards.
+    splashScreen* splash = splashScreen::openInstance();
+    EXPECT_TRUE(!splash || !splash->isVisible());
+    QLockFile guard(lockFile());
+    EXPECT_TRUE(guard.tryLock(0));
+    QLockFile databaseGuard(folder.filePath("BrenmoorDB.lock"));
+    EXPECT_TRUE(databaseGuard.tryLock(0));
+}
+
+TEST_F(StartupSequenceTest, BrokenPreferencesFileStillMendsTheThemeName)
+{
+    ASSERT_EQ(start(), StartupSequence::Result::Started);
+    endRun();
+    // A store from before the theme was renamed, and a legacy file that cannot be read.
+    {
+        Database db;
+        db.setDatabaseFile(folder.filePath("BrenmoorDB"));
+        ASSERT_TRUE(db.connect());
+        db.sqlExecute("DELETE FROM preferences_table WHERE name = 'version';"
+                      "INSERT OR REPLACE INTO preferences_table (name, value) VALUES ('themeName', 'default');");
+        db.commit();
+        ASSERT_FALSE(db.error()) << db.errorMessage().toStdString();
+    }
+    folder.writeFile("preferences.xml", "<prefs><clubName>Half");
+    notes.notices.clear();
+
+    ASSERT_EQ(start(), StartupSequence::Result::Started);
+    EXPECT_TRUE(notes.notices.contains(
+        "Exception error occured while reading the preferences file, using default values instead"));
+    EXPECT_EQ(G_Preferences->readS("themeName"), "Brenmoor");
+    auto stored = G_Database->sqlSelect("SELECT value FROM preferences_table WHERE name = 'themeName';");
+    ASSERT_TRUE(stored && !stored->eof());
+    EXPECT_EQ(stored->field("value").stringValue(), "Brenmoor");
+}
+
+/// One start of the program in a child process (StartupChild), as it ended.
+struct ChildStart
+{
+    bool killed = false;
+    QString result;
+    QStringList notices;
+    qint64 operations = -1;
+    QString output;
+};
+
+/// First starts on a disk that fails: killed at many points, or full.
+class StartupOnAFailingDisk : public ::testing::Test
+{
+protected:
+    StartupOnAFailingDisk()
+    {
+        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    /// A new program folder with the files that lie beside the program.
+    QString freshFolder()
+    {
+        folders.push_back(std::make_unique<QTemporaryDir>());
+        const QString path = folders.back()->path();
+        const QDir data(QStringLiteral(BRENMOOR_DATA_DIR));
+        for (const QFileInfo& item : data.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            GM_CopyFileorFolder(item.absoluteFilePath(), path);
+        }
+        return path;
+    }
+
+    ChildStart runChild(const QString& programFolder, const QStringList& fault = {})
+    {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_RUNTIME_DIR", runtime.path());
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QStringLiteral(BRENMOOR_STARTUP_CHILD), QStringList{programFolder, runtime.path()} + fault);
+        ChildStart run;
+        if (!child.waitForFinished(60000)) {
+            child.kill();
+            child.waitForFinished();
+            run.output = "the child did not end";
+            return run;
+        }
+        run.killed = child.exitStatus() == QProcess::CrashExit;
+        run.output = QString::fromUtf8(child.readAll());
+        for (const QString& line : run.output.split('\n')) {
+            if (line.startsWith("OPERATIONS ")) {
+                run.operations = line.mid(11).toLongLong();
+            } else if (line.startsWith("RESULT ")) {
+                run.result = line.mid(7);
+            } else if (line.startsWith("NOTICE ")) {
+                run.notices.append(line.mid(7));
+            }
+        }
+        return run;
+    }
+
+    /// The next start, without faults, reaches the full schema with the built-in theme, quietly.
+    void expectCompleteStart(const QString& programFolder)
+    {
+        const ChildStart next = runChild(programFolder);
+        EXPECT_EQ(next.result, "started") << next.output.toStdString();
+        EXPECT_EQ(next.notices, QStringList()) << next.output.toStdString();
+        const QString file = QDir(programFolder).filePath("BrenmoorDB");
+        EXPECT_EQ(versionsIn(file), versionRange(6, 22));
+        Database db;
+        db.setDatabaseFile(file);
+        ASSERT_TRUE(db.connect());
+        auto themes = db.sqlSelect("SELECT name FROM theme_table;");
+        ASSERT_TRUE(themes);
+        EXPECT_EQ(themes->recordCount(), 1);
+        EXPECT_EQ(themes->field("name").stringValue(), "Brenmoor");
+        EXPECT_NE(db.sqlSelect("SELECT count(*) FROM preferences_table;"), nullptr) << "the preferences table came";
+    }
+
+    /// The versions of a database are the steps from 6 on without a gap (or none at all).
+    static void expectNoGap(const QString& file)
+    {
+        const QStringList versions = versionsIn(file);
+        if (versions.value(0).startsWith("no database")) {
+            return;
+        }
+        EXPECT_EQ(versions, versionRange(6, 5 + int(versions.size())));
+    }
+
+    QTemporaryDir runtime;
+    std::vector<std::unique_ptr<QTemporaryDir>> folders;
+};
+
+/// The kill points of a first start, in four parts that run side by side.
+class StartupKilled : public StartupOnAFailingDisk, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(StartupKilled, AFirstStartKilledAtAnyPointIsCompletedByTheNextStart)
+{
+    const ChildStart whole = runChild(freshFolder());
+    ASSERT_EQ(whole.result, "started") << whole.output.toStdString();
+    ASSERT_GT(whole.operations, 100);
+
+    // Points spread over the whole start: creation, every upgrade step, the theme, the
+    // preferences; each part takes every fourth.
+    constexpr int kPoints = 24;
+    constexpr int kParts = 4;
+    for (int i = GetParam(); i < kPoints; i += kParts) {
+        const qint64 point = 1 + i * (whole.operations - 1) / (kPoints - 1);
+        SCOPED_TRACE("killed at operation " + std::to_string(point) + " of " + std::to_string(whole.operations));
+        const QString programFolder = freshFolder();
+        const ChildStart killed = runChild(programFolder, {"kill", QString::number(point)});
+        EXPECT_TRUE(killed.killed) << killed.output.toStdString();
+        expectNoGap(QDir(programFolder).filePath("BrenmoorDB"));
+        expectCompleteStart(programFolder);
+        folders.clear();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, StartupKilled, ::testing::Range(0, 4));
+
+TEST_F(StartupOnAFailingDisk, AFullDiskStopsTheStartWithoutAGapAndTheNextStartCompletesIt)
+{
+    for (const qint64 room : {0LL, 8LL << 10, 64LL << 10, 400LL << 10, 1LL << 20, 2LL << 20}) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
+        const QString programFolder = freshFolder();
+        const ChildStart full = runChild(programFolder, {"full", QString::number(room)});
+        EXPECT_FALSE(full.killed) << full.output.toStdString();
+        EXPECT_FALSE(full.notices.isEmpty()) << "a full disk is reported";
+        expectNoGap(QDir(programFolder).filePath("BrenmoorDB"));
+        expectCompleteStart(programFolder);
+        folders.clear();
+    }
+}
+
+/// A small disk of its own for one test: a tmpfs mounted on a temporary folder, which needs
+/// the superuser (or the right to mount).
+class SmallDisk
+{
+public:
+    explicit SmallDisk(qint64 bytes)
+    {
+        m_mounted = ::mount("tmpfs",
+                            QFile::encodeName(m_dir.path()).constData(),
+                            "tmpfs",
+                            0,
+                            QByteArray("size=" + QByteArray::number(bytes)).constData()) == 0;
+    }
+
+    ~SmallDisk()
+    {
+        if (m_mounted) {
+            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+        }
+    }
+
+    bool mounted() const
+    {
+        return m_mounted;
+    }
+
+    QString path() const
+    {
+        return m_dir.path();
+    }
+
+    /// Makes room, as a user who frees space would.
+    bool grow(qint64 bytes)
+    {
+        return ::mount("tmpfs",
+                       QFile::encodeName(m_dir.path()).constData(),
+                       "tmpfs",
+                       MS_REMOUNT,
+                       QByteArray("size=" + QByteArray::number(bytes)).constData()) == 0;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
+TEST_F(StartupOnAFailingDisk, AStartOnARealSmallDiskStopsWithoutAGapAndCompletesOnceThereIsRoom)
+{
+    // The program's own files fill the disk up to the room left for the database.
+    qint64 dataSize = 0;
+    QDirIterator it(QStringLiteral(BRENMOOR_DATA_DIR), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        dataSize += (QFileInfo(it.next()).size() + 4095) / 4096 * 4096;
+    }
+    for (const qint64 room : {16LL << 10, 256LL << 10, 1LL << 20}) {
+        SCOPED_TRACE("room for " + std::to_string(room) + " bytes");
+        SmallDisk disk(dataSize + room);
+        if (!disk.mounted()) {
+            GTEST_SKIP() << "mounting a small tmpfs needs the superuser; the full disk is also simulated above";
+        }
+        const QDir data(QStringLiteral(BRENMOOR_DATA_DIR));
+        for (const QFileInfo& item : data.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            ASSERT_TRUE(GM_CopyFileorFolder(item.absoluteFilePath(), disk.path()));
+        }
+        const ChildStart full = runChild(disk.path());
+        EXPECT_FALSE(full.killed) << full.output.toStdString();
+        EXPECT_FALSE(full.notices.isEmpty()) << "a full disk is reported: " << full.output.toStdString();
+        expectNoGap(QDir(disk.path()).filePath("BrenmoorDB"));
+
+        ASSERT_TRUE(disk.grow(64 << 20));
+        expectCompleteStart(disk.path());
+    }
 }
 
 } // namespace

@@ -1,11 +1,18 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QThread>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "LoopbackHttpServer.h"
 #include "QtPrinters.h"
@@ -13,6 +20,62 @@
 #include "core/CrashReport.h"
 #include "core/PreferencesAccess.h"
 #include "core/WebService.h"
+
+// Functions that fail on purpose. They have names of their own in the program's symbol table
+// (not inlined, not file-local), as the functions of the program do, so that a report can
+// name them.
+namespace crashtest {
+
+[[gnu::noinline]] void throwFromDeepInTheEngine(int lap)
+{
+    if (lap > 0) {
+        throw std::out_of_range("slot 51");
+    }
+}
+
+[[gnu::noinline]] int readPastTheEnd(const std::vector<int>& laps)
+{
+    return laps.at(laps.size());
+}
+
+[[gnu::noinline]] void writeThroughNull()
+{
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 1;
+}
+
+[[gnu::noinline]] void divideByZero()
+{
+    volatile int laps = 7;
+    volatile int zero = 0;
+    volatile int perLap = laps / zero;
+    (void)perLap;
+}
+
+[[gnu::noinline]] void runIllegalInstruction()
+{
+    __builtin_trap();
+}
+
+[[gnu::noinline]] void abortOnPurpose()
+{
+    std::abort();
+}
+
+[[gnu::noinline]] void touchPastTheEndOfAMappedFile()
+{
+    QTemporaryFile file;
+    if (!file.open()) {
+        return;
+    }
+    // A page mapped over a file without bytes: touching it is a bus error.
+    void* page = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, int(file.handle()), 0);
+    if (page != MAP_FAILED) {
+        static_cast<volatile char*>(page)[0] = 1;
+    }
+}
+
+} // namespace crashtest
 
 namespace {
 
@@ -240,6 +303,116 @@ TEST_F(CrashReport, HandlerNamesTheExceptionInFlightAndItsStack)
     EXPECT_FALSE(lines.contains(QStringLiteral("main")));
     ASSERT_TRUE(server.waitForRequests(1));
     EXPECT_EQ(server.requests[0].formField(QStringLiteral("errormessage")), QStringLiteral("slot 51"));
+}
+
+TEST_F(CrashReport, TheStackIsTakenWhereTheExceptionWasThrown)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void()> fail;
+        const char* type;
+        const char* function;
+    } cases[] = {
+        {"thrown by the program",
+         [] { crashtest::throwFromDeepInTheEngine(3); },
+         "std::out_of_range",
+         "crashtest::throwFromDeepInTheEngine(int)"},
+        {"thrown inside the C++ library",
+         [] {
+             crashtest::readPastTheEnd({1, 2});
+         },
+         "std::out_of_range",
+         "crashtest::readPastTheEnd("},
+    };
+
+    for (const auto& c : cases) {
+        notifier.notices.clear();
+        try {
+            c.fail();
+        } catch (const std::exception& e) {
+            // Something else thrown and caught on the way must not take the place of the stack.
+            try {
+                throw std::runtime_error("handled elsewhere");
+            } catch (const std::runtime_error&) {
+            }
+            GM_HandleUnhandledException(QString::fromUtf8(e.what()));
+        }
+        const QStringList lines = dumpLines();
+        ASSERT_GE(lines.size(), 9) << c.name;
+        EXPECT_EQ(lines[4], QLatin1String(c.type)) << c.name;
+        // The first frames are those of the throw, not of the handler that caught it.
+        const QStringList stack = lines.mid(6, 3);
+        EXPECT_TRUE(stack.filter(QLatin1String(c.function)).size() == 1)
+            << c.name << ": " << stack.join(QLatin1String(" | ")).toStdString();
+        EXPECT_TRUE(notifier.notices.value(0).contains(QLatin1String(c.function))) << c.name;
+    }
+}
+
+TEST_F(CrashReport, ACrashSignalWritesTheDumpBeforeTheProgramEnds)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    GM_SetApplicationVersion({3, 12, 45, 3});
+
+    const struct
+    {
+        int number;
+        const char* name;
+        const char* description;
+        void (*crash)();
+        const char* function;
+    } cases[] = {
+        {SIGSEGV, "SIGSEGV", "Segmentation fault at address 0x0", &crashtest::writeThroughNull, "writeThroughNull"},
+        {SIGFPE, "SIGFPE", "Floating-point error at address 0x", &crashtest::divideByZero, "divideByZero"},
+        {SIGILL,
+         "SIGILL",
+         "Illegal instruction at address 0x",
+         &crashtest::runIllegalInstruction,
+         "runIllegalInstruction"},
+        {SIGBUS,
+         "SIGBUS",
+         "Bus error at address 0x",
+         &crashtest::touchPastTheEndOfAMappedFile,
+         "touchPastTheEndOfAMappedFile"},
+        {SIGABRT, "SIGABRT", "Aborted", &crashtest::abortOnPurpose, "abortOnPurpose"},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(folder.filePath(QStringLiteral("dump.txt")));
+        GM_InstallCrashHandlers();
+        EXPECT_EXIT(c.crash(), ::testing::KilledBySignal(c.number), "report written to");
+        GM_RemoveCrashHandlers();
+
+        const QStringList lines = dumpLines();
+        ASSERT_GE(lines.size(), 7) << lines.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(lines[0], QStringLiteral("Version 3.45"));
+        EXPECT_TRUE(kReportTime.match(lines[1]).hasMatch()) << lines[1].toStdString();
+        EXPECT_EQ(lines[2], QLatin1String(c.name));
+        EXPECT_TRUE(lines[3].startsWith(QLatin1String(c.description))) << lines[3].toStdString();
+        // One line per frame, from the one that faulted outwards (abort passes through the C
+        // library first); then the OS text and the end of the last line.
+        const QStringList stack = lines.mid(4, lines.size() - 6);
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < stack.size() && at < 0; ++i) {
+            at = stack[i].contains(QLatin1String(c.function)) ? i : -1;
+        }
+        EXPECT_GE(at, 0) << stack.join(QLatin1Char('\n')).toStdString();
+        if (c.number != SIGABRT) {
+            EXPECT_EQ(at, 0) << stack.join(QLatin1Char('\n')).toStdString();
+        }
+        EXPECT_EQ(lines[lines.size() - 2], GM_GetOSVersion());
+        EXPECT_EQ(lines.last(), QString());
+    }
+}
+
+TEST(ApplicationVersion, AnOptimisedBuildReportsTheFinalStage)
+{
+#ifdef NDEBUG
+    EXPECT_EQ(GM_ApplicationVersion().stage, 3);
+#else
+    EXPECT_EQ(GM_ApplicationVersion().stage, 0);
+#endif
 }
 
 TEST(OSVersion, MacVersionNumbersNameTheRelease)

@@ -1,8 +1,14 @@
+#include <QDir>
+#include <QFile>
 #include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QStringList>
 #include <memory>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "QtPrinters.h"
 #include "TestSupport.h"
@@ -324,30 +330,56 @@ TEST_F(DatabaseSchemaTest, EmptyVersionTableRunsEveryStep)
     EXPECT_EQ(versions(*db), versionRange(2, 22));
 }
 
-TEST_F(DatabaseSchemaTest, OnlyStepsAboveTheCurrentVersionRunAndEachLandsWholeOrNotAtAll)
+TEST_F(DatabaseSchemaTest, AFailedStepStopsTheUpgradeAndTheNextStartResumesThere)
 {
     auto db = createNew("BrenmoorDB");
-    GM_UpgradeDatabase();
     db->sqlExecute("INSERT INTO racer_table (name, uid) VALUES ('Anna', '1'), ('Ben', '2');"
-                   "DELETE FROM dbinfo WHERE CAST(version AS INTEGER) > 12;");
+                   "CREATE TRIGGER refuse16 BEFORE INSERT ON dbinfo WHEN CAST(NEW.version AS INTEGER) = 16 "
+                   "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
     db->commit();
-    notes.notices.clear();
 
     GM_UpgradeDatabase();
-    // Steps 13 to 22 run again on a schema that already has their changes: those whose last
-    // statement fails report and stay unrecorded, those whose last statement works count.
-    EXPECT_EQ(notes.notices,
-              QStringList({"Database upgrade failed, can not add race profile column bestlapannouncement",
-                           "Database upgrade failed, can not rename event_table",
-                           "Copy of racer table failed",
-                           "Database upgrade failed, can not create theme index",
-                           "Database upgrade failed, can not add preferences table"}));
-    EXPECT_EQ(versions(*db), versionRange(6, 12) + QStringList({"17", "18", "20", "21", "22"}));
-    // The failed rebuild leaves the racers where they were and no temporary table behind.
-    EXPECT_FALSE(hasTable(*db, "racer_table_temp"));
-    EXPECT_EQ(rows(*db, "SELECT name FROM racer_table ORDER BY racer_id;"), QStringList({"Anna", "Ben"}));
-    EXPECT_EQ(columnNames(*db, "racer_table").size(), 19);
+    // Step 16 lands neither its index nor its row, and no later step runs: a later version row
+    // would pass over it for good.
+    EXPECT_EQ(notes.notices, QStringList{"Error updating database version table to version 16"});
+    EXPECT_EQ(versions(*db), versionRange(6, 15));
+    EXPECT_TRUE(rows(*db, "SELECT name FROM sqlite_master WHERE type = 'index' AND name = 'index_name';").isEmpty());
+    EXPECT_FALSE(hasTable(*db, "preferences_table"));
     EXPECT_FALSE(db->inTransaction());
+
+    db->sqlExecute("DROP TRIGGER refuse16;");
+    db->commit();
+    notes.notices.clear();
+    GM_UpgradeDatabase();
+    EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('\n').toStdString();
+    EXPECT_EQ(versions(*db), versionRange(6, 22));
+    EXPECT_TRUE(hasTable(*db, "preferences_table"));
+    EXPECT_EQ(rows(*db, "SELECT name FROM racer_table ORDER BY racer_id;"), QStringList({"Anna", "Ben"}));
+    EXPECT_EQ(themeInstalls, 1);
+}
+
+TEST_F(DatabaseSchemaTest, TheBuiltInThemeAndItsVersionRowLandTogether)
+{
+    auto db = createNew("BrenmoorDB");
+    // The installer commits its row on its own, then fails, as a program killed or a disk
+    // filled half-way through the theme would.
+    GM_SetInitialThemeCreator([] {
+        DatabaseRecord record;
+        record.column("name", "default");
+        G_Database->insertRecord("theme_table", record);
+        G_Database->commit();
+        throw std::runtime_error("theme file could not be read");
+    });
+    EXPECT_THROW(GM_UpgradeDatabase(), std::runtime_error);
+    EXPECT_FALSE(db->inTransaction());
+    EXPECT_EQ(versions(*db), versionRange(6, 10));
+    EXPECT_FALSE(hasTable(*db, "theme_table"));
+
+    // An installer that reports its own failure (no theme file) does not hold the schema back.
+    GM_SetInitialThemeCreator([] {});
+    GM_UpgradeDatabase();
+    EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('\n').toStdString();
+    EXPECT_EQ(versions(*db), versionRange(6, 22));
 }
 
 TEST_F(DatabaseSchemaTest, RefusedVersionRowRollsTheRacerRebuildBack)
@@ -361,8 +393,7 @@ TEST_F(DatabaseSchemaTest, RefusedVersionRowRollsTheRacerRebuildBack)
 
     GM_UpgradeDatabase();
     EXPECT_EQ(notes.notices, QStringList{"Error updating database version table to version 15"});
-    EXPECT_FALSE(versions(*db).contains("15"));
-    EXPECT_TRUE(versions(*db).contains("22"));
+    EXPECT_EQ(versions(*db), versionRange(6, 14));
     // The table is back as it was before the step, with its racers, and nothing is left in the
     // temporary table.
     EXPECT_FALSE(hasTable(*db, "racer_table_temp"));
@@ -398,6 +429,126 @@ TEST_F(DatabaseSchemaTest, UnconnectedDatabaseReportsAndReturns)
     GM_UpgradeDatabase();
     ASSERT_EQ(notes.notices.size(), 1);
     EXPECT_TRUE(notes.notices[0].startsWith("Database Error (racer_table_temp):")) << notes.notices[0].toStdString();
+}
+
+/// What start-up finds beside the program, and what it makes of it.
+class OpenDatabase : public DatabaseSchemaTest
+{
+protected:
+    void TearDown() override
+    {
+        if (G_Database) {
+            G_Database->close();
+        }
+        DatabaseSchemaTest::TearDown();
+    }
+
+    /// The files beside the program whose names start with "BrenmoorDB".
+    QStringList databaseFiles() const
+    {
+        return QDir(folder.path()).entryList({"BrenmoorDB*"}, QDir::Files, QDir::Name);
+    }
+
+    QByteArray bytesOf(const QString& name) const
+    {
+        QFile file(folder.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+};
+
+TEST_F(OpenDatabase, AMissingOrEmptyFileGetsTheBaseSchemaQuietly)
+{
+    for (const bool emptyFile : {false, true}) {
+        QFile::remove(folder.filePath("BrenmoorDB"));
+        if (emptyFile) {
+            // Left by a first start killed before its schema was committed.
+            folder.writeFile("BrenmoorDB", "");
+        }
+        progress.clear();
+        ASSERT_TRUE(GM_OpenDatabase());
+        EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('\n').toStdString();
+        EXPECT_EQ(progress, QStringList{"Creating Database"});
+        EXPECT_EQ(versions(*G_Database), QStringList{"6"});
+        EXPECT_EQ(databaseFiles(), QStringList{"BrenmoorDB"});
+        G_Database->close();
+    }
+}
+
+TEST_F(OpenDatabase, AFileThatIsNoDatabaseIsKeptAsideAndANewOneMade)
+{
+    // A real database whose header is overwritten, and a file that never was one.
+    {
+        Database damaged;
+        damaged.setDatabaseFile(folder.filePath("BrenmoorDB"));
+        ASSERT_TRUE(damaged.createDatabaseFile());
+        damaged.sqlExecute("CREATE TABLE racer_table (name VARCHAR); INSERT INTO racer_table VALUES ('Anna');");
+        damaged.commit();
+    }
+    QFile header(folder.filePath("BrenmoorDB"));
+    ASSERT_TRUE(header.open(QIODevice::ReadWrite));
+    header.write(QByteArray(16, 'x'));
+    header.close();
+
+    for (const QByteArray& content : {bytesOf("BrenmoorDB"), QByteArray(4096, 'x')}) {
+        for (const QString& name : databaseFiles()) {
+            QFile::remove(folder.filePath(name));
+        }
+        folder.writeFile("BrenmoorDB", content);
+        notes.notices.clear();
+
+        ASSERT_TRUE(GM_OpenDatabase());
+        const QStringList files = databaseFiles();
+        ASSERT_EQ(files.size(), 2) << files.join(' ').toStdString();
+        const QString kept = files[1];
+        EXPECT_TRUE(QRegularExpression("^BrenmoorDB-damaged-\\d{8}-\\d{6}$").match(kept).hasMatch())
+            << kept.toStdString();
+        EXPECT_EQ(bytesOf(kept), content);
+
+        ASSERT_EQ(notes.notices.size(), 1) << notes.notices.join('\n').toStdString();
+        const QString& notice = notes.notices[0];
+        EXPECT_TRUE(notice.contains(QDir::toNativeSeparators(folder.filePath("BrenmoorDB")))) << notice.toStdString();
+        EXPECT_TRUE(notice.contains(kept)) << notice.toStdString();
+        EXPECT_TRUE(notice.contains("new, empty database")) << notice.toStdString();
+        EXPECT_EQ(versions(*G_Database), QStringList{"6"});
+        G_Database->close();
+    }
+}
+
+TEST_F(OpenDatabase, AFileThatCannotBeMovedAsideEndsTheStart)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "an immutable file needs the superuser";
+    }
+    const QString file = folder.writeFile("BrenmoorDB", QByteArray(4096, 'x'));
+    if (QProcess::execute("chattr", {"+i", file}) != 0) {
+        GTEST_SKIP() << "chattr +i is not available here";
+    }
+    const bool opened = GM_OpenDatabase();
+    QProcess::execute("chattr", {"-i", file});
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(notes.notices.size(), 1);
+    EXPECT_TRUE(notes.notices[0].contains("could not be moved aside")) << notes.notices[0].toStdString();
+    EXPECT_EQ(databaseFiles(), QStringList{"BrenmoorDB"});
+    EXPECT_EQ(bytesOf("BrenmoorDB"), QByteArray(4096, 'x'));
+}
+
+TEST_F(OpenDatabase, AFileLockedByAnotherProgramIsLeftAlone)
+{
+    Database other;
+    other.setDatabaseFile(folder.filePath("BrenmoorDB"));
+    ASSERT_TRUE(other.createDatabaseFile());
+    other.sqlExecute("CREATE TABLE racer_table (name VARCHAR);");
+    other.commit();
+    // Another program that keeps the file locked after its writes.
+    other.sqlExecute("PRAGMA locking_mode=EXCLUSIVE;");
+    other.sqlExecute("INSERT INTO racer_table VALUES ('Anna');");
+    other.commit();
+    ASSERT_FALSE(other.error()) << other.errorMessage().toStdString();
+
+    EXPECT_FALSE(GM_OpenDatabase()); // after the connection's wait for the lock
+    ASSERT_EQ(notes.notices.size(), 1);
+    EXPECT_TRUE(notes.notices[0].contains("in use by another program")) << notes.notices[0].toStdString();
+    EXPECT_TRUE(databaseFiles().filter("damaged").isEmpty()) << databaseFiles().join(' ').toStdString();
 }
 
 } // namespace

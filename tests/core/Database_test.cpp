@@ -1,3 +1,5 @@
+#include <stdexcept>
+
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
@@ -74,6 +76,97 @@ TEST_F(DatabaseTest, PragmasWorkBeforeAnyWrite)
     auto rs = db.sqlSelect("PRAGMA journal_mode=WAL;");
     ASSERT_TRUE(rs);
     EXPECT_EQ(rs->idxField(1).stringValue(), "wal");
+}
+
+/// The values of t, in order, as one text ("1,2").
+QString valuesOf(Database& db)
+{
+    auto rs = db.sqlSelect("SELECT group_concat(v) AS v FROM (SELECT v FROM t ORDER BY v);");
+    return rs ? rs->field("v").stringValue() : "error: " + db.errorMessage();
+}
+
+TEST_F(DatabaseTest, TransactionRollsBackUnlessCommitted)
+{
+    db.sqlExecute("CREATE TABLE t (v INTEGER); INSERT INTO t VALUES (1);");
+    db.commit();
+
+    const auto write = [&](int value, bool commit) {
+        DatabaseTransaction transaction(db);
+        db.sqlExecute("INSERT INTO t VALUES (?); INSERT INTO t VALUES (?);", {value, value + 1});
+        if (!commit) {
+            return; // an early return
+        }
+        transaction.commit();
+    };
+    write(10, false);
+    EXPECT_EQ(valuesOf(db), "1");
+    EXPECT_FALSE(db.inTransaction());
+
+    EXPECT_THROW(
+        {
+            DatabaseTransaction transaction(db);
+            db.sqlExecute("INSERT INTO t VALUES (20);");
+            throw std::runtime_error("step failed");
+        },
+        std::runtime_error);
+    EXPECT_EQ(valuesOf(db), "1");
+    EXPECT_FALSE(db.inTransaction());
+
+    write(30, true);
+    EXPECT_EQ(valuesOf(db), "1,30,31");
+}
+
+TEST_F(DatabaseTest, NestedScopeKeepsInnerCommitsForTheEnclosingTransaction)
+{
+    db.sqlExecute("CREATE TABLE t (v INTEGER);");
+    db.commit();
+
+    {
+        DatabaseTransaction outer(db);
+        db.sqlExecute("INSERT INTO t VALUES (1);");
+        DatabaseNestedScope scope(db);
+        // Code that commits on its own: its commit keeps the rows for the caller...
+        db.sqlExecute("INSERT INTO t VALUES (2);");
+        db.commit();
+        EXPECT_FALSE(db.error());
+        // ...and its rollback undoes only what came after that commit.
+        db.sqlExecute("INSERT INTO t VALUES (3);");
+        db.rollback();
+        EXPECT_EQ(valuesOf(db), "1,2");
+        EXPECT_TRUE(scope.end());
+        // The caller gives up: nothing of it lands, the inner commit included.
+    }
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(valuesOf(db), "");
+
+    {
+        DatabaseTransaction outer(db);
+        {
+            DatabaseNestedScope scope(db);
+            db.sqlExecute("INSERT INTO t VALUES (4);");
+            db.commit();
+        }
+        db.sqlExecute("INSERT INTO t VALUES (5);");
+        EXPECT_TRUE(outer.commit());
+    }
+    EXPECT_EQ(valuesOf(db), "4,5");
+}
+
+TEST_F(DatabaseTest, NestedScopeReportsATransactionThatEndedInsideIt)
+{
+    db.sqlExecute("CREATE TABLE t (v INTEGER);");
+    db.commit();
+    DatabaseTransaction outer(db);
+    DatabaseNestedScope scope(db);
+    db.sqlExecute("INSERT INTO t VALUES (1);");
+    // What SQLite does after some I/O errors: the whole transaction ends.
+    db.sqlExecute("ROLLBACK;");
+    db.sqlExecute("INSERT INTO t VALUES (2);");
+    EXPECT_TRUE(db.error()) << "a write outside the enclosing transaction is refused";
+    db.commit();
+    EXPECT_TRUE(db.error());
+    EXPECT_FALSE(scope.end());
+    EXPECT_EQ(valuesOf(db), "");
 }
 
 TEST(DatabaseConnect, MissingOrBrokenFileFailsToConnect)

@@ -3,9 +3,11 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <csignal>
 #include <functional>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "QtPrinters.h"
@@ -335,22 +337,111 @@ TEST_F(ImportData, MissingItemsAreReportedInOrderAndOptionalOnesKept)
     EXPECT_TRUE(QDir(folder.filePath(QStringLiteral("reports"))).isEmpty());
 }
 
-TEST_F(ImportData, ASourceDatabaseThatIsNoDatabaseKeepsTheCurrentOne)
+TEST_F(ImportData, ADamagedSourceDatabaseChangesNothing)
 {
-    writeFile(sourcePath(QStringLiteral("BrenmoorDB")), QByteArray("this is not SQLite").repeated(400));
-    EXPECT_FALSE(GM_ImportData());
+    // A file that is no database at all, and a real one whose table pages are overwritten: it
+    // opens, but fails SQLite's quick check.
+    const QString damagedPath = QDir(source.path()).filePath(QStringLiteral("damaged"));
+    {
+        Database damaged;
+        damaged.setDatabaseFile(damagedPath);
+        ASSERT_TRUE(damaged.createDatabaseFile());
+        damaged.sqlExecute(QStringLiteral("CREATE TABLE racer_table (name VARCHAR);"));
+        for (int i = 0; i < 400; ++i) {
+            damaged.sqlExecute(QStringLiteral("INSERT INTO racer_table VALUES (?);"),
+                               {QStringLiteral("racer %1 with a long enough name").arg(i)});
+        }
+        damaged.commit();
+    }
+    QFile pages(damagedPath);
+    ASSERT_TRUE(pages.open(QIODevice::ReadWrite));
+    ASSERT_GT(pages.size(), 4 * 4096);
+    pages.seek(2 * 4096);
+    pages.write(QByteArray(3 * 4096, '\x5a'));
+    pages.close();
+
+    const QStringList before = programFiles();
+
+    const struct
+    {
+        QByteArray content;
+        const char* reason;
+    } cases[] = {
+        {QByteArray("this is not SQLite").repeated(400), "is not a database"},
+        {readFile(damagedPath), "the copied database is damaged"},
+    };
+
+    for (const auto& c : cases) {
+        writeFile(sourcePath(QStringLiteral("BrenmoorDB")), c.content);
+        notifier.notices.clear();
+        notifier.answers = {true};
+        EXPECT_FALSE(GM_ImportData());
+        ASSERT_EQ(notifier.notices.size(), 1);
+        EXPECT_TRUE(notifier.notices[0].startsWith(QStringLiteral("Error, failed to import database")))
+            << notifier.notices[0].toStdString();
+        EXPECT_TRUE(notifier.notices[0].contains(QLatin1String(c.reason))) << notifier.notices[0].toStdString();
+        // Every item of the installation is as it was, its database connected.
+        EXPECT_EQ(programFiles(), before);
+        EXPECT_TRUE(G_Database->isConnected());
+        EXPECT_EQ(prefs.reads, 0);
+        const auto rows = G_Database->sqlSelect(QStringLiteral("SELECT v FROM marker;"));
+        ASSERT_TRUE(rows);
+        EXPECT_EQ(rows->field(QStringLiteral("v")).stringValue(), QStringLiteral("current"));
+        const QStringList databaseFiles = {"BrenmoorDB", "BrenmoorDB-shm", "BrenmoorDB-wal"};
+        EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("BrenmoorDB*")}, QDir::Files), databaseFiles);
+    }
+}
+
+/// Files may grow to the given size at most while it lives, as on a disk that is nearly full:
+/// a write past it fails.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_signal);
+    }
+
+private:
+    rlimit m_previous = {};
+    void (*m_signal)(int) = nullptr;
+};
+
+TEST_F(ImportData, AFullDiskPutsBackEveryItemAlreadyReplaced)
+{
+    // The theme comes after the settings files, the club logo and the reports: they are
+    // replaced by the time its copy fails.
+    writeFile(sourcePath(QStringLiteral("theme/a/big.wav")), QByteArray(3 << 20, '\x7f'));
+    const QStringList before = programFiles();
+    {
+        FileSizeLimit nearlyFull(1 << 20);
+        EXPECT_FALSE(GM_ImportData());
+    }
     ASSERT_EQ(notifier.notices.size(), 1);
-    EXPECT_TRUE(notifier.notices[0].startsWith(QStringLiteral("Error, failed to import database")))
-        << notifier.notices[0].toStdString();
+    EXPECT_EQ(notifier.notices[0],
+              QStringLiteral("Error, failed to import \"theme\": it could not be copied (is the disk full?). "
+                             "The current data is kept."));
+    EXPECT_EQ(programFiles(), before);
     EXPECT_TRUE(G_Database->isConnected());
+    EXPECT_EQ(markerOf(folder.filePath(QStringLiteral("BrenmoorDB"))), QStringLiteral("current"));
     EXPECT_EQ(prefs.reads, 0);
-    const auto rows = G_Database->sqlSelect(QStringLiteral("SELECT v FROM marker;"));
-    ASSERT_TRUE(rows);
-    EXPECT_EQ(rows->field(QStringLiteral("v")).stringValue(), QStringLiteral("current"));
-    EXPECT_EQ(
-        QDir(folder.path())
-            .entryList({QStringLiteral("BrenmoorDB-import*"), QStringLiteral("BrenmoorDB-previous*")}, QDir::Files),
-        QStringList());
+
+    // With room again the same import goes through.
+    notifier.notices.clear();
+    notifier.answers = {true};
+    EXPECT_TRUE(GM_ImportData());
+    EXPECT_EQ(readFile(folder.filePath(QStringLiteral("theme/a/big.wav"))).size(), 3 << 20);
+    EXPECT_EQ(markerOf(folder.filePath(QStringLiteral("BrenmoorDB"))), QStringLiteral("imported"));
 }
 
 TEST_F(ImportData, ChangesStillInTheSourceLogComeAlong)
