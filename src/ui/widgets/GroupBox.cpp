@@ -1,0 +1,6 @@
+#include "ui/widgets/GroupBox.h"
+
+GroupBox::GroupBox(QWidget* parent)
+    : QGroupBox(parent)
+{
+}
