@@ -6,7 +6,8 @@ BevelButton::BevelButton(QWidget* parent)
     setFocusPolicy(Qt::NoFocus);
     setAutoDefault(false);
     QPalette colors = palette();
-    colors.setColor(QPalette::ButtonText, QColor(0, 0, 0));
+    colors.setColor(QPalette::Active, QPalette::ButtonText, QColor(0, 0, 0));
+    colors.setColor(QPalette::Inactive, QPalette::ButtonText, QColor(0, 0, 0));
     setPalette(colors);
     connect(this, &QPushButton::clicked, this, [this] {
         if (onAction) {

@@ -90,10 +90,13 @@ void setTextColor(QWidget& widget, const QColor& color)
         label->setTextColor(color);
         return;
     }
+    // The designed colour is the enabled look; disabled controls keep the style's grey.
     QPalette colors = widget.palette();
-    colors.setColor(QPalette::WindowText, color);
-    colors.setColor(QPalette::ButtonText, color);
-    colors.setColor(QPalette::Text, color);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        colors.setColor(group, QPalette::WindowText, color);
+        colors.setColor(group, QPalette::ButtonText, color);
+        colors.setColor(group, QPalette::Text, color);
+    }
     widget.setPalette(colors);
 }
 

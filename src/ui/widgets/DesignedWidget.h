@@ -56,7 +56,10 @@ public:
     /// The designed bounds in the window's content area.
     static QRect designedBounds(const ControlSpec& spec);
 
-    /// Places the edge-locked controls for a window content size.
+    /// Places the edge-locked controls for a window content size. A locked edge keeps its
+    /// distance to the window's same edge; two opposite locked edges stretch the control.
+    /// A locked member of a group box keeps its window distances too; unlocked members ride
+    /// with their group box.
     void applyEdgeLocks(QSize windowSize);
 
     /// What the build could not apply (unknown texts or settings, duplicate names); empty for a

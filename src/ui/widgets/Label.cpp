@@ -21,7 +21,7 @@ void Label::setCaption(const QString& text)
 
 QColor Label::textColor() const
 {
-    return palette().color(QPalette::WindowText);
+    return palette().color(QPalette::Active, QPalette::WindowText);
 }
 
 void Label::setTextColor(const QColor& color)
@@ -29,8 +29,10 @@ void Label::setTextColor(const QColor& color)
     if (textColor() == color) {
         return;
     }
+    // A disabled label keeps the style's greyed text.
     QPalette colors = palette();
-    colors.setColor(QPalette::WindowText, color);
+    colors.setColor(QPalette::Active, QPalette::WindowText, color);
+    colors.setColor(QPalette::Inactive, QPalette::WindowText, color);
     setPalette(colors);
 }
 

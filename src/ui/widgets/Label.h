@@ -18,6 +18,7 @@ public:
     /// Sets the text; "\r" is taken as a line break.
     void setCaption(const QString& text);
 
+    /// The colour of the text while enabled; a disabled label draws it greyed.
     QColor textColor() const;
     void setTextColor(const QColor& color);
 
