@@ -118,8 +118,11 @@ void RaceScreenPage::setRow(int row, const Row& content)
         {PageRankText(row), &content.pace},
         {BestLapRankText(row), &content.bestLap},
     };
+    // After a passing most rows show what they showed; only real changes cost a repaint.
     for (const auto& [label, text] : texts) {
-        label->setText(*text);
+        if (label->text() != *text) {
+            label->setText(*text);
+        }
         label->setTextColor(content.color);
         label->show();
     }

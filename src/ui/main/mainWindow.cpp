@@ -277,7 +277,8 @@ QImage mainWindow::maskedPicture(const QImage& picture, const QImage& mask)
             line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), 255 - maskLine[x]);
         }
     }
-    return result;
+    // Premultiplied once here rather than at every paint of a race-screen row.
+    return result.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 void mainWindow::bmTheme_themeChanged()
