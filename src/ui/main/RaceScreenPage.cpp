@@ -2,7 +2,6 @@
 
 #include <QPainter>
 
-#include "race/RaceHost.h"
 #include "race/raceObject.h"
 
 #define BRENMOOR_CONTROLS "ui/main/RaceScreenPage.def"
@@ -41,19 +40,9 @@ void RaceScreenPage::createRaceScreenControls()
     }
 }
 
-void RaceScreenPage::resetRaceRows(const QImage& emptyRacerPicture)
+void RaceScreenPage::emptyRows(const QImage& emptyRacerPicture)
 {
-    for (int row = 0; row < kControlArraySize; ++row) {
-        Label* labels[] = {RankText(row),
-                           NameRankText(row),
-                           LapsRankText(row),
-                           lastLapRankText(row),
-                           LapTimeText(row),
-                           BestLapRankText(row),
-                           PageRankText(row)};
-        if (!labels[0]) {
-            continue;
-        }
+    for (int row = 0; row < kControlArraySize && RankText(row); ++row) {
         RankText(row)->setText(QStringLiteral("1"));
         NameRankText(row)->setText(QStringLiteral("Empty"));
         for (Label* number : {LapsRankText(row),
@@ -63,15 +52,34 @@ void RaceScreenPage::resetRaceRows(const QImage& emptyRacerPicture)
                               PageRankText(row)}) {
             number->setText(QStringLiteral("0"));
         }
-        for (Label* label : labels) {
+        for (Label* label : rowLabels(row)) {
             label->setTextColor(kEmptyRowColor);
-            label->hide();
         }
         if (!emptyRacerPicture.isNull()) {
             RcCanvas(row)->setBackdrop(emptyRacerPicture);
         }
+    }
+}
+
+void RaceScreenPage::hideRows()
+{
+    for (int row = 0; row < kControlArraySize && RankText(row); ++row) {
+        for (Label* label : rowLabels(row)) {
+            label->hide();
+        }
         RcCanvas(row)->hide();
     }
+}
+
+std::array<Label*, 7> RaceScreenPage::rowLabels(int row) const
+{
+    return {RankText(row),
+            NameRankText(row),
+            LapsRankText(row),
+            LapTimeText(row),
+            lastLapRankText(row),
+            PageRankText(row),
+            BestLapRankText(row)};
 }
 
 void RaceScreenPage::changeRacerRowSpacing(int spacing, bool storedSettingNegative)
@@ -142,7 +150,7 @@ void RaceScreenPage::DB_TimeRemaining_Paint(Canvas*, QPainter& g)
     font.setPixelSize(32);
     g.setFont(font);
     g.setPen(QColor(255, 0, 0));
-    g.drawText(0, 32, GM_RaceHost().timeRemainingText);
+    g.drawText(0, 32, m_race.timeRemainingText);
 }
 
 void RaceScreenPage::startStopButton_Action(BevelButton*)

@@ -255,8 +255,9 @@ void mainWindow::Event_Open()
         m_bmTheme->set(themeName);
     }
     m_raceScreenPage->createRaceScreenControls();
-    resetRaceRows();
-    timeRemainingText = QStringLiteral("0:00");
+    m_raceScreenPage->emptyRows(emptyRacerImage);
+    m_raceScreenPage->hideRows();
+    m_race.timeRemainingText = QStringLiteral("0:00");
     m_raceScreenPage->changeRacerRowSpacing(m_preferences.rowSpacing, m_preferences.rowSpacing < 0);
     m_raceScreenPage->refreshTimeRemaining();
     GM_CloseSplash();
@@ -453,8 +454,6 @@ void mainWindow::generalConfigCButton_Paint(Canvas*, QPainter& g)
 
 // RaceHost
 
-void mainWindow::RemoveRacerSlot(int) {}
-
 void mainWindow::DisableInRaceControls() {}
 
 void mainWindow::AnimateRaceScreen() {}
@@ -470,18 +469,16 @@ void mainWindow::stopTransponderScan()
     m_scanUIDTimer->stop();
 }
 
-void mainWindow::flushTagReader() {}
-
-void mainWindow::flushLapCounter() {}
+void mainWindow::flushLapInput() {}
 
 void mainWindow::resetRaceRows()
 {
-    m_raceScreenPage->resetRaceRows(emptyRacerImage);
+    m_raceScreenPage->emptyRows(emptyRacerImage);
 }
 
-void mainWindow::setPage(int number)
+void mainWindow::showRaceScreen()
 {
-    PagePanel1()->setValue(number);
+    PagePanel1()->setValue(kRaceScreenPage);
 }
 
 void mainWindow::setTimeHeaderText(const QString& text)

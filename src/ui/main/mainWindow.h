@@ -205,18 +205,18 @@ public:
     /// missing or differently sized mask leaves the picture as it is.
     static QImage maskedPicture(const QImage& picture, const QImage& mask);
 
-    // RaceHost: one-line forwards to the pages and controllers.
-    void RemoveRacerSlot(int row) override;
+    // RaceHost: one-line forwards to the pages and controllers. The hooks whose work belongs
+    // to race control, lap input and the speech and sound queues do nothing until those
+    // controllers are connected here.
     void DisableInRaceControls() override;
     void AnimateRaceScreen() override;
     void AnimateStatisticScreen() override;
     void robotSpeak(const QString& text, bool urgent) override;
     void appendSound(const Sound& sound) override;
     void stopTransponderScan() override;
-    void flushTagReader() override;
-    void flushLapCounter() override;
+    void flushLapInput() override;
     void resetRaceRows() override;
-    void setPage(int page) override;
+    void showRaceScreen() override;
     void setTimeHeaderText(const QString& text) override;
     void startCountDownTimer() override;
     void refreshTimeRemaining() override;
