@@ -12,10 +12,11 @@
 #include "events/eventManager.h"
 #include "hardware/DLPIOR4.h"
 #include "hardware/SerialLapCounters.h"
-#include "race/raceObject.h"
 #include "race/AudioThread.h"
 #include "race/RaceHost.h"
 #include "race/TTSThread.h"
+#include "race/raceObject.h"
+#include "texts/JoinedTexts.h"
 #include "texts/Translations.h"
 #include "themes/theme.h"
 #include "ui/main/ClubEventsPage.h"
@@ -410,7 +411,8 @@ TEST_F(MainWindowTest, StartPageLinksLeaveThePageAsSignals)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     EXPECT_EQ(start.StaticText_EmailContact()->text(),
               Translations::t_clicktocontact() + ":\n" + BRENMOOR_CONTACT_ADDRESS);
-    EXPECT_EQ(start.StaticText_BuildVersion()->text(), "Build 213");
+    EXPECT_EQ(start.StaticText_BuildVersion()->text(), Translations::versionLabel(0, 0, true))
+        << "a test has no application version";
 
     QSignalSpy docs(&start, &StartPage::documentationRequested);
     const std::pair<Canvas*, QString> topics[] = {{start.BevelButton_GettingStarted(), "ch01.html"},

@@ -26,8 +26,7 @@ constexpr const char* kRowArraysInMakingOrder[] = {
 
 RaceScreenPage::RaceScreenPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent)
     : WindowPage(race, preferences, liveTheme, parent)
-{
-}
+{}
 
 void RaceScreenPage::createRaceScreenControls()
 {
@@ -45,11 +44,8 @@ void RaceScreenPage::emptyRows(const QImage& emptyRacerPicture)
     for (int row = 0; row < kControlArraySize && RankText(row); ++row) {
         RankText(row)->setText(QStringLiteral("1"));
         NameRankText(row)->setText(QStringLiteral("Empty"));
-        for (Label* number : {LapsRankText(row),
-                              lastLapRankText(row),
-                              LapTimeText(row),
-                              BestLapRankText(row),
-                              PageRankText(row)}) {
+        for (Label* number :
+             {LapsRankText(row), lastLapRankText(row), LapTimeText(row), BestLapRankText(row), PageRankText(row)}) {
             number->setText(QStringLiteral("0"));
         }
         for (Label* label : rowLabels(row)) {

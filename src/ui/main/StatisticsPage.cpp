@@ -6,5 +6,4 @@
 
 StatisticsPage::StatisticsPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent)
     : WindowPage(race, preferences, liveTheme, parent)
-{
-}
+{}

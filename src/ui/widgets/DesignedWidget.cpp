@@ -8,8 +8,7 @@
 
 DesignedWidget::DesignedWidget(QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags)
-{
-}
+{}
 
 QRect DesignedWidget::designedBounds(const ControlSpec& spec)
 {
@@ -51,9 +50,8 @@ void DesignedWidget::buildControls(QPoint origin)
     for (const ControlSpec& spec : controlTable()) {
         order.append(&spec);
     }
-    std::stable_sort(order.begin(), order.end(), [](const ControlSpec* a, const ControlSpec* b) {
-        return a->number < b->number;
-    });
+    std::stable_sort(
+        order.begin(), order.end(), [](const ControlSpec* a, const ControlSpec* b) { return a->number < b->number; });
 
     QSet<QString> lowerNames;
     for (const ControlSpec* spec : std::as_const(order)) {
@@ -87,9 +85,8 @@ void DesignedWidget::setTabOrder()
     }
     for (auto it = byContainer.begin(); it != byContainer.end(); ++it) {
         QList<const ControlSpec*>& specs = it.value();
-        std::stable_sort(specs.begin(), specs.end(), [](const ControlSpec* a, const ControlSpec* b) {
-            return a->tab < b->tab;
-        });
+        std::stable_sort(
+            specs.begin(), specs.end(), [](const ControlSpec* a, const ControlSpec* b) { return a->tab < b->tab; });
         QWidget* previous = nullptr;
         for (const ControlSpec* spec : std::as_const(specs)) {
             QWidget* control = controlByName(QString::fromLatin1(spec->name));

@@ -121,7 +121,8 @@ TEST(ControlBuilder, ArrayMembersAreCopiesOfMemberZero)
     panel.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
     QTest::mouseClick(third, Qt::LeftButton, {}, QPoint(3, 3));
-    EXPECT_EQ(panel.log.filter("MouseDown"), QStringList({"cell_MouseDown 3"})) << "the copy is bound and tells its index";
+    EXPECT_EQ(panel.log.filter("MouseDown"), QStringList({"cell_MouseDown 3"}))
+        << "the copy is bound and tells its index";
 
     EXPECT_EQ(panel.createArrayMember(u"cell", 50), nullptr);
     EXPECT_EQ(panel.createArrayMember(u"cell", 0), nullptr);

@@ -24,9 +24,9 @@ TEST(Listbox, ColumnWidthsFromTheDesignedNotation)
         {"0,1.5*,*,64", 4, 420, {0, 213, 143, 64}}, // pixels first, shares of the rest, leftovers to the last share
         {"63%,37%", 2, 337, {212, 124}},
         {"*,54", 2, 128, {74, 54}},
-        {"", 3, 90, {30, 30, 30}},              // nothing designed: equal shares
-        {"64", 2, 100, {64, 36}},               // missing entries share what is left
-        {"100,100", 2, 150, {100, 100}},        // pixels are kept even when they overflow
+        {"", 3, 90, {30, 30, 30}},       // nothing designed: equal shares
+        {"64", 2, 100, {64, 36}},        // missing entries share what is left
+        {"100,100", 2, 150, {100, 100}}, // pixels are kept even when they overflow
         {"*,8%,8%,15%", 4, 400, {276, 32, 32, 60}},
     };
     for (const WidthCase& c : cases) {
@@ -43,7 +43,9 @@ TEST(Listbox, RowsCellsChecksAndTheirEvents)
     list.setColumnCheckable(2, true);
     QStringList log;
     list.onChange = [&] { log.append(QStringLiteral("Change %1").arg(list.listIndex())); };
-    list.onCellAction = [&](int row, int column) { log.append(QStringLiteral("CellAction %1 %2").arg(row).arg(column)); };
+    list.onCellAction = [&](int row, int column) {
+        log.append(QStringLiteral("CellAction %1 %2").arg(row).arg(column));
+    };
 
     EXPECT_EQ(list.addRow({"7", "Anna"}), 0);
     EXPECT_EQ(list.addRow({"9", "Ben"}), 1);

@@ -37,6 +37,7 @@ TEST(KeyText, WhatAKeyFilterReceives)
         {Qt::Key_C, Qt::ControlModifier, "\x03", ""},
         {Qt::Key_V, Qt::MetaModifier, "v", ""},
     };
+
     for (const auto& c : cases) {
         const QKeyEvent event(QEvent::KeyPress, c.key, c.modifiers, QString::fromLatin1(c.text));
         EXPECT_EQ(typedKeyText(event), c.expected) << c.key;
@@ -81,8 +82,7 @@ TEST(ComboBox, ValueFocusAndKeys)
     box.setListIndex(2);
     QTest::keyClicks(&box, "x");
     QTest::keyClick(&box, Qt::Key_Return);
-    EXPECT_EQ(log,
-              QStringList({"GotFocus", "Change Losi", "KeyDown x", "Change Losix", "KeyDown \\r"}))
+    EXPECT_EQ(log, QStringList({"GotFocus", "Change Losi", "KeyDown x", "Change Losix", "KeyDown \\r"}))
         << "focus reported once, the value's changes, each key once";
     EXPECT_EQ(box.count(), 3) << "a swallowed Return inserts nothing";
 }
@@ -173,4 +173,3 @@ TEST(Rectangle, FillAndBorder)
     EXPECT_EQ(shot.pixelColor(19, 9), QColor(0, 0, 0));
     EXPECT_EQ(shot.pixelColor(10, 5), QColor(255, 255, 255));
 }
-
