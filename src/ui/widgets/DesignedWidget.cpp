@@ -161,6 +161,11 @@ void DesignedWidget::applyEdgeLocks(QSize windowSize)
         const bool top = locks.contains(QLatin1Char('T'));
         const bool right = locks.contains(QLatin1Char('R'));
         const bool bottom = locks.contains(QLatin1Char('B'));
+        // Left and top locks alone never move a control; leaving it alone keeps what code placed
+        // (a group box the window moves with its height, and the members that ride with it).
+        if (!right && !bottom) {
+            continue;
+        }
         QRect bounds = designedBounds(*spec);
         if (right && left) {
             bounds.setWidth(std::max(0, bounds.width() + dx));
