@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <ostream>
@@ -24,4 +27,19 @@ inline void PrintTo(const QStringList& list, std::ostream* out)
 inline void PrintTo(const QColor& color, std::ostream* out)
 {
     *out << '(' << color.red() << ',' << color.green() << ',' << color.blue() << ')';
+}
+
+inline void PrintTo(const QRect& rect, std::ostream* out)
+{
+    *out << "QRect(" << rect.x() << ',' << rect.y() << ' ' << rect.width() << 'x' << rect.height() << ')';
+}
+
+inline void PrintTo(const QSize& size, std::ostream* out)
+{
+    *out << "QSize(" << size.width() << 'x' << size.height() << ')';
+}
+
+inline void PrintTo(const QPoint& point, std::ostream* out)
+{
+    *out << "QPoint(" << point.x() << ',' << point.y() << ')';
 }

@@ -1,23 +1,303 @@
 #pragma once
 
-#include <QMainWindow>
+#include <QImage>
+#include <QList>
+#include <QPair>
+#include <QString>
 
-/// Stand-in main window until the window's own issues land: an empty window titled
-/// "Brenmoor Racing" that closes the splash window once it is open.
-class mainWindow : public QMainWindow
+#include "race/RaceHost.h"
+#include "ui/widgets/DesignedWidget.h"
+#include "ui/widgets/Widgets.h"
+
+class AudioThread;
+class ClubEventsPage;
+class ContactPage;
+class DLPIOR4;
+class EditRacersPage;
+class eventManager;
+class GeneralConfigPage;
+class Preferences;
+class QNetworkAccessManager;
+class QObject;
+class QProcess;
+class QSerialPort;
+class QTimer;
+class RaceConfigPage;
+class raceObject;
+class RaceScreenPage;
+class SerialLapCounters;
+class StartPage;
+class StatisticsPage;
+class theme;
+class TTSThread;
+class WindowPage;
+
+/// The one main window: the frame around the eight pages. It owns the page panel, the
+/// navigation strip, the pages (one class each) and the seventeen non-visual controls, handles
+/// the window's own events, and is the race engine's host (GM_SetRaceHost). It is the one
+/// place that connects pages with each other and with the controllers.
+class mainWindow final : public DesignedWidget, public RaceHost
 {
     Q_OBJECT
 
 public:
-    /// The one main window, created on first use; its open handler has run when this returns.
-    static mainWindow* instance();
+    /// Page numbers of the page panel.
+    enum Page
+    {
+        kStartPage = 0,
+        kRaceConfigPage = 1,
+        kContactPage = 2,
+        kEditRacersPage = 3,
+        kRaceScreenPage = 4,
+        kStatisticsPage = 5,
+        kGeneralConfigPage = 6,
+        kClubEventsPage = 7,
+    };
 
-    /// True once the open handler has finished.
+    /// The one main window: built, with its open handler run, on the first call; the same
+    /// object on every later call, also while it closes. Works on G_Preferences and its race
+    /// object, which must exist.
+    static mainWindow* instance();
+    /// The window when one exists, without making one.
+    static mainWindow* openInstance();
+
+    ~mainWindow() override;
+
+    /// True once the open handler has finished; change handlers write preferences only then.
     bool windowOpened = false;
+    /// The program's version as the start page shows it ("1.0"), made when the window opens.
+    QString version;
+    /// The spacing in pixels between race-screen rows now in use (the preference's until a
+    /// race narrows it).
+    int rowSpacing = 13;
+
+    StartPage* startPage() const
+    {
+        return m_startPage;
+    }
+
+    RaceConfigPage* raceConfigPage() const
+    {
+        return m_raceConfigPage;
+    }
+
+    ContactPage* contactPage() const
+    {
+        return m_contactPage;
+    }
+
+    EditRacersPage* editRacersPage() const
+    {
+        return m_editRacersPage;
+    }
+
+    RaceScreenPage* raceScreenPage() const
+    {
+        return m_raceScreenPage;
+    }
+
+    StatisticsPage* statisticsPage() const
+    {
+        return m_statisticsPage;
+    }
+
+    GeneralConfigPage* generalConfigPage() const
+    {
+        return m_generalConfigPage;
+    }
+
+    ClubEventsPage* clubEventsPage() const
+    {
+        return m_clubEventsPage;
+    }
+
+    /// The page of that number, or null.
+    WindowPage* page(int number) const;
+
+    /// Any designed control of the window or its pages by name (and index for a row array),
+    /// or null.
+    QWidget* findControl(QStringView name, int index = 0) const;
+
+    // The non-visual controls, created idle: timers off, ports closed, queues not running.
+    QTimer* raceTimer() const
+    {
+        return m_raceTimer;
+    }
+
+    QTimer* countDownTimer() const
+    {
+        return m_countDownTimer;
+    }
+
+    QProcess* Shell_CustomHardware() const
+    {
+        return m_shellCustomHardware;
+    }
+
+    QSerialPort* Serial1() const
+    {
+        return m_serial1;
+    }
+
+    QTimer* scanUIDTimer() const
+    {
+        return m_scanUIDTimer;
+    }
+
+    QTimer* trackUIDtimer() const
+    {
+        return m_trackUIDtimer;
+    }
+
+    TTSThread* TTSThread1() const
+    {
+        return m_ttsThread;
+    }
+
+    AudioThread* AudioThread1() const
+    {
+        return m_audioThread;
+    }
+
+    DLPIOR4* relayBoard() const
+    {
+        return m_relayBoard;
+    }
+
+    SerialLapCounters* SerialLapCounters1() const
+    {
+        return m_serialLapCounters1;
+    }
+
+    SerialLapCounters* SerialLapCounters2() const
+    {
+        return m_serialLapCounters2;
+    }
+
+    QNetworkAccessManager* checkUpdateSocket() const
+    {
+        return m_checkUpdateSocket;
+    }
+
+    QTimer* endCountDownTimer() const
+    {
+        return m_endCountDownTimer;
+    }
+
+    theme* bmTheme() const
+    {
+        return m_bmTheme;
+    }
+
+    /// Stands in for the e-mail queue until it exists; holds only its name.
+    QObject* emailThread1() const
+    {
+        return m_emailThread;
+    }
+
+    /// The "CoreSpeedway i166" reader's polling, a timer on the event loop.
+    QTimer* Thread_Core166() const
+    {
+        return m_threadCore166;
+    }
+
+    eventManager* bmEventManager() const
+    {
+        return m_eventManager;
+    }
+
+    /// The seventeen non-visual controls in their order of creation, by name.
+    QList<QPair<QString, QObject*>> nonVisualControls() const;
+
+    // Pictures of the current theme, masked, filled each time a theme is applied.
+    QImage Main_Button;
+    QImage Main_mouseOver;
+    QImage raceConfig_Button;
+    QImage raceConfig_MouseOver;
+    QImage raceScreen_Button;
+    QImage raceScreen_MouseOver;
+    QImage editRacers_Button;
+    QImage editRacers_MouseOver;
+    QImage generalConfig_Button;
+    QImage generalConfig_MouseOver;
+    QImage statistics_button;
+    QImage statistics_MouseOver;
+    QImage emptyRacerImage;
+    QImage Countdown_0;
+    QImage Countdown_1;
+    QImage Countdown_2;
+    QImage Countdown_3;
+    QImage Countdown_4;
+    QImage Countdown_5;
+    QImage Countdown_10;
+
+    /// A picture drawn through its mask: black in the mask is opaque, white transparent. A
+    /// missing or differently sized mask leaves the picture as it is.
+    static QImage maskedPicture(const QImage& picture, const QImage& mask);
+
+    // RaceHost: one-line forwards to the pages and controllers. The hooks whose work belongs
+    // to race control, lap input and the speech and sound queues do nothing until those
+    // controllers are connected here.
+    void DisableInRaceControls() override;
+    void AnimateRaceScreen() override;
+    void AnimateStatisticScreen() override;
+    void robotSpeak(const QString& text, bool urgent) override;
+    void appendSound(const Sound& sound) override;
+    void stopTransponderScan() override;
+    void flushLapInput() override;
+    void resetRaceRows() override;
+    void showRaceScreen() override;
+    void setTimeHeaderText(const QString& text) override;
+    void startCountDownTimer() override;
+    void refreshTimeRemaining() override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    explicit mainWindow(QWidget* parent = nullptr);
-    /// Makes the window a primary full-screen window where the system knows that, then closes
-    /// the splash window.
+    mainWindow(Preferences& preferences, raceObject& race);
+
+    /// The window's open handler: runs once, after every control exists and their Open
+    /// handlers have run; closes the splash window and sets windowOpened.
     void Event_Open();
+    void makePages();
+    void makeNonVisualControls();
+    void connectPages();
+    /// Dresses the window from the live theme: the picture fields, the navigation strip and the
+    /// start page's pictures.
+    void bmTheme_themeChanged();
+    void paintNavigationCaption(QPainter& g, const QString& caption) const;
+
+    Preferences& m_preferences;
+    raceObject& m_race;
+
+    StartPage* m_startPage = nullptr;
+    RaceConfigPage* m_raceConfigPage = nullptr;
+    ContactPage* m_contactPage = nullptr;
+    EditRacersPage* m_editRacersPage = nullptr;
+    RaceScreenPage* m_raceScreenPage = nullptr;
+    StatisticsPage* m_statisticsPage = nullptr;
+    GeneralConfigPage* m_generalConfigPage = nullptr;
+    ClubEventsPage* m_clubEventsPage = nullptr;
+
+    QTimer* m_raceTimer = nullptr;
+    QTimer* m_countDownTimer = nullptr;
+    QProcess* m_shellCustomHardware = nullptr;
+    QSerialPort* m_serial1 = nullptr;
+    QTimer* m_scanUIDTimer = nullptr;
+    QTimer* m_trackUIDtimer = nullptr;
+    TTSThread* m_ttsThread = nullptr;
+    AudioThread* m_audioThread = nullptr;
+    DLPIOR4* m_relayBoard = nullptr;
+    SerialLapCounters* m_serialLapCounters1 = nullptr;
+    SerialLapCounters* m_serialLapCounters2 = nullptr;
+    QNetworkAccessManager* m_checkUpdateSocket = nullptr;
+    QTimer* m_endCountDownTimer = nullptr;
+    theme* m_bmTheme = nullptr;
+    QObject* m_emailThread = nullptr;
+    QTimer* m_threadCore166 = nullptr;
+    eventManager* m_eventManager = nullptr;
+
+#define BRENMOOR_CONTROLS "ui/main/mainWindow.def"
+#include "ui/widgets/ControlDeclarations.inc"
 };

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "ui/main/WindowPage.h"
+
+/// Page 2 of the page panel (PE): the contact form to the program's maker.
+class ContactPage final : public WindowPage
+{
+    Q_OBJECT
+
+public:
+    ContactPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent = nullptr);
+
+#define BRENMOOR_CONTROLS "ui/main/ContactPage.def"
+#include "ui/widgets/ControlDeclarations.inc"
+};

@@ -1,0 +1,206 @@
+#include "ui/main/RaceScreenPage.h"
+
+#include <QPainter>
+
+#include "race/raceObject.h"
+
+#define BRENMOOR_CONTROLS "ui/main/RaceScreenPage.def"
+#define BRENMOOR_CONTROL_OWNER RaceScreenPage
+#include "ui/widgets/ControlDefinitions.inc"
+
+namespace {
+
+/// The row arrays in the order each row's copies are made.
+constexpr const char* kRowArraysInMakingOrder[] = {
+    "RankText",
+    "NameRankText",
+    "LapsRankText",
+    "lastLapRankText",
+    "PageRankText",
+    "BestLapRankText",
+    "LapTimeText",
+    "RcCanvas",
+};
+
+} // namespace
+
+RaceScreenPage::RaceScreenPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent)
+    : WindowPage(race, preferences, liveTheme, parent)
+{}
+
+void RaceScreenPage::createRaceScreenControls()
+{
+    for (int row = 1; row < kControlArraySize; ++row) {
+        for (const char* array : kRowArraysInMakingOrder) {
+            if (QWidget* member = createArrayMember(QString::fromLatin1(array), row)) {
+                member->hide();
+            }
+        }
+    }
+}
+
+void RaceScreenPage::emptyRows(const QImage& emptyRacerPicture)
+{
+    for (int row = 0; row < kControlArraySize && RankText(row); ++row) {
+        RankText(row)->setText(QStringLiteral("1"));
+        NameRankText(row)->setText(QStringLiteral("Empty"));
+        for (Label* number :
+             {LapsRankText(row), lastLapRankText(row), LapTimeText(row), BestLapRankText(row), PageRankText(row)}) {
+            number->setText(QStringLiteral("0"));
+        }
+        for (Label* label : rowLabels(row)) {
+            label->setTextColor(kEmptyRowColor);
+        }
+        if (!emptyRacerPicture.isNull()) {
+            RcCanvas(row)->setBackdrop(emptyRacerPicture);
+        }
+    }
+}
+
+void RaceScreenPage::hideRows()
+{
+    for (int row = 0; row < kControlArraySize && RankText(row); ++row) {
+        for (Label* label : rowLabels(row)) {
+            label->hide();
+        }
+        RcCanvas(row)->hide();
+    }
+}
+
+std::array<Label*, 7> RaceScreenPage::rowLabels(int row) const
+{
+    return {RankText(row),
+            NameRankText(row),
+            LapsRankText(row),
+            LapTimeText(row),
+            lastLapRankText(row),
+            PageRankText(row),
+            BestLapRankText(row)};
+}
+
+void RaceScreenPage::changeRacerRowSpacing(int spacing, bool storedSettingNegative)
+{
+    const int separatorTop = Separator_RS()->y();
+    const int height = storedSettingNegative ? kRowHeight + spacing : kRowHeight;
+    for (int row = 0; row < kControlArraySize; ++row) {
+        const int top = separatorTop + 1 + std::max(spacing, 0) + row * (kRowHeight + spacing);
+        QWidget* members[] = {RankText(row),
+                              RcCanvas(row),
+                              NameRankText(row),
+                              LapsRankText(row),
+                              LapTimeText(row),
+                              lastLapRankText(row),
+                              PageRankText(row),
+                              BestLapRankText(row)};
+        QWidget* designed[] = {RankText(0),
+                               RcCanvas(0),
+                               NameRankText(0),
+                               LapsRankText(0),
+                               LapTimeText(0),
+                               lastLapRankText(0),
+                               PageRankText(0),
+                               BestLapRankText(0)};
+        for (std::size_t column = 0; column < std::size(members); ++column) {
+            if (members[column]) {
+                members[column]->setGeometry(designed[column]->x(), top, designed[column]->width(), height);
+            }
+        }
+    }
+}
+
+void RaceScreenPage::setRow(int row, const Row& content)
+{
+    if (!RankText(row)) {
+        return;
+    }
+    const std::pair<Label*, const QString*> texts[] = {
+        {RankText(row), &content.rank},
+        {NameRankText(row), &content.name},
+        {LapsRankText(row), &content.laps},
+        {LapTimeText(row), &content.time},
+        {lastLapRankText(row), &content.lastLap},
+        {PageRankText(row), &content.pace},
+        {BestLapRankText(row), &content.bestLap},
+    };
+    // After a passing most rows show what they showed; only real changes cost a repaint.
+    for (const auto& [label, text] : texts) {
+        if (label->text() != *text) {
+            label->setText(*text);
+        }
+        label->setTextColor(content.color);
+        label->show();
+    }
+    RcCanvas(row)->setBackdrop(content.picture);
+    RcCanvas(row)->show();
+}
+
+void RaceScreenPage::refreshTimeRemaining()
+{
+    DB_TimeRemaining()->update();
+}
+
+void RaceScreenPage::DB_TimeRemaining_Paint(Canvas*, QPainter& g)
+{
+    QFont font = g.font();
+    font.setBold(true);
+    font.setPixelSize(32);
+    g.setFont(font);
+    g.setPen(QColor(255, 0, 0));
+    g.drawText(0, 32, m_race.timeRemainingText);
+}
+
+void RaceScreenPage::startStopButton_Action(BevelButton*)
+{
+    emit startStopRequested();
+}
+
+void RaceScreenPage::stopRaceButton_Action(BevelButton*)
+{
+    emit endRaceRequested();
+}
+
+void RaceScreenPage::lookAtLiveStatisticsButton_Action(BevelButton*)
+{
+    emit liveStatisticsRequested();
+}
+
+bool RaceScreenPage::RankText_MouseDown(Label* control, int, int)
+{
+    emit rowLabelPressed(Column::Rank, control->index());
+    return false;
+}
+
+bool RaceScreenPage::NameRankText_MouseDown(Label* control, int, int)
+{
+    emit rowLabelPressed(Column::Name, control->index());
+    return false;
+}
+
+bool RaceScreenPage::LapsRankText_MouseDown(Label* control, int, int)
+{
+    emit rowLabelPressed(Column::Laps, control->index());
+    return false;
+}
+
+bool RaceScreenPage::lastLapRankText_MouseDown(Label* control, int, int)
+{
+    emit rowLabelPressed(Column::LastLap, control->index());
+    return false;
+}
+
+bool RaceScreenPage::PageRankText_MouseDown(Label* control, int, int)
+{
+    emit rowLabelPressed(Column::Pace, control->index());
+    return false;
+}
+
+bool RaceScreenPage::BestLapRankText_MouseDown(Label* control, int, int)
+{
+    emit rowLabelPressed(Column::BestLap, control->index());
+    return false;
+}
+
+void RaceScreenPage::RcCanvas_DoubleClick(Canvas* control, int, int)
+{
+    emit rowPictureDoubleClicked(control->index());
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QString>
+
+#include "ui/main/WindowPage.h"
+
+/// Page 4 of the page panel (RS): the race clock and buttons, the column headings and the 50
+/// standings rows. A row is member i of the eight row arrays (RankText, RcCanvas, NameRankText,
+/// LapsRankText, LapTimeText, lastLapRankText, PageRankText, BestLapRankText); row 0 is
+/// designed, rows 1 to 49 are made by createRaceScreenControls when the window opens.
+///
+/// The page draws what it is given; the race state it shows belongs to the race engine.
+class RaceScreenPage final : public WindowPage
+{
+    Q_OBJECT
+
+public:
+    /// The column a row label stands in, for the row signals.
+    enum class Column
+    {
+        Rank,
+        Name,
+        Laps,
+        LastLap,
+        Pace,
+        BestLap,
+    };
+    Q_ENUM(Column)
+
+    /// What one standings row shows.
+    struct Row
+    {
+        QString rank;
+        QString name;
+        QString laps;
+        QString time;
+        QString lastLap;
+        QString pace;
+        QString bestLap;
+        QColor color = QColor(186, 186, 186);
+        QImage picture;
+    };
+
+    /// Text colour of an empty row (grey 186).
+    static inline const QColor kEmptyRowColor = QColor(186, 186, 186);
+    /// Designed height of a row in pixels.
+    static constexpr int kRowHeight = 40;
+
+    RaceScreenPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent = nullptr);
+
+    /// Makes rows 1 to 49 as copies of row 0, in the order RankText, NameRankText,
+    /// LapsRankText, lastLapRankText, PageRankText, BestLapRankText, LapTimeText, RcCanvas per
+    /// row, each on this page and hidden. Runs once; later calls change nothing.
+    void createRaceScreenControls();
+
+    /// Gives every row its empty look: rank "1", name "Empty", "0" in the other five columns,
+    /// grey 186 text, the empty-racer picture on the car canvas when there is one. Leaves the
+    /// rows shown or hidden as they are.
+    void emptyRows(const QImage& emptyRacerPicture);
+    /// Hides every control of every row.
+    void hideRows();
+
+    /// Lays the 50 rows out below the separator: row i at the separator's top + 1, + spacing
+    /// when it is not negative, + i x (40 + spacing); rows are 40 + spacing high when the
+    /// stored setting is negative, 40 otherwise; each control keeps its column's left.
+    void changeRacerRowSpacing(int spacing, bool storedSettingNegative);
+
+    /// Fills one row and shows it; an index outside 0..49 is ignored.
+    void setRow(int row, const Row& content);
+
+    /// Redraws the time display (it draws the race's remaining-time text).
+    void refreshTimeRemaining();
+
+signals:
+    void startStopRequested();
+    void endRaceRequested();
+    void liveStatisticsRequested();
+    /// A mouse-down on a row label (not the time column).
+    void rowLabelPressed(RaceScreenPage::Column column, int row);
+    /// A double-click on a row's car picture.
+    void rowPictureDoubleClicked(int row);
+
+private:
+    /// The seven labels of a row, in column order.
+    std::array<Label*, 7> rowLabels(int row) const;
+
+#define BRENMOOR_CONTROLS "ui/main/RaceScreenPage.def"
+#include "ui/widgets/ControlDeclarations.inc"
+};

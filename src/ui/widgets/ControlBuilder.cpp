@@ -1,0 +1,418 @@
+#include "ui/widgets/ControlBuilder.h"
+
+#include <QHash>
+#include <QWidget>
+
+#include "texts/Translations.h"
+#include "ui/widgets/BevelButton.h"
+#include "ui/widgets/Canvas.h"
+#include "ui/widgets/CheckBox.h"
+#include "ui/widgets/ComboBox.h"
+#include "ui/widgets/Container.h"
+#include "ui/widgets/ControlTable.h"
+#include "ui/widgets/GroupBox.h"
+#include "ui/widgets/Label.h"
+#include "ui/widgets/Line.h"
+#include "ui/widgets/Listbox.h"
+#include "ui/widgets/PagePanel.h"
+#include "ui/widgets/PopupMenu.h"
+#include "ui/widgets/ProgressBar.h"
+#include "ui/widgets/PushButton.h"
+#include "ui/widgets/Rectangle.h"
+#include "ui/widgets/TextArea.h"
+#include "ui/widgets/TextField.h"
+
+namespace ControlBuilder {
+
+namespace {
+
+struct Setting
+{
+    QString word;
+    QString value;
+};
+
+QList<Setting> parseSettings(const char* settings)
+{
+    QList<Setting> result;
+    const QString text = QString::fromUtf8(settings);
+    for (const QString& part : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const QString item = part.trimmed();
+        if (item.isEmpty()) {
+            continue;
+        }
+        const qsizetype blank = item.indexOf(QLatin1Char(' '));
+        Setting setting;
+        setting.word = (blank < 0 ? item : item.left(blank)).toLower();
+        setting.value = blank < 0 ? QString() : item.mid(blank + 1).trimmed();
+        result.append(setting);
+    }
+    return result;
+}
+
+/// The named texts by lower-case name, made once.
+const QHash<QString, const Translations::NamedText*>& namedTextIndex()
+{
+    static const QHash<QString, const Translations::NamedText*> index = [] {
+        QHash<QString, const Translations::NamedText*> byName;
+        for (const Translations::NamedText& row : Translations::namedTexts()) {
+            byName.insert(QString::fromLatin1(row.name).toLower(), &row);
+        }
+        return byName;
+    }();
+    return index;
+}
+
+QStringList resolveEntries(const QString& joined, QChar separator, QStringList& problems, const QString& control)
+{
+    QStringList entries = joined.split(separator);
+    for (QString& entry : entries) {
+        entry = resolveText(entry, &problems, control);
+    }
+    return entries;
+}
+
+QString controlName(const ControlSpec& spec)
+{
+    return QString::fromLatin1(spec.name);
+}
+
+QColor colorValue(const QString& value, bool* ok)
+{
+    const QColor color = QColor::fromString(value);
+    *ok = value.startsWith(QLatin1Char('#')) && value.size() == 7 && color.isValid();
+    return color;
+}
+
+void setTextColor(QWidget& widget, const QColor& color)
+{
+    if (auto* label = qobject_cast<Label*>(&widget)) {
+        label->setTextColor(color);
+        return;
+    }
+    // The designed colour is the enabled look; disabled controls keep the style's grey.
+    QPalette colors = widget.palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        colors.setColor(group, QPalette::WindowText, color);
+        colors.setColor(group, QPalette::ButtonText, color);
+        colors.setColor(group, QPalette::Text, color);
+    }
+    widget.setPalette(colors);
+}
+
+} // namespace
+
+QString resolveText(const QString& entry, QStringList* problems, const QString& control)
+{
+    if (!entry.startsWith(QLatin1Char('#')) || entry.size() < 2) {
+        return entry;
+    }
+    const auto& index = namedTextIndex();
+    const auto found = index.constFind(entry.mid(1).toLower());
+    if (found == index.constEnd()) {
+        if (problems) {
+            problems->append(control + QStringLiteral(": no named text ") + entry);
+        }
+        return entry;
+    }
+    return found.value()->text(QString());
+}
+
+bool hasSetting(const ControlSpec& spec, const QString& word)
+{
+    const QList<Setting> settings = parseSettings(spec.settings);
+    return std::any_of(settings.begin(), settings.end(), [&](const Setting& s) { return s.word == word.toLower(); });
+}
+
+void applyTexts(QWidget& widget, const ControlSpec& spec, QStringList& problems)
+{
+    const QString name = controlName(spec);
+    const QString texts = QString::fromUtf8(spec.texts);
+    const QString help = QString::fromUtf8(spec.help);
+    if (!help.isEmpty()) {
+        widget.setToolTip(resolveText(help, &problems, name));
+    }
+    if (texts.isEmpty()) {
+        return;
+    }
+    const QStringList entries = resolveEntries(texts, QLatin1Char('\r'), problems, name);
+    if (auto* label = qobject_cast<Label*>(&widget)) {
+        label->setText(entries.join(QLatin1Char('\n')));
+    } else if (auto* list = qobject_cast<Listbox*>(&widget)) {
+        bool headings = !hasSetting(spec, QStringLiteral("noheading"));
+        for (const QString& row : texts.split(QLatin1Char('\r'))) {
+            const QStringList cells = resolveEntries(row, QLatin1Char('\t'), problems, name);
+            if (headings) {
+                list->setHeadings(cells);
+                headings = false;
+            } else {
+                list->addRow(cells);
+            }
+        }
+    } else if (auto* popup = qobject_cast<PopupMenu*>(&widget)) {
+        popup->addItems(entries);
+    } else if (auto* field = qobject_cast<TextField*>(&widget)) {
+        field->setText(entries.join(QLatin1Char('\n')));
+    } else if (auto* area = qobject_cast<TextArea*>(&widget)) {
+        area->setText(entries.join(QLatin1Char('\n')));
+    } else if (auto* button = qobject_cast<QAbstractButton*>(&widget)) {
+        button->setText(entries.join(QLatin1Char('\n')));
+    } else if (auto* group = qobject_cast<GroupBox*>(&widget)) {
+        group->setTitle(entries.join(QLatin1Char(' ')));
+    } else {
+        problems.append(name + QStringLiteral(": a ") + QString::fromLatin1(spec.kind) +
+                        QStringLiteral(" has no text"));
+    }
+}
+
+void applySettings(QWidget& widget, const ControlSpec& spec, QStringList& problems)
+{
+    const QString name = controlName(spec);
+    QFont font = widget.font();
+    bool fontChanged = false;
+    auto* label = qobject_cast<Label*>(&widget);
+    auto* field = qobject_cast<TextField*>(&widget);
+    auto* area = qobject_cast<TextArea*>(&widget);
+    auto* popup = qobject_cast<PopupMenu*>(&widget);
+    auto* list = qobject_cast<Listbox*>(&widget);
+    auto* check = qobject_cast<CheckBox*>(&widget);
+    auto* canvas = qobject_cast<Canvas*>(&widget);
+    auto* bevel = qobject_cast<BevelButton*>(&widget);
+    auto* rectangle = qobject_cast<Rectangle*>(&widget);
+    auto* line = qobject_cast<Line*>(&widget);
+    auto* progress = qobject_cast<ProgressBar*>(&widget);
+    auto* panel = qobject_cast<PagePanel*>(&widget);
+    auto* container = qobject_cast<Container*>(&widget);
+
+    for (const Setting& s : parseSettings(spec.settings)) {
+        bool ok = true;
+        bool applies = true;
+        const QString& w = s.word;
+        if (w == QLatin1String("bold")) {
+            font.setBold(true);
+            fontChanged = true;
+        } else if (w == QLatin1String("italic")) {
+            font.setItalic(true);
+            fontChanged = true;
+        } else if (w == QLatin1String("underline")) {
+            font.setUnderline(true);
+            fontChanged = true;
+        } else if (w == QLatin1String("font")) {
+            font.setFamilies({s.value});
+            ok = !s.value.isEmpty();
+            fontChanged = true;
+        } else if (w == QLatin1String("size")) {
+            const int size = s.value.toInt(&ok);
+            ok = ok && size > 0;
+            if (ok) {
+                font.setPixelSize(size);
+                fontChanged = true;
+            }
+        } else if (w == QLatin1String("color")) {
+            const QColor color = colorValue(s.value, &ok);
+            if (ok) {
+                setTextColor(widget, color);
+            }
+        } else if (w == QLatin1String("hidden")) {
+            widget.setVisible(false);
+        } else if (w == QLatin1String("disabled")) {
+            widget.setEnabled(false);
+        } else if (w == QLatin1String("nofocus")) {
+            widget.setFocusPolicy(Qt::NoFocus);
+        } else if (w == QLatin1String("center") || w == QLatin1String("right")) {
+            const Qt::Alignment horizontal = w == QLatin1String("center") ? Qt::AlignHCenter : Qt::AlignRight;
+            if (label) {
+                label->setAlignment(horizontal | Qt::AlignTop);
+            } else if (field) {
+                field->setAlignment(horizontal | Qt::AlignVCenter);
+            } else {
+                applies = false;
+            }
+        } else if (w == QLatin1String("multiline")) {
+            if (label) {
+                label->setWordWrap(true);
+            } else {
+                applies = area != nullptr;
+            }
+        } else if (w == QLatin1String("noborder")) {
+            if (field) {
+                field->setFrame(false);
+            } else if (area) {
+                area->setFrameStyle(QFrame::NoFrame);
+            } else if (list) {
+                list->setFrameStyle(QFrame::NoFrame);
+            } else {
+                applies = false;
+            }
+        } else if (w == QLatin1String("password")) {
+            applies = field != nullptr;
+            if (field) {
+                field->setEchoMode(QLineEdit::Password);
+            }
+        } else if (w == QLatin1String("mask")) {
+            applies = field != nullptr;
+            if (field) {
+                field->setMask(s.value);
+            }
+        } else if (w == QLatin1String("format")) {
+            applies = field != nullptr;
+            if (field) {
+                field->setFormat(s.value);
+            }
+        } else if (w == QLatin1String("index")) {
+            const int index = s.value.toInt(&ok);
+            if (popup) {
+                ok = ok && index >= 0 && index < popup->count();
+                popup->setListIndex(index);
+            } else if (list) {
+                ok = ok && index >= 0 && index < list->rowCount();
+                list->setListIndex(index);
+            } else {
+                applies = false;
+            }
+        } else if (w == QLatin1String("checked")) {
+            applies = check != nullptr;
+            if (check) {
+                check->setChecked(true);
+            }
+        } else if (w == QLatin1String("noheading")) {
+            applies = list != nullptr;
+            if (list) {
+                list->setHasHeading(false);
+            }
+        } else if (w == QLatin1String("columns")) {
+            const int columns = s.value.toInt(&ok);
+            ok = ok && columns > 0;
+            applies = list != nullptr;
+            if (list && ok) {
+                list->setColumnCount(columns);
+            }
+        } else if (w == QLatin1String("widths")) {
+            applies = list != nullptr;
+            if (list) {
+                list->setColumnWidths(s.value);
+            }
+        } else if (w == QLatin1String("checkcolumn")) {
+            const int column = s.value.toInt(&ok);
+            applies = list != nullptr;
+            if (list && ok) {
+                list->setColumnCheckable(column, true);
+            }
+        } else if (w == QLatin1String("gridh") || w == QLatin1String("gridv")) {
+            const int value = s.value.toInt(&ok);
+            applies = list != nullptr;
+            if (list && ok) {
+                if (w == QLatin1String("gridh")) {
+                    list->setHorizontalGrid(value);
+                } else {
+                    list->setVerticalGrid(value);
+                }
+            }
+        } else if (w == QLatin1String("resizable")) {
+            applies = list != nullptr;
+            if (list) {
+                list->setColumnsResizable(true);
+            }
+        } else if (w == QLatin1String("required")) {
+            applies = list != nullptr;
+            if (list) {
+                list->setSelectionRequired(true);
+            }
+        } else if (w == QLatin1String("hscroll")) {
+            applies = list != nullptr;
+            if (list) {
+                list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+            }
+        } else if (w == QLatin1String("buffered")) {
+            applies = canvas != nullptr;
+        } else if (w == QLatin1String("noerase")) {
+            applies = canvas != nullptr;
+            if (canvas) {
+                canvas->setEraseBackground(false);
+            }
+        } else if (w == QLatin1String("bevel")) {
+            const int style = s.value.toInt(&ok);
+            applies = bevel != nullptr;
+            if (bevel && ok) {
+                bevel->setBevelStyle(style);
+            }
+        } else if (w == QLatin1String("fill") || w == QLatin1String("border")) {
+            const QColor color = colorValue(s.value, &ok);
+            applies = rectangle != nullptr;
+            if (rectangle && ok) {
+                if (w == QLatin1String("fill")) {
+                    rectangle->setFillColor(color);
+                } else {
+                    rectangle->setBorderColor(color);
+                }
+            }
+        } else if (w == QLatin1String("borderwidth")) {
+            const int width = s.value.toInt(&ok);
+            applies = rectangle != nullptr;
+            if (rectangle && ok) {
+                rectangle->setBorderWidth(width);
+            }
+        } else if (w == QLatin1String("line")) {
+            const QStringList points = s.value.split(QLatin1Char(','));
+            QList<int> values;
+            for (const QString& point : points) {
+                bool numberOk = false;
+                values.append(point.trimmed().toInt(&numberOk));
+                ok = ok && numberOk;
+            }
+            ok = ok && values.size() == 4;
+            applies = line != nullptr;
+            if (line && ok) {
+                line->setEndPoints(QLine(values[0], values[1], values[2], values[3]));
+            }
+        } else if (w == QLatin1String("linewidth")) {
+            const int width = s.value.toInt(&ok);
+            applies = line != nullptr;
+            if (line && ok) {
+                line->setLineWidth(width);
+            }
+        } else if (w == QLatin1String("linecolor")) {
+            const QColor color = colorValue(s.value, &ok);
+            applies = line != nullptr;
+            if (line && ok) {
+                line->setLineColor(color);
+            }
+        } else if (w == QLatin1String("value") || w == QLatin1String("maximum")) {
+            const int value = s.value.toInt(&ok);
+            if (progress && ok) {
+                if (w == QLatin1String("value")) {
+                    progress->setValue(value);
+                } else {
+                    progress->setMaximum(value);
+                }
+            } else if (panel && ok && w == QLatin1String("value")) {
+                panel->setValue(value);
+            } else {
+                applies = progress != nullptr || panel != nullptr;
+            }
+        } else if (w == QLatin1String("pages")) {
+            s.value.toInt(&ok);
+            applies = panel != nullptr;
+        } else if (w == QLatin1String("vscroll") || w == QLatin1String("styled") || w == QLatin1String("spellcheck") ||
+                   w == QLatin1String("hideselection")) {
+            // The text area scrolls vertically and takes plain text; spelling is the system's.
+            applies = area != nullptr;
+        } else if (w == QLatin1String("tabkey")) {
+            applies = container != nullptr;
+        } else {
+            problems.append(name + QStringLiteral(": unknown setting \"") + w + QLatin1Char('"'));
+            continue;
+        }
+        if (!applies) {
+            problems.append(name + QStringLiteral(": a ") + QString::fromLatin1(spec.kind) +
+                            QStringLiteral(" has no setting \"") + w + QLatin1Char('"'));
+        } else if (!ok) {
+            problems.append(name + QStringLiteral(": bad value \"") + s.value + QStringLiteral("\" for ") + w);
+        }
+    }
+    if (fontChanged) {
+        widget.setFont(font);
+    }
+}
+
+} // namespace ControlBuilder

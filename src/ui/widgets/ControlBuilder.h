@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+struct ControlSpec;
+
+/// Applies a control table row's texts and settings to its new widget. Each function appends
+/// a line to `problems` for anything it cannot apply (an unknown named text, an unknown
+/// setting, a setting the kind does not have), so a test can require a clean table.
+///
+/// The settings column holds "; "-separated words, each with its value after a blank:
+///   any kind:     bold, italic, underline, font NAME, size N (N points, drawn N pixels high
+///                 as on the screens the design was made for), color #RRGGBB (text colour),
+///                 hidden, disabled, nofocus
+///   label:        center, right, multiline
+///   text field:   center, right, noborder, password, mask M, format F
+///   text area:    noborder, multiline, vscroll, styled, spellcheck, hideselection
+///   pop-up/combo: index N (the selected row)
+///   check box:    checked
+///   list box:     index N, noheading, columns N, widths W, checkcolumn N, gridh N, gridv N,
+///                 resizable, required, hscroll, noborder
+///   canvas:       buffered, noerase
+///   bevel button: bevel N
+///   rectangle:    fill #RRGGBB, border #RRGGBB, borderwidth N
+///   line:         line X1,Y1,X2,Y2 (container coordinates), linewidth N, linecolor #RRGGBB
+///   progress bar: value N, maximum N
+///   page panel:   pages N, value N
+///   container:    tabkey
+namespace ControlBuilder {
+
+/// The text of a table entry: a "#name" entry is the named text (letter case ignored), any
+/// other entry is taken literally.
+QString resolveText(const QString& entry, QStringList* problems = nullptr, const QString& control = {});
+
+/// Sets the texts (text, caption, items, list rows and headings) and the help tag.
+void applyTexts(QWidget& widget, const ControlSpec& spec, QStringList& problems);
+
+/// Sets the designed settings other than bounds, locks and tab order.
+void applySettings(QWidget& widget, const ControlSpec& spec, QStringList& problems);
+
+/// True when the settings column holds the word (letter case ignored).
+bool hasSetting(const ControlSpec& spec, const QString& word);
+
+} // namespace ControlBuilder

@@ -1,0 +1,5 @@
+#include "ui/widgets/GroupBox.h"
+
+GroupBox::GroupBox(QWidget* parent)
+    : QGroupBox(parent)
+{}

@@ -1,0 +1,368 @@
+#include "ui/widgets/Listbox.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <cmath>
+
+/// A row that sorts through the list's CompareRows hook where it decides.
+class Listbox::Row : public QTreeWidgetItem
+{
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        auto* list = static_cast<Listbox*>(treeWidget());
+        const int column = list ? list->sortColumn() : 0;
+        if (list && list->onCompareRows) {
+            int result = 0;
+            const int row1 = list->indexOfTopLevelItem(const_cast<Row*>(this));
+            const int row2 = list->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(&other));
+            if (list->onCompareRows(row1, row2, column, result)) {
+                return result < 0;
+            }
+        }
+        return text(column) < other.text(column);
+    }
+};
+
+/// Draws a cell through the paint hooks: background, then the check box and text.
+class Listbox::Delegate : public QStyledItemDelegate
+{
+public:
+    explicit Delegate(Listbox* list)
+        : QStyledItemDelegate(list)
+        , m_list(list)
+    {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const int row = index.row();
+        const int column = index.column();
+        if (m_list->onCellBackgroundPaint) {
+            painter->save();
+            painter->setClipRect(option.rect);
+            painter->translate(option.rect.topLeft());
+            m_list->onCellBackgroundPaint(*painter, row, column);
+            painter->restore();
+        }
+        bool textDrawn = false;
+        if (m_list->onCellTextPaint) {
+            const QFontMetrics metrics(option.font);
+            const int baseline = (option.rect.height() + metrics.ascent() - metrics.descent()) / 2;
+            painter->save();
+            painter->setClipRect(option.rect);
+            painter->translate(option.rect.topLeft());
+            painter->setFont(option.font);
+            textDrawn = m_list->onCellTextPaint(*painter, row, column, 3, baseline);
+            painter->restore();
+        }
+        if (textDrawn) {
+            // Everything but the text: selection, check box.
+            QStyleOptionViewItem cell = option;
+            initStyleOption(&cell, index);
+            cell.text.clear();
+            QStyle* style = cell.widget ? cell.widget->style() : QApplication::style();
+            style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+        } else {
+            QStyledItemDelegate::paint(painter, option, index);
+        }
+        const QColor grid(192, 192, 192);
+        painter->save();
+        painter->setPen(grid);
+        if (m_list->m_horizontalGrid > 0) {
+            painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        }
+        if (m_list->m_verticalGrid > 0) {
+            painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        }
+        painter->restore();
+    }
+
+private:
+    Listbox* m_list;
+};
+
+Listbox::Listbox(QWidget* parent)
+    : QTreeWidget(parent)
+{
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setDragEnabled(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setItemDelegate(new Delegate(this));
+    header()->setStretchLastSection(false);
+    header()->setSectionsMovable(false);
+    header()->setSectionResizeMode(QHeaderView::Fixed);
+    header()->setSortIndicatorShown(false);
+    setColumnCount(1);
+    setHeaderLabels({QString()});
+
+    connect(this, &QTreeWidget::itemSelectionChanged, this, [this] {
+        if (onChange) {
+            onChange();
+        }
+    });
+    connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+        if (m_settingCheck || !m_checkColumns.contains(column) || !onCellAction) {
+            return;
+        }
+        onCellAction(indexOfTopLevelItem(item), column);
+    });
+}
+
+bool Listbox::hasHeading() const
+{
+    return !isHeaderHidden();
+}
+
+void Listbox::setHasHeading(bool heading)
+{
+    setHeaderHidden(!heading);
+}
+
+void Listbox::setHeadings(const QStringList& headings)
+{
+    if (headings.size() > columnCount()) {
+        setColumnCount(static_cast<int>(headings.size()));
+    }
+    QStringList labels = headings;
+    while (labels.size() < columnCount()) {
+        labels.append(QString());
+    }
+    setHeaderLabels(labels);
+    applyColumnWidths();
+}
+
+QString Listbox::heading(int column) const
+{
+    return headerItem()->text(column);
+}
+
+void Listbox::setColumnWidths(const QString& widths)
+{
+    m_columnWidths = widths;
+    applyColumnWidths();
+}
+
+QList<int> Listbox::resolveColumnWidths(const QString& widths, int columns, int available)
+{
+    QStringList entries = widths.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (QString& entry : entries) {
+        entry = entry.trimmed();
+    }
+    while (entries.size() < columns) {
+        entries.append(QStringLiteral("*"));
+    }
+    QList<double> shares(columns, 0.0);
+    QList<int> result(columns, 0);
+    int used = 0;
+    double totalShares = 0;
+    for (int c = 0; c < columns; ++c) {
+        const QString& entry = entries[c];
+        if (entry.endsWith(QLatin1Char('*'))) {
+            const QString number = entry.chopped(1);
+            shares[c] = number.isEmpty() ? 1.0 : number.toDouble();
+            totalShares += shares[c];
+        } else if (entry.endsWith(QLatin1Char('%'))) {
+            result[c] = static_cast<int>(std::floor(available * entry.chopped(1).toDouble() / 100.0));
+            used += result[c];
+        } else {
+            result[c] = entry.toInt();
+            used += result[c];
+        }
+    }
+    const int left = std::max(0, available - used);
+    if (totalShares > 0) {
+        int given = 0;
+        int lastShared = -1;
+        for (int c = 0; c < columns; ++c) {
+            if (shares[c] > 0) {
+                result[c] = static_cast<int>(std::floor(left * shares[c] / totalShares));
+                given += result[c];
+                lastShared = c;
+            }
+        }
+        // Rounding leftovers go to the last shared column, so the columns fill the list.
+        if (lastShared >= 0) {
+            result[lastShared] += left - given;
+        }
+    }
+    return result;
+}
+
+void Listbox::applyColumnWidths()
+{
+    const int columns = columnCount();
+    if (columns == 0) {
+        return;
+    }
+    const QList<int> widths = resolveColumnWidths(m_columnWidths, columns, viewport()->width());
+    for (int c = 0; c < columns; ++c) {
+        setColumnHidden(c, widths[c] == 0);
+        setColumnWidth(c, widths[c]);
+    }
+}
+
+void Listbox::setColumnCheckable(int column, bool checkable)
+{
+    if (checkable) {
+        m_checkColumns.insert(column);
+    } else {
+        m_checkColumns.remove(column);
+    }
+    m_settingCheck = true;
+    for (int r = 0; r < topLevelItemCount(); ++r) {
+        QTreeWidgetItem* item = topLevelItem(r);
+        if (checkable) {
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(column, Qt::Unchecked);
+        } else {
+            item->setFlags(item->flags() & ~Qt::ItemIsUserCheckable);
+            item->setData(column, Qt::CheckStateRole, QVariant());
+        }
+    }
+    m_settingCheck = false;
+}
+
+bool Listbox::isColumnCheckable(int column) const
+{
+    return m_checkColumns.contains(column);
+}
+
+int Listbox::addRow(const QStringList& cells)
+{
+    if (cells.size() > columnCount()) {
+        setColumnCount(static_cast<int>(cells.size()));
+        applyColumnWidths();
+    }
+    auto* item = new Row(cells);
+    m_settingCheck = true;
+    if (!m_checkColumns.isEmpty()) {
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        for (const int column : m_checkColumns) {
+            item->setCheckState(column, Qt::Unchecked);
+        }
+    }
+    addTopLevelItem(item);
+    m_settingCheck = false;
+    return topLevelItemCount() - 1;
+}
+
+int Listbox::rowCount() const
+{
+    return topLevelItemCount();
+}
+
+QTreeWidgetItem* Listbox::rowItem(int row) const
+{
+    return row >= 0 && row < topLevelItemCount() ? topLevelItem(row) : nullptr;
+}
+
+QString Listbox::cell(int row, int column) const
+{
+    const QTreeWidgetItem* item = rowItem(row);
+    return item ? item->text(column) : QString();
+}
+
+void Listbox::setCell(int row, int column, const QString& text)
+{
+    if (QTreeWidgetItem* item = rowItem(row)) {
+        item->setText(column, text);
+    }
+}
+
+bool Listbox::cellCheck(int row, int column) const
+{
+    const QTreeWidgetItem* item = rowItem(row);
+    return item && item->checkState(column) == Qt::Checked;
+}
+
+void Listbox::setCellCheck(int row, int column, bool checked)
+{
+    if (QTreeWidgetItem* item = rowItem(row)) {
+        m_settingCheck = true;
+        item->setCheckState(column, checked ? Qt::Checked : Qt::Unchecked);
+        m_settingCheck = false;
+    }
+}
+
+void Listbox::removeRow(int row)
+{
+    delete rowItem(row);
+}
+
+void Listbox::removeAllRows()
+{
+    clear();
+}
+
+int Listbox::listIndex() const
+{
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    return selected.isEmpty() ? -1 : indexOfTopLevelItem(selected.first());
+}
+
+void Listbox::setListIndex(int row)
+{
+    QTreeWidgetItem* item = rowItem(row);
+    if (!item) {
+        clearSelection();
+        return;
+    }
+    setCurrentItem(item);
+    item->setSelected(true);
+}
+
+void Listbox::sortRows(int column, Qt::SortOrder order)
+{
+    sortItems(column, order);
+}
+
+void Listbox::setHorizontalGrid(int value)
+{
+    m_horizontalGrid = value;
+    viewport()->update();
+}
+
+void Listbox::setVerticalGrid(int value)
+{
+    m_verticalGrid = value;
+    viewport()->update();
+}
+
+void Listbox::setColumnsResizable(bool resizable)
+{
+    header()->setSectionResizeMode(resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
+}
+
+void Listbox::resizeEvent(QResizeEvent* event)
+{
+    QTreeWidget::resizeEvent(event);
+    applyColumnWidths();
+}
+
+void Listbox::mousePressEvent(QMouseEvent* event)
+{
+    if (onCellClick) {
+        const QPoint at = event->position().toPoint();
+        const QModelIndex index = indexAt(at);
+        if (index.isValid()) {
+            const QRect cell = visualRect(index);
+            if (onCellClick(index.row(), index.column(), at.x() - cell.left(), at.y() - cell.top())) {
+                event->accept();
+                return;
+            }
+        }
+    }
+    QTreeWidget::mousePressEvent(event);
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTreeWidget>
+#include <functional>
+
+#include "ui/widgets/OpenEvent.h"
+
+class QPainter;
+
+/// A list of rows in columns under a heading row. Column widths are designed as text: pixels
+/// ("64"), a percentage of the list's width ("37%"), or shares of the width the others leave
+/// ("*", "1.5*"); a width of 0 hides the column. Columns may hold check boxes. One row can be
+/// selected at a time. Rows and columns count from 0; the heading row is not a row.
+///
+/// Hooks run for the list's events; the paint hooks draw into a painter whose origin is the
+/// cell's top-left and return true when they have drawn what the list would otherwise draw.
+class Listbox : public QTreeWidget, public OpenEvent
+{
+    Q_OBJECT
+
+public:
+    explicit Listbox(QWidget* parent = nullptr);
+
+    bool hasHeading() const;
+    void setHasHeading(bool heading);
+    /// Sets the headings; the list gets at least as many columns.
+    void setHeadings(const QStringList& headings);
+    QString heading(int column) const;
+
+    QString columnWidths() const
+    {
+        return m_columnWidths;
+    }
+
+    /// Takes the designed notation; fewer entries than columns leave the rest sharing "*".
+    void setColumnWidths(const QString& widths);
+    /// The widths the notation gives for a list `available` pixels wide.
+    static QList<int> resolveColumnWidths(const QString& widths, int columns, int available);
+
+    void setColumnCheckable(int column, bool checkable);
+    bool isColumnCheckable(int column) const;
+
+    /// Appends a row; returns its index.
+    int addRow(const QStringList& cells);
+    int rowCount() const;
+    QString cell(int row, int column) const;
+    void setCell(int row, int column, const QString& text);
+    bool cellCheck(int row, int column) const;
+    /// Sets a check-box cell without raising CellAction.
+    void setCellCheck(int row, int column, bool checked);
+    void removeRow(int row);
+    void removeAllRows();
+
+    /// The selected row, -1 for none.
+    int listIndex() const;
+    void setListIndex(int row);
+
+    /// Sorts the rows by a column, through CompareRows where it decides.
+    void sortRows(int column, Qt::SortOrder order = Qt::AscendingOrder);
+
+    /// Designed grid lines: 0 none, 1 and 2 a thin line.
+    void setHorizontalGrid(int value);
+    void setVerticalGrid(int value);
+
+    int horizontalGrid() const
+    {
+        return m_horizontalGrid;
+    }
+
+    int verticalGrid() const
+    {
+        return m_verticalGrid;
+    }
+
+    void setColumnsResizable(bool resizable);
+
+    bool selectionRequired() const
+    {
+        return m_selectionRequired;
+    }
+
+    void setSelectionRequired(bool required)
+    {
+        m_selectionRequired = required;
+    }
+
+    /// The selected row changed, by the user or by code.
+    std::function<void()> onChange;
+    /// The user checked or cleared a check-box cell.
+    std::function<void(int row, int column)> onCellAction;
+    /// A click on a cell, x and y in the cell's pixels; true when the handler has dealt with it.
+    std::function<bool(int row, int column, int x, int y)> onCellClick;
+    std::function<bool(QPainter& g, int row, int column)> onCellBackgroundPaint;
+    /// x and y are where the list would draw the text (left edge, baseline).
+    std::function<bool(QPainter& g, int row, int column, int x, int y)> onCellTextPaint;
+    /// Sets result below, at or above 0 when row1 sorts before, with or after row2; returns
+    /// false to let the list compare the texts.
+    std::function<bool(int row1, int row2, int column, int& result)> onCompareRows;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    class Row;
+    class Delegate;
+    friend class Row;
+    friend class Delegate;
+
+    void applyColumnWidths();
+    QTreeWidgetItem* rowItem(int row) const;
+
+    QString m_columnWidths;
+    QSet<int> m_checkColumns;
+    int m_horizontalGrid = 1;
+    int m_verticalGrid = 0;
+    bool m_selectionRequired = false;
+    bool m_settingCheck = false;
+};

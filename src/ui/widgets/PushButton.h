@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QPushButton>
+#include <functional>
+
+#include "ui/widgets/OpenEvent.h"
+
+/// A push button; neither the default nor the cancel button, so Return and Escape never press it.
+class PushButton : public QPushButton, public OpenEvent
+{
+    Q_OBJECT
+
+public:
+    explicit PushButton(QWidget* parent = nullptr);
+
+    /// Runs when the button is clicked (by the user or by click()).
+    std::function<void()> onAction;
+};

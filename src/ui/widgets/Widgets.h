@@ -1,0 +1,20 @@
+#pragma once
+
+// Every control kind a control table may name, for the owners' headers.
+#include "ui/widgets/BevelButton.h"
+#include "ui/widgets/Canvas.h"
+#include "ui/widgets/CheckBox.h"
+#include "ui/widgets/ComboBox.h"
+#include "ui/widgets/Container.h"
+#include "ui/widgets/GroupBox.h"
+#include "ui/widgets/Label.h"
+#include "ui/widgets/Line.h"
+#include "ui/widgets/Listbox.h"
+#include "ui/widgets/PagePanel.h"
+#include "ui/widgets/PopupMenu.h"
+#include "ui/widgets/ProgressBar.h"
+#include "ui/widgets/PushButton.h"
+#include "ui/widgets/Rectangle.h"
+#include "ui/widgets/Separator.h"
+#include "ui/widgets/TextArea.h"
+#include "ui/widgets/TextField.h"

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QWidget>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "QtPrinters.h"
+#include "TestSupport.h"
+#include "core/Database.h"
+#include "core/DatabaseSchema.h"
+#include "core/Globals.h"
+#include "prefs/Preferences.h"
+#include "themes/InitialTheme.h"
+#include "ui/main/mainWindow.h"
+
+/// A complete program folder as a first start leaves it: the data files beside the program,
+/// a new database with every upgrade and the built-in theme, the preferences with their race
+/// object, notices recorded. The main window is made by the test through mainWindow::instance.
+class TestProgram
+{
+public:
+    TestProgram()
+    {
+        const QDir data(QStringLiteral(BRENMOOR_DATA_DIR));
+        QDirIterator files(data.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString source = files.next();
+            QFile file(source);
+            if (file.open(QIODevice::ReadOnly)) {
+                folder.writeFile(data.relativeFilePath(source), file.readAll());
+            }
+        }
+        GM_SetInitialThemeCreator(&GM_CreateInitialTheme);
+        G_allowedtext = GM_AllowedTextSet();
+        GM_PrepareDatabase();
+        GM_CreateDatabaseAndTables();
+        GM_UpgradeDatabase();
+        G_Preferences = new Preferences;
+    }
+
+    ~TestProgram()
+    {
+        delete mainWindow::openInstance();
+        delete G_Preferences;
+        G_Preferences = nullptr;
+        if (G_Database) {
+            G_Database->close();
+        }
+        GM_SetInitialThemeCreator(nullptr);
+    }
+
+    TempProgramFolder folder;
+    RecordingNotifier notes;
+};
+
+/// One program and one main window for a whole test suite; a test that needs a fresh window
+/// deletes it and asks for mainWindow::instance() again.
+class WindowFixture : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_program = std::make_unique<TestProgram>();
+    }
+
+    static void TearDownTestSuite()
+    {
+        s_program.reset();
+    }
+
+    mainWindow& window()
+    {
+        return *mainWindow::instance();
+    }
+
+    /// Saves a screenshot for people to look at into the build's screenshots folder.
+    static void saveShot(QWidget& widget, const QString& name)
+    {
+        QDir().mkpath(QStringLiteral(BRENMOOR_SCREENSHOTS_DIR));
+        widget.grab().save(QDir(QStringLiteral(BRENMOOR_SCREENSHOTS_DIR)).filePath(name));
+    }
+
+    static inline std::unique_ptr<TestProgram> s_program;
+};
