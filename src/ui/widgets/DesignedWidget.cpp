@@ -164,6 +164,10 @@ void DesignedWidget::applyEdgeLocks(QSize windowSize)
         const bool top = locks.contains(QLatin1Char('T'));
         const bool right = locks.contains(QLatin1Char('R'));
         const bool bottom = locks.contains(QLatin1Char('B'));
+        if (!right && !bottom) {
+            // Left and top locks keep the designed place, which a moved group box carries along.
+            continue;
+        }
         QRect bounds = designedBounds(*spec);
         if (right && left) {
             bounds.setWidth(std::max(0, bounds.width() + dx));

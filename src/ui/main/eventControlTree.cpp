@@ -1,0 +1,6 @@
+#include "ui/main/eventControlTree.h"
+
+eventControlTree::eventControlTree(QWidget* parent)
+    : Container(parent)
+{
+}

@@ -1,0 +1,6 @@
+#include "ui/main/eventEditControl.h"
+
+eventEditControl::eventEditControl(QWidget* parent)
+    : Container(parent)
+{
+}
