@@ -44,7 +44,10 @@ void FigureCanvas::resizeEvent(QResizeEvent* event)
 void FigureCanvas::moveEvent(QMoveEvent* event)
 {
     Canvas::moveEvent(event);
-    syncGeometry();
+    // A move that comes with a resize arrives first and already carries the new size.
+    if (syncGeometry()) {
+        m_figure.Draw();
+    }
 }
 
 void FigureCanvas::mousePressEvent(QMouseEvent* event)
