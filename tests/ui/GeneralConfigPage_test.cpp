@@ -84,7 +84,9 @@ TEST_F(GeneralConfigPageTest, PortsKnownByPathAppearInAllThreePortPopups)
         EXPECT_EQ(itemsOf(*popup).last(), QString()) << "the empty row stays last";
     }
     EXPECT_EQ(page->PopUpMenu_GC_RelayBoard()->currentText(), typed.driverPath());
+    EXPECT_EQ(page->PopUpMenu_GC_RelayBoard()->listIndex(), itemsOf(*page->PopUpMenu_GC_RelayBoard()).indexOf(typed.driverPath()));
     EXPECT_EQ(page->selectDevicePopUpMenu()->currentText(), stored.driverPath()) << "the others keep their choice";
+    EXPECT_EQ(page->secondarySelectDevicePopUpMenu()->listIndex(), -1);
 
     // Saving opens only what exists.
     QSignalSpy saves(page.get(), &GeneralConfigPage::portSaveRequested);

@@ -401,7 +401,10 @@ void GeneralConfigPage::fillPortPopup(PopupMenu& popup, const QString& selected)
         popup.setInsertPolicy(QComboBox::NoInsert);
         popup.setCompleter(nullptr);
         connect(popup.lineEdit(), &QLineEdit::returnPressed, this, [this, &popup] {
-            addTypedPort(popup.currentText().trimmed());
+            const QString typed = popup.currentText().trimmed();
+            if (addTypedPort(typed)) {
+                popup.setListIndex(popup.findText(typed, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+            }
         });
     }
     popup.clear();
@@ -414,8 +417,12 @@ void GeneralConfigPage::refillPortPopups()
 {
     for (const Port port : {Port::LapCounter, Port::SecondLapCounter, Port::RelayBoard}) {
         PopupMenu* popup = portPopup(port);
+        const int row = popup->listIndex();
         const QString shown = popup->currentText();
-        fillPortPopup(*popup, shown);
+        fillPortPopup(*popup, row >= 0 ? popup->itemText(row) : QString());
+        if (row < 0) {
+            popup->setListIndex(-1);
+        }
         popup->setEditText(shown);
     }
 }
@@ -490,11 +497,13 @@ void GeneralConfigPage::PopUpMenu_GC_RelayBoard_Change(PopupMenu* control)
 
 void GeneralConfigPage::requestPortSave(Port port)
 {
-    const QString name = portPopup(port)->currentText().trimmed();
+    PopupMenu& popup = *portPopup(port);
+    const QString name = popup.currentText().trimmed();
     if (name.isEmpty() || !addTypedPort(name)) {
         GM_MsgBox(Translations::t_couldnotopen());
         return;
     }
+    popup.setListIndex(popup.findText(name, Qt::MatchFixedString | Qt::MatchCaseSensitive));
     emit portSaveRequested(port, name);
 }
 
