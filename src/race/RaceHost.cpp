@@ -6,8 +6,6 @@ namespace {
 class NullRaceHost final : public RaceHost
 {
 public:
-    void RemoveRacerSlot(int) override {}
-
     void DisableInRaceControls() override {}
 
     void AnimateRaceScreen() override {}
@@ -20,13 +18,11 @@ public:
 
     void stopTransponderScan() override {}
 
-    void flushTagReader() override {}
-
-    void flushLapCounter() override {}
+    void flushLapInput() override {}
 
     void resetRaceRows() override {}
 
-    void setPage(int) override {}
+    void showRaceScreen() override {}
 
     void setTimeHeaderText(const QString&) override {}
 

@@ -1,5 +1,7 @@
 #include "race/raceObject.h"
 
+#include <utility>
+
 #include "core/Notifier.h"
 #include "prefs/Preferences.h"
 #include "race/RaceHost.h"
@@ -115,22 +117,16 @@ QString raceObject::intToRank(int place) const
 void raceObject::StartRace()
 {
     RaceHost& host = GM_RaceHost();
-    Preferences& p = prefs();
 
     const QVector<int> previousField = FindActiveRacerIndexes();
 
     host.stopTransponderScan();
-    host.M_SelectingRacers = false;
-
-    if (sameText(p.hardwareType, "CoreSpeedway") || sameText(p.hardwareType, "CoreSpeedway i166")) {
-        host.flushTagReader();
-    } else if (sameText(p.hardwareType, "AMB20")) {
-        host.flushLapCounter();
-    }
+    M_SelectingRacers = false;
+    host.flushLapInput();
 
     for (int row = 0; row < kSlots; ++row) {
         if (slotsEnabled[row]) {
-            host.RemoveRacerSlot(row);
+            RemoveRacerSlot(row);
         }
     }
 
@@ -169,16 +165,41 @@ void raceObject::StartRace()
             }
         }
         host.resetRaceRows();
-        host.setPage(RaceHost::kRacePage);
+        host.showRaceScreen();
         host.setTimeHeaderText(Translations::t_countdown(QString()) + QStringLiteral(": "));
-        host.timeRemainingText = sameText(countdowntype, "F1") ? QStringLiteral("0") : QString::number(countDownTime);
-        host.M_CountDownTime = countDownTime;
+        timeRemainingText = sameText(countdowntype, "F1") ? QStringLiteral("0") : QString::number(countDownTime);
+        M_CountDownTime = countDownTime;
         host.startCountDownTimer();
-        host.countDownTimerActive = true;
+        countDownTimerActive = true;
         timeRemaining = timeLimit;
         host.AnimateRaceScreen();
     }
     host.refreshTimeRemaining();
+}
+
+void raceObject::RemoveRacerSlot(int row)
+{
+    if (row < 0 || row >= kSlots) {
+        return;
+    }
+    slotsEnabled[row] = false;
+    const raceCarPtr car = std::exchange(M_Slots[row], nullptr);
+    if (car) {
+        for (const raceCarPtr& racer : std::as_const(racers)) {
+            if (racer && racer->RacerID == car->RacerID) {
+                racer->Active = false;
+                break;
+            }
+        }
+        for (int i = 0; i < activeRacers.size(); ++i) {
+            if (activeRacers[i] && activeRacers[i]->RacerID == car->RacerID) {
+                activeRacers.remove(i);
+                break;
+            }
+        }
+        car->Active = false;
+    }
+    GM_RaceHost().AnimateRaceScreen();
 }
 
 void raceObject::AddRacerToRace(const QString& /*code*/, int index, double time)
@@ -202,11 +223,11 @@ void raceObject::AddRacerToRace(const QString& /*code*/, int index, double time)
         return;
     }
 
-    host.M_Slots[row] = racer;
+    M_Slots[row] = racer;
     slotsEnabled[row] = true;
     racer->textColor = p.slotColors.value(row);
     racer->Active = true;
-    racer->timeSinceLastCheck = time > 0 ? 0.0 : host.M_StartTime;
+    racer->timeSinceLastCheck = time > 0 ? 0.0 : M_StartTime;
     resetLiveValues(*racer);
     racer->currentPlace = int(activeRacers.size()) + 1;
     activeRacers.append(racer);

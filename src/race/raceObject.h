@@ -31,6 +31,22 @@ public:
 
     explicit raceObject(QObject* parent = nullptr);
 
+    /// The racer shown in each race-screen row, or null while the row is free; row i goes with
+    /// slotsEnabled[i].
+    std::array<raceCarPtr, kSlots> M_Slots;
+    /// Program clock (microseconds) when the race clock's current run began (start or resume).
+    double M_StartTime = 0.0;
+    /// The race has met its end condition; racers may no longer join.
+    bool M_RaceEnding = false;
+    /// Racers are being chosen by their transponders; a race start clears it.
+    bool M_SelectingRacers = false;
+    /// Seconds left in the start count-down.
+    int M_CountDownTime = 0;
+    /// True while the start count-down runs.
+    bool countDownTimerActive = false;
+    /// The text the remaining-time display draws.
+    QString timeRemainingText;
+
     /// The racers of the current race, in joining order; shared with racers and M_Slots.
     QVector<raceCarPtr> activeRacers;
     /// "Personal", "Overall" or "None".
@@ -93,6 +109,9 @@ public:
     QVector<int> FindActiveRacerIndexes() const;
     /// The spoken ordinal of a place from 1 to 24; the empty text otherwise.
     QString intToRank(int place) const;
+    /// Frees race-screen row `row`: its slot flag, its racer's Active flag and activeRacers
+    /// entry; then asks the window to redraw. Rows out of range are ignored.
+    void RemoveRacerSlot(int row);
     /// Forgets the best lap of the first racer of this id in racers and in activeRacers.
     void ResetBestLap(int racerId);
     /// Prepares a race: clears the previous field, stores the event row, arms the count-down.

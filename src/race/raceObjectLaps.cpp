@@ -39,7 +39,6 @@ QString lapPattern(const QString& indication, const QString& lapTimeFormat)
 
 void raceObject::CalculateNewRacerValues(const QString& code, double time)
 {
-    const RaceHost& host = GM_RaceHost();
     for (int k = 0; k < racers.size(); ++k) {
         const raceCar* racer = racers[k].get();
         if (!racer || !racer->Enabled || racer->UID.compare(code, Qt::CaseInsensitive) != 0) {
@@ -49,7 +48,7 @@ void raceObject::CalculateNewRacerValues(const QString& code, double time)
             processLap(k, time);
             return;
         }
-        if (host.M_RaceEnding) {
+        if (M_RaceEnding) {
             continue;
         }
         joinRace(k, code, time);

@@ -154,7 +154,7 @@ TEST_F(StartupSequenceTest, FirstStartCreatesTheDatabaseAndOpensTheMainWindow)
 
     mainWindow* window = mainWindow::instance();
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(window->windowTitle(), "Brenmoor Racing");
+    EXPECT_EQ(window->windowTitle(), G_Preferences->readS("clubName")) << "the window is titled with the club name";
     EXPECT_TRUE(window->windowOpened);
     splashScreen* splash = splashScreen::openInstance();
     EXPECT_TRUE(!splash || !splash->isVisible()) << "the main window closes the splash window";

@@ -74,7 +74,7 @@ TEST_F(AnnouncementTest, LapSignalAndBestLapSentenceBySettings)
 TEST_F(AnnouncementTest, AFirstLapWithABestLapFromTheClockIsSaidAsItsTime)
 {
     race().lapIndication = "Lap Difference";
-    host.M_StartTime = 10e6;
+    race().M_StartTime = 10e6;
     addRacer(1);
     passAtClock(1, 0.2);
     passAtClock(1, 12.5);

@@ -30,8 +30,8 @@ TEST_F(PassingTest, JoiningTakesTheLowestFreeSlotAndTheLastPlace)
     pass(2, 3.0);
 
     EXPECT_TRUE(a->Active);
-    EXPECT_EQ(host.M_Slots[0], a);
-    EXPECT_EQ(host.M_Slots[1], b);
+    EXPECT_EQ(race().M_Slots[0], a);
+    EXPECT_EQ(race().M_Slots[1], b);
     EXPECT_EQ(a->currentPlace, 1);
     EXPECT_EQ(b->currentPlace, 2);
     EXPECT_EQ(a->textColor, prefs->slotColors[0]);
@@ -48,13 +48,13 @@ TEST_F(PassingTest, JoiningTakesTheLowestFreeSlotAndTheLastPlace)
     EXPECT_EQ(host.raceScreenRedraws, 2);
 
     // A freed row goes to the next newcomer; its place counts the racers in the race.
-    host.RemoveRacerSlot(0);
+    race().RemoveRacerSlot(0);
     EXPECT_FALSE(a->Active);
     // A negative time is no device time either: the program clock and M_StartTime count.
-    host.M_StartTime = 7e6;
+    race().M_StartTime = 7e6;
     clock.now = 9e6;
     race().CalculateNewRacerValues("T3", -5);
-    EXPECT_EQ(host.M_Slots[0], c);
+    EXPECT_EQ(race().M_Slots[0], c);
     EXPECT_EQ(c->currentPlace, 2);
     EXPECT_EQ(c->timeSinceLastCheck, 7e6);
     EXPECT_EQ(c->firstPass, 9e6);
@@ -82,7 +82,7 @@ TEST_F(PassingTest, TheStartReferenceAndOwnStartFollowTheTimeBaseAndRaceType)
         race().activeRacers.clear();
         race().slotsEnabled.fill(false);
         race().RaceType = c.raceType;
-        host.M_StartTime = 100e6;
+        race().M_StartTime = 100e6;
         const auto racer = addRacer(1);
         if (c.deviceTime) {
             race().timeElapsed = 29.0; // the device's time wins
@@ -125,10 +125,10 @@ TEST_F(PassingTest, WhoMayNotJoin)
     const auto c = addRacer(3);
     const auto d = addRacer(4);
     d->UID = "T3";
-    host.M_Slots[9] = d;
+    race().M_Slots[9] = d;
     d->Active = true;
     race().activeRacers.append(d);
-    host.M_RaceEnding = true;
+    race().M_RaceEnding = true;
     pass(3, 20.0);
     EXPECT_FALSE(c->Active);
     EXPECT_EQ(d->firstPass, 20e6); // d had not passed yet: this passing is its first
@@ -152,10 +152,10 @@ TEST_F(PassingTest, WithAllFiftyRowsTakenAFurtherRacerStaysOut)
     EXPECT_EQ(race().racers[49]->currentPlace, 50);
 
     prefs->useAudio = false;
-    host.RemoveRacerSlot(7);
+    race().RemoveRacerSlot(7);
     pass(51, 61.0);
     EXPECT_TRUE(race().racers[50]->Active);
-    EXPECT_EQ(host.M_Slots[7], race().racers[50]);
+    EXPECT_EQ(race().M_Slots[7], race().racers[50]);
     EXPECT_EQ(host.sounds.size(), 50u); // no beep with audio off
 }
 
@@ -188,7 +188,7 @@ TEST_F(PassingTest, LapsAreRoundedByTheLapTimeFormatAndListedInParallel)
 
 TEST_F(PassingTest, ProgramClockLapsCountTheFirstLapAsABestLap)
 {
-    host.M_StartTime = 50e6;
+    race().M_StartTime = 50e6;
     const auto a = addRacer(1);
     passAtClock(1, 0.5);
     passAtClock(1, 12.0);
@@ -223,10 +223,10 @@ TEST_F(PassingTest, TheMinimumLapTimeRejectsShortLapsWhichMergeIntoTheNext)
 TEST_F(PassingTest, ARacerInTheRaceThatHasNotPassedTakesItsFirstPassingAsItsStart)
 {
     race().RaceType = "Staggered Time";
-    host.M_StartTime = 10e6;
+    race().M_StartTime = 10e6;
     const auto a = addRacer(1);
     a->Active = true;
-    a->timeSinceLastCheck = host.M_StartTime;
+    a->timeSinceLastCheck = race().M_StartTime;
     race().activeRacers = {a};
     passAtClock(1, 20.0);
     EXPECT_EQ(a->firstPass, 30e6);

@@ -14,134 +14,8 @@
 #include "core/DatabaseSchema.h"
 #include "core/Globals.h"
 #include "prefs/Preferences.h"
-#include "race/RaceHost.h"
+#include "RecordingRaceHost.h"
 #include "race/raceObject.h"
-
-/// A main window stand-in that records what the engine asks of it. RemoveRacerSlot does the
-/// engine-side part of the real one, so races can be started twice.
-class RecordingRaceHost final : public RaceHost
-{
-public:
-    struct Speech
-    {
-        QString text;
-        bool urgent;
-
-        bool operator==(const Speech&) const = default;
-    };
-
-    RecordingRaceHost()
-    {
-        GM_SetRaceHost(this);
-    }
-
-    ~RecordingRaceHost() override
-    {
-        GM_SetRaceHost(nullptr);
-    }
-
-    void RemoveRacerSlot(int row) override
-    {
-        calls << QStringLiteral("RemoveRacerSlot %1").arg(row);
-        raceObject& race = *G_Preferences->theRaceObject;
-        race.slotsEnabled[row] = false;
-        const raceCarPtr car = M_Slots[row];
-        if (car) {
-            for (const raceCarPtr& racer : std::as_const(race.racers)) {
-                if (racer->RacerID == car->RacerID) {
-                    racer->Active = false;
-                    break;
-                }
-            }
-            for (int i = 0; i < race.activeRacers.size(); ++i) {
-                if (race.activeRacers[i]->RacerID == car->RacerID) {
-                    race.activeRacers.remove(i);
-                    break;
-                }
-            }
-            car->Active = false;
-            M_Slots[row].reset();
-        }
-        AnimateRaceScreen();
-    }
-
-    void DisableInRaceControls() override
-    {
-        calls << QStringLiteral("DisableInRaceControls");
-    }
-
-    void AnimateRaceScreen() override
-    {
-        ++raceScreenRedraws;
-        events << QStringLiteral("AnimateRaceScreen");
-    }
-
-    void AnimateStatisticScreen() override
-    {
-        ++graphRedraws;
-        events << QStringLiteral("AnimateStatisticScreen");
-    }
-
-    void robotSpeak(const QString& text, bool urgent) override
-    {
-        speech.push_back({text, urgent});
-        events << (urgent ? QStringLiteral("speak! ") : QStringLiteral("speak ")) + text;
-    }
-
-    void appendSound(const Sound& sound) override
-    {
-        sounds.push_back(sound);
-        events << QStringLiteral("sound");
-    }
-
-    void stopTransponderScan() override
-    {
-        calls << QStringLiteral("stopTransponderScan");
-    }
-
-    void flushTagReader() override
-    {
-        calls << QStringLiteral("flushTagReader");
-    }
-
-    void flushLapCounter() override
-    {
-        calls << QStringLiteral("flushLapCounter");
-    }
-
-    void resetRaceRows() override
-    {
-        calls << QStringLiteral("resetRaceRows");
-    }
-
-    void setPage(int page) override
-    {
-        calls << QStringLiteral("setPage %1").arg(page);
-    }
-
-    void setTimeHeaderText(const QString& text) override
-    {
-        calls << QStringLiteral("setTimeHeaderText ") + text;
-    }
-
-    void startCountDownTimer() override
-    {
-        calls << QStringLiteral("startCountDownTimer");
-    }
-
-    void refreshTimeRemaining() override
-    {
-        calls << QStringLiteral("refreshTimeRemaining");
-    }
-
-    QStringList calls;
-    /// Speech, sounds and redraws in the order they were asked for.
-    QStringList events;
-    std::vector<Speech> speech;
-    std::vector<Sound> sounds;
-    int raceScreenRedraws = 0;
-    int graphRedraws = 0;
-};
 
 /// A program folder with a database of the current schema, the preferences with their race
 /// object, a recording host, notifier and a fake clock. Speech phrases are the English ones.
@@ -224,7 +98,7 @@ protected:
     /// A passing with no device time, after moving the fake clock to `seconds` after M_StartTime.
     void passAtClock(int n, double seconds)
     {
-        clock.now = host.M_StartTime + seconds * 1e6;
+        clock.now = race().M_StartTime + seconds * 1e6;
         race().timeElapsed = seconds;
         race().CalculateNewRacerValues(QStringLiteral("T%1").arg(n), 0);
     }

@@ -254,7 +254,7 @@ TEST_F(RankingTest, TimeBehindTheLeader)
 TEST_F(RankingTest, AScriptedRaceRecordsPlacesLeadsAndLags)
 {
     race().bestlapannouncement = "None";
-    host.M_StartTime = 0;
+    race().M_StartTime = 0;
     const auto a = addRacer(1);
     const auto b = addRacer(2);
     passAtClock(1, 0.5);

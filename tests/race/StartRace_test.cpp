@@ -57,7 +57,7 @@ TEST_F(StartRaceTest, AStartStoresTheRaceRowAndClearsThePreviousField)
     const auto a = race().racers[0];
     const auto b = race().racers[1];
     host.calls.clear();
-    host.M_SelectingRacers = true;
+    race().M_SelectingRacers = true;
     race().endedTime = 12.5;
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
 
@@ -66,19 +66,17 @@ TEST_F(StartRaceTest, AStartStoresTheRaceRowAndClearsThePreviousField)
     EXPECT_TRUE(notifier.notices.isEmpty()) << notifier.notices.join("|").toStdString();
     EXPECT_EQ(host.calls,
               (QStringList{"stopTransponderScan",
-                           "flushTagReader",
-                           "RemoveRacerSlot 0",
-                           "RemoveRacerSlot 1",
+                           "flushLapInput",
                            "DisableInRaceControls",
                            "resetRaceRows",
-                           "setPage 4",
+                           "showRaceScreen",
                            "setTimeHeaderText Count Down: ",
                            "startCountDownTimer",
                            "refreshTimeRemaining"}));
-    EXPECT_FALSE(host.M_SelectingRacers);
-    EXPECT_EQ(host.timeRemainingText, "10");
-    EXPECT_EQ(host.M_CountDownTime, 10);
-    EXPECT_TRUE(host.countDownTimerActive);
+    EXPECT_FALSE(race().M_SelectingRacers);
+    EXPECT_EQ(race().timeRemainingText, "10");
+    EXPECT_EQ(race().M_CountDownTime, 10);
+    EXPECT_TRUE(race().countDownTimerActive);
     EXPECT_EQ(race().timeRemaining, 300.0);
     EXPECT_EQ(race().endedTime, 0.0);
     EXPECT_EQ(race().state, "stopped");
@@ -123,7 +121,7 @@ TEST_F(StartRaceTest, ADuplicateEventNameLeavesTheRaceUnstarted)
     const int firstId = race().currentEventID;
     runARace();
     host.calls.clear();
-    host.countDownTimerActive = false;
+    race().countDownTimerActive = false;
     race().eventName = "Club Night 1";
 
     race().StartRace();
@@ -132,11 +130,9 @@ TEST_F(StartRaceTest, ADuplicateEventNameLeavesTheRaceUnstarted)
               (QStringList{Translations::t_youneeddifferenteventname(), "Error storing the event to database!"}));
     EXPECT_EQ(host.calls,
               (QStringList{"stopTransponderScan",
-                           "flushTagReader",
-                           "RemoveRacerSlot 0",
-                           "RemoveRacerSlot 1",
+                           "flushLapInput",
                            "refreshTimeRemaining"}));
-    EXPECT_FALSE(host.countDownTimerActive);
+    EXPECT_FALSE(race().countDownTimerActive);
     EXPECT_EQ(race().currentEventID, firstId);
     EXPECT_EQ(countRows("race_table"), 1);
     // The previous racers are off the screen nonetheless.
@@ -174,7 +170,7 @@ TEST_F(StartRaceTest, AnyOtherDatabaseErrorShowsTheStatementAndTheDatabaseMessag
         << notifier.notices[0].toStdString();
     EXPECT_TRUE(notifier.notices[0].endsWith("\n\nno such table: race_table")) << notifier.notices[0].toStdString();
     EXPECT_EQ(notifier.notices[1], "Error storing the event to database!");
-    EXPECT_FALSE(host.calls.contains("setPage 4"));
+    EXPECT_FALSE(host.calls.contains("showRaceScreen"));
 }
 
 TEST_F(StartRaceTest, FreePlayStoresNothingAndAlwaysStarts)
@@ -188,38 +184,30 @@ TEST_F(StartRaceTest, FreePlayStoresNothingAndAlwaysStarts)
     race().StartRace();
     EXPECT_TRUE(notifier.notices.isEmpty()) << notifier.notices.join("|").toStdString();
     EXPECT_EQ(race().currentEventID, 41);
-    EXPECT_TRUE(host.countDownTimerActive);
+    EXPECT_TRUE(race().countDownTimerActive);
 }
 
-TEST_F(StartRaceTest, CountDownTextAndStaleInputByMake)
+TEST_F(StartRaceTest, CountDownTextByCountDownType)
 {
     struct Case
     {
         const char* countdownType;
-        const char* make;
         const char* text;
-        const char* flush; // nullptr: no port touched
     };
 
     const Case cases[] = {
-        {"Standard", "AMB20", "5", "flushLapCounter"},
-        {"f1", "CoreSpeedway i166", "0", "flushTagReader"},
-        {"F1", "coreSpeedway", "0", "flushTagReader"},
-        {"Whatever", "I-Lap", "5", nullptr},
+        {"Standard", "5"},
+        {"f1", "0"},
+        {"F1", "0"},
+        {"Whatever", "5"},
     };
     int n = 0;
     for (const Case& c : cases) {
         race().eventName = QStringLiteral("Race %1").arg(++n);
         race().countdowntype = c.countdownType;
         race().countDownTime = 5;
-        prefs->hardwareType = c.make;
-        host.calls.clear();
         race().StartRace();
-        EXPECT_EQ(host.timeRemainingText, c.text) << c.countdownType;
-        EXPECT_EQ(host.calls.contains("flushLapCounter"), c.flush && QLatin1String(c.flush) == "flushLapCounter")
-            << c.make;
-        EXPECT_EQ(host.calls.contains("flushTagReader"), c.flush && QLatin1String(c.flush) == "flushTagReader")
-            << c.make;
+        EXPECT_EQ(race().timeRemainingText, c.text) << c.countdownType;
     }
     EXPECT_TRUE(notifier.notices.isEmpty());
 }
@@ -244,7 +232,7 @@ TEST_F(StartRaceTest, JoiningLooksUpTheRacerIdOfTheEnabledRow)
 
     // Free Play looks nothing up.
     race().RaceType = "Free Play";
-    host.RemoveRacerSlot(0);
+    race().RemoveRacerSlot(0);
     a->RacerID = 55;
     pass(1, 4.0);
     EXPECT_TRUE(a->Active);
@@ -268,7 +256,7 @@ TEST_F(StartRaceTest, AFailedRacerLookupLeavesTheRacerInTheRace)
               "An Error Occured while trying to store just the single racer to the database system, report this "
               "to admin");
     EXPECT_TRUE(a->Active);
-    EXPECT_EQ(host.M_Slots[0], a);
+    EXPECT_EQ(race().M_Slots[0], a);
     EXPECT_EQ(a->RacerID, 1);
     EXPECT_EQ(host.raceScreenRedraws, 1);
     EXPECT_EQ(host.sounds.size(), 1u);

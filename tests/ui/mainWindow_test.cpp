@@ -12,10 +12,11 @@
 #include "events/eventManager.h"
 #include "hardware/DLPIOR4.h"
 #include "hardware/SerialLapCounters.h"
-#include "race/raceObject.h"
 #include "race/AudioThread.h"
 #include "race/RaceHost.h"
 #include "race/TTSThread.h"
+#include "race/raceObject.h"
+#include "texts/JoinedTexts.h"
 #include "texts/Translations.h"
 #include "themes/theme.h"
 #include "ui/main/ClubEventsPage.h"
@@ -412,7 +413,8 @@ TEST_F(MainWindowTest, StartPageLinksLeaveThePageAsSignals)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     EXPECT_EQ(start.StaticText_EmailContact()->text(),
               Translations::t_clicktocontact() + ":\n" + BRENMOOR_CONTACT_ADDRESS);
-    EXPECT_EQ(start.StaticText_BuildVersion()->text(), "Build 213");
+    EXPECT_EQ(start.StaticText_BuildVersion()->text(), Translations::versionLabel(0, 0, true))
+        << "a test has no application version";
 
     QSignalSpy docs(&start, &StartPage::documentationRequested);
     const std::pair<Canvas*, QString> topics[] = {{start.BevelButton_GettingStarted(), "ch01.html"},
@@ -465,7 +467,7 @@ TEST_F(MainWindowTest, RaceScreenHasFiftyEmptyHiddenRowsAndAZeroClock)
     EXPECT_EQ(race.startStopButton()->text(), Translations::t_startrace());
     EXPECT_EQ(race.TimeHeaderText()->text(), Translations::t_timeremaining());
     EXPECT_EQ(race.TimeHeaderText()->textColor(), QColor(255, 0, 0));
-    EXPECT_EQ(w.timeRemainingText, "0:00");
+    EXPECT_EQ(G_Preferences->theRaceObject->timeRemainingText, "0:00");
 
     const int separatorTop = race.Separator_RS()->y();
     const int spacing = G_Preferences->rowSpacing;
@@ -534,6 +536,7 @@ TEST_F(MainWindowTest, RowClicksLeaveThePageWithTheirRow)
     EXPECT_EQ(graph.size(), 1);
     EXPECT_EQ(w.PagePanel1()->value(), mainWindow::kStatisticsPage);
     w.resetRaceRows();
+    race.hideRows();
     w.PagePanel1()->setValue(mainWindow::kStartPage);
     w.hide();
 }
@@ -561,6 +564,7 @@ TEST_F(MainWindowTest, Screenshots)
     EXPECT_FALSE(race.NameRankText(3)->isVisible());
     saveShot(w, "race-screen.png");
     w.resetRaceRows();
+    race.hideRows();
     w.PagePanel1()->setValue(mainWindow::kStartPage);
     w.hide();
 }
@@ -575,4 +579,46 @@ TEST_F(MainWindowTest, ANewWindowIsBuiltOnlyWhenNoneIsOpen)
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(second->windowOpened);
     EXPECT_EQ(&GM_RaceHost(), static_cast<RaceHost*>(second));
+}
+
+TEST_F(MainWindowTest, TheEngineReachesTheWindowThroughItsHost)
+{
+    mainWindow& w = window();
+    RaceScreenPage& race = *w.raceScreenPage();
+    raceObject& engine = *G_Preferences->theRaceObject;
+    RaceHost& host = GM_RaceHost();
+    ASSERT_EQ(&host, static_cast<RaceHost*>(&w));
+
+    race.setRow(4, {"2", "Dora", "7", "170.10", "24.30", "24", "23.90", QColor(255, 0, 0), QImage()});
+    host.resetRaceRows();
+    EXPECT_EQ(race.NameRankText(4)->text(), "Empty");
+    EXPECT_EQ(race.LapTimeText(4)->text(), "0");
+    EXPECT_EQ(race.RankText(4)->textColor(), QColor(186, 186, 186));
+    EXPECT_EQ(race.RcCanvas(4)->backdrop(), w.emptyRacerImage);
+    EXPECT_FALSE(race.NameRankText(4)->isHidden()) << "emptying leaves the rows shown";
+    race.hideRows();
+    EXPECT_TRUE(race.NameRankText(4)->isHidden());
+
+    host.showRaceScreen();
+    EXPECT_EQ(w.PagePanel1()->value(), mainWindow::kRaceScreenPage);
+    host.setTimeHeaderText("Count Down: ");
+    EXPECT_EQ(race.TimeHeaderText()->text(), "Count Down: ");
+
+    engine.timeRemainingText = "1:23";
+    host.refreshTimeRemaining();
+    const QImage before = race.DB_TimeRemaining()->grab().toImage();
+    engine.timeRemainingText = "0:00";
+    host.refreshTimeRemaining();
+    EXPECT_NE(race.DB_TimeRemaining()->grab().toImage(), before) << "the display draws the engine's text";
+
+    host.startCountDownTimer();
+    EXPECT_TRUE(w.countDownTimer()->isActive());
+    EXPECT_EQ(w.countDownTimer()->interval(), 1000);
+    w.countDownTimer()->stop();
+    w.scanUIDTimer()->start();
+    host.stopTransponderScan();
+    EXPECT_FALSE(w.scanUIDTimer()->isActive());
+
+    race.TimeHeaderText()->setText(Translations::t_timeremaining());
+    w.PagePanel1()->setValue(mainWindow::kStartPage);
 }

@@ -6,8 +6,7 @@
 
 ClubEventsPage::ClubEventsPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent)
     : WindowPage(race, preferences, liveTheme, parent)
-{
-}
+{}
 
 void ClubEventsPage::eventEditControl1_Open(eventEditControl* control)
 {

@@ -6,5 +6,4 @@
 
 EditRacersPage::EditRacersPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent)
     : WindowPage(race, preferences, liveTheme, parent)
-{
-}
+{}

@@ -70,8 +70,7 @@ bool isPortPath(const QString& name)
 
 GeneralConfigPage::GeneralConfigPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent)
     : WindowPage(race, preferences, liveTheme, parent)
-{
-}
+{}
 
 // Placement
 

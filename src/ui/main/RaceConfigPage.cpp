@@ -6,5 +6,4 @@
 
 RaceConfigPage::RaceConfigPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent)
     : WindowPage(race, preferences, liveTheme, parent)
-{
-}
+{}

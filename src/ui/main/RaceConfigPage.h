@@ -2,7 +2,8 @@
 
 #include "ui/main/WindowPage.h"
 
-/// Page 1 of the page panel (RC): the race configuration: race name, limits, profiles, announcements and the start button.
+/// Page 1 of the page panel (RC): the race configuration: race name, limits, profiles, announcements and the start
+/// button.
 class RaceConfigPage final : public WindowPage
 {
     Q_OBJECT

@@ -2,7 +2,6 @@
 
 #include <QPainter>
 
-#include "race/RaceHost.h"
 #include "race/raceObject.h"
 
 #define BRENMOOR_CONTROLS "ui/main/RaceScreenPage.def"
@@ -27,8 +26,7 @@ constexpr const char* kRowArraysInMakingOrder[] = {
 
 RaceScreenPage::RaceScreenPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent)
     : WindowPage(race, preferences, liveTheme, parent)
-{
-}
+{}
 
 void RaceScreenPage::createRaceScreenControls()
 {
@@ -41,37 +39,43 @@ void RaceScreenPage::createRaceScreenControls()
     }
 }
 
-void RaceScreenPage::resetRaceRows(const QImage& emptyRacerPicture)
+void RaceScreenPage::emptyRows(const QImage& emptyRacerPicture)
 {
-    for (int row = 0; row < kControlArraySize; ++row) {
-        Label* labels[] = {RankText(row),
-                           NameRankText(row),
-                           LapsRankText(row),
-                           lastLapRankText(row),
-                           LapTimeText(row),
-                           BestLapRankText(row),
-                           PageRankText(row)};
-        if (!labels[0]) {
-            continue;
-        }
+    for (int row = 0; row < kControlArraySize && RankText(row); ++row) {
         RankText(row)->setText(QStringLiteral("1"));
         NameRankText(row)->setText(QStringLiteral("Empty"));
-        for (Label* number : {LapsRankText(row),
-                              lastLapRankText(row),
-                              LapTimeText(row),
-                              BestLapRankText(row),
-                              PageRankText(row)}) {
+        for (Label* number :
+             {LapsRankText(row), lastLapRankText(row), LapTimeText(row), BestLapRankText(row), PageRankText(row)}) {
             number->setText(QStringLiteral("0"));
         }
-        for (Label* label : labels) {
+        for (Label* label : rowLabels(row)) {
             label->setTextColor(kEmptyRowColor);
-            label->hide();
         }
         if (!emptyRacerPicture.isNull()) {
             RcCanvas(row)->setBackdrop(emptyRacerPicture);
         }
+    }
+}
+
+void RaceScreenPage::hideRows()
+{
+    for (int row = 0; row < kControlArraySize && RankText(row); ++row) {
+        for (Label* label : rowLabels(row)) {
+            label->hide();
+        }
         RcCanvas(row)->hide();
     }
+}
+
+std::array<Label*, 7> RaceScreenPage::rowLabels(int row) const
+{
+    return {RankText(row),
+            NameRankText(row),
+            LapsRankText(row),
+            LapTimeText(row),
+            lastLapRankText(row),
+            PageRankText(row),
+            BestLapRankText(row)};
 }
 
 void RaceScreenPage::changeRacerRowSpacing(int spacing, bool storedSettingNegative)
@@ -118,8 +122,11 @@ void RaceScreenPage::setRow(int row, const Row& content)
         {PageRankText(row), &content.pace},
         {BestLapRankText(row), &content.bestLap},
     };
+    // After a passing most rows show what they showed; only real changes cost a repaint.
     for (const auto& [label, text] : texts) {
-        label->setText(*text);
+        if (label->text() != *text) {
+            label->setText(*text);
+        }
         label->setTextColor(content.color);
         label->show();
     }
@@ -139,7 +146,7 @@ void RaceScreenPage::DB_TimeRemaining_Paint(Canvas*, QPainter& g)
     font.setPixelSize(32);
     g.setFont(font);
     g.setPen(QColor(255, 0, 0));
-    g.drawText(0, 32, GM_RaceHost().timeRemainingText);
+    g.drawText(0, 32, m_race.timeRemainingText);
 }
 
 void RaceScreenPage::startStopButton_Action(BevelButton*)

@@ -56,9 +56,11 @@ public:
     void createRaceScreenControls();
 
     /// Gives every row its empty look: rank "1", name "Empty", "0" in the other five columns,
-    /// grey 186 text, the empty-racer picture on the car canvas when there is one; every
-    /// control of every row hidden.
-    void resetRaceRows(const QImage& emptyRacerPicture);
+    /// grey 186 text, the empty-racer picture on the car canvas when there is one. Leaves the
+    /// rows shown or hidden as they are.
+    void emptyRows(const QImage& emptyRacerPicture);
+    /// Hides every control of every row.
+    void hideRows();
 
     /// Lays the 50 rows out below the separator: row i at the separator's top + 1, + spacing
     /// when it is not negative, + i x (40 + spacing); rows are 40 + spacing high when the
@@ -81,6 +83,9 @@ signals:
     void rowPictureDoubleClicked(int row);
 
 private:
+    /// The seven labels of a row, in column order.
+    std::array<Label*, 7> rowLabels(int row) const;
+
 #define BRENMOOR_CONTROLS "ui/main/RaceScreenPage.def"
 #include "ui/widgets/ControlDeclarations.inc"
 };

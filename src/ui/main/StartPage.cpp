@@ -12,8 +12,7 @@
 
 StartPage::StartPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent)
     : WindowPage(race, preferences, liveTheme, parent)
-{
-}
+{}
 
 void StartPage::paintTopicCaption(QPainter& g, const QString& caption) const
 {

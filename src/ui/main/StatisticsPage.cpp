@@ -34,8 +34,7 @@ double lastNumberOf(const QString& text)
 
 StatisticsPage::StatisticsPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent)
     : WindowPage(race, preferences, liveTheme, parent)
-{
-}
+{}
 
 QString StatisticsPage::graphTypeName(int index)
 {

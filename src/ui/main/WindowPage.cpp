@@ -5,5 +5,4 @@ WindowPage::WindowPage(raceObject& race, Preferences& preferences, theme& liveTh
     , m_race(race)
     , m_preferences(preferences)
     , m_theme(liveTheme)
-{
-}
+{}

@@ -1,5 +1,6 @@
 #include "ui/main/mainWindow.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QPainter>
 #include <QPointer>
@@ -7,6 +8,7 @@
 #include <QResizeEvent>
 #include <QSerialPort>
 #include <QTimer>
+#include <QVersionNumber>
 
 #include "core/Globals.h"
 #include "core/modOSXLion.h"
@@ -17,6 +19,7 @@
 #include "race/AudioThread.h"
 #include "race/TTSThread.h"
 #include "race/raceObject.h"
+#include "texts/JoinedTexts.h"
 #include "texts/Translations.h"
 #include "themes/theme.h"
 #include "ui/main/ClubEventsPage.h"
@@ -248,6 +251,11 @@ QWidget* mainWindow::findControl(QStringView name, int index) const
 void mainWindow::Event_Open()
 {
     modOSXLion::SetCollectionBehavior(windowHandle(), 128);
+    // This program knows no pre-release stages: every build shows as a release.
+    const QVersionNumber number = QVersionNumber::fromString(QCoreApplication::applicationVersion());
+    version = Translations::versionNumberText(number.majorVersion(), number.minorVersion());
+    m_startPage->StaticText_BuildVersion()->setText(
+        Translations::versionLabel(number.majorVersion(), number.minorVersion(), true));
     m_bmTheme->themeDB = G_Database;
     setWindowTitle(m_preferences.readS(QStringLiteral("clubName")));
     const QString themeName = m_preferences.readS(QStringLiteral("themeName"));
@@ -255,9 +263,11 @@ void mainWindow::Event_Open()
         m_bmTheme->set(themeName);
     }
     m_raceScreenPage->createRaceScreenControls();
-    resetRaceRows();
-    timeRemainingText = QStringLiteral("0:00");
-    m_raceScreenPage->changeRacerRowSpacing(m_preferences.rowSpacing, m_preferences.rowSpacing < 0);
+    m_raceScreenPage->emptyRows(emptyRacerImage);
+    m_raceScreenPage->hideRows();
+    m_race.timeRemainingText = QStringLiteral("0:00");
+    rowSpacing = m_preferences.rowSpacing;
+    m_raceScreenPage->changeRacerRowSpacing(rowSpacing, m_preferences.rowSpacing < 0);
     m_raceScreenPage->refreshTimeRemaining();
     GM_CloseSplash();
     windowOpened = true;
@@ -277,7 +287,8 @@ QImage mainWindow::maskedPicture(const QImage& picture, const QImage& mask)
             line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), 255 - maskLine[x]);
         }
     }
-    return result;
+    // Premultiplied once here rather than at every paint of a race-screen row.
+    return result.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 void mainWindow::bmTheme_themeChanged()
@@ -452,8 +463,6 @@ void mainWindow::generalConfigCButton_Paint(Canvas*, QPainter& g)
 
 // RaceHost
 
-void mainWindow::RemoveRacerSlot(int) {}
-
 void mainWindow::DisableInRaceControls() {}
 
 void mainWindow::AnimateRaceScreen() {}
@@ -469,18 +478,16 @@ void mainWindow::stopTransponderScan()
     m_scanUIDTimer->stop();
 }
 
-void mainWindow::flushTagReader() {}
-
-void mainWindow::flushLapCounter() {}
+void mainWindow::flushLapInput() {}
 
 void mainWindow::resetRaceRows()
 {
-    m_raceScreenPage->resetRaceRows(emptyRacerImage);
+    m_raceScreenPage->emptyRows(emptyRacerImage);
 }
 
-void mainWindow::setPage(int number)
+void mainWindow::showRaceScreen()
 {
-    PagePanel1()->setValue(number);
+    PagePanel1()->setValue(kRaceScreenPage);
 }
 
 void mainWindow::setTimeHeaderText(const QString& text)

@@ -63,41 +63,54 @@ public:
 
     ~mainWindow() override;
 
-    /// True once the open handler has finished.
+    /// True once the open handler has finished; change handlers write preferences only then.
     bool windowOpened = false;
+    /// The program's version as the start page shows it ("1.0"), made when the window opens.
+    QString version;
+    /// The spacing in pixels between race-screen rows now in use (the preference's until a
+    /// race narrows it).
+    int rowSpacing = 13;
 
     StartPage* startPage() const
     {
         return m_startPage;
     }
+
     RaceConfigPage* raceConfigPage() const
     {
         return m_raceConfigPage;
     }
+
     ContactPage* contactPage() const
     {
         return m_contactPage;
     }
+
     EditRacersPage* editRacersPage() const
     {
         return m_editRacersPage;
     }
+
     RaceScreenPage* raceScreenPage() const
     {
         return m_raceScreenPage;
     }
+
     StatisticsPage* statisticsPage() const
     {
         return m_statisticsPage;
     }
+
     GeneralConfigPage* generalConfigPage() const
     {
         return m_generalConfigPage;
     }
+
     ClubEventsPage* clubEventsPage() const
     {
         return m_clubEventsPage;
     }
+
     /// The page of that number, or null.
     WindowPage* page(int number) const;
 
@@ -110,72 +123,89 @@ public:
     {
         return m_raceTimer;
     }
+
     QTimer* countDownTimer() const
     {
         return m_countDownTimer;
     }
+
     QProcess* Shell_CustomHardware() const
     {
         return m_shellCustomHardware;
     }
+
     QSerialPort* Serial1() const
     {
         return m_serial1;
     }
+
     QTimer* scanUIDTimer() const
     {
         return m_scanUIDTimer;
     }
+
     QTimer* trackUIDtimer() const
     {
         return m_trackUIDtimer;
     }
+
     TTSThread* TTSThread1() const
     {
         return m_ttsThread;
     }
+
     AudioThread* AudioThread1() const
     {
         return m_audioThread;
     }
+
     DLPIOR4* relayBoard() const
     {
         return m_relayBoard;
     }
+
     SerialLapCounters* SerialLapCounters1() const
     {
         return m_serialLapCounters1;
     }
+
     SerialLapCounters* SerialLapCounters2() const
     {
         return m_serialLapCounters2;
     }
+
     QNetworkAccessManager* checkUpdateSocket() const
     {
         return m_checkUpdateSocket;
     }
+
     QTimer* endCountDownTimer() const
     {
         return m_endCountDownTimer;
     }
+
     theme* bmTheme() const
     {
         return m_bmTheme;
     }
+
     /// Stands in for the e-mail queue until it exists; holds only its name.
     QObject* emailThread1() const
     {
         return m_emailThread;
     }
+
     /// The "CoreSpeedway i166" reader's polling, a timer on the event loop.
     QTimer* Thread_Core166() const
     {
         return m_threadCore166;
     }
+
     eventManager* bmEventManager() const
     {
         return m_eventManager;
     }
+
     /// The seventeen non-visual controls in their order of creation, by name.
     QList<QPair<QString, QObject*>> nonVisualControls() const;
 
@@ -205,18 +235,18 @@ public:
     /// missing or differently sized mask leaves the picture as it is.
     static QImage maskedPicture(const QImage& picture, const QImage& mask);
 
-    // RaceHost: one-line forwards to the pages and controllers.
-    void RemoveRacerSlot(int row) override;
+    // RaceHost: one-line forwards to the pages and controllers. The hooks whose work belongs
+    // to race control, lap input and the speech and sound queues do nothing until those
+    // controllers are connected here.
     void DisableInRaceControls() override;
     void AnimateRaceScreen() override;
     void AnimateStatisticScreen() override;
     void robotSpeak(const QString& text, bool urgent) override;
     void appendSound(const Sound& sound) override;
     void stopTransponderScan() override;
-    void flushTagReader() override;
-    void flushLapCounter() override;
+    void flushLapInput() override;
     void resetRaceRows() override;
-    void setPage(int page) override;
+    void showRaceScreen() override;
     void setTimeHeaderText(const QString& text) override;
     void startCountDownTimer() override;
     void refreshTimeRemaining() override;

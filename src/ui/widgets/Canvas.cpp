@@ -11,6 +11,9 @@ Canvas::Canvas(QWidget* parent)
 
 void Canvas::setBackdrop(const QImage& picture)
 {
+    if (picture.cacheKey() == m_backdrop.cacheKey()) {
+        return;
+    }
     m_backdrop = picture;
     update();
 }

@@ -163,7 +163,8 @@ void applyTexts(QWidget& widget, const ControlSpec& spec, QStringList& problems)
     } else if (auto* group = qobject_cast<GroupBox*>(&widget)) {
         group->setTitle(entries.join(QLatin1Char(' ')));
     } else {
-        problems.append(name + QStringLiteral(": a ") + QString::fromLatin1(spec.kind) + QStringLiteral(" has no text"));
+        problems.append(name + QStringLiteral(": a ") + QString::fromLatin1(spec.kind) +
+                        QStringLiteral(" has no text"));
     }
 }
 

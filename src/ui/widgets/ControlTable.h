@@ -70,17 +70,14 @@ struct ControlSpec
 };
 
 /// The handler type of a control's event: the control first, then the hook's arguments.
-template <class Control, class Hook>
-struct ControlHandlerOf;
+template <class Control, class Hook> struct ControlHandlerOf;
 
-template <class Control, class R, class... A>
-struct ControlHandlerOf<Control, std::function<R(A...)>>
+template <class Control, class R, class... A> struct ControlHandlerOf<Control, std::function<R(A...)>>
 {
     using type = R(Control*, A...);
 };
 
-template <class Control, class Hook>
-using ControlHandler = typename ControlHandlerOf<Control, Hook>::type;
+template <class Control, class Hook> using ControlHandler = typename ControlHandlerOf<Control, Hook>::type;
 
 /// Points a widget's hook at the owner's handler.
 template <class Control, class Owner, class R, class... A>
@@ -97,9 +94,9 @@ void bindControlHook(std::function<R(A...)>& hook, Control* control, Owner* owne
 #define BRENMOOR_PP_EXPAND2(...) BRENMOOR_PP_EXPAND1(BRENMOOR_PP_EXPAND1(BRENMOOR_PP_EXPAND1(__VA_ARGS__)))
 #define BRENMOOR_PP_EXPAND1(...) __VA_ARGS__
 #define BRENMOOR_PP_UNPAREN(...) __VA_ARGS__
-#define BRENMOOR_PP_FOR_EACH(macro, fixed, ...)                                                                     \
+#define BRENMOOR_PP_FOR_EACH(macro, fixed, ...)                                                                        \
     __VA_OPT__(BRENMOOR_PP_EXPAND(BRENMOOR_PP_FOR_EACH_STEP(macro, fixed, __VA_ARGS__)))
-#define BRENMOOR_PP_FOR_EACH_STEP(macro, fixed, first, ...)                                                         \
+#define BRENMOOR_PP_FOR_EACH_STEP(macro, fixed, first, ...)                                                            \
     macro(fixed, first) __VA_OPT__(BRENMOOR_PP_FOR_EACH_AGAIN BRENMOOR_PP_PARENS(macro, fixed, __VA_ARGS__))
 #define BRENMOOR_PP_FOR_EACH_AGAIN() BRENMOOR_PP_FOR_EACH_STEP
 #define BRENMOOR_PP_FOR_EACH_IN(macro, fixed, list) BRENMOOR_PP_FOR_EACH_IN2(macro, fixed, BRENMOOR_PP_UNPAREN list)

@@ -8,8 +8,7 @@
 
 DesignedWidget::DesignedWidget(QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags)
-{
-}
+{}
 
 QRect DesignedWidget::designedBounds(const ControlSpec& spec)
 {
@@ -51,9 +50,8 @@ void DesignedWidget::buildControls(QPoint origin)
     for (const ControlSpec& spec : controlTable()) {
         order.append(&spec);
     }
-    std::stable_sort(order.begin(), order.end(), [](const ControlSpec* a, const ControlSpec* b) {
-        return a->number < b->number;
-    });
+    std::stable_sort(
+        order.begin(), order.end(), [](const ControlSpec* a, const ControlSpec* b) { return a->number < b->number; });
 
     QSet<QString> lowerNames;
     for (const ControlSpec* spec : std::as_const(order)) {
@@ -87,9 +85,8 @@ void DesignedWidget::setTabOrder()
     }
     for (auto it = byContainer.begin(); it != byContainer.end(); ++it) {
         QList<const ControlSpec*>& specs = it.value();
-        std::stable_sort(specs.begin(), specs.end(), [](const ControlSpec* a, const ControlSpec* b) {
-            return a->tab < b->tab;
-        });
+        std::stable_sort(
+            specs.begin(), specs.end(), [](const ControlSpec* a, const ControlSpec* b) { return a->tab < b->tab; });
         QWidget* previous = nullptr;
         for (const ControlSpec* spec : std::as_const(specs)) {
             QWidget* control = controlByName(QString::fromLatin1(spec->name));
@@ -164,8 +161,9 @@ void DesignedWidget::applyEdgeLocks(QSize windowSize)
         const bool top = locks.contains(QLatin1Char('T'));
         const bool right = locks.contains(QLatin1Char('R'));
         const bool bottom = locks.contains(QLatin1Char('B'));
+        // Left and top locks alone never move a control; leaving it alone keeps what code placed
+        // (a group box the window moves with its height, and the members that ride with it).
         if (!right && !bottom) {
-            // Left and top locks keep the designed place, which a moved group box carries along.
             continue;
         }
         QRect bounds = designedBounds(*spec);

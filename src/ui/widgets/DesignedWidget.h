@@ -58,8 +58,9 @@ public:
 
     /// Places the edge-locked controls for a window content size. A locked edge keeps its
     /// distance to the window's same edge; two opposite locked edges stretch the control.
-    /// A locked member of a group box keeps its window distances too; unlocked members ride
-    /// with their group box.
+    /// A member of a group box locked right or bottom keeps its window distances too; other
+    /// members ride with their group box. Controls locked only left and top are not touched,
+    /// so what code placed them stays.
     void applyEdgeLocks(QSize windowSize);
 
     /// What the build could not apply (unknown texts or settings, duplicate names); empty for a

@@ -2,5 +2,4 @@
 
 GroupBox::GroupBox(QWidget* parent)
     : QGroupBox(parent)
-{
-}
+{}

@@ -1,6 +1,8 @@
 #include "ui/widgets/Label.h"
 
 #include <QMouseEvent>
+#include <QPainter>
+#include <QStyle>
 
 Label::Label(QWidget* parent)
     : QLabel(parent)
@@ -45,4 +47,47 @@ void Label::mousePressEvent(QMouseEvent* event)
         return;
     }
     QLabel::mousePressEvent(event);
+}
+
+void Label::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange) {
+        m_cacheValid = false;
+    }
+    QLabel::changeEvent(event);
+}
+
+void Label::paintEvent(QPaintEvent* event)
+{
+    const QString& shown = text();
+    if (wordWrap() || shown.contains(QLatin1Char('\n')) || !pixmap().isNull()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    if (!m_cacheValid || m_cachedText != shown) {
+        m_cache.setText(shown);
+        m_cache.setTextFormat(Qt::PlainText);
+        m_cache.prepare(QTransform(), font());
+        m_cachedText = shown;
+        m_cacheValid = true;
+    }
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(isEnabled() ? QPalette::Normal : QPalette::Disabled, foregroundRole()));
+    const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const QSizeF size = m_cache.size();
+    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
+    qreal x = area.left();
+    if (align & Qt::AlignRight) {
+        x = area.right() + 1 - size.width();
+    } else if (align & Qt::AlignHCenter) {
+        x = area.left() + (area.width() - size.width()) / 2;
+    }
+    qreal y = area.top();
+    if (align & Qt::AlignBottom) {
+        y = area.bottom() + 1 - size.height();
+    } else if (align & Qt::AlignVCenter) {
+        y = area.top() + (area.height() - size.height()) / 2;
+    }
+    painter.drawStaticText(QPointF(x, y), m_cache);
 }

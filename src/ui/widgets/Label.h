@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QLabel>
+#include <QStaticText>
 #include <functional>
 
 #include "ui/widgets/OpenEvent.h"
@@ -38,7 +39,14 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    /// One-line labels draw a cached static text: the race screen repaints hundreds of them
+    /// after every passing.
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     int m_index = -1;
+    QStaticText m_cache;
+    QString m_cachedText;
+    bool m_cacheValid = false;
 };

@@ -37,8 +37,7 @@ public:
     explicit Delegate(Listbox* list)
         : QStyledItemDelegate(list)
         , m_list(list)
-    {
-    }
+    {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {

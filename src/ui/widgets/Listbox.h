@@ -64,10 +64,12 @@ public:
     /// Designed grid lines: 0 none, 1 and 2 a thin line.
     void setHorizontalGrid(int value);
     void setVerticalGrid(int value);
+
     int horizontalGrid() const
     {
         return m_horizontalGrid;
     }
+
     int verticalGrid() const
     {
         return m_verticalGrid;
@@ -79,6 +81,7 @@ public:
     {
         return m_selectionRequired;
     }
+
     void setSelectionRequired(bool required)
     {
         m_selectionRequired = required;

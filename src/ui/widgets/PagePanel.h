@@ -15,6 +15,7 @@ public:
 
     /// Appends a page (the panel becomes its parent); returns its number.
     int addPage(QWidget* page);
+
     int pageCount() const
     {
         return static_cast<int>(m_pages.size());

@@ -121,7 +121,8 @@ TEST(ControlBuilder, ArrayMembersAreCopiesOfMemberZero)
     panel.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
     QTest::mouseClick(third, Qt::LeftButton, {}, QPoint(3, 3));
-    EXPECT_EQ(panel.log.filter("MouseDown"), QStringList({"cell_MouseDown 3"})) << "the copy is bound and tells its index";
+    EXPECT_EQ(panel.log.filter("MouseDown"), QStringList({"cell_MouseDown 3"}))
+        << "the copy is bound and tells its index";
 
     EXPECT_EQ(panel.createArrayMember(u"cell", 50), nullptr);
     EXPECT_EQ(panel.createArrayMember(u"cell", 0), nullptr);
@@ -144,6 +145,9 @@ TEST(ControlBuilder, EdgeLocksFollowTheWindowEdges)
     EXPECT_EQ(inWindow(panel, panel.list()), QRect(10, 320, 500, 200)) << "LTRB stretches";
     EXPECT_EQ(inWindow(panel, panel.go()), QRect(600, 800, 80, 20));
     EXPECT_EQ(inWindow(panel, panel.title()), QRect(10, 20, 200, 20)) << "no lock, no move";
+    panel.box()->move(15, 65);
+    panel.applyEdgeLocks(QSize(1200, 900));
+    EXPECT_EQ(panel.box()->pos(), QPoint(15, 65)) << "left and top locks leave a control where code put it";
 
     panel.applyEdgeLocks(DesignedWidget::kDesignedWindowSize);
     EXPECT_EQ(inWindow(panel, panel.list()), QRect(10, 320, 400, 100));

@@ -13,8 +13,7 @@ class TestPanel final : public DesignedWidget
 public:
     explicit TestPanel(QWidget* parent = nullptr)
         : DesignedWidget(parent)
-    {
-    }
+    {}
 
     QStringList log;
     /// Keys the field's KeyDown handler swallows.
@@ -33,8 +32,7 @@ class BadPanel final : public DesignedWidget
 public:
     explicit BadPanel(QWidget* parent = nullptr)
         : DesignedWidget(parent)
-    {
-    }
+    {}
 
 private:
 #define BRENMOOR_CONTROLS "BadPanel.def"
