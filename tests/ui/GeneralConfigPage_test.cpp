@@ -62,9 +62,8 @@ TEST_F(GeneralConfigPageTest, PortsKnownByPathAppearInAllThreePortPopups)
     G_Preferences->relayPort = QStringLiteral("None");
 
     auto page = openedPage();
-    PopupMenu* popups[] = {page->selectDevicePopUpMenu(),
-                           page->secondarySelectDevicePopUpMenu(),
-                           page->PopUpMenu_GC_RelayBoard()};
+    PopupMenu* popups[] = {
+        page->selectDevicePopUpMenu(), page->secondarySelectDevicePopUpMenu(), page->PopUpMenu_GC_RelayBoard()};
     for (PopupMenu* popup : popups) {
         EXPECT_EQ(itemsOf(*popup), (systemPorts() + QStringList{stored.driverPath(), QString()}))
             << "the system's ports, the stored pty, one empty row: " << popup->objectName().toStdString();
@@ -84,7 +83,8 @@ TEST_F(GeneralConfigPageTest, PortsKnownByPathAppearInAllThreePortPopups)
         EXPECT_EQ(itemsOf(*popup).last(), QString()) << "the empty row stays last";
     }
     EXPECT_EQ(page->PopUpMenu_GC_RelayBoard()->currentText(), typed.driverPath());
-    EXPECT_EQ(page->PopUpMenu_GC_RelayBoard()->listIndex(), itemsOf(*page->PopUpMenu_GC_RelayBoard()).indexOf(typed.driverPath()));
+    EXPECT_EQ(page->PopUpMenu_GC_RelayBoard()->listIndex(),
+              itemsOf(*page->PopUpMenu_GC_RelayBoard()).indexOf(typed.driverPath()));
     EXPECT_EQ(page->selectDevicePopUpMenu()->currentText(), stored.driverPath()) << "the others keep their choice";
     EXPECT_EQ(page->secondarySelectDevicePopUpMenu()->listIndex(), -1);
 
@@ -175,7 +175,11 @@ TEST_F(GeneralConfigPageTest, KeyFiltersLetAllowedKeysEditingKeysAndShortcutsThr
         {"function key", &P::EditField_GC_ClubName, "abc", {{Qt::Key_F5}, {'d'}}, "abcd"},
         {"select all", &P::EditField_GC_EmailServer, "abc", {{Qt::Key_A, ctrl}, {'q'}}, "q"},
         {"undo", &P::EditField_GC_EmailServer, "abc", {{'d'}, {Qt::Key_Z, ctrl}}, "abc"},
-        {"copy and paste", &P::EditField_GC_EmailServer, "abc", {{Qt::Key_A, ctrl}, {Qt::Key_C, ctrl}, {Qt::Key_End}, {Qt::Key_V, ctrl}}, "abcabc"},
+        {"copy and paste",
+         &P::EditField_GC_EmailServer,
+         "abc",
+         {{Qt::Key_A, ctrl}, {Qt::Key_C, ctrl}, {Qt::Key_End}, {Qt::Key_V, ctrl}},
+         "abcabc"},
         {"cut", &P::EditField_GC_EmailServer, "abc", {{Qt::Key_A, ctrl}, {Qt::Key_X, ctrl}}, ""},
     };
     for (const KeyCase& c : cases) {
@@ -224,7 +228,8 @@ TEST_F(GeneralConfigPageTest, GroupBoxesStandAtTheirTwoHeights)
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     GeneralConfigPage& page = *w.generalConfigPage();
-    const QList<GroupBox*> upper = {page.GroupBox_GC_Clubs(), page.GroupBox_GC_GeneralSettings(), page.GroupBox_GC_GUI()};
+    const QList<GroupBox*> upper = {
+        page.GroupBox_GC_Clubs(), page.GroupBox_GC_GeneralSettings(), page.GroupBox_GC_GUI()};
     const QList<GroupBox*> lower = {page.GroupBox_GC_Hardware(), page.GroupBox_GC_Database(), page.GroupBox_GC_Email()};
     auto top = [&](QWidget* control) { return control->mapTo(&w, QPoint(0, 0)).y(); };
 

@@ -92,7 +92,8 @@ TEST_F(StatisticsPageTest, NumberColumnsSortAsNumbersAndEqualNumbersAsEqual)
     EXPECT_EQ(result, 0) << "the same best lap time";
     EXPECT_TRUE(page.ListBox_ST_Racers_CompareRows(&racers, 0, 1, 4, result));
     EXPECT_EQ(result, 1) << "24.51 after 24.1, whatever the lap numbers";
-    EXPECT_FALSE(page.ListBox_ST_Racers_CompareRows(&racers, 0, 3, 4, result)) << "an empty cell: the list compares texts";
+    EXPECT_FALSE(page.ListBox_ST_Racers_CompareRows(&racers, 0, 3, 4, result))
+        << "an empty cell: the list compares texts";
     EXPECT_TRUE(page.ListBox_ST_Racers_CompareRows(&racers, 0, 1, 2, result));
     EXPECT_EQ(result, 0);
 
@@ -140,7 +141,8 @@ TEST_F(StatisticsPageTest, Screenshot)
     page.ListBox_ST_Racers()->addRow({"Anna", "1", "12", "305.42", "3/24.51", "25.4", "7"});
     page.ListBox_ST_Racers()->addRow({"Ben", "2", "12", "309.90", "5/24.90", "25.8", "5"});
     for (int lap = 1; lap <= 5; ++lap) {
-        page.ListBox_ST_IndividualRacerTable()->addRow({"Anna", QString::number(lap), QString::number(24 + lap * 25.1)});
+        page.ListBox_ST_IndividualRacerTable()->addRow(
+            {"Anna", QString::number(lap), QString::number(24 + lap * 25.1)});
     }
     plotCrossingTraces(page.statisticsCanvas()->figure());
     saveShot(window(), "statistics-page.png");

@@ -37,8 +37,8 @@ constexpr const char* kRacerFieldPreferences[] = {"editRacersEmail",
 constexpr const char* kClosePrompts[] = {"Always", "When Racing", "Never"};
 
 /// The makes whose automatic accuracy is thousandths of a second.
-constexpr const char* kThousandthsMakes[] =
-    {"I-Lap", "Robitronic", "GiroZ USB", "Trackmate", "AMBrc", "Brenmoor Dio", "DCD TimeR", "LapZ"};
+constexpr const char* kThousandthsMakes[] = {
+    "I-Lap", "Robitronic", "GiroZ USB", "Trackmate", "AMBrc", "Brenmoor Dio", "DCD TimeR", "LapZ"};
 
 /// Longest vacuum caption drawn at the designed size.
 constexpr qsizetype kLongestFullSizeMaintCaption = 18;
@@ -148,7 +148,8 @@ void GeneralConfigPage::PopupMenu_GC_SpeechFile_Open(PopupMenu* control)
 {
     control->addItem(QStringLiteral("language.xml"));
     const QDir folder(GM_PathBeside(QStringLiteral("translations")));
-    for (const QFileInfo& item : folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name)) {
+    for (const QFileInfo& item :
+         folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name)) {
         if (!item.isDir()) {
             control->addItem(item.fileName());
         }

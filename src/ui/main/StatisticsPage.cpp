@@ -120,11 +120,8 @@ void StatisticsPage::ListBox_ST_IndividualRacerTable_Open(Listbox* control)
     control->setHeadings({Translations::t_racername(), Translations::t_lap(), Translations::t_time()});
 }
 
-bool StatisticsPage::ListBox_ST_IndividualRacerTable_CompareRows(Listbox* control,
-                                                                 int row1,
-                                                                 int row2,
-                                                                 int column,
-                                                                 int& result)
+bool StatisticsPage::ListBox_ST_IndividualRacerTable_CompareRows(
+    Listbox* control, int row1, int row2, int column, int& result)
 {
     result = compareNumbers(control->cell(row1, column).toDouble(), control->cell(row2, column).toDouble());
     return true;
@@ -160,13 +157,8 @@ void StatisticsPage::PopUpMenu_ST_GraphType_Change(PopupMenu* control)
     // Drawing the selected race again belongs to the statistics of stored races.
 }
 
-bool StatisticsPage::statisticsCanvas_MouseOverTrace(FigureCanvas* control,
-                                                     Graph& graph,
-                                                     Trace& trace,
-                                                     int x,
-                                                     int y,
-                                                     double xValue,
-                                                     double yValue)
+bool StatisticsPage::statisticsCanvas_MouseOverTrace(
+    FigureCanvas* control, Graph& graph, Trace& trace, int x, int y, double xValue, double yValue)
 {
     return emphasiseHoveredTrace(control->figure(), graph, trace, x, y, xValue, yValue);
 }

@@ -2,5 +2,4 @@
 
 eventControlTree::eventControlTree(QWidget* parent)
     : Container(parent)
-{
-}
+{}

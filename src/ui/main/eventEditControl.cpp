@@ -2,5 +2,4 @@
 
 eventEditControl::eventEditControl(QWidget* parent)
     : Container(parent)
-{
-}
+{}
