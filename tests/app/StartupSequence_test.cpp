@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLockFile>
 #include <QPaintEvent>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -109,8 +110,13 @@ protected:
     /// What the end of the process would release.
     void endRun()
     {
+        // A window takes its pop-up lists (windows of their own) with it.
+        QList<QPointer<QWidget>> windows;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            delete widget;
+            windows.append(widget);
+        }
+        for (const QPointer<QWidget>& widget : windows) {
+            delete widget.data();
         }
         delete G_Preferences;
         G_Preferences = nullptr;

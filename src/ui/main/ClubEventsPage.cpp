@@ -7,3 +7,13 @@
 ClubEventsPage::ClubEventsPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent)
     : WindowPage(race, preferences, liveTheme, parent)
 {}
+
+void ClubEventsPage::eventEditControl1_Open(eventEditControl* control)
+{
+    control->initialize(m_eventManager);
+}
+
+void ClubEventsPage::emControlTree1_Open(eventControlTree* control)
+{
+    control->initialize(m_eventManager);
+}

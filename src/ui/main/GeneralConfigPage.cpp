@@ -1,9 +1,666 @@
 #include "ui/main/GeneralConfigPage.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QSerialPortInfo>
+
+#include "core/AllowedTextFilter.h"
+#include "core/Globals.h"
+#include "core/Notifier.h"
+#include "prefs/Preferences.h"
+#include "texts/Translations.h"
+#include "themes/theme.h"
+
 #define BRENMOOR_CONTROLS "ui/main/GeneralConfigPage.def"
 #define BRENMOOR_CONTROL_OWNER GeneralConfigPage
 #include "ui/widgets/ControlDefinitions.inc"
 
+namespace {
+
+/// Background of the even rows of the racer-field list.
+const QColor kEvenRowColor(0xED, 0xF3, 0xFE);
+
+/// The preference of each row of the racer-field list.
+constexpr const char* kRacerFieldPreferences[] = {"editRacersEmail",
+                                                  "editRacersScale",
+                                                  "editRacersChassis",
+                                                  "editRacersClass",
+                                                  "editRacersMake",
+                                                  "editRacersModel",
+                                                  "editRacersMotor",
+                                                  "editRacersCrystal"};
+
+/// What the close-prompt rows store, whatever their translated items show.
+constexpr const char* kClosePrompts[] = {"Always", "When Racing", "Never"};
+
+/// The makes whose automatic accuracy is thousandths of a second.
+constexpr const char* kThousandthsMakes[] = {
+    "I-Lap", "Robitronic", "GiroZ USB", "Trackmate", "AMBrc", "Brenmoor Dio", "DCD TimeR", "LapZ"};
+
+/// Longest vacuum caption drawn at the designed size.
+constexpr qsizetype kLongestFullSizeMaintCaption = 18;
+
+/// Selects the first row whose text equals `text`, letter case ignored; false when none does.
+bool selectText(PopupMenu& popup, const QString& text)
+{
+    const int row = popup.findText(text, Qt::MatchFixedString);
+    if (row < 0) {
+        return false;
+    }
+    popup.setListIndex(row);
+    return true;
+}
+
+/// A stored port that names a port (neither "none" nor empty, letter case ignored).
+bool namesAPort(const QString& stored)
+{
+    return !stored.isEmpty() && stored.compare(QLatin1String("none"), Qt::CaseInsensitive) != 0;
+}
+
+/// A port known by its path rather than by the system's list: one that exists as a file.
+bool isPortPath(const QString& name)
+{
+    return name.contains(QLatin1Char('/')) && QFileInfo::exists(name);
+}
+
+} // namespace
+
 GeneralConfigPage::GeneralConfigPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent)
     : WindowPage(race, preferences, liveTheme, parent)
 {}
+
+// Placement
+
+void GeneralConfigPage::placeGroupBoxes(int windowHeight)
+{
+    if (!GroupBox_GC_Clubs()) {
+        return;
+    }
+    const bool tall = windowHeight >= kTallWindowHeight;
+    const int upperTop = (tall ? 100 : 92) - designedOrigin().y();
+    const int lowerTop = (tall ? 350 : 330) - designedOrigin().y();
+    for (GroupBox* box : {GroupBox_GC_Clubs(), GroupBox_GC_GeneralSettings(), GroupBox_GC_GUI()}) {
+        box->move(box->x(), upperTop);
+    }
+    for (GroupBox* box : {GroupBox_GC_Hardware(), GroupBox_GC_Database(), GroupBox_GC_Email()}) {
+        box->move(box->x(), lowerTop);
+    }
+}
+
+void GeneralConfigPage::resizeEvent(QResizeEvent* event)
+{
+    WindowPage::resizeEvent(event);
+    placeGroupBoxes(event->size().height() + designedOrigin().y());
+}
+
+// Clubs
+
+void GeneralConfigPage::EditField_GC_ClubName_TextChange(TextField* control)
+{
+    if (windowOpened) {
+        m_preferences.write(QStringLiteral("clubName"), control->text());
+    }
+}
+
+bool GeneralConfigPage::EditField_GC_ClubName_KeyDown(TextField*, const QString& key)
+{
+    return !AllowedTextFilter::accepts(key);
+}
+
+// Choosing the club logo belongs to the window's logo picker.
+
+void GeneralConfigPage::BevelButton_GC_Browse_Action(PushButton*) {}
+
+bool GeneralConfigPage::Canvas_GC_ClubLogo_MouseDown(Canvas*, int, int)
+{
+    return false;
+}
+
+// General settings
+
+void GeneralConfigPage::CheckBox_GC_Audio_Action(CheckBox* control)
+{
+    if (!windowOpened) {
+        return;
+    }
+    const bool on = control->isChecked();
+    m_preferences.useAudio = on;
+    m_preferences.write(QStringLiteral("useAudio"), on);
+    emit audioSwitched(on);
+}
+
+void GeneralConfigPage::StaticText_GC_Audio_Open(Label* control)
+{
+    control->setText(Translations::t_audio());
+}
+
+void GeneralConfigPage::CheckBox_GC_CheckUpdate_Action(CheckBox* control)
+{
+    if (windowOpened) {
+        m_preferences.write(QStringLiteral("checkForUpdates"), control->isChecked());
+    }
+}
+
+void GeneralConfigPage::PopupMenu_GC_SpeechFile_Open(PopupMenu* control)
+{
+    control->addItem(QStringLiteral("language.xml"));
+    const QDir folder(GM_PathBeside(QStringLiteral("translations")));
+    for (const QFileInfo& item :
+         folder.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System, QDir::Name)) {
+        if (!item.isDir()) {
+            control->addItem(item.fileName());
+        }
+    }
+    const QString stored = m_preferences.readS(QStringLiteral("languageFile"));
+    if (stored.isEmpty()) {
+        control->setListIndex(0);
+    } else {
+        selectText(*control, stored);
+    }
+}
+
+void GeneralConfigPage::PopupMenu_GC_SpeechFile_Change(PopupMenu* control)
+{
+    if (!windowOpened || control->listIndex() < 0) {
+        return;
+    }
+    m_preferences.write(QStringLiteral("languageFile"), control->currentText());
+    m_preferences.readSpeechText();
+}
+
+void GeneralConfigPage::PopupMenu_GC_MaxRankAnnounced_Open(PopupMenu* control)
+{
+    selectText(*control, m_preferences.readS(QStringLiteral("maxRankAnnounced")));
+}
+
+void GeneralConfigPage::PopupMenu_GC_MaxRankAnnounced_Change(PopupMenu* control)
+{
+    if (windowOpened && control->listIndex() >= 0) {
+        m_preferences.write(QStringLiteral("maxRankAnnounced"), control->currentText());
+    }
+}
+
+// Importing another installation belongs to the settings' import.
+void GeneralConfigPage::PushButton_GC_ImportAll_Action(PushButton*) {}
+
+// Display
+
+void GeneralConfigPage::Listbox_GC_SlotColors_Open(Listbox* control)
+{
+    control->setHeadings({Translations::t_slotcolors()});
+    for (int slot = 1; slot <= 50; ++slot) {
+        control->addRow({Translations::t_slot() + QString::number(slot)});
+    }
+}
+
+bool GeneralConfigPage::Listbox_GC_SlotColors_CellTextPaint(Listbox*, QPainter& g, int row, int, int, int)
+{
+    // Each slot's name is written in the slot's colour; the list draws it.
+    g.setPen(m_preferences.slotColors.value(row, QColor(0, 0, 0)));
+    return false;
+}
+
+bool GeneralConfigPage::Listbox_GC_SlotColors_CellClick(Listbox*, int, int, int, int)
+{
+    // Picking a slot's colour belongs to the settings' colour picker.
+    return false;
+}
+
+void GeneralConfigPage::Listbox_GC_EditRacerFields_Open(Listbox* control)
+{
+    control->setColumnCheckable(1, true);
+    control->setHeadings({Translations::t_field(), Translations::t_visible()});
+}
+
+bool GeneralConfigPage::Listbox_GC_EditRacerFields_CellBackgroundPaint(Listbox*, QPainter& g, int row, int)
+{
+    // The painter is clipped to the cell.
+    if (row % 2 == 0) {
+        g.fillRect(g.clipBoundingRect(), kEvenRowColor);
+    }
+    return false;
+}
+
+void GeneralConfigPage::Listbox_GC_EditRacerFields_CellAction(Listbox* control, int row, int column)
+{
+    if (!windowOpened || column != 1 || row < 0 || row >= int(std::size(kRacerFieldPreferences))) {
+        return;
+    }
+    const QString shown = control->cellCheck(row, column) ? QStringLiteral("*") : QStringLiteral("0");
+    m_preferences.write(QString::fromLatin1(kRacerFieldPreferences[row]), shown);
+    emit editRacerFieldsChanged();
+}
+
+void GeneralConfigPage::PopupMenu_GC_rowSpacing_Open(PopupMenu* control)
+{
+    selectText(*control, QString::number(m_preferences.rowSpacing));
+}
+
+void GeneralConfigPage::PopupMenu_GC_rowSpacing_Change(PopupMenu* control)
+{
+    if (!windowOpened || control->listIndex() < 0) {
+        return;
+    }
+    const int spacing = control->currentText().toInt();
+    m_preferences.rowSpacing = spacing;
+    m_preferences.write(QStringLiteral("rowSpacing"), spacing);
+    emit rowSpacingChanged(spacing);
+}
+
+void GeneralConfigPage::CheckBox_ST_DisableLiveGraphing_Action(CheckBox* control)
+{
+    if (windowOpened) {
+        m_preferences.write(QStringLiteral("disableLiveGraphing"), control->isChecked());
+    }
+}
+
+void GeneralConfigPage::CheckBox_GC_RacerColors_Action(CheckBox* control)
+{
+    if (!windowOpened) {
+        return;
+    }
+    m_preferences.write(QStringLiteral("editRacersColor"), control->isChecked() ? "*" : "0");
+    emit editRacerFieldsChanged();
+}
+
+void GeneralConfigPage::PopupMenu1_GC_SelectTheme_Open(PopupMenu* control)
+{
+    control->addItems(m_theme.listThemes());
+    const QString stored = m_preferences.readS(QStringLiteral("themeName"));
+    if (stored.isEmpty()) {
+        control->setListIndex(control->count() > 0 ? 0 : -1);
+    } else {
+        selectText(*control, stored);
+    }
+}
+
+void GeneralConfigPage::PopupMenu1_GC_SelectTheme_Change(PopupMenu* control)
+{
+    if (!windowOpened || control->listIndex() < 0) {
+        return;
+    }
+    const QString name = control->currentText();
+    m_preferences.write(QStringLiteral("themeName"), name);
+    m_theme.set(name);
+}
+
+// The theme editor is a window of its own.
+void GeneralConfigPage::PushButton_GC_EditTheme_Action(PushButton*) {}
+
+void GeneralConfigPage::PopupMenu1_GC_ClosePrompt_Open(PopupMenu* control)
+{
+    const QString stored = m_preferences.readS(QStringLiteral("closePrompt"));
+    for (int row = 0; row < int(std::size(kClosePrompts)); ++row) {
+        if (stored.compare(QLatin1String(kClosePrompts[row]), Qt::CaseInsensitive) == 0) {
+            control->setListIndex(row);
+            return;
+        }
+    }
+}
+
+void GeneralConfigPage::PopupMenu1_GC_ClosePrompt_Change(PopupMenu* control)
+{
+    const int row = control->listIndex();
+    if (windowOpened && row >= 0 && row < int(std::size(kClosePrompts))) {
+        m_preferences.write(QStringLiteral("closePrompt"), kClosePrompts[row]);
+    }
+}
+
+// Hardware
+
+QString GeneralConfigPage::lapTimeFormatFor(int accuracyRow, const QString& make)
+{
+    if (accuracyRow == 2) {
+        return QStringLiteral("0.000");
+    }
+    if (accuracyRow == 0) {
+        for (const char* thousandths : kThousandthsMakes) {
+            if (make == QLatin1String(thousandths)) {
+                return QStringLiteral("0.000");
+            }
+        }
+    }
+    return QStringLiteral("0.00");
+}
+
+void GeneralConfigPage::applyAccuracy(int row)
+{
+    m_preferences.write(QStringLiteral("lapTimeSetting"), row);
+    m_preferences.lapTimeFormat = lapTimeFormatFor(row, m_preferences.hardwareType);
+}
+
+void GeneralConfigPage::PopupMenu1_GC_HWType_Open(PopupMenu* control)
+{
+    selectText(*control, m_preferences.hardwareType);
+}
+
+void GeneralConfigPage::PopupMenu1_GC_HWType_Change(PopupMenu* control)
+{
+    if (!windowOpened || control->listIndex() < 0) {
+        return;
+    }
+    const QString make = control->currentText();
+    m_preferences.hardwareType = make;
+    m_preferences.write(QStringLiteral("hardwareType"), make);
+    // The accuracy goes back to automatic, and the automatic format follows the new make even
+    // when the accuracy showed automatic already.
+    if (PopupMenu_GC_HWAccuracy()->listIndex() == 0) {
+        applyAccuracy(0);
+    } else {
+        PopupMenu_GC_HWAccuracy()->setListIndex(0);
+    }
+    emit hardwareTypeChanged(make);
+}
+
+void GeneralConfigPage::PopupMenu_GC_HWAccuracy_Change(PopupMenu* control)
+{
+    if (windowOpened && control->listIndex() >= 0) {
+        applyAccuracy(control->listIndex());
+    }
+}
+
+QStringList GeneralConfigPage::portNames() const
+{
+    QStringList names;
+    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts()) {
+        names.append(port.portName());
+    }
+    QStringList known = {m_preferences.readS(QStringLiteral("comPort")),
+                         m_preferences.readS(QStringLiteral("secondaryComPort")),
+                         m_preferences.relayPort};
+    known += m_typedPorts;
+    for (const QString& path : std::as_const(known)) {
+        if (isPortPath(path) && !names.contains(path)) {
+            names.append(path);
+        }
+    }
+    return names;
+}
+
+PopupMenu* GeneralConfigPage::portPopup(Port port) const
+{
+    switch (port) {
+    case Port::LapCounter:
+        return selectDevicePopUpMenu();
+    case Port::SecondLapCounter:
+        return secondarySelectDevicePopUpMenu();
+    case Port::RelayBoard:
+        return PopUpMenu_GC_RelayBoard();
+    }
+    return nullptr;
+}
+
+void GeneralConfigPage::fillPortPopup(PopupMenu& popup, const QString& selected)
+{
+    if (!popup.isEditable()) {
+        // A port the system does not list can be typed by its path.
+        popup.setEditable(true);
+        popup.setInsertPolicy(QComboBox::NoInsert);
+        popup.setCompleter(nullptr);
+        connect(popup.lineEdit(), &QLineEdit::returnPressed, this, [this, &popup] {
+            const QString typed = popup.currentText().trimmed();
+            if (addTypedPort(typed)) {
+                popup.setListIndex(popup.findText(typed, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+            }
+        });
+    }
+    popup.clear();
+    popup.addItems(portNames());
+    popup.addItem(QString());
+    popup.setListIndex(popup.findText(selected, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+}
+
+void GeneralConfigPage::refillPortPopups()
+{
+    for (const Port port : {Port::LapCounter, Port::SecondLapCounter, Port::RelayBoard}) {
+        PopupMenu* popup = portPopup(port);
+        const int row = popup->listIndex();
+        const QString shown = popup->currentText();
+        fillPortPopup(*popup, row >= 0 ? popup->itemText(row) : QString());
+        if (row < 0) {
+            popup->setListIndex(-1);
+        }
+        popup->setEditText(shown);
+    }
+}
+
+bool GeneralConfigPage::addTypedPort(const QString& name)
+{
+    if (portNames().contains(name)) {
+        return true;
+    }
+    if (!isPortPath(name)) {
+        return false;
+    }
+    m_typedPorts.append(name);
+    refillPortPopups();
+    return true;
+}
+
+void GeneralConfigPage::selectDevicePopUpMenu_Open(PopupMenu* control)
+{
+    // Opening the stored port again belongs to the lap input.
+    const QString stored = m_preferences.readS(QStringLiteral("comPort"));
+    fillPortPopup(*control, namesAPort(stored) ? stored : QString());
+    if (!namesAPort(stored)) {
+        control->setListIndex(-1);
+    }
+}
+
+void GeneralConfigPage::secondarySelectDevicePopUpMenu_Open(PopupMenu* control)
+{
+    // The second lap counter never shares the first one's port or the relay board's.
+    const QString stored = m_preferences.readS(QStringLiteral("secondaryComPort"));
+    const bool shared = stored == m_preferences.readS(QStringLiteral("comPort")) || stored == m_preferences.relayPort;
+    const bool chosen = namesAPort(stored) && !shared;
+    fillPortPopup(*control, chosen ? stored : QString());
+    if (!chosen) {
+        control->setListIndex(-1);
+    }
+}
+
+void GeneralConfigPage::PopUpMenu_GC_RelayBoard_Open(PopupMenu* control)
+{
+    const QString stored = m_preferences.relayPort;
+    if (namesAPort(stored) && (stored == m_preferences.readS(QStringLiteral("comPort")) ||
+                               stored == m_preferences.readS(QStringLiteral("secondaryComPort")))) {
+        m_preferences.relayPort.clear();
+        m_preferences.write(QStringLiteral("relayPort"), QString());
+    }
+    // The empty row stands for no relay board; "None" matches no row.
+    fillPortPopup(*control, m_preferences.relayPort);
+}
+
+void GeneralConfigPage::selectDevicePopUpMenu_Change(PopupMenu* control)
+{
+    if (windowOpened) {
+        openButton()->setEnabled(control->listIndex() >= 0);
+    }
+}
+
+void GeneralConfigPage::secondarySelectDevicePopUpMenu_Change(PopupMenu* control)
+{
+    if (windowOpened) {
+        secondaryOpenButton()->setEnabled(control->listIndex() >= 0);
+    }
+}
+
+void GeneralConfigPage::PopUpMenu_GC_RelayBoard_Change(PopupMenu* control)
+{
+    if (windowOpened) {
+        PushButton_GC_RelaySave()->setEnabled(control->listIndex() >= 0);
+    }
+}
+
+void GeneralConfigPage::requestPortSave(Port port)
+{
+    PopupMenu& popup = *portPopup(port);
+    const QString name = popup.currentText().trimmed();
+    if (name.isEmpty() || !addTypedPort(name)) {
+        GM_MsgBox(Translations::t_couldnotopen());
+        return;
+    }
+    popup.setListIndex(popup.findText(name, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+    emit portSaveRequested(port, name);
+}
+
+void GeneralConfigPage::openButton_Action(PushButton*)
+{
+    requestPortSave(Port::LapCounter);
+}
+
+void GeneralConfigPage::secondaryOpenButton_Action(PushButton*)
+{
+    requestPortSave(Port::SecondLapCounter);
+}
+
+void GeneralConfigPage::PushButton_GC_RelaySave_Action(PushButton*)
+{
+    requestPortSave(Port::RelayBoard);
+}
+
+// Database. The make and model editor, the racer exchange files, the inventory report and the
+// clean-up belong to the racer management and the settings.
+
+void GeneralConfigPage::PushButton_EditMakeModel_Action(PushButton*) {}
+
+void GeneralConfigPage::PushButton_GC_RacerImport_Action(PushButton*) {}
+
+void GeneralConfigPage::PushButton_GC_RacerExport_Action(PushButton*) {}
+
+void GeneralConfigPage::PushButton_GC_RacerInventory_Action(PushButton*) {}
+
+void GeneralConfigPage::PushButton_GC_Maint_Action(PushButton*) {}
+
+void GeneralConfigPage::PushButton_GC_Maint_Open(PushButton* control)
+{
+    if (control->text().size() > kLongestFullSizeMaintCaption) {
+        QFont font = control->font();
+        font.setPixelSize(11);
+        control->setFont(font);
+    }
+}
+
+// E-mail
+
+void GeneralConfigPage::EditField_GC_EmailServer_TextChange(TextField* control)
+{
+    if (windowOpened) {
+        m_preferences.write(QStringLiteral("emailServer"), control->text());
+    }
+}
+
+bool GeneralConfigPage::EditField_GC_EmailServer_KeyDown(TextField*, const QString& key)
+{
+    return !AllowedTextFilter::accepts(key);
+}
+
+void GeneralConfigPage::EditField_GC_EmailPort_TextChange(TextField* control)
+{
+    if (windowOpened) {
+        m_preferences.write(QStringLiteral("emailPort"), control->text().toInt());
+    }
+}
+
+void GeneralConfigPage::CheckBox_GC_EmailSSL_Action(CheckBox* control)
+{
+    if (windowOpened) {
+        m_preferences.write(QStringLiteral("emailEncrypt"), control->isChecked());
+    }
+}
+
+void GeneralConfigPage::EditField_GC_EmailAdmins_TextChange(TextField* control)
+{
+    if (windowOpened) {
+        m_preferences.write(QStringLiteral("emailAdmins"), control->text());
+    }
+}
+
+bool GeneralConfigPage::EditField_GC_EmailAdmins_KeyDown(TextField*, const QString& key)
+{
+    return !AllowedTextFilter::accepts(key, QStringLiteral("@,"));
+}
+
+void GeneralConfigPage::EditField_GC_EmailUsername_TextChange(TextField* control)
+{
+    if (windowOpened) {
+        m_preferences.write(QStringLiteral("emailUsername"), control->text());
+    }
+}
+
+bool GeneralConfigPage::EditField_GC_EmailUsername_KeyDown(TextField*, const QString& key)
+{
+    return !AllowedTextFilter::accepts(key, QStringLiteral("@"));
+}
+
+void GeneralConfigPage::EditField_GC_EmailPassword_TextChange(TextField* control)
+{
+    if (windowOpened) {
+        m_preferences.write(QStringLiteral("emailPassword"), control->text());
+    }
+}
+
+void GeneralConfigPage::PopupMenu_GC_EmailRecipients_Open(PopupMenu* control)
+{
+    const int stored = m_preferences.readI(QStringLiteral("emailRecipients"));
+    if (stored >= 0 && stored < control->count()) {
+        control->setListIndex(stored);
+    }
+}
+
+void GeneralConfigPage::PopupMenu_GC_EmailRecipients_Change(PopupMenu* control)
+{
+    if (windowOpened && control->listIndex() >= 0) {
+        m_preferences.write(QStringLiteral("emailRecipients"), control->listIndex());
+    }
+}
+
+void GeneralConfigPage::PopupMenu_GC_EmailReports_Open(PopupMenu* control)
+{
+    const int stored = m_preferences.readI(QStringLiteral("emailRaceReports"));
+    if (stored >= 0 && stored < control->count()) {
+        control->setListIndex(stored);
+    }
+}
+
+void GeneralConfigPage::PopupMenu_GC_EmailReports_Change(PopupMenu* control)
+{
+    if (windowOpened && control->listIndex() >= 0) {
+        m_preferences.write(QStringLiteral("emailRaceReports"), QString::number(control->listIndex()));
+    }
+}
+
+void GeneralConfigPage::EditField_GC_EmailFrom_TextChange(TextField* control)
+{
+    if (windowOpened) {
+        m_preferences.write(QStringLiteral("emailFrom"), control->text());
+    }
+}
+
+bool GeneralConfigPage::EditField_GC_EmailFrom_KeyDown(TextField*, const QString& key)
+{
+    return !AllowedTextFilter::accepts(key, QStringLiteral("@"));
+}
+
+void GeneralConfigPage::PushButton_GC_EmailTest_Action(PushButton*)
+{
+    const std::pair<TextField*, QString (*)(const QString&)> required[] = {
+        {EditField_GC_EmailFrom(), &Translations::t_youmustsetfrom},
+        {EditField_GC_EmailUsername(), &Translations::t_youmustsetusername},
+        {EditField_GC_EmailPassword(), &Translations::t_youmustsetpassword},
+        {EditField_GC_EmailServer(), &Translations::t_youmustsetserver},
+        {EditField_GC_EmailPort(), &Translations::t_youmustsetport},
+    };
+    for (const auto& [field, message] : required) {
+        if (field->text().isEmpty()) {
+            GM_MsgBox(message(QString()));
+            return;
+        }
+    }
+    emit emailRequested(Translations::t_testfrombrenmoor(),
+                        Translations::t_thistestverifyemail(),
+                        m_preferences.readS(QStringLiteral("emailFrom")));
+}

@@ -1,14 +1,89 @@
 #pragma once
 
+#include <QString>
+#include <QStringList>
+
 #include "ui/main/WindowPage.h"
 
-/// Page 6 of the page panel (GC): clubs, general settings, display, hardware, database and e-mail.
+/// Page 6 of the page panel (GC): clubs, general settings, display, hardware, database and
+/// e-mail, in six group boxes.
+///
+/// Every setting is written to its preference as soon as it changes, once the window has opened
+/// (windowOpened); the choices made while the window opens write nothing. What a setting needs
+/// beyond its preference (laying out the race-screen rows or the edit-racers form, the sound
+/// threads, opening a port, sending mail) leaves the page as a signal.
 class GeneralConfigPage final : public WindowPage
 {
     Q_OBJECT
 
 public:
+    /// The three serial ports the hardware group chooses.
+    enum class Port
+    {
+        LapCounter,
+        SecondLapCounter,
+        RelayBoard,
+    };
+    Q_ENUM(Port)
+
     GeneralConfigPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent = nullptr);
+
+    /// Set by the window once its open handler has filled every page; until then no change of a
+    /// control writes a preference.
+    bool windowOpened = false;
+
+    /// The window heights at and above which the group boxes stand at their upper tops.
+    static constexpr int kTallWindowHeight = 600;
+
+    /// Places the two rows of group boxes for the window's content height: tops 100 and 350 from
+    /// 600 pixels up, 92 and 330 below; the boxes keep their lefts and sizes, their contents ride
+    /// along.
+    void placeGroupBoxes(int windowHeight);
+
+    /// The ports the three port pop-ups offer, in this order: the system's serial ports as it
+    /// lists them, then the ports known by path that it does not list (pseudo-terminals and the
+    /// like): a stored port of any of the three rows and each path typed into a pop-up, while
+    /// the path exists.
+    QStringList portNames() const;
+
+    /// Takes a typed port path into all three pop-ups when it names an existing file and is not
+    /// offered yet; true when the name is offered afterwards.
+    bool addTypedPort(const QString& name);
+
+    /// The lap-time format of an accuracy row for a make: row 1 "0.00", row 2 "0.000", row 0
+    /// (automatic) "0.000" for the makes that time in thousandths, "0.00" for the others.
+    static QString lapTimeFormatFor(int accuracyRow, const QString& make);
+
+signals:
+    /// The audio box changed: start (on) or stop the speech and sound queues.
+    void audioSwitched(bool on);
+    /// The default row spacing changed: lay the race-screen rows out again.
+    void rowSpacingChanged(int spacing);
+    /// The racer fields or racer colours to show changed: lay the edit-racers form out again.
+    void editRacerFieldsChanged();
+    /// Another lap-counter make was chosen (the scan controls of the edit-racers page follow it).
+    void hardwareTypeChanged(const QString& make);
+    /// A save button was pressed for an offered port: open it for its row and store it.
+    void portSaveRequested(GeneralConfigPage::Port port, const QString& name);
+    /// The test button found the settings complete: send this message.
+    void emailRequested(const QString& subject, const QString& body, const QString& recipient);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    /// Fills a port pop-up with portNames() and one empty row and selects the row named
+    /// `selected` (none when no row has that name); makes it take typed paths.
+    void fillPortPopup(PopupMenu& popup, const QString& selected);
+    /// The port pop-up of a row.
+    PopupMenu* portPopup(Port port) const;
+    /// Fills the three port pop-ups again, keeping what each shows.
+    void refillPortPopups();
+    void requestPortSave(Port port);
+    /// Stores the accuracy row and sets the lap-time format for the current make.
+    void applyAccuracy(int row);
+
+    QStringList m_typedPorts;
 
 #define BRENMOOR_CONTROLS "ui/main/GeneralConfigPage.def"
 #include "ui/widgets/ControlDeclarations.inc"

@@ -135,10 +135,8 @@ void applyTexts(QWidget& widget, const ControlSpec& spec, QStringList& problems)
     if (texts.isEmpty()) {
         return;
     }
-    const QStringList entries = resolveEntries(texts, QLatin1Char('\r'), problems, name);
-    if (auto* label = qobject_cast<Label*>(&widget)) {
-        label->setText(entries.join(QLatin1Char('\n')));
-    } else if (auto* list = qobject_cast<Listbox*>(&widget)) {
+    if (auto* list = qobject_cast<Listbox*>(&widget)) {
+        // A list's entries are rows of cells: each cell is a text of its own.
         bool headings = !hasSetting(spec, QStringLiteral("noheading"));
         for (const QString& row : texts.split(QLatin1Char('\r'))) {
             const QStringList cells = resolveEntries(row, QLatin1Char('\t'), problems, name);
@@ -149,6 +147,11 @@ void applyTexts(QWidget& widget, const ControlSpec& spec, QStringList& problems)
                 list->addRow(cells);
             }
         }
+        return;
+    }
+    const QStringList entries = resolveEntries(texts, QLatin1Char('\r'), problems, name);
+    if (auto* label = qobject_cast<Label*>(&widget)) {
+        label->setText(entries.join(QLatin1Char('\n')));
     } else if (auto* popup = qobject_cast<PopupMenu*>(&widget)) {
         popup->addItems(entries);
     } else if (auto* field = qobject_cast<TextField*>(&widget)) {

@@ -51,6 +51,7 @@ public:
             painter->restore();
         }
         bool textDrawn = false;
+        QColor textColor;
         if (m_list->onCellTextPaint) {
             const QFontMetrics metrics(option.font);
             const int baseline = (option.rect.height() + metrics.ascent() - metrics.descent()) / 2;
@@ -58,7 +59,11 @@ public:
             painter->setClipRect(option.rect);
             painter->translate(option.rect.topLeft());
             painter->setFont(option.font);
+            const QColor pen = painter->pen().color();
             textDrawn = m_list->onCellTextPaint(*painter, row, column, 3, baseline);
+            if (painter->pen().color() != pen) {
+                textColor = painter->pen().color();
+            }
             painter->restore();
         }
         if (textDrawn) {
@@ -68,6 +73,12 @@ public:
             cell.text.clear();
             QStyle* style = cell.widget ? cell.widget->style() : QApplication::style();
             style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+        } else if (textColor.isValid()) {
+            // The hook chose the text's colour and leaves the drawing to the list.
+            QStyleOptionViewItem cell = option;
+            cell.palette.setColor(QPalette::Text, textColor);
+            cell.palette.setColor(QPalette::HighlightedText, textColor);
+            QStyledItemDelegate::paint(painter, cell, index);
         } else {
             QStyledItemDelegate::paint(painter, option, index);
         }

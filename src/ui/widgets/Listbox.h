@@ -94,7 +94,8 @@ public:
     /// A click on a cell, x and y in the cell's pixels; true when the handler has dealt with it.
     std::function<bool(int row, int column, int x, int y)> onCellClick;
     std::function<bool(QPainter& g, int row, int column)> onCellBackgroundPaint;
-    /// x and y are where the list would draw the text (left edge, baseline).
+    /// x and y are where the list would draw the text (left edge, baseline). A hook that
+    /// returns false after setting the painter's pen colour has the list draw the text in it.
     std::function<bool(QPainter& g, int row, int column, int x, int y)> onCellTextPaint;
     /// Sets result below, at or above 0 when row1 sorts before, with or after row2; returns
     /// false to let the list compare the texts.

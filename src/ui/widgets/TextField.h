@@ -38,13 +38,23 @@ public:
 
     std::function<void()> onTextChange;
     /// A typed key as text (Return is "\r", Backspace "\b"); true swallows it. Keys without
-    /// text and the Ctrl/Meta shortcuts never reach it.
+    /// text and the Ctrl/Meta shortcuts never reach it. Pasted or dropped text reaches it one
+    /// character at a time, and only the characters it lets through are inserted.
     std::function<bool(const QString& key)> onKeyDown;
+
+    /// The text with every character the KeyDown hook swallows left out (all of it without a hook).
+    QString keyFiltered(const QString& text) const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    /// Inserts the clipboard's text (or the selection's) at the caret, filtered like typing.
+    void pasteFiltered(int mode);
+
     QString m_mask;
     QString m_format;
 };

@@ -1,0 +1,5 @@
+#include "ui/main/eventControlTree.h"
+
+eventControlTree::eventControlTree(QWidget* parent)
+    : Container(parent)
+{}

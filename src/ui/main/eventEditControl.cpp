@@ -1,0 +1,5 @@
+#include "ui/main/eventEditControl.h"
+
+eventEditControl::eventEditControl(QWidget* parent)
+    : Container(parent)
+{}

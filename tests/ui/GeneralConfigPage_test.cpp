@@ -1,0 +1,369 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QSerialPortInfo>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "PtyPair.h"
+#include "WindowFixture.h"
+#include "race/raceObject.h"
+#include "texts/Translations.h"
+#include "themes/theme.h"
+#include "ui/main/GeneralConfigPage.h"
+
+namespace {
+
+QStringList itemsOf(const PopupMenu& popup)
+{
+    QStringList items;
+    for (int i = 0; i < popup.count(); ++i) {
+        items.append(popup.itemText(i));
+    }
+    return items;
+}
+
+QStringList systemPorts()
+{
+    QStringList names;
+    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts()) {
+        names.append(port.portName());
+    }
+    return names;
+}
+
+} // namespace
+
+class GeneralConfigPageTest : public WindowFixture
+{
+protected:
+    /// A page as the window leaves it once opened: built, Open handlers run, windowOpened set.
+    std::unique_ptr<GeneralConfigPage> openedPage()
+    {
+        auto page = std::make_unique<GeneralConfigPage>(*G_Preferences->theRaceObject, *G_Preferences, m_look);
+        page->resize(1024, 677);
+        page->buildControls(QPoint(0, 91));
+        page->runOpenHandlers();
+        page->windowOpened = true;
+        return page;
+    }
+
+    theme m_look;
+};
+
+TEST_F(GeneralConfigPageTest, PortsKnownByPathAppearInAllThreePortPopups)
+{
+    PtyPair stored;
+    PtyPair typed;
+    ASSERT_TRUE(stored.isReady()) << stored.errorText().toStdString();
+    ASSERT_TRUE(typed.isReady()) << typed.errorText().toStdString();
+    G_Preferences->write("comPort", stored.driverPath());
+    G_Preferences->write("secondaryComPort", "none");
+    G_Preferences->relayPort = QStringLiteral("None");
+
+    auto page = openedPage();
+    PopupMenu* popups[] = {
+        page->selectDevicePopUpMenu(), page->secondarySelectDevicePopUpMenu(), page->PopUpMenu_GC_RelayBoard()};
+    for (PopupMenu* popup : popups) {
+        EXPECT_EQ(itemsOf(*popup), (systemPorts() + QStringList{stored.driverPath(), QString()}))
+            << "the system's ports, the stored pty, one empty row: " << popup->objectName().toStdString();
+    }
+    EXPECT_EQ(page->selectDevicePopUpMenu()->currentText(), stored.driverPath()) << "the stored port is chosen";
+    EXPECT_EQ(page->secondarySelectDevicePopUpMenu()->listIndex(), -1);
+    EXPECT_EQ(page->PopUpMenu_GC_RelayBoard()->listIndex(), -1) << "\"None\" matches no row";
+
+    // A path typed into one pop-up is offered by all three.
+    QLineEdit* relayText = page->PopUpMenu_GC_RelayBoard()->lineEdit();
+    ASSERT_NE(relayText, nullptr);
+    relayText->clear();
+    QTest::keyClicks(relayText, typed.driverPath());
+    QTest::keyClick(relayText, Qt::Key_Return);
+    for (PopupMenu* popup : popups) {
+        EXPECT_TRUE(itemsOf(*popup).contains(typed.driverPath())) << popup->objectName().toStdString();
+        EXPECT_EQ(itemsOf(*popup).last(), QString()) << "the empty row stays last";
+    }
+    EXPECT_EQ(page->PopUpMenu_GC_RelayBoard()->currentText(), typed.driverPath());
+    EXPECT_EQ(page->PopUpMenu_GC_RelayBoard()->listIndex(),
+              itemsOf(*page->PopUpMenu_GC_RelayBoard()).indexOf(typed.driverPath()));
+    EXPECT_EQ(page->selectDevicePopUpMenu()->currentText(), stored.driverPath()) << "the others keep their choice";
+    EXPECT_EQ(page->secondarySelectDevicePopUpMenu()->listIndex(), -1);
+
+    // Saving opens only what exists.
+    QSignalSpy saves(page.get(), &GeneralConfigPage::portSaveRequested);
+    s_program->notes.notices.clear();
+    page->PopUpMenu_GC_RelayBoard()->setEditText(QStringLiteral("/no/such/port"));
+    QTest::mouseClick(page->PushButton_GC_RelaySave(), Qt::LeftButton);
+    EXPECT_EQ(s_program->notes.notices, QStringList{Translations::t_couldnotopen()});
+    EXPECT_TRUE(saves.isEmpty());
+    EXPECT_FALSE(itemsOf(*page->selectDevicePopUpMenu()).contains("/no/such/port"));
+
+    page->PopUpMenu_GC_RelayBoard()->setListIndex(page->PopUpMenu_GC_RelayBoard()->findText(typed.driverPath()));
+    QTest::mouseClick(page->PushButton_GC_RelaySave(), Qt::LeftButton);
+    ASSERT_EQ(saves.size(), 1);
+    EXPECT_EQ(saves[0].at(0).value<GeneralConfigPage::Port>(), GeneralConfigPage::Port::RelayBoard);
+    EXPECT_EQ(saves[0].at(1).toString(), typed.driverPath());
+
+    QTest::mouseClick(page->openButton(), Qt::LeftButton);
+    ASSERT_EQ(saves.size(), 2);
+    EXPECT_EQ(saves[1].at(0).value<GeneralConfigPage::Port>(), GeneralConfigPage::Port::LapCounter);
+    EXPECT_EQ(saves[1].at(1).toString(), stored.driverPath());
+    G_Preferences->write("comPort", "none");
+}
+
+TEST_F(GeneralConfigPageTest, AStoredPortSharedWithTheLapCounterLeavesTheRelayBoard)
+{
+    PtyPair pty;
+    ASSERT_TRUE(pty.isReady()) << pty.errorText().toStdString();
+    G_Preferences->write("comPort", pty.driverPath());
+    G_Preferences->write("secondaryComPort", pty.driverPath());
+    G_Preferences->relayPort = pty.driverPath();
+    auto page = openedPage();
+    EXPECT_EQ(page->selectDevicePopUpMenu()->currentText(), pty.driverPath());
+    EXPECT_EQ(page->secondarySelectDevicePopUpMenu()->listIndex(), -1);
+    EXPECT_EQ(G_Preferences->relayPort, QString());
+    EXPECT_NE(G_Preferences->readS("relayPort"), pty.driverPath()) << "the stored relay port is emptied";
+    EXPECT_EQ(page->PopUpMenu_GC_RelayBoard()->currentText(), QString()) << "the empty row: no relay board";
+    G_Preferences->write("comPort", "none");
+    G_Preferences->write("secondaryComPort", "none");
+    G_Preferences->write("relayPort", "none");
+    G_Preferences->relayPort = QStringLiteral("none");
+}
+
+namespace {
+
+/// One key of a key case: a character (typed as itself) or a key with modifiers.
+struct Stroke
+{
+    int key;
+    Qt::KeyboardModifiers modifiers = {};
+};
+
+struct KeyCase
+{
+    const char* what;
+    TextField* (GeneralConfigPage::*field)() const;
+    QString start;
+    std::vector<Stroke> strokes;
+    QString expected;
+};
+
+} // namespace
+
+TEST_F(GeneralConfigPageTest, KeyFiltersLetAllowedKeysEditingKeysAndShortcutsThrough)
+{
+    auto page = openedPage();
+    page->show();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+
+    using P = GeneralConfigPage;
+    const Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
+    const KeyCase cases[] = {
+        {"letter in club name", &P::EditField_GC_ClubName, "", {{'a'}, {'Z'}, {'7'}, {' '}, {'-'}}, "aZ7 -"},
+        {"! in club name", &P::EditField_GC_ClubName, "", {{'!'}, {'/'}, {'@'}}, ""},
+        {"@ , in server", &P::EditField_GC_EmailServer, "x", {{'@'}, {','}, {'.'}}, "x."},
+        {"@ , in user name", &P::EditField_GC_EmailUsername, "", {{'@'}, {','}}, "@"},
+        {"@ , in from address", &P::EditField_GC_EmailFrom, "", {{'@'}, {','}}, "@"},
+        {"@ , in admin addresses", &P::EditField_GC_EmailAdmins, "", {{'@'}, {','}}, "@,"},
+        {"any key in password", &P::EditField_GC_EmailPassword, "", {{'!'}, {'@'}, {','}}, "!@,"},
+        {"port takes digits only", &P::EditField_GC_EmailPort, "", {{'2'}, {'x'}, {'5'}}, "25"},
+        {"Home", &P::EditField_GC_ClubName, "abc", {{Qt::Key_Home}, {'x'}}, "xabc"},
+        {"End", &P::EditField_GC_ClubName, "abc", {{Qt::Key_Home}, {Qt::Key_End}, {'x'}}, "abcx"},
+        {"arrows", &P::EditField_GC_ClubName, "abc", {{Qt::Key_Left}, {Qt::Key_Up}, {'x'}}, "abxc"},
+        {"backspace", &P::EditField_GC_ClubName, "abc", {{Qt::Key_Backspace}}, "ab"},
+        {"forward delete", &P::EditField_GC_ClubName, "abc", {{Qt::Key_Home}, {Qt::Key_Delete}}, "bc"},
+        {"function key", &P::EditField_GC_ClubName, "abc", {{Qt::Key_F5}, {'d'}}, "abcd"},
+        {"select all", &P::EditField_GC_EmailServer, "abc", {{Qt::Key_A, ctrl}, {'q'}}, "q"},
+        {"undo", &P::EditField_GC_EmailServer, "abc", {{'d'}, {Qt::Key_Z, ctrl}}, "abc"},
+        {"copy and paste",
+         &P::EditField_GC_EmailServer,
+         "abc",
+         {{Qt::Key_A, ctrl}, {Qt::Key_C, ctrl}, {Qt::Key_End}, {Qt::Key_V, ctrl}},
+         "abcabc"},
+        {"cut", &P::EditField_GC_EmailServer, "abc", {{Qt::Key_A, ctrl}, {Qt::Key_X, ctrl}}, ""},
+    };
+    for (const KeyCase& c : cases) {
+        TextField* field = (page.get()->*c.field)();
+        field->setText(c.start);
+        field->setFocus();
+        for (const Stroke& stroke : c.strokes) {
+            if (stroke.key < 0x80) {
+                QTest::keyClick(field, char(stroke.key), stroke.modifiers);
+            } else {
+                QTest::keyClick(field, Qt::Key(stroke.key), stroke.modifiers);
+            }
+        }
+        EXPECT_EQ(field->text(), c.expected) << c.what;
+    }
+
+    // Pasted text passes the field's filter one character at a time.
+    const std::pair<TextField* (P::*)() const, QString> pastes[] = {
+        {&P::EditField_GC_EmailServer, "abcd"},
+        {&P::EditField_GC_EmailUsername, "a@bcd"},
+        {&P::EditField_GC_EmailAdmins, "a@b,cd"},
+        {&P::EditField_GC_EmailPassword, "a@b,c!\td"},
+    };
+    for (const auto& [accessor, expected] : pastes) {
+        TextField* field = (page.get()->*accessor)();
+        QApplication::clipboard()->setText(QStringLiteral("a@b,c!\td"));
+        field->clear();
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_V, ctrl);
+        EXPECT_EQ(field->text(), expected) << field->objectName().toStdString() << " Ctrl+V";
+        field->clear();
+        QTest::keyClick(field, Qt::Key_Insert, Qt::ShiftModifier);
+        EXPECT_EQ(field->text(), expected) << field->objectName().toStdString() << " Shift+Insert";
+    }
+
+    // Tab leaves the field for the next in the designed order.
+    page->EditField_GC_EmailServer()->setFocus();
+    QTest::keyClick(page->EditField_GC_EmailServer(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), page->EditField_GC_EmailPort());
+}
+
+TEST_F(GeneralConfigPageTest, GroupBoxesStandAtTheirTwoHeights)
+{
+    mainWindow& w = window();
+    w.PagePanel1()->setValue(mainWindow::kStartPage);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    GeneralConfigPage& page = *w.generalConfigPage();
+    const QList<GroupBox*> upper = {
+        page.GroupBox_GC_Clubs(), page.GroupBox_GC_GeneralSettings(), page.GroupBox_GC_GUI()};
+    const QList<GroupBox*> lower = {page.GroupBox_GC_Hardware(), page.GroupBox_GC_Database(), page.GroupBox_GC_Email()};
+    auto top = [&](QWidget* control) { return control->mapTo(&w, QPoint(0, 0)).y(); };
+
+    // Resized while another page shows: the page places its boxes when it comes to the front.
+    w.resize(1024, 599);
+    w.PagePanel1()->setValue(mainWindow::kGeneralConfigPage);
+    const std::pair<int, std::pair<int, int>> heights[] = {
+        {599, {92, 330}},
+        {400, {92, 330}},
+        {600, {100, 350}},
+        {768, {100, 350}},
+        {900, {100, 350}},
+        {500, {92, 330}},
+        {768, {100, 350}},
+    };
+    for (const auto& [height, tops] : heights) {
+        w.resize(1024, height);
+        for (GroupBox* box : upper) {
+            EXPECT_EQ(top(box), tops.first) << height << " " << box->objectName().toStdString();
+            EXPECT_EQ(box->height(), 238);
+        }
+        for (GroupBox* box : lower) {
+            EXPECT_EQ(top(box), tops.second) << height << " " << box->objectName().toStdString();
+            EXPECT_EQ(box->height(), 250);
+        }
+        // The contents ride with their box, the locked ones too.
+        EXPECT_EQ(top(page.PushButton_GC_EmailTest()), tops.second + 565 - 350) << height;
+        EXPECT_EQ(top(page.Listbox_GC_EditRacerFields()), tops.first + 134 - 100) << height;
+        EXPECT_EQ(top(page.EditField_GC_ClubName()), tops.first + 159 - 100) << height;
+    }
+    w.PagePanel1()->setValue(mainWindow::kStartPage);
+    w.hide();
+}
+
+TEST_F(GeneralConfigPageTest, SettingsAreWrittenOnlyOnceTheWindowHasOpened)
+{
+    auto page = openedPage();
+    page->windowOpened = false;
+    QSignalSpy spacing(page.get(), &GeneralConfigPage::rowSpacingChanged);
+    const int stored = G_Preferences->readI("rowSpacing");
+    page->PopupMenu_GC_rowSpacing()->setCurrentText("5");
+    page->EditField_GC_ClubName()->setText("Not Yet");
+    EXPECT_EQ(G_Preferences->readI("rowSpacing"), stored);
+    EXPECT_NE(G_Preferences->readS("clubName"), "Not Yet");
+    EXPECT_TRUE(spacing.isEmpty());
+
+    page->windowOpened = true;
+    page->PopupMenu_GC_rowSpacing()->setCurrentText("-3");
+    EXPECT_EQ(G_Preferences->readI("rowSpacing"), -3);
+    EXPECT_EQ(G_Preferences->rowSpacing, -3);
+    ASSERT_EQ(spacing.size(), 1);
+    EXPECT_EQ(spacing[0].at(0).toInt(), -3);
+
+    page->PopupMenu_GC_EmailReports()->setListIndex(2);
+    EXPECT_EQ(G_Preferences->readS("emailRaceReports"), "2");
+    page->PopupMenu1_GC_ClosePrompt()->setListIndex(2);
+    EXPECT_EQ(G_Preferences->readS("closePrompt"), "Never");
+    QSignalSpy fields(page.get(), &GeneralConfigPage::editRacerFieldsChanged);
+    page->Listbox_GC_EditRacerFields()->topLevelItem(3)->setCheckState(1, Qt::Checked);
+    EXPECT_EQ(G_Preferences->readS("editRacersClass"), "*");
+    EXPECT_EQ(fields.size(), 1);
+
+    G_Preferences->write("rowSpacing", stored);
+    G_Preferences->rowSpacing = stored;
+    G_Preferences->write("closePrompt", "When Racing");
+    G_Preferences->write("emailRaceReports", "0");
+}
+
+TEST_F(GeneralConfigPageTest, TheAutomaticAccuracyFollowsTheChosenMake)
+{
+    G_Preferences->hardwareType = QStringLiteral("Keyboard");
+    auto page = openedPage();
+    ASSERT_EQ(page->PopupMenu1_GC_HWType()->currentText(), "Keyboard");
+    ASSERT_EQ(page->PopupMenu_GC_HWAccuracy()->listIndex(), 0);
+    G_Preferences->lapTimeFormat = QStringLiteral("0.00");
+
+    // The accuracy shows automatic already: the new make's thousandths still apply.
+    page->PopupMenu1_GC_HWType()->setCurrentText("AMBrc");
+    EXPECT_EQ(G_Preferences->hardwareType, "AMBrc");
+    EXPECT_EQ(G_Preferences->readS("hardwareType"), "AMBrc");
+    EXPECT_EQ(G_Preferences->lapTimeFormat, "0.000");
+
+    page->PopupMenu_GC_HWAccuracy()->setListIndex(1);
+    EXPECT_EQ(G_Preferences->lapTimeFormat, "0.00");
+    EXPECT_EQ(G_Preferences->readI("lapTimeSetting"), 1);
+
+    page->PopupMenu1_GC_HWType()->setCurrentText("Kyosho IC");
+    EXPECT_EQ(page->PopupMenu_GC_HWAccuracy()->listIndex(), 0);
+    EXPECT_EQ(G_Preferences->readI("lapTimeSetting"), 0);
+    EXPECT_EQ(G_Preferences->lapTimeFormat, "0.00");
+
+    G_Preferences->write("hardwareType", "Keyboard");
+    G_Preferences->hardwareType = QStringLiteral("Keyboard");
+}
+
+TEST_F(GeneralConfigPageTest, EachSlotIsNamedInItsOwnColour)
+{
+    const QVector<QColor> kept = G_Preferences->slotColors;
+    G_Preferences->slotColors[0] = QColor(255, 0, 0);
+    G_Preferences->slotColors[1] = QColor(0, 0, 255);
+    auto page = openedPage();
+    Listbox& slotList = *page->Listbox_GC_SlotColors();
+    ASSERT_EQ(slotList.rowCount(), 50);
+    EXPECT_EQ(slotList.heading(0), Translations::t_slotcolors());
+    EXPECT_EQ(slotList.cell(0, 0), Translations::t_slot() + "1");
+    EXPECT_EQ(slotList.cell(49, 0), Translations::t_slot() + "50");
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    const QImage shot = slotList.viewport()->grab().toImage();
+    auto count = [&](const QRect& cell, const QColor& color) {
+        int found = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y) {
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                found += shot.pixelColor(x, y) == color;
+            }
+        }
+        return found;
+    };
+    const QRect first = slotList.visualItemRect(slotList.topLevelItem(0));
+    const QRect second = slotList.visualItemRect(slotList.topLevelItem(1));
+    EXPECT_GT(count(first, QColor(255, 0, 0)), 20);
+    EXPECT_EQ(count(first, QColor(0, 0, 255)), 0);
+    EXPECT_GT(count(second, QColor(0, 0, 255)), 20);
+    G_Preferences->slotColors = kept;
+}
+
+TEST_F(GeneralConfigPageTest, Screenshot)
+{
+    mainWindow& w = window();
+    w.resize(1024, 768);
+    w.PagePanel1()->setValue(mainWindow::kGeneralConfigPage);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    saveShot(w, "general-config-page.png");
+    w.PagePanel1()->setValue(mainWindow::kStartPage);
+    w.hide();
+}
