@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLockFile>
 #include <QPaintEvent>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <stdexcept>
@@ -102,8 +103,13 @@ protected:
     /// What the end of the process would release.
     void endRun()
     {
+        // A combo box's list is a top-level widget of its own that its box deletes.
+        QList<QPointer<QWidget>> windows;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            delete widget;
+            windows.append(widget);
+        }
+        for (const QPointer<QWidget>& widget : windows) {
+            delete widget.data();
         }
         delete G_Preferences;
         G_Preferences = nullptr;

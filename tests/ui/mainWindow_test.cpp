@@ -299,7 +299,8 @@ void expectTableBuilt(DesignedWidget& owner)
         }
     }
     // Focus order: within a container, each control that takes the focus by Tab follows the one
-    // with the next lower tab index, with no other table control between them.
+    // with the next lower tab index, with no other table control that takes it between them
+    // (Qt leaves controls without focus where they are in the chain).
     for (auto& specs : byContainer) {
         std::stable_sort(specs.begin(), specs.end(), [](auto* a, auto* b) { return a->tab < b->tab; });
         QList<QWidget*> focusable;
@@ -311,7 +312,8 @@ void expectTableBuilt(DesignedWidget& owner)
         }
         for (qsizetype i = 1; i < focusable.size(); ++i) {
             QWidget* next = focusable[i - 1]->nextInFocusChain();
-            while (next && next != focusable[i] && !owner.controlByName(next->objectName())) {
+            while (next && next != focusable[i] &&
+                   (!owner.controlByName(next->objectName()) || !(next->focusPolicy() & Qt::TabFocus))) {
                 next = next->nextInFocusChain();
             }
             EXPECT_EQ(next, focusable[i]) << focusable[i - 1]->objectName().toStdString();
