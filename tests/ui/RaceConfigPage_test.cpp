@@ -114,3 +114,21 @@ TEST_F(RaceConfigPageTest, StartButtonAsksForTheRaceAndTheLogoHidesInLowWindows)
     w.PagePanel1()->setValue(mainWindow::kStartPage);
     w.hide();
 }
+
+TEST_F(RaceConfigPageTest, NumberFieldsTakeWhatTheirMasksAllow)
+{
+    auto page = builtPage();
+    const std::pair<TextField*, QString> fields[] = {
+        {page->lapsField(), "1234"},
+        {page->countDownTimeField(), "1234"},
+        {page->endingCountDownTimeField1(), "1234"},
+        {page->timeOutField(), "1234"},
+        {page->timeLimitField(), "1234.56"},
+        {page->minLapTimeField(), "1234.56"},
+    };
+    for (const auto& [field, expected] : fields) {
+        field->clear();
+        QTest::keyClicks(field, "1x2-3 4.5,6789");
+        EXPECT_EQ(field->text(), expected) << field->objectName().toStdString();
+    }
+}
