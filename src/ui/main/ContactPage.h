@@ -2,7 +2,8 @@
 
 #include "ui/main/WindowPage.h"
 
-/// Page 2 of the page panel (PE): the contact form to the program's maker.
+/// Page 2 of the page panel (PE): the contact form to the program's maker. What the user types
+/// stays in the fields until the user changes it; sending empties nothing.
 class ContactPage final : public WindowPage
 {
     Q_OBJECT
@@ -10,6 +11,7 @@ class ContactPage final : public WindowPage
 public:
     ContactPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent = nullptr);
 
+private:
 #define BRENMOOR_CONTROLS "ui/main/ContactPage.def"
 #include "ui/widgets/ControlDeclarations.inc"
 };

@@ -2,8 +2,13 @@
 
 #include "ui/main/WindowPage.h"
 
-/// Page 1 of the page panel (RC): the race configuration: race name, limits, profiles, announcements and the start
-/// button.
+class QResizeEvent;
+
+/// Page 1 of the page panel (RC): the race configuration: race name, limits, profiles,
+/// announcements and the start button.
+///
+/// The step buttons only rewrite their field's text; the field's change handler is what stores a
+/// value. What the start button asks of race control leaves the page as a signal.
 class RaceConfigPage final : public WindowPage
 {
     Q_OBJECT
@@ -11,6 +16,17 @@ class RaceConfigPage final : public WindowPage
 public:
     RaceConfigPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent = nullptr);
 
+    /// The window content height from which the club logo is shown; below it the logo hides.
+    static constexpr int kLogoMinimumWindowHeight = 720;
+
+signals:
+    /// The start button was clicked: start a race, or stop the running one.
+    void startOrStopRaceRequested();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
 #define BRENMOOR_CONTROLS "ui/main/RaceConfigPage.def"
 #include "ui/widgets/ControlDeclarations.inc"
 };
