@@ -144,7 +144,7 @@ TEST_F(StartupSequenceTest, FirstStartCreatesTheDatabaseAndOpensTheMainWindow)
                            "Creating Default Theme",
                            "Filling Race Control Structure",
                            "Initializing Main Window"}));
-    EXPECT_EQ(versionsIn(folder.filePath("BrenmoorDB")), versionRange(6, 22));
+    EXPECT_EQ(versionsIn(folder.filePath("BrenmoorDB")), versionRange(6, kFinalSchemaVersion));
 
     mainWindow* window = mainWindow::instance();
     EXPECT_TRUE(window->isVisible());
@@ -177,7 +177,7 @@ TEST_F(StartupSequenceTest, SecondStartRunsNoUpgradeStep)
                            "Upgrading Database",
                            "Filling Race Control Structure",
                            "Initializing Main Window"}));
-    EXPECT_EQ(versionsIn(folder.filePath("BrenmoorDB")), versionRange(6, 22));
+    EXPECT_EQ(versionsIn(folder.filePath("BrenmoorDB")), versionRange(6, kFinalSchemaVersion));
 }
 
 TEST_F(StartupSequenceTest, AnotherInstanceEndsBeforeAnyWindowOrDatabase)
@@ -228,7 +228,7 @@ TEST_F(StartupSequenceTest, UnexpectedUpgradeErrorIsReportedAndStartUpGoesOn)
     notes.notices.clear();
     ASSERT_EQ(start(), StartupSequence::Result::Started);
     EXPECT_EQ(databaseNotices(notes.notices), QStringList());
-    EXPECT_EQ(versionsIn(folder.filePath("BrenmoorDB")), versionRange(6, 22));
+    EXPECT_EQ(versionsIn(folder.filePath("BrenmoorDB")), versionRange(6, kFinalSchemaVersion));
 }
 
 TEST_F(StartupSequenceTest, UnreadableDatabaseIsReportedAndTheWindowStillOpens)

@@ -206,7 +206,7 @@ TEST_F(DatabaseSchemaTest, NewFileReachesTheFinalVersionOnceAndQuietly)
     GM_UpgradeDatabase();
 
     EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('\n').toStdString();
-    EXPECT_EQ(versions(*db), versionRange(6, 22));
+    EXPECT_EQ(versions(*db), versionRange(6, kFinalSchemaVersion));
     EXPECT_EQ(progress, QStringList{"Upgrading Database"});
     EXPECT_EQ(themeInstalls, 1);
     EXPECT_EQ(rows(*db, "SELECT name FROM theme_table;"), QStringList{"Brenmoor"});
@@ -233,7 +233,7 @@ TEST_F(DatabaseSchemaTest, NewFileReachesTheFinalVersionOnceAndQuietly)
 
     // A second start runs no step.
     GM_UpgradeDatabase();
-    EXPECT_EQ(versions(*db), versionRange(6, 22));
+    EXPECT_EQ(versions(*db), versionRange(6, kFinalSchemaVersion));
     EXPECT_EQ(themeInstalls, 1);
     EXPECT_TRUE(notes.notices.isEmpty());
 }
@@ -255,7 +255,7 @@ TEST_F(DatabaseSchemaTest, OldFileIsRebuiltThenUpgradedToTheSameSchemaAsANewOne)
 
     GM_UpgradeDatabase();
     EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('\n').toStdString();
-    EXPECT_EQ(versions(*db), QStringList{"1"} + versionRange(2, 22));
+    EXPECT_EQ(versions(*db), QStringList{"1"} + versionRange(2, kFinalSchemaVersion));
     EXPECT_EQ(themeInstalls, 1);
 
     // Racers survive both rebuilds, enabled, shown and grey; only the exact name "none" goes.
@@ -280,6 +280,9 @@ TEST_F(DatabaseSchemaTest, OldFileIsRebuiltThenUpgradedToTheSameSchemaAsANewOne)
     const auto created = schemaOf(folder.filePath("BrenmoorDB"));
     EXPECT_EQ(created.keys(),
               QStringList({"dbinfo",
+                           "event_items",
+                           "event_racer_table",
+                           "event_table",
                            "laps_backup_table",
                            "laps_table",
                            "lu_make",
@@ -305,11 +308,12 @@ TEST_F(DatabaseSchemaTest, VersionsStoredAsTextCompareAsNumbers)
 {
     auto db = createNew("BrenmoorDB");
     GM_UpgradeDatabase();
-    db->sqlExecute("DELETE FROM dbinfo; INSERT INTO dbinfo (version) VALUES ('6'), ('8'), ('9'), ('10'), ('22');");
+    const QString last = QString::number(kFinalSchemaVersion);
+    db->sqlExecute("DELETE FROM dbinfo; INSERT INTO dbinfo (version) VALUES ('6'), ('8'), ('9'), ('10'), (?);", {last});
     db->commit();
     GM_UpgradeDatabase();
     EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('\n').toStdString();
-    EXPECT_EQ(versions(*db), QStringList({"6", "8", "9", "10", "22"}));
+    EXPECT_EQ(versions(*db), QStringList({"6", "8", "9", "10", last}));
 }
 
 TEST_F(DatabaseSchemaTest, EmptyVersionTableRunsEveryStep)
@@ -321,7 +325,7 @@ TEST_F(DatabaseSchemaTest, EmptyVersionTableRunsEveryStep)
     db->commit();
     GM_UpgradeDatabase();
     EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('\n').toStdString();
-    EXPECT_EQ(versions(*db), versionRange(2, 22));
+    EXPECT_EQ(versions(*db), versionRange(2, kFinalSchemaVersion));
 }
 
 TEST_F(DatabaseSchemaTest, OnlyStepsAboveTheCurrentVersionRunAndEachLandsWholeOrNotAtAll)
@@ -334,14 +338,17 @@ TEST_F(DatabaseSchemaTest, OnlyStepsAboveTheCurrentVersionRunAndEachLandsWholeOr
     notes.notices.clear();
 
     GM_UpgradeDatabase();
-    // Steps 13 to 22 run again on a schema that already has their changes: those whose last
+    // Steps 13 and above run again on a schema that already has their changes: those whose last
     // statement fails report and stay unrecorded, those whose last statement works count.
     EXPECT_EQ(notes.notices,
               QStringList({"Database upgrade failed, can not add race profile column bestlapannouncement",
                            "Database upgrade failed, can not rename event_table",
                            "Copy of racer table failed",
                            "Database upgrade failed, can not create theme index",
-                           "Database upgrade failed, can not add preferences table"}));
+                           "Database upgrade failed, can not add preferences table",
+                           "Database upgrade failed, could not create event management table",
+                           "Database upgrade failed, could not create event item table",
+                           "Database upgrade failed, could not create event racer table"}));
     EXPECT_EQ(versions(*db), versionRange(6, 12) + QStringList({"17", "18", "20", "21", "22"}));
     // The failed rebuild leaves the racers where they were and no temporary table behind.
     EXPECT_FALSE(hasTable(*db, "racer_table_temp"));
