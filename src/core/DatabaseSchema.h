@@ -3,7 +3,7 @@
 #include <functional>
 
 /// The schema version that GM_UpgradeDatabase brings every database to.
-inline constexpr int kFinalSchemaVersion = 22;
+inline constexpr int kFinalSchemaVersion = 25;
 
 /// Creates the file of G_Database (prepared by GM_PrepareDatabase), connects to it and lays
 /// down the base schema stamped version 6 as one transaction. Failures are shown as message

@@ -157,7 +157,7 @@ TEST_F(StartupSequenceTest, FirstStartCreatesTheDatabaseAndOpensTheMainWindow)
                            "Creating Default Theme",
                            "Filling Race Control Structure",
                            "Initializing Main Window"}));
-    EXPECT_EQ(versionsIn(folder.filePath("BrenmoorDB")), versionRange(6, 22));
+    EXPECT_EQ(versionsIn(folder.filePath("BrenmoorDB")), versionRange(6, kFinalSchemaVersion));
 
     mainWindow* window = mainWindow::instance();
     EXPECT_TRUE(window->isVisible());
@@ -190,7 +190,7 @@ TEST_F(StartupSequenceTest, SecondStartRunsNoUpgradeStep)
                            "Upgrading Database",
                            "Filling Race Control Structure",
                            "Initializing Main Window"}));
-    EXPECT_EQ(versionsIn(folder.filePath("BrenmoorDB")), versionRange(6, 22));
+    EXPECT_EQ(versionsIn(folder.filePath("BrenmoorDB")), versionRange(6, kFinalSchemaVersion));
 }
 
 TEST_F(StartupSequenceTest, TheRaceObjectIsMadeBesideThePreferencesWithTheirSettingsAndTheRacers)
@@ -258,7 +258,7 @@ TEST_F(StartupSequenceTest, UnexpectedUpgradeErrorIsReportedAndStartUpGoesOn)
     notes.notices.clear();
     ASSERT_EQ(start(), StartupSequence::Result::Started);
     EXPECT_EQ(databaseNotices(notes.notices), QStringList());
-    EXPECT_EQ(versionsIn(folder.filePath("BrenmoorDB")), versionRange(6, 22));
+    EXPECT_EQ(versionsIn(folder.filePath("BrenmoorDB")), versionRange(6, kFinalSchemaVersion));
 }
 
 TEST_F(StartupSequenceTest, DamagedDatabaseIsKeptAsideWithOneNoticeAndStartUpGoesOn)
@@ -280,7 +280,7 @@ TEST_F(StartupSequenceTest, DamagedDatabaseIsKeptAsideWithOneNoticeAndStartUpGoe
     QFile keptFile(folder.filePath(kept[0]));
     ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(keptFile.readAll(), QByteArray(4096, 'x')) << "the damaged file is kept as it was";
-    EXPECT_EQ(versionsIn(folder.filePath("BrenmoorDB")), versionRange(6, 22));
+    EXPECT_EQ(versionsIn(folder.filePath("BrenmoorDB")), versionRange(6, kFinalSchemaVersion));
 }
 
 TEST_F(StartupSequenceTest, EmptyDatabaseFileIsCreatedAfresh)
@@ -290,7 +290,7 @@ TEST_F(StartupSequenceTest, EmptyDatabaseFileIsCreatedAfresh)
     ASSERT_EQ(start(), StartupSequence::Result::Started);
     EXPECT_EQ(databaseNotices(notes.notices), QStringList());
     EXPECT_FALSE(notes.notices.contains("No racers found to update!"));
-    EXPECT_EQ(versionsIn(folder.filePath("BrenmoorDB")), versionRange(6, 22));
+    EXPECT_EQ(versionsIn(folder.filePath("BrenmoorDB")), versionRange(6, kFinalSchemaVersion));
 }
 
 TEST_F(StartupSequenceTest, LockFilesWithoutALiveHolderAreTakenOver)
@@ -463,7 +463,7 @@ protected:
         EXPECT_EQ(next.result, "started") << next.output.toStdString();
         EXPECT_EQ(next.notices, QStringList()) << next.output.toStdString();
         const QString file = QDir(programFolder).filePath("BrenmoorDB");
-        EXPECT_EQ(versionsIn(file), versionRange(6, 22));
+        EXPECT_EQ(versionsIn(file), versionRange(6, kFinalSchemaVersion));
         Database db;
         db.setDatabaseFile(file);
         ASSERT_TRUE(db.connect());

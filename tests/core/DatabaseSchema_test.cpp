@@ -212,7 +212,7 @@ TEST_F(DatabaseSchemaTest, NewFileReachesTheFinalVersionOnceAndQuietly)
     GM_UpgradeDatabase();
 
     EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('\n').toStdString();
-    EXPECT_EQ(versions(*db), versionRange(6, 22));
+    EXPECT_EQ(versions(*db), versionRange(6, kFinalSchemaVersion));
     EXPECT_EQ(progress, QStringList{"Upgrading Database"});
     EXPECT_EQ(themeInstalls, 1);
     EXPECT_EQ(rows(*db, "SELECT name FROM theme_table;"), QStringList{"Brenmoor"});
@@ -239,7 +239,7 @@ TEST_F(DatabaseSchemaTest, NewFileReachesTheFinalVersionOnceAndQuietly)
 
     // A second start runs no step.
     GM_UpgradeDatabase();
-    EXPECT_EQ(versions(*db), versionRange(6, 22));
+    EXPECT_EQ(versions(*db), versionRange(6, kFinalSchemaVersion));
     EXPECT_EQ(themeInstalls, 1);
     EXPECT_TRUE(notes.notices.isEmpty());
 }
@@ -261,7 +261,7 @@ TEST_F(DatabaseSchemaTest, OldFileIsRebuiltThenUpgradedToTheSameSchemaAsANewOne)
 
     GM_UpgradeDatabase();
     EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('\n').toStdString();
-    EXPECT_EQ(versions(*db), QStringList{"1"} + versionRange(2, 22));
+    EXPECT_EQ(versions(*db), QStringList{"1"} + versionRange(2, kFinalSchemaVersion));
     EXPECT_EQ(themeInstalls, 1);
 
     // Racers survive both rebuilds, enabled, shown and grey; only the exact name "none" goes.
@@ -286,6 +286,9 @@ TEST_F(DatabaseSchemaTest, OldFileIsRebuiltThenUpgradedToTheSameSchemaAsANewOne)
     const auto created = schemaOf(folder.filePath("BrenmoorDB"));
     EXPECT_EQ(created.keys(),
               QStringList({"dbinfo",
+                           "event_items",
+                           "event_racer_table",
+                           "event_table",
                            "laps_backup_table",
                            "laps_table",
                            "lu_make",
@@ -311,11 +314,12 @@ TEST_F(DatabaseSchemaTest, VersionsStoredAsTextCompareAsNumbers)
 {
     auto db = createNew("BrenmoorDB");
     GM_UpgradeDatabase();
-    db->sqlExecute("DELETE FROM dbinfo; INSERT INTO dbinfo (version) VALUES ('6'), ('8'), ('9'), ('10'), ('22');");
+    const QString last = QString::number(kFinalSchemaVersion);
+    db->sqlExecute("DELETE FROM dbinfo; INSERT INTO dbinfo (version) VALUES ('6'), ('8'), ('9'), ('10'), (?);", {last});
     db->commit();
     GM_UpgradeDatabase();
     EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('\n').toStdString();
-    EXPECT_EQ(versions(*db), QStringList({"6", "8", "9", "10", "22"}));
+    EXPECT_EQ(versions(*db), QStringList({"6", "8", "9", "10", last}));
 }
 
 TEST_F(DatabaseSchemaTest, EmptyVersionTableRunsEveryStep)
@@ -327,7 +331,7 @@ TEST_F(DatabaseSchemaTest, EmptyVersionTableRunsEveryStep)
     db->commit();
     GM_UpgradeDatabase();
     EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('\n').toStdString();
-    EXPECT_EQ(versions(*db), versionRange(2, 22));
+    EXPECT_EQ(versions(*db), versionRange(2, kFinalSchemaVersion));
 }
 
 TEST_F(DatabaseSchemaTest, AFailedStepStopsTheUpgradeAndTheNextStartResumesThere)
@@ -352,7 +356,7 @@ TEST_F(DatabaseSchemaTest, AFailedStepStopsTheUpgradeAndTheNextStartResumesThere
     notes.notices.clear();
     GM_UpgradeDatabase();
     EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('\n').toStdString();
-    EXPECT_EQ(versions(*db), versionRange(6, 22));
+    EXPECT_EQ(versions(*db), versionRange(6, kFinalSchemaVersion));
     EXPECT_TRUE(hasTable(*db, "preferences_table"));
     EXPECT_EQ(rows(*db, "SELECT name FROM racer_table ORDER BY racer_id;"), QStringList({"Anna", "Ben"}));
     EXPECT_EQ(themeInstalls, 1);
@@ -379,7 +383,7 @@ TEST_F(DatabaseSchemaTest, TheBuiltInThemeAndItsVersionRowLandTogether)
     GM_SetInitialThemeCreator([] {});
     GM_UpgradeDatabase();
     EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('\n').toStdString();
-    EXPECT_EQ(versions(*db), versionRange(6, 22));
+    EXPECT_EQ(versions(*db), versionRange(6, kFinalSchemaVersion));
 }
 
 TEST_F(DatabaseSchemaTest, RefusedVersionRowRollsTheRacerRebuildBack)
