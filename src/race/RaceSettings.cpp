@@ -557,7 +557,8 @@ const RaceConfigView& RaceSettings::roundTypeChanged(int row)
 
 const RaceConfigView& RaceSettings::eventNameChanged(const QString& text)
 {
-    if (beginChange()) {
+    // The page putting back the text it shows is no change: it must not undo a built name.
+    if (beginChange() && text != m_view.eventNameText) {
         applyEventName(text);
     }
     return m_view;

@@ -131,6 +131,7 @@ public:
 
     const RaceConfigView& raceTypeChanged(int row);
     const RaceConfigView& roundTypeChanged(int row);
+    /// The name field's text; the text the view already shows changes nothing.
     const RaceConfigView& eventNameChanged(const QString& text);
     const RaceConfigView& autoNameToggled(bool ticked);
     /// A typed text, or one the page set; the view may correct it (fieldCursor).

@@ -249,6 +249,8 @@ TEST_F(RaceSettingsTest, EventNameJoinsFieldRoundTypeAndTime)
     EXPECT_EQ(race.eventName, "Club Night");
     settings.alterEventName();
     EXPECT_EQ(race.eventName, "Club Night Heat 2026-12-10 14:03:39");
+    settings.eventNameChanged(QStringLiteral("Club Night"));
+    EXPECT_EQ(race.eventName, "Club Night Heat 2026-12-10 14:03:39");
 
     // Unticking keeps the built name; the typed name then stands alone.
     settings.autoNameToggled(false);
