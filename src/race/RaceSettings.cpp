@@ -1,0 +1,721 @@
+#include "race/RaceSettings.h"
+
+#include <cmath>
+#include <limits>
+
+#include "core/Globals.h"
+#include "core/Notifier.h"
+#include "prefs/Preferences.h"
+#include "race/RaceNumbers.h"
+#include "race/raceObject.h"
+#include "texts/PopupLists.h"
+
+namespace {
+
+using Translations::PopupList;
+
+constexpr int kFreePlayRow = 4;
+constexpr int kRankIntervalRows = 30;
+
+/// Enabled state of each group for the race types "Timed", "Lap", "Lap and Timed",
+/// "Staggered Time" and "Free Play", in the order of RaceConfigGroup.
+constexpr bool kEnabledByRaceType[][5] = {
+    {false, true, true, false, false}, // LapLimit
+    {true, false, true, true, false},  // TimeLimit
+    {true, false, true, false, false}, // EndCountDown
+    {true, true, true, false, false},  // EndingHorn
+    {true, true, true, true, false},   // RankAnnouncements
+    {true, true, true, true, false},   // RankChange
+    {true, true, true, true, true},    // RankMethod
+    {true, true, true, true, false},   // RoundType
+    {true, true, true, true, false},   // EventName
+    {true, true, true, true, false},   // AutoName
+};
+
+/// The rule of a numeric field: its preference key, the one number text it does not take, and
+/// the text (and value) put in place of that text, of the empty text and of a text that is not
+/// a number. The fallbacks are not the preference defaults.
+struct FieldRule
+{
+    const char* key;
+    const char* replaced;
+    const char* fallback;
+    bool whole;
+};
+
+constexpr FieldRule kFieldRules[] = {
+    {"numLaps", "0", "1", true},
+    {"timeLimit", "0", "1", false},
+    {"minLapTime", "0", "1", false},
+    {"countDownTime", "0", "1", true},
+    {"endCountDownTime", "-1", "0", true},
+    {"timeOut", "0", "30", true},
+};
+
+const FieldRule& ruleOf(RaceNumberField field)
+{
+    return kFieldRules[size_t(field)];
+}
+
+bool sameText(const QString& a, const char* b)
+{
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+/// A plain decimal number (an optional sign and fraction); the empty text is none.
+bool readNumber(const QString& text, double* value)
+{
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    if (!ok || !std::isfinite(number)) {
+        return false;
+    }
+    *value = number;
+    return true;
+}
+
+/// The fraction dropped; numbers beyond a 32-bit integer stop at its ends.
+int toInt32(double value)
+{
+    if (value >= double(std::numeric_limits<int>::max())) {
+        return std::numeric_limits<int>::max();
+    }
+    if (value <= double(std::numeric_limits<int>::min())) {
+        return std::numeric_limits<int>::min();
+    }
+    return int(value);
+}
+
+/// The row of a stored value in a value list, -1 when it names none.
+int rowOf(PopupList list, const QString& value)
+{
+    return Translations::indexOfStoredValue(list, value);
+}
+
+bool validRow(PopupList list, int row)
+{
+    return row >= 0 && row < Translations::storedKeys(list).size();
+}
+
+/// The first entry equal to the text, -1 when none is.
+int indexOfText(const QStringList& list, const QString& text, Qt::CaseSensitivity cs)
+{
+    for (int i = 0; i < list.size(); ++i) {
+        if (list[i].compare(text, cs) == 0) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool isDifferenceRow(int lapIndicationRow)
+{
+    return lapIndicationRow == 2 || lapIndicationRow == 4 || lapIndicationRow == 6;
+}
+
+} // namespace
+
+RaceSettings::RaceSettings(raceObject& race, Preferences& prefs, Database* db)
+    : m_race(race)
+    , m_prefs(prefs)
+    , m_db(db)
+    , m_now([] { return QDateTime::currentDateTime(); })
+{}
+
+void RaceSettings::setDateTimeSource(std::function<QDateTime()> now)
+{
+    m_now = std::move(now);
+}
+
+Database* RaceSettings::database() const
+{
+    return m_db ? m_db : G_Database;
+}
+
+QStringList RaceSettings::rankIntervalRows()
+{
+    QStringList rows;
+    for (int minutes = 1; minutes <= kRankIntervalRows; ++minutes) {
+        rows.append(QString::number(minutes));
+    }
+    return rows;
+}
+
+QStringList RaceSettings::groupControls(RaceConfigGroup group)
+{
+    switch (group) {
+    case RaceConfigGroup::LapLimit:
+        return {"StaticText_RC_Laps", "lapsField", "addToLapsButton", "removeFromLapsButton"};
+    case RaceConfigGroup::TimeLimit:
+        return {"StaticText_RC_TimeLimit", "timeLimitField", "addToTimeLimitButton", "removeFromTimeLimitButton"};
+    case RaceConfigGroup::EndCountDown:
+        return {"StaticText_RC_EndCountDown",
+                "endingCountDownTimeField1",
+                "addToEndCountDownTimeButton",
+                "removeFromEndCountDownTimeButton"};
+    case RaceConfigGroup::EndingHorn:
+        return {"StaticText_RC_EndingHorn", "CheckBox_RC_EndingHorn"};
+    case RaceConfigGroup::RankAnnouncements:
+        return {"StaticText_GC_AnnouceRanks",
+                "CheckBox_GC_AnnouceRanks",
+                "StaticText_GC_RankAnnounceInt",
+                "PopupMenu_GC_RankAnnoucementTiming"};
+    case RaceConfigGroup::RankChange:
+        return {"StaticText_RC_RankChangeAnnounce", "Popupmenu_RC_RankChangeAnnounce"};
+    case RaceConfigGroup::RankMethod:
+        return {"StaticText_RC_RankMethod", "Popupmenu_RC_RankMethod"};
+    case RaceConfigGroup::RoundType:
+        return {"StaticText_RC_RoundType", "roundTypePopUpMenu"};
+    case RaceConfigGroup::EventName:
+        return {"StaticText_RC_RaceName", "eventNameField"};
+    case RaceConfigGroup::AutoName:
+        return {"StaticText_RC_AutoName", "checkBox_RC_AutoName"};
+    case RaceConfigGroup::BestLapAnnouncement:
+        return {"StaticText_RC_BestLapAnnounce", "Popupmenu_RC_BestLapAnnounce"};
+    case RaceConfigGroup::Count:
+        break;
+    }
+    return {};
+}
+
+bool RaceSettings::beginChange()
+{
+    m_view.fieldCursor.fill(-1);
+    return m_opened;
+}
+
+// Race type and round type
+
+void RaceSettings::applyRaceType(int row)
+{
+    if (validRow(PopupList::RaceType, row)) {
+        m_view.raceTypeRow = row;
+        m_race.RaceType = Translations::storedValue(PopupList::RaceType, row);
+        for (size_t group = 0; group < std::size(kEnabledByRaceType); ++group) {
+            m_view.enabled[group] = kEnabledByRaceType[group][row];
+        }
+        if (row == kFreePlayRow) {
+            // Free play is open track time: nothing announced, nothing named by hand.
+            applyAnnounceRanks(false);
+            applyEventName(QString());
+            applyAutoName(true);
+            applyRoundType(0);
+        }
+    }
+    if (m_opened) {
+        m_prefs.write(QStringLiteral("raceType"), m_race.RaceType);
+        if (m_prefs.readB(QStringLiteral("autoNameEvent"))) {
+            alterEventName();
+        }
+    }
+}
+
+void RaceSettings::applyRoundType(int row)
+{
+    if (validRow(PopupList::RoundType, row)) {
+        m_view.roundTypeRow = row;
+        m_race.roundType = Translations::storedValue(PopupList::RoundType, row);
+    }
+    if (m_prefs.readB(QStringLiteral("autoNameEvent"))) {
+        alterEventName();
+    }
+    if (m_opened) {
+        m_prefs.write(QStringLiteral("roundType"), m_race.roundType);
+    }
+}
+
+// Event name
+
+void RaceSettings::applyEventName(const QString& text)
+{
+    m_view.eventNameText = text;
+    m_race.eventName = text;
+}
+
+void RaceSettings::applyAutoName(bool ticked)
+{
+    m_view.autoName = ticked;
+    if (!m_opened) {
+        return;
+    }
+    m_prefs.write(QStringLiteral("autoNameEvent"), ticked);
+    if (ticked) {
+        alterEventName();
+    }
+}
+
+void RaceSettings::alterEventName()
+{
+    const QString when = m_now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QStringList rounds = Translations::popupEntries(PopupList::RoundType);
+    const int row = m_view.roundTypeRow;
+    const QString round = row >= 0 && row < rounds.size() ? rounds[row] : QString();
+    const QString field = m_view.eventNameText;
+    m_race.eventName =
+        field.isEmpty() ? round + QLatin1Char(' ') + when : field + QLatin1Char(' ') + round + QLatin1Char(' ') + when;
+}
+
+void RaceSettings::nameEventForStart()
+{
+    if (m_race.eventName.isEmpty()) {
+        m_prefs.write(QStringLiteral("autoNameEvent"), true);
+    }
+    if (m_prefs.readB(QStringLiteral("autoNameEvent"))) {
+        alterEventName();
+    }
+}
+
+// Numeric settings
+
+void RaceSettings::applyField(RaceNumberField field, const QString& text)
+{
+    const FieldRule& rule = ruleOf(field);
+    const size_t index = size_t(field);
+    m_view.fieldTexts[index] = text;
+    double value = QString::fromLatin1(rule.fallback).toDouble();
+    double number = 0.0;
+    const bool isNumber = readNumber(text, &number);
+    if (!text.isEmpty() && (!isNumber || sameText(text, rule.replaced))) {
+        m_view.fieldTexts[index] = QString::fromLatin1(rule.fallback);
+        m_view.fieldCursor[index] = 1;
+    } else if (isNumber) {
+        value = number;
+    }
+
+    const QString key = QLatin1String(rule.key);
+    switch (field) {
+    case RaceNumberField::Laps:
+        m_race.numLaps = toInt32(value);
+        break;
+    case RaceNumberField::TimeLimit:
+        // Minutes on the page and in the preferences, seconds in the race object.
+        m_race.timeLimit = value * 60.0;
+        break;
+    case RaceNumberField::MinLapTime:
+        m_race.minLapTime = value;
+        break;
+    case RaceNumberField::CountDown:
+        m_race.countDownTime = toInt32(value);
+        break;
+    case RaceNumberField::EndCountDown:
+        m_race.endingCountDown = toInt32(value);
+        break;
+    case RaceNumberField::TimeOut:
+        m_race.timeOut = toInt32(value);
+        break;
+    case RaceNumberField::Count:
+        return;
+    }
+    if (m_opened) {
+        if (rule.whole) {
+            m_prefs.write(key, toInt32(value));
+        } else {
+            m_prefs.write(key, value);
+        }
+    }
+}
+
+// Announcements, ranking and count-down
+
+void RaceSettings::applyLapIndication(int row)
+{
+    if (validRow(PopupList::LapIndication, row)) {
+        m_view.lapIndicationRow = row;
+        m_race.lapIndication = Translations::storedValue(PopupList::LapIndication, row);
+        // A spoken lap difference leaves no room for a best-lap announcement but the racer's own.
+        const bool bestLapOffered = !isDifferenceRow(row);
+        m_view.enabled[size_t(RaceConfigGroup::BestLapAnnouncement)] = bestLapOffered;
+        if (!bestLapOffered) {
+            applyBestLap(0);
+        }
+    }
+    if (m_opened) {
+        m_prefs.write(QStringLiteral("lapIndication"), m_race.lapIndication);
+    }
+}
+
+void RaceSettings::applyRankMethod(int row)
+{
+    if (validRow(PopupList::RankMethod, row)) {
+        m_view.rankMethodRow = row;
+        if (m_opened) {
+            m_race.rankMethod = Translations::storedValue(PopupList::RankMethod, row);
+        }
+    }
+    if (m_opened) {
+        m_prefs.write(QStringLiteral("rankMethod"), m_race.rankMethod);
+    }
+}
+
+void RaceSettings::applyRankChange(int row)
+{
+    if (validRow(PopupList::RankChange, row)) {
+        m_view.rankChangeRow = row;
+        if (m_opened) {
+            m_race.rankchangeannouncement = Translations::storedValue(PopupList::RankChange, row);
+        }
+    }
+    if (m_opened) {
+        m_prefs.write(QStringLiteral("rankchangeannouncement"), m_race.rankchangeannouncement);
+    }
+}
+
+void RaceSettings::applyBestLap(int row)
+{
+    if (validRow(PopupList::BestLapAnnouncement, row)) {
+        m_view.bestLapRow = row;
+        if (m_opened) {
+            m_race.bestlapannouncement = Translations::storedValue(PopupList::BestLapAnnouncement, row);
+        }
+    }
+    if (m_opened) {
+        m_prefs.write(QStringLiteral("bestlapannouncement"), m_race.bestlapannouncement);
+    }
+}
+
+void RaceSettings::applyCountdownType(int row)
+{
+    if (validRow(PopupList::CountdownType, row)) {
+        m_view.countdownTypeRow = row;
+        if (m_opened) {
+            m_race.countdowntype = Translations::storedValue(PopupList::CountdownType, row);
+        }
+    }
+    if (m_opened) {
+        m_prefs.write(QStringLiteral("countdowntype"), m_race.countdowntype);
+    }
+}
+
+void RaceSettings::applyEndingHorn(bool ticked)
+{
+    m_view.endingHorn = ticked;
+    if (m_opened) {
+        m_race.endinghorn = ticked;
+        m_prefs.write(QStringLiteral("endinghorn"), ticked);
+    }
+}
+
+void RaceSettings::applyAnnounceRanks(bool ticked)
+{
+    m_view.announceRanks = ticked;
+    if (m_opened) {
+        m_prefs.rankAnnoucements = ticked;
+        m_prefs.write(QStringLiteral("rankAnnoucements"), ticked);
+    }
+}
+
+void RaceSettings::applyRankInterval(int row)
+{
+    if (row < 0 || row >= kRankIntervalRows) {
+        return;
+    }
+    m_view.rankIntervalRow = row;
+    if (m_opened) {
+        const int minutes = row + 1;
+        m_prefs.rankAnnInterval = minutes;
+        m_prefs.write(QStringLiteral("rankAnnInterval"), double(minutes));
+    }
+}
+
+// Filling the page
+
+const RaceConfigView& RaceSettings::open()
+{
+    m_opened = false;
+    m_view.fieldCursor.fill(-1);
+
+    // The profile pop-up: the stored choice is loaded before the page shows the race object.
+    if (Database* db = database()) {
+        RaceProfiles profiles(*db, m_race, m_prefs);
+        m_view.profileRows = profiles.ListProfiles();
+        const QString chosen = m_prefs.readS(QStringLiteral("raceProfile"));
+        // The exact name first: two names may differ in letter case alone.
+        int row = indexOfText(m_view.profileRows, chosen, Qt::CaseSensitive);
+        if (row <= 0) {
+            row = indexOfText(m_view.profileRows, chosen, Qt::CaseInsensitive);
+        }
+        m_view.profileRow = 0;
+        if (row > 0) {
+            m_view.profileRow = row;
+            profiles.LoadProfile(m_view.profileRows[row]);
+        }
+    }
+
+    const int intervalRow =
+        indexOfText(rankIntervalRows(), m_prefs.readS(QStringLiteral("rankAnnInterval")), Qt::CaseInsensitive);
+    if (intervalRow >= 0) {
+        applyRankInterval(intervalRow);
+    }
+
+    fillFromRace();
+    m_opened = true;
+    return m_view;
+}
+
+void RaceSettings::fillFromRace()
+{
+    const int raceTypeRow = rowOf(PopupList::RaceType, m_race.RaceType);
+    if (raceTypeRow >= 0) {
+        applyRaceType(raceTypeRow);
+    }
+    if (const int row = rowOf(PopupList::RankMethod, m_race.rankMethod); row >= 0) {
+        applyRankMethod(row);
+    }
+    if (const int row = rowOf(PopupList::RoundType, m_race.roundType); row >= 0) {
+        applyRoundType(row);
+    }
+    if (const int row = rowOf(PopupList::LapIndication, m_race.lapIndication); row >= 0) {
+        applyLapIndication(row);
+    }
+    if (const int row = rowOf(PopupList::RankChange, m_race.rankchangeannouncement); row >= 0) {
+        applyRankChange(row);
+    }
+    if (const int row = rowOf(PopupList::BestLapAnnouncement, m_race.bestlapannouncement); row >= 0) {
+        applyBestLap(row);
+    }
+    if (const int row = rowOf(PopupList::CountdownType, m_race.countdowntype); row >= 0) {
+        applyCountdownType(row);
+    }
+    // The time limit comes in minutes (as stored) and is held in seconds from here on.
+    applyField(RaceNumberField::Laps, QString::number(m_race.numLaps));
+    applyField(RaceNumberField::TimeLimit, RaceNumbers::shortest(m_race.timeLimit));
+    applyField(RaceNumberField::MinLapTime, RaceNumbers::shortest(m_race.minLapTime));
+    applyField(RaceNumberField::CountDown, QString::number(m_race.countDownTime));
+    applyField(RaceNumberField::EndCountDown, QString::number(m_race.endingCountDown));
+    applyField(RaceNumberField::TimeOut, QString::number(m_race.timeOut));
+    applyEndingHorn(m_race.endinghorn);
+    applyAnnounceRanks(m_prefs.readB(QStringLiteral("rankAnnoucements")));
+    const bool autoName = m_prefs.readB(QStringLiteral("autoNameEvent"));
+    applyAutoName(autoName);
+    if (autoName) {
+        alterEventName();
+    }
+}
+
+void RaceSettings::refreshFromRace()
+{
+    // Each step runs the rules of its control before the next step reads the race object.
+    const int raceTypeRow = rowOf(PopupList::RaceType, m_race.RaceType);
+    if (raceTypeRow >= 0) {
+        applyRaceType(raceTypeRow);
+    } else {
+        GM_MsgBox(QStringLiteral("Error: Race Type Unreconizable"));
+    }
+    if (const int row = rowOf(PopupList::RankMethod, m_race.rankMethod); row >= 0) {
+        applyRankMethod(row);
+    }
+    applyField(RaceNumberField::Laps, QString::number(m_race.numLaps));
+    // Explicitly, not through a change of the field's text: the loaded minutes become seconds
+    // also when the field already shows that number.
+    applyField(RaceNumberField::TimeLimit, RaceNumbers::shortest(m_race.timeLimit));
+    applyField(RaceNumberField::MinLapTime, RaceNumbers::shortest(m_race.minLapTime));
+    const int roundTypeRow = rowOf(PopupList::RoundType, m_race.roundType);
+    if (roundTypeRow >= 0) {
+        applyRoundType(roundTypeRow);
+    } else {
+        GM_MsgBox(QStringLiteral("Error: Round Type Unreconizable"));
+    }
+    applyField(RaceNumberField::CountDown, QString::number(m_race.countDownTime));
+    applyField(RaceNumberField::EndCountDown, QString::number(m_race.endingCountDown));
+    applyField(RaceNumberField::TimeOut, QString::number(m_race.timeOut));
+    if (const int row = rowOf(PopupList::LapIndication, m_race.lapIndication); row >= 0) {
+        applyLapIndication(row);
+    }
+    applyAnnounceRanks(m_prefs.readB(QStringLiteral("rankAnnoucements")));
+    const int intervalRow =
+        indexOfText(rankIntervalRows(), m_prefs.readS(QStringLiteral("rankAnnInterval")), Qt::CaseInsensitive);
+    if (intervalRow >= 0) {
+        applyRankInterval(intervalRow);
+    }
+    applyEndingHorn(m_race.endinghorn);
+    if (const int row = rowOf(PopupList::RankChange, m_race.rankchangeannouncement); row >= 0) {
+        applyRankChange(row);
+    }
+    applyBestLap(std::max(0, rowOf(PopupList::BestLapAnnouncement, m_race.bestlapannouncement)));
+    if (const int row = rowOf(PopupList::CountdownType, m_race.countdowntype); row >= 0) {
+        applyCountdownType(row);
+    }
+}
+
+// Change calls
+
+const RaceConfigView& RaceSettings::raceTypeChanged(int row)
+{
+    if (beginChange()) {
+        applyRaceType(row);
+    }
+    return m_view;
+}
+
+const RaceConfigView& RaceSettings::roundTypeChanged(int row)
+{
+    if (beginChange()) {
+        applyRoundType(row);
+    }
+    return m_view;
+}
+
+const RaceConfigView& RaceSettings::eventNameChanged(const QString& text)
+{
+    // The page putting back the text it shows is no change: it must not undo a built name.
+    if (beginChange() && text != m_view.eventNameText) {
+        applyEventName(text);
+    }
+    return m_view;
+}
+
+const RaceConfigView& RaceSettings::autoNameToggled(bool ticked)
+{
+    if (beginChange()) {
+        applyAutoName(ticked);
+    }
+    return m_view;
+}
+
+const RaceConfigView& RaceSettings::fieldTextChanged(RaceNumberField field, const QString& text)
+{
+    if (beginChange() && field != RaceNumberField::Count) {
+        applyField(field, text);
+    }
+    return m_view;
+}
+
+const RaceConfigView& RaceSettings::fieldStepped(RaceNumberField field, int step)
+{
+    if (!beginChange() || field == RaceNumberField::Count) {
+        return m_view;
+    }
+    // An empty text counts as 0; the whole-number fields step from the whole part.
+    double number = 0.0;
+    readNumber(m_view.fieldText(field), &number);
+    if (ruleOf(field).whole) {
+        number = double(toInt32(number));
+    }
+    applyField(field, RaceNumbers::shortest(number + double(step)));
+    return m_view;
+}
+
+const RaceConfigView& RaceSettings::lapIndicationChanged(int row)
+{
+    if (beginChange()) {
+        applyLapIndication(row);
+    }
+    return m_view;
+}
+
+const RaceConfigView& RaceSettings::rankMethodChanged(int row)
+{
+    if (beginChange()) {
+        applyRankMethod(row);
+    }
+    return m_view;
+}
+
+const RaceConfigView& RaceSettings::rankChangeAnnounceChanged(int row)
+{
+    if (beginChange()) {
+        applyRankChange(row);
+    }
+    return m_view;
+}
+
+const RaceConfigView& RaceSettings::bestLapAnnounceChanged(int row)
+{
+    if (beginChange()) {
+        applyBestLap(row);
+    }
+    return m_view;
+}
+
+const RaceConfigView& RaceSettings::countdownTypeChanged(int row)
+{
+    if (beginChange()) {
+        applyCountdownType(row);
+    }
+    return m_view;
+}
+
+const RaceConfigView& RaceSettings::endingHornToggled(bool ticked)
+{
+    if (beginChange()) {
+        applyEndingHorn(ticked);
+    }
+    return m_view;
+}
+
+const RaceConfigView& RaceSettings::announceRanksToggled(bool ticked)
+{
+    if (beginChange()) {
+        applyAnnounceRanks(ticked);
+    }
+    return m_view;
+}
+
+const RaceConfigView& RaceSettings::rankIntervalChanged(int row)
+{
+    if (beginChange()) {
+        applyRankInterval(row);
+    }
+    return m_view;
+}
+
+// Profiles
+
+const RaceConfigView& RaceSettings::profileChosen(int row)
+{
+    if (!beginChange() || row < 0 || row >= m_view.profileRows.size()) {
+        return m_view;
+    }
+    m_view.profileRow = row;
+    const QString name = m_view.profileRows[row];
+    Database* db = database();
+    if (row == 0 || name.isEmpty() || sameText(name, "none") || !db) {
+        m_prefs.write(QStringLiteral("raceProfile"), QStringLiteral("none"));
+        return m_view;
+    }
+    m_prefs.write(QStringLiteral("raceProfile"), name);
+    if (RaceProfiles(*db, m_race, m_prefs).LoadProfile(name)) {
+        refreshFromRace();
+    }
+    return m_view;
+}
+
+RaceProfiles::SaveResult RaceSettings::saveProfile()
+{
+    Database* db = database();
+    const int row = m_view.profileRow;
+    if (!beginChange() || !db || row <= 0 || row >= m_view.profileRows.size()) {
+        return RaceProfiles::SaveResult::Refused;
+    }
+    return RaceProfiles(*db, m_race, m_prefs).SaveProfile(m_view.profileRows[row]);
+}
+
+const RaceConfigView& RaceSettings::deleteProfile()
+{
+    Database* db = database();
+    const int row = m_view.profileRow;
+    if (!beginChange() || !db || row <= 0 || row >= m_view.profileRows.size()) {
+        return m_view;
+    }
+    if (!RaceProfiles(*db, m_race, m_prefs).DeleteProfile(m_view.profileRows[row])) {
+        return m_view;
+    }
+    // The chosen row is the deleted profile; another row may differ from it in letter case only.
+    m_view.profileRows.removeAt(row);
+    return profileChosen(0);
+}
+
+RaceSettings::CreateResult RaceSettings::createProfile(const QString& name)
+{
+    Database* db = database();
+    if (!m_opened || !db || name.isEmpty() || sameText(name, "none")) {
+        return CreateResult::Ignored;
+    }
+    if (!RaceProfiles(*db, m_race, m_prefs).CreateProfile(name)) {
+        GM_MsgBox(QStringLiteral("Error creating event, try a different name"));
+        return CreateResult::Failed;
+    }
+    m_view.profileRows.append(name);
+    profileChosen(int(m_view.profileRows.size() - 1));
+    return CreateResult::Created;
+}
