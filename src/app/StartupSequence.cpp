@@ -237,6 +237,7 @@ StartupSequence::Result StartupSequence::runSteps()
     GM_FillRacersControlStructure(*m_race);
 
     GM_LogToSplash(QStringLiteral("Initializing Main Window"));
+    mainWindow::setRaceObject(m_race.get());
     mainWindow* window = mainWindow::instance();
     window->show();
     window->activateWindow();

@@ -574,30 +574,31 @@ void Upgrade::run()
          }},
         {23,
          [&] {
-             simpleStep(23,
-                        {QStringLiteral("CREATE TABLE event_table (event_id INTEGER PRIMARY KEY, name VARCHAR, "
-                                        "open BOOLEAN, qSortingMethod INTEGER, qNumOfDrivers INTEGER, "
-                                        "qRaceProfile VARCHAR, qRounds INTEGER, mNumOfDrivers INTEGER, "
-                                        "mRaceProfile VARCHAR, mBumpUps INTEGER, unique(name));")},
-                        QStringLiteral("Database upgrade failed, could not create event management table"),
-                        versionTableTo(23));
+             return simpleStep(23,
+                               {QStringLiteral("CREATE TABLE event_table (event_id INTEGER PRIMARY KEY, name VARCHAR, "
+                                               "open BOOLEAN, qSortingMethod INTEGER, qNumOfDrivers INTEGER, "
+                                               "qRaceProfile VARCHAR, qRounds INTEGER, mNumOfDrivers INTEGER, "
+                                               "mRaceProfile VARCHAR, mBumpUps INTEGER, unique(name));")},
+                               QStringLiteral("Database upgrade failed, could not create event management table"),
+                               versionTableTo(23));
          }},
         {24,
          [&] {
-             simpleStep(24,
-                        {QStringLiteral("CREATE TABLE event_items (id INTEGER PRIMARY KEY, parent_id INTEGER, "
-                                        "event_id INTEGER, name VARCHAR, type INTEGER, value INTEGER, "
-                                        "status INTEGER);")},
-                        QStringLiteral("Database upgrade failed, could not create event item table"),
-                        versionTableTo(24));
+             return simpleStep(24,
+                               {QStringLiteral("CREATE TABLE event_items (id INTEGER PRIMARY KEY, parent_id INTEGER, "
+                                               "event_id INTEGER, name VARCHAR, type INTEGER, value INTEGER, "
+                                               "status INTEGER);")},
+                               QStringLiteral("Database upgrade failed, could not create event item table"),
+                               versionTableTo(24));
          }},
         {25,
          [&] {
-             simpleStep(25,
-                        {QStringLiteral("CREATE TABLE event_racer_table (id INTEGER PRIMARY KEY, racer_id INTEGER, "
-                                        "event_id INTEGER);")},
-                        QStringLiteral("Database upgrade failed, could not create event racer table"),
-                        versionTableTo(25));
+             return simpleStep(
+                 25,
+                 {QStringLiteral("CREATE TABLE event_racer_table (id INTEGER PRIMARY KEY, racer_id INTEGER, "
+                                 "event_id INTEGER);")},
+                 QStringLiteral("Database upgrade failed, could not create event racer table"),
+                 versionTableTo(25));
          }},
     };
     // A later step must not land after a failed one: the highest version would pass over the

@@ -14,7 +14,7 @@ TEST_F(ClubEventsPageTest, BothContainersReceiveTheEventManagerWhenTheyOpen)
 {
     theme look;
     eventManager manager;
-    ClubEventsPage page(*G_Preferences->theRaceObject, *G_Preferences, look);
+    ClubEventsPage page(s_program->race, *G_Preferences, look);
     page.buildControls(QPoint(0, 91));
     EXPECT_EQ(page.eventEditControl1()->bmEventManager, nullptr) << "not before they open";
     EXPECT_EQ(page.emControlTree1()->bmEventManager, nullptr);

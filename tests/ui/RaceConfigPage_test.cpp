@@ -12,7 +12,7 @@ protected:
     /// A page as the window builds it: controls made, Open handlers run.
     std::unique_ptr<RaceConfigPage> builtPage()
     {
-        auto page = std::make_unique<RaceConfigPage>(*G_Preferences->theRaceObject, *G_Preferences, m_look);
+        auto page = std::make_unique<RaceConfigPage>(s_program->race, *G_Preferences, m_look);
         page->buildControls(QPoint(0, 91));
         page->runOpenHandlers();
         return page;
@@ -67,7 +67,7 @@ TEST_F(RaceConfigPageTest, RaceNameTakesOnlyNameCharactersAndGoesToTheRace)
     name.clear();
     QTest::keyClicks(&name, "Club Race #3: A/B_final-1.");
     EXPECT_EQ(name.text(), "Club Race 3 AB_final-1.");
-    EXPECT_EQ(G_Preferences->theRaceObject->eventName, name.text());
+    EXPECT_EQ(s_program->race.eventName, name.text());
     QTest::keyClick(&name, Qt::Key_Backspace);
     QTest::keyClick(&name, Qt::Key_Home);
     QTest::keyClick(&name, Qt::Key_Delete);

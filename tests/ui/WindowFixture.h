@@ -15,6 +15,7 @@
 #include "core/DatabaseSchema.h"
 #include "core/Globals.h"
 #include "prefs/Preferences.h"
+#include "race/raceObject.h"
 #include "themes/InitialTheme.h"
 #include "ui/main/mainWindow.h"
 
@@ -41,11 +42,14 @@ public:
         GM_CreateDatabaseAndTables();
         GM_UpgradeDatabase();
         G_Preferences = new Preferences;
+        race.followSettings(*G_Preferences);
+        mainWindow::setRaceObject(&race);
     }
 
     ~TestProgram()
     {
         delete mainWindow::openInstance();
+        mainWindow::setRaceObject(nullptr);
         delete G_Preferences;
         G_Preferences = nullptr;
         if (G_Database) {
@@ -56,6 +60,7 @@ public:
 
     TempProgramFolder folder;
     RecordingNotifier notes;
+    raceObject race;
 };
 
 /// One program and one main window for a whole test suite; a test that needs a fresh window

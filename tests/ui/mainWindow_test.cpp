@@ -327,7 +327,7 @@ TEST_F(MainWindowTest, EveryTableIsTheExpectationOfItsBuiltControls)
     ASSERT_EQ(w.size(), QSize(1024, 768));
     expectTableBuilt(w);
 
-    raceObject& race = *G_Preferences->theRaceObject;
+    raceObject& race = s_program->race;
     theme& look = *w.bmTheme();
     const QPoint pageOrigin = w.PagePanel1()->pos();
     const std::function<std::unique_ptr<WindowPage>()> pages[] = {
@@ -467,7 +467,7 @@ TEST_F(MainWindowTest, RaceScreenHasFiftyEmptyHiddenRowsAndAZeroClock)
     EXPECT_EQ(race.startStopButton()->text(), Translations::t_startrace());
     EXPECT_EQ(race.TimeHeaderText()->text(), Translations::t_timeremaining());
     EXPECT_EQ(race.TimeHeaderText()->textColor(), QColor(255, 0, 0));
-    EXPECT_EQ(G_Preferences->theRaceObject->timeRemainingText, "0:00");
+    EXPECT_EQ(s_program->race.timeRemainingText, "0:00");
 
     const int separatorTop = race.Separator_RS()->y();
     const int spacing = G_Preferences->rowSpacing;
@@ -585,7 +585,7 @@ TEST_F(MainWindowTest, TheEngineReachesTheWindowThroughItsHost)
 {
     mainWindow& w = window();
     RaceScreenPage& race = *w.raceScreenPage();
-    raceObject& engine = *G_Preferences->theRaceObject;
+    raceObject& engine = s_program->race;
     RaceHost& host = GM_RaceHost();
     ASSERT_EQ(&host, static_cast<RaceHost*>(&w));
 

@@ -38,6 +38,7 @@
 namespace {
 
 QPointer<mainWindow> s_instance;
+raceObject* s_race = nullptr;
 
 /// The serial line every port of the window starts with: 8 data bits, no parity, one stop bit,
 /// no handshaking; the speed is set before each open.
@@ -61,11 +62,17 @@ QTimer* idleTimer(QObject* parent, const char* name, int periodMs)
 
 } // namespace
 
+void mainWindow::setRaceObject(raceObject* race)
+{
+    s_race = race;
+}
+
 mainWindow* mainWindow::instance()
 {
     if (!s_instance) {
+        Q_ASSERT(s_race && G_Preferences);
         // The frame alone reaches the program's shared objects; the pages get references.
-        s_instance = new mainWindow(*G_Preferences, *G_Preferences->theRaceObject);
+        s_instance = new mainWindow(*G_Preferences, *s_race);
         s_instance->Event_Open();
     }
     return s_instance;

@@ -58,6 +58,9 @@ public:
     /// object on every later call, also while it closes. Works on G_Preferences and its race
     /// object, which must exist.
     static mainWindow* instance();
+    /// The race object of the run, made beside the preferences by whoever starts the program;
+    /// given before the first instance() (not owned; it outlives the window).
+    static void setRaceObject(raceObject* race);
     /// The window when one exists, without making one.
     static mainWindow* openInstance();
 
