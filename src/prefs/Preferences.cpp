@@ -422,16 +422,8 @@ void Preferences::readPreferences()
 
     const QString lapTimeSetting = readS(QStringLiteral("lapTimeSetting"));
     hardwareType = readS(QStringLiteral("hardwareType"));
-    if (lapTimeSetting == QLatin1String("0")) {
-        const bool thousandths = std::any_of(std::begin(kThousandthsHardware),
-                                             std::end(kThousandthsHardware),
-                                             [this](const char* type) { return equalsNoCase(hardwareType, type); });
-        lapTimeFormat = thousandths ? QStringLiteral("0.000") : QStringLiteral("0.00");
-    } else if (lapTimeSetting == QLatin1String("2")) {
-        lapTimeFormat = QStringLiteral("0.000");
-    } else {
-        lapTimeFormat = QStringLiteral("0.00");
-    }
+    const int accuracyRow = lapTimeSetting == QLatin1String("0") ? 0 : lapTimeSetting == QLatin1String("2") ? 2 : 1;
+    lapTimeFormat = lapTimeFormatFor(accuracyRow, hardwareType);
 
     rankAnnInterval = readI(QStringLiteral("rankAnnInterval"));
     rankAnnoucements = readB(QStringLiteral("rankAnnoucements"));
@@ -539,4 +531,14 @@ void Preferences::readRaceParts()
             }
         }
     }
+}
+
+QString Preferences::lapTimeFormatFor(int accuracyRow, const QString& hardwareType)
+{
+    const bool thousandths =
+        accuracyRow == 2 ||
+        (accuracyRow == 0 && std::any_of(std::begin(kThousandthsHardware),
+                                         std::end(kThousandthsHardware),
+                                         [&](const char* type) { return equalsNoCase(hardwareType, type); }));
+    return thousandths ? QStringLiteral("0.000") : QStringLiteral("0.00");
 }

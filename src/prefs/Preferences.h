@@ -32,6 +32,9 @@ public:
     virtual void readPreferences();
     /// Sets the spoken phrases that the file named by "languageFile" gives.
     void readSpeechText();
+    /// The lap-time format of an accuracy row: 0 automatic (thousandths for the makes that
+    /// deliver them, letter case ignored), 1 hundredths, 2 thousandths.
+    static QString lapTimeFormatFor(int accuracyRow, const QString& hardwareType);
     void write(const QString& key, bool value);
     void write(const QString& key, const QColor& value);
     void write(const QString& key, double value);

@@ -27,19 +27,6 @@ bool isNoPort(const QString& setting)
     return setting.isEmpty() || sameText(setting, QStringLiteral("none"));
 }
 
-/// The makes that deliver thousandths of a second (the preferences object derives the stored
-/// format with the same list).
-constexpr std::array<const char*, 8> kThousandthsMakes{
-    "I-Lap",
-    "Robitronic",
-    "GiroZ USB",
-    "Trackmate",
-    "AMBrc",
-    "Brenmoor Dio",
-    "DCD TimeR",
-    "LapZ",
-};
-
 QString couldNotOpen(const QString& name)
 {
     return Translations::t_couldnotopen() + QLatin1Char(' ') + name;
@@ -78,21 +65,7 @@ QStringList LapInput::portNames()
 
 QString LapInput::lapTimeFormatFor(int row, const QString& type)
 {
-    const QString hundredths = QStringLiteral("0.00");
-    const QString thousandths = QStringLiteral("0.000");
-    switch (row) {
-    case 0:
-        for (const char* make : kThousandthsMakes) {
-            if (sameText(type, QLatin1String(make))) {
-                return thousandths;
-            }
-        }
-        return hundredths;
-    case 2:
-        return thousandths;
-    default:
-        return hundredths;
-    }
+    return Preferences::lapTimeFormatFor(row, type);
 }
 
 std::optional<LapInput::PortRef> LapInput::findPort(const QString& text, bool lastMatch)
