@@ -3,6 +3,7 @@
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
