@@ -8,6 +8,7 @@
 #include "race/raceObject.h"
 #include "texts/Translations.h"
 #include "themes/theme.h"
+#include "ui/main/ClubEventsPage.h"
 #include "ui/main/StartPage.h"
 #include "ui/main/StatisticsPage.h"
 
