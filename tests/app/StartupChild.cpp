@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QTextStream>
 #include <QWidget>
 
@@ -41,8 +42,16 @@ int main(int argc, char** argv)
     {
         StartupSequence sequence(QDir(args[2]).filePath(QStringLiteral("Brenmoor Racing.lock")));
         result = sequence.run();
+        // Windows owned by another window (a pop-up list's container) go with their owner, so
+        // only parentless ones are deleted, each once.
+        QList<QPointer<QWidget>> windows;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            delete widget;
+            if (!widget->parentWidget()) {
+                windows.append(widget);
+            }
+        }
+        for (const QPointer<QWidget>& window : windows) {
+            delete window.data();
         }
         delete G_Preferences;
         G_Preferences = nullptr;
