@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include "ui/main/messageWindow.h"
+#include "ui/main/strInputWindow.h"
+
 void MessageBoxNotifier::notice(const QString& text)
 {
     QMessageBox box(
@@ -19,4 +22,17 @@ bool MessageBoxNotifier::question(const QString& text)
                     QApplication::activeWindow());
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
+}
+
+std::shared_ptr<TimedNotice> MessageBoxNotifier::timedNotice(const QString& text, int seconds)
+{
+    return messageWindow::open(text, seconds);
+}
+
+std::pair<bool, QString> MessageBoxNotifier::promptInput(const QString& title,
+                                                         const QString& message,
+                                                         bool requireInput)
+{
+    strInputWindow prompt;
+    return prompt.promptInput(title, message, requireInput);
 }

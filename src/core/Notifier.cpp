@@ -5,6 +5,21 @@
 
 namespace {
 
+/// The handle of a notice nobody shows.
+class InertNotice final : public TimedNotice
+{
+public:
+    void setMessage(const QString&) override {}
+
+    void setTimeLimit(int) override {}
+
+    void show() override {}
+
+    void timeOut() override {}
+
+    void close() override {}
+};
+
 class LogNotifier final : public Notifier
 {
 public:
@@ -24,6 +39,18 @@ LogNotifier s_logNotifier;
 Notifier* s_notifier = &s_logNotifier;
 
 } // namespace
+
+std::shared_ptr<TimedNotice> Notifier::timedNotice(const QString& text, int)
+{
+    qWarning().noquote() << text;
+    return std::make_shared<InertNotice>();
+}
+
+std::pair<bool, QString> Notifier::promptInput(const QString& title, const QString& message, bool)
+{
+    qWarning().noquote() << title << message << "(no answer)";
+    return {false, QString()};
+}
 
 void GM_SetNotifier(Notifier* notifier)
 {
@@ -54,4 +81,14 @@ void GM_MsgBoxLater(const QString& text)
 bool GM_Question(const QString& text)
 {
     return s_notifier->question(text);
+}
+
+std::shared_ptr<TimedNotice> GM_TimedNotice(const QString& text, int seconds)
+{
+    return s_notifier->timedNotice(text, seconds);
+}
+
+std::pair<bool, QString> GM_PromptInput(const QString& title, const QString& message, bool requireInput)
+{
+    return s_notifier->promptInput(title, message, requireInput);
 }

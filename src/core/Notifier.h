@@ -1,6 +1,28 @@
 #pragma once
 
 #include <QString>
+#include <memory>
+#include <utility>
+
+/// A notice that closes itself after its time limit, for a confirmation or to cover a long
+/// operation. No call blocks; once the notice has closed (by its limit, by close() or by the
+/// user) every call does nothing, so a caller may keep its handle as long as it likes.
+class TimedNotice
+{
+public:
+    virtual ~TimedNotice() = default;
+    /// The text shown; a change shows from the notice's next tick.
+    virtual void setMessage(const QString& text) = 0;
+    /// The notice's life in seconds from its opening; 0 or less closes it at its first tick.
+    virtual void setTimeLimit(int seconds) = 0;
+    /// Brings the notice to the front.
+    virtual void show() = 0;
+    /// The covered operation has ended: the notice closes about a second after it opened, or
+    /// at once when it has been up longer.
+    virtual void timeOut() = 0;
+    /// Removes the notice now, for instance before an error message box.
+    virtual void close() = 0;
+};
 
 /// How lower layers show a message box or ask a question without knowing about windows.
 /// The program installs one that shows QMessageBox; tests install a recording one.
@@ -12,6 +34,13 @@ public:
     virtual void notice(const QString& text) = 0;
     /// A Yes/No question; true only for Yes.
     virtual bool question(const QString& text) = 0;
+    /// Opens a notice with the text that closes itself after `seconds`; returns at once. The
+    /// default logs the text and returns a handle that does nothing.
+    virtual std::shared_ptr<TimedNotice> timedNotice(const QString& text, int seconds);
+    /// Asks modally for one line of text; returns (confirmed, text). With requireInput, an
+    /// empty text is refused and the prompt stays open. The default logs and answers
+    /// (false, empty text).
+    virtual std::pair<bool, QString> promptInput(const QString& title, const QString& message, bool requireInput);
 };
 
 /// Installs the notifier (not owned); null restores the default, which logs and answers No.
@@ -25,3 +54,7 @@ void GM_MsgBox(const QString& text);
 void GM_MsgBoxLater(const QString& text);
 /// Asks a Yes/No question through the installed notifier.
 bool GM_Question(const QString& text);
+/// Opens a self-closing notice through the installed notifier (never blocks).
+std::shared_ptr<TimedNotice> GM_TimedNotice(const QString& text, int seconds);
+/// Asks for one line of text through the installed notifier; returns (confirmed, text).
+std::pair<bool, QString> GM_PromptInput(const QString& title, const QString& message, bool requireInput);

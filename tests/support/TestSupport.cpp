@@ -64,6 +64,26 @@ bool RecordingNotifier::question(const QString& text)
     return answer;
 }
 
+std::shared_ptr<TimedNotice> RecordingNotifier::timedNotice(const QString& text, int seconds)
+{
+    auto recorded = std::make_shared<RecordedTimedNotice>();
+    recorded->message = text;
+    recorded->timeLimit = seconds;
+    timedNotices.push_back(recorded);
+    return recorded;
+}
+
+std::pair<bool, QString> RecordingNotifier::promptInput(const QString& title, const QString& message, bool requireInput)
+{
+    prompts.push_back({title, message, requireInput});
+    if (promptAnswers.empty()) {
+        return {false, QString()};
+    }
+    auto answer = promptAnswers.front();
+    promptAnswers.pop_front();
+    return answer;
+}
+
 FakeClock::FakeClock()
 {
     GM_SetClock(this);

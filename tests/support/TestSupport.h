@@ -6,6 +6,8 @@
 
 #include <deque>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "core/Clock.h"
 #include "core/Database.h"
@@ -27,7 +29,52 @@ private:
     QString m_previous;
 };
 
-/// Records every notice and question; questions take queued answers (default No).
+/// A self-closing notice as a test sees it: what the caller set and did with it.
+class RecordedTimedNotice final : public TimedNotice
+{
+public:
+    void setMessage(const QString& text) override
+    {
+        message = text;
+    }
+
+    void setTimeLimit(int seconds) override
+    {
+        timeLimit = seconds;
+    }
+
+    void show() override
+    {
+        ++shows;
+    }
+
+    void timeOut() override
+    {
+        timedOut = true;
+    }
+
+    void close() override
+    {
+        closed = true;
+    }
+
+    QString message;
+    int timeLimit = 1;
+    int shows = 0;
+    bool timedOut = false;
+    bool closed = false;
+};
+
+/// A one-line prompt as a test sees it.
+struct RecordedPrompt
+{
+    QString title;
+    QString message;
+    bool requireInput = true;
+};
+
+/// Records every notice, question, self-closing notice and prompt; questions take queued
+/// answers (default No), prompts queued (confirmed, text) answers (default (false, "")).
 class RecordingNotifier final : public Notifier
 {
 public:
@@ -35,10 +82,15 @@ public:
     ~RecordingNotifier() override;
     void notice(const QString& text) override;
     bool question(const QString& text) override;
+    std::shared_ptr<TimedNotice> timedNotice(const QString& text, int seconds) override;
+    std::pair<bool, QString> promptInput(const QString& title, const QString& message, bool requireInput) override;
 
     QStringList notices;
     QStringList questions;
     std::deque<bool> answers;
+    std::vector<std::shared_ptr<RecordedTimedNotice>> timedNotices;
+    std::vector<RecordedPrompt> prompts;
+    std::deque<std::pair<bool, QString>> promptAnswers;
 };
 
 /// A microsecond clock that moves only when the test says so.

@@ -21,11 +21,13 @@ void StartPage::paintTopicCaption(QPainter& g, const QString& caption) const
     }
     QFont font = g.font();
     font.setBold(true);
-    font.setPixelSize(17);
+    font.setPixelSize(12);
     g.setFont(font);
     g.setPen(m_theme.topicText);
     const int width = QFontMetrics(font).horizontalAdvance(caption);
-    g.drawText((242 - width) / 2, 23, caption);
+    // Centred over the left 120 pixels, as on the navigation strip: theme faces are drawn
+    // for a caption there.
+    g.drawText((120 - width) / 2, 23, caption);
 }
 
 bool StartPage::BevelButton_GettingStarted_MouseDown(Canvas*, int, int)

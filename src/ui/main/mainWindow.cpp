@@ -106,6 +106,7 @@ mainWindow::mainWindow(Preferences& preferences, raceObject& race)
     makePages();
     makeNonVisualControls();
     connectPages();
+    connectNavigation();
 
     runOpenHandlers();
     for (int number = 0; number < PagePanel1()->pageCount(); ++number) {
@@ -363,109 +364,6 @@ void mainWindow::resizeEvent(QResizeEvent* event)
     for (int number = 0; number < PagePanel1()->pageCount(); ++number) {
         page(number)->applyEdgeLocks(event->size());
     }
-}
-
-// The navigation strip. Page navigation and its lock during a race come with the page
-// navigation; a canvas shows its mouse-over face by itself.
-
-void mainWindow::paintNavigationCaption(QPainter& g, const QString& caption) const
-{
-    if (m_bmTheme->version <= 1) {
-        return;
-    }
-    QFont font = g.font();
-    font.setBold(true);
-    font.setPixelSize(12);
-    g.setFont(font);
-    g.setPen(m_bmTheme->navigationText);
-    const int width = QFontMetrics(font).horizontalAdvance(caption);
-    g.drawText((120 - width) / 2, 20, caption);
-}
-
-void mainWindow::PagePanel1_Change(PagePanel*) {}
-
-bool mainWindow::mainCButton_MouseDown(Canvas*, int, int)
-{
-    return false;
-}
-
-void mainWindow::mainCButton_MouseEnter(Canvas*) {}
-
-void mainWindow::mainCButton_MouseExit(Canvas*) {}
-
-void mainWindow::mainCButton_Paint(Canvas*, QPainter& g)
-{
-    paintNavigationCaption(g, Translations::t_mainscreen());
-}
-
-bool mainWindow::raceConfigCButton_MouseDown(Canvas*, int, int)
-{
-    return false;
-}
-
-void mainWindow::raceConfigCButton_MouseEnter(Canvas*) {}
-
-void mainWindow::raceConfigCButton_MouseExit(Canvas*) {}
-
-void mainWindow::raceConfigCButton_Paint(Canvas*, QPainter& g)
-{
-    paintNavigationCaption(g, Translations::t_raceconfig());
-}
-
-bool mainWindow::editRacersCButton_MouseDown(Canvas*, int, int)
-{
-    return false;
-}
-
-void mainWindow::editRacersCButton_MouseEnter(Canvas*) {}
-
-void mainWindow::editRacersCButton_MouseExit(Canvas*) {}
-
-void mainWindow::editRacersCButton_Paint(Canvas*, QPainter& g)
-{
-    paintNavigationCaption(g, Translations::t_editracers());
-}
-
-bool mainWindow::raceScreenCButton_MouseDown(Canvas*, int, int)
-{
-    return false;
-}
-
-void mainWindow::raceScreenCButton_MouseEnter(Canvas*) {}
-
-void mainWindow::raceScreenCButton_MouseExit(Canvas*) {}
-
-void mainWindow::raceScreenCButton_Paint(Canvas*, QPainter& g)
-{
-    paintNavigationCaption(g, Translations::t_racescreen());
-}
-
-bool mainWindow::statisticsCButton_MouseDown(Canvas*, int, int)
-{
-    return false;
-}
-
-void mainWindow::statisticsCButton_MouseEnter(Canvas*) {}
-
-void mainWindow::statisticsCButton_MouseExit(Canvas*) {}
-
-void mainWindow::statisticsCButton_Paint(Canvas*, QPainter& g)
-{
-    paintNavigationCaption(g, Translations::t_statistics());
-}
-
-bool mainWindow::generalConfigCButton_MouseDown(Canvas*, int, int)
-{
-    return false;
-}
-
-void mainWindow::generalConfigCButton_MouseEnter(Canvas*) {}
-
-void mainWindow::generalConfigCButton_MouseExit(Canvas*) {}
-
-void mainWindow::generalConfigCButton_Paint(Canvas*, QPainter& g)
-{
-    paintNavigationCaption(g, Translations::t_generalconfig());
 }
 
 // RaceHost

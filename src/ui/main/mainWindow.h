@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <functional>
 
 #include "race/RaceHost.h"
 #include "ui/widgets/DesignedWidget.h"
@@ -253,6 +254,26 @@ public:
     void setTimeHeaderText(const QString& text) override;
     void startCountDownTimer() override;
     void refreshTimeRemaining() override;
+
+    // Page navigation: the strip's lock during a race, the documentation topics.
+    /// Locks the navigation strip for a race: the race-configuration and general-configuration
+    /// canvases always, the edit-racers canvas unless the race is "Free Play" or a "Practice"
+    /// round (racers may be added then). Faces are left as they are.
+    void lockNavigation();
+    /// Unlocks the three canvases again, each with its normal face.
+    void unlockNavigation();
+    /// Opens a page of the documentation beside the program (documentation/en/chunks) in the
+    /// default browser, through the URL seam; an empty name does nothing.
+    void openDocs(const QString& page);
+    /// Fills the statistics page's result list anew for the named stored race (its selection
+    /// is lost); set by the statistics wiring. Unset, the statistics canvas only shows the page.
+    std::function<void(const QString& storedRace)> showRacerData;
+
+private:
+    void connectNavigation();
+    /// The statistics canvas, no race running: results of the selected stored race refreshed,
+    /// the selected racer kept.
+    void refreshStoredRaceResults();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

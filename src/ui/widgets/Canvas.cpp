@@ -95,7 +95,8 @@ void Canvas::leaveEvent(QEvent* event)
     if (!m_mouseOver.isNull()) {
         update();
     }
-    if (onMouseExit && isEnabled()) {
+    // Raised enabled or not, so a face set while the pointer was over it can be put back.
+    if (onMouseExit) {
         onMouseExit();
     }
     QWidget::leaveEvent(event);

@@ -61,7 +61,9 @@ public:
     std::function<void(QPainter& g)> onPaint;
     /// Returns whether the canvas would follow the mouse (no drag event is bound anywhere).
     std::function<bool(int x, int y)> onMouseDown;
+    /// Raised only while the canvas is enabled.
     std::function<void()> onMouseEnter;
+    /// Raised whether the canvas is enabled or not.
     std::function<void()> onMouseExit;
     std::function<void(int x, int y)> onDoubleClick;
 

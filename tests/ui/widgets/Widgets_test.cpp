@@ -117,6 +117,10 @@ TEST(Canvas, DrawsItsBackdropThenThePaintHookAndItsHoverFace)
     QApplication::sendEvent(&canvas, &enter);
     EXPECT_EQ(entered, 1) << "a disabled canvas raises no MouseEnter";
     EXPECT_EQ(canvas.grab().toImage().pixelColor(15, 8), QColor(Qt::blue)) << "and keeps its face";
+    int exited = 0;
+    canvas.onMouseExit = [&] { ++exited; };
+    QApplication::sendEvent(&canvas, &leave);
+    EXPECT_EQ(exited, 1) << "a disabled canvas still raises MouseExit";
 }
 
 TEST(PagePanel, ShowsOnePageAndReportsChanges)

@@ -1,0 +1,135 @@
+#include "ui/main/messageWindow.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+
+#include "core/Notifier.h"
+
+#define BRENMOOR_CONTROLS "ui/main/messageWindow.def"
+#define BRENMOOR_CONTROL_OWNER messageWindow
+#include "ui/widgets/ControlDefinitions.inc"
+
+namespace {
+
+/// A caller's handle on a notice; the notice may be gone before the handle.
+class MessageWindowNotice final : public TimedNotice
+{
+public:
+    explicit MessageWindowNotice(messageWindow* window)
+        : m_window(window)
+    {}
+
+    void setMessage(const QString& text) override
+    {
+        if (m_window) {
+            m_window->message = text;
+        }
+    }
+
+    void setTimeLimit(int seconds) override
+    {
+        if (m_window) {
+            m_window->timeLimit = seconds;
+        }
+    }
+
+    void show() override
+    {
+        if (m_window) {
+            m_window->show();
+            m_window->raise();
+        }
+    }
+
+    void timeOut() override
+    {
+        if (m_window) {
+            m_window->timeOut();
+        }
+    }
+
+    void close() override
+    {
+        if (m_window) {
+            m_window->close();
+        }
+    }
+
+private:
+    QPointer<messageWindow> m_window;
+};
+
+} // namespace
+
+messageWindow::messageWindow(QWidget* parent)
+    : DesignedWidget(parent,
+                     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("messageWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Hey, Listen"));
+    setFixedSize(168, 48);
+    buildControls(QPoint(0, 0));
+    runOpenHandlers();
+
+    m_closeTimer = new QTimer(this);
+    m_closeTimer->setObjectName(QStringLiteral("closeTimer"));
+    m_closeTimer->setInterval(100);
+    connect(m_closeTimer, &QTimer::timeout, this, &messageWindow::closeTimer_Action);
+
+    // Over the window the user works in, so the notice is seen where the action was.
+    const QWidget* over = QApplication::activeWindow();
+    const QRect area = over ? over->geometry()
+                            : (QApplication::primaryScreen() ? QApplication::primaryScreen()->availableGeometry()
+                                                             : QRect(0, 0, 1024, 768));
+    move(area.center() - rect().center());
+    show();
+    m_closeTimer->start();
+}
+
+std::shared_ptr<TimedNotice> messageWindow::open(const QString& text, int seconds)
+{
+    auto* window = new messageWindow;
+    window->message = text;
+    window->timeLimit = seconds;
+    return std::make_shared<MessageWindowNotice>(window);
+}
+
+void messageWindow::SetMessage(const QString& text)
+{
+    message = text;
+    Label_Message()->setText(message);
+}
+
+void messageWindow::timeOut()
+{
+    timeLimit = 1;
+}
+
+void messageWindow::closeTimer_Action()
+{
+    Label_Message()->setText(message);
+    ++currentTime;
+    // Strict: a limit of N seconds closes at tick 10 N + 1. Widened so a huge limit cannot
+    // overflow into a negative one.
+    if (static_cast<long long>(timeLimit) * 10 < currentTime) {
+        m_closeTimer->stop();
+        close();
+    }
+}
+
+void messageWindow::changeEvent(QEvent* event)
+{
+    DesignedWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        Event_Activate();
+    }
+}
+
+void messageWindow::Event_Activate()
+{
+    Label_Message()->setText(message);
+}

@@ -1,0 +1,367 @@
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QUrl>
+
+#include "WindowFixture.h"
+#include "core/UrlOpener.h"
+#include "race/raceObject.h"
+#include "texts/Translations.h"
+#include "themes/theme.h"
+#include "ui/main/ClubEventsPage.h"
+#include "ui/main/StartPage.h"
+#include "ui/main/StatisticsPage.h"
+
+namespace {
+
+class RecordingUrlOpener final : public UrlOpener
+{
+public:
+    RecordingUrlOpener()
+    {
+        GM_SetUrlOpener(this);
+    }
+
+    ~RecordingUrlOpener() override
+    {
+        GM_SetUrlOpener(nullptr);
+    }
+
+    bool openUrl(const QUrl& url) override
+    {
+        opened.append(url);
+        return true;
+    }
+
+    QList<QUrl> opened;
+};
+
+/// The columns where a picture has pixels of the colour; empty when none.
+std::pair<int, int> columnsOf(const QImage& shot, const QColor& colour)
+{
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < shot.width(); ++x) {
+        for (int y = 0; y < shot.height(); ++y) {
+            if (shot.pixelColor(x, y) == colour) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+/// The lowest row with pixels of the colour, or -1.
+int lowestRowOf(const QImage& shot, const QColor& colour)
+{
+    for (int y = shot.height() - 1; y >= 0; --y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            if (shot.pixelColor(x, y) == colour) {
+                return y;
+            }
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+class NavigationTest : public WindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        mainWindow& w = window();
+        w.PagePanel1()->setValue(mainWindow::kStartPage);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    }
+
+    void TearDown() override
+    {
+        mainWindow& w = window();
+        s_program->race.M_RaceActive = false;
+        w.unlockNavigation();
+        w.showRacerData = nullptr;
+        w.PagePanel1()->setValue(mainWindow::kStartPage);
+        w.hide();
+    }
+
+    static void click(QWidget* control)
+    {
+        QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(40, 15));
+    }
+};
+
+// Every page by real clicks, as a user moves through the window; a screenshot of each.
+TEST_F(NavigationTest, ClicksReachEveryPage)
+{
+    mainWindow& w = window();
+    const struct
+    {
+        Canvas* canvas;
+        int page;
+        const char* shot;
+    } strip[] = {
+        {w.raceConfigCButton(), mainWindow::kRaceConfigPage, "page-1-race-config.png"},
+        {w.editRacersCButton(), mainWindow::kEditRacersPage, "page-3-edit-racers.png"},
+        {w.raceScreenCButton(), mainWindow::kRaceScreenPage, "page-4-race-screen.png"},
+        {w.statisticsCButton(), mainWindow::kStatisticsPage, "page-5-statistics.png"},
+        {w.generalConfigCButton(), mainWindow::kGeneralConfigPage, "page-6-general-config.png"},
+        {w.mainCButton(), mainWindow::kStartPage, "page-0-start.png"},
+    };
+    for (const auto& each : strip) {
+        click(each.canvas);
+        EXPECT_EQ(w.PagePanel1()->value(), each.page) << each.shot;
+        EXPECT_TRUE(w.page(each.page)->isVisible()) << each.shot;
+        saveShot(w, each.shot);
+    }
+
+    // The fault mended: Main leads back to the start page from every page, so the topics and
+    // the contact page can be reached again.
+    for (int from = 1; from < 8; ++from) {
+        w.PagePanel1()->setValue(from);
+        click(w.mainCButton());
+        EXPECT_EQ(w.PagePanel1()->value(), mainWindow::kStartPage) << "from page " << from;
+    }
+    click(w.raceConfigCButton());
+    click(w.mainCButton());
+    QTest::mouseClick(w.startPage()->StaticText_EmailContact(), Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_EQ(w.PagePanel1()->value(), mainWindow::kContactPage);
+    saveShot(w, "page-2-contact.png");
+
+    // The club-event page has no canvas (its key is race control's); shown for its picture.
+    w.PagePanel1()->setValue(mainWindow::kClubEventsPage);
+    EXPECT_TRUE(w.clubEventsPage()->isVisible());
+    saveShot(w, "page-7-club-events.png");
+    click(w.mainCButton());
+    EXPECT_EQ(w.PagePanel1()->value(), mainWindow::kStartPage);
+}
+
+TEST_F(NavigationTest, RaceLocksTheStripButMainRaceScreenAndStatistics)
+{
+    mainWindow& w = window();
+    raceObject& race = s_program->race;
+    const struct
+    {
+        const char* raceType;
+        const char* roundType;
+        bool editRacersOpen;
+    } races[] = {
+        {"Timed", "Main", false},
+        {"Lap", "Qualifier", false},
+        {"Timed", "Practice", true},
+        {"Free Play", "Main", true},
+    };
+    for (const auto& each : races) {
+        race.RaceType = QString::fromLatin1(each.raceType);
+        race.roundType = QString::fromLatin1(each.roundType);
+        race.M_RaceActive = true;
+        w.lockNavigation();
+        EXPECT_FALSE(w.raceConfigCButton()->isEnabled()) << each.raceType << each.roundType;
+        EXPECT_FALSE(w.generalConfigCButton()->isEnabled()) << each.raceType << each.roundType;
+        EXPECT_EQ(w.editRacersCButton()->isEnabled(), each.editRacersOpen) << each.raceType << each.roundType;
+
+        w.PagePanel1()->setValue(mainWindow::kRaceScreenPage);
+        click(w.raceConfigCButton());
+        click(w.generalConfigCButton());
+        EXPECT_EQ(w.PagePanel1()->value(), mainWindow::kRaceScreenPage) << "a locked canvas takes no click";
+        click(w.mainCButton());
+        EXPECT_EQ(w.PagePanel1()->value(), mainWindow::kStartPage) << "Main works during a race";
+        click(w.statisticsCButton());
+        EXPECT_EQ(w.PagePanel1()->value(), mainWindow::kStatisticsPage);
+        click(w.raceScreenCButton());
+        EXPECT_EQ(w.PagePanel1()->value(), mainWindow::kRaceScreenPage);
+
+        // A face left on hover is put back when the race ends.
+        w.raceConfigCButton()->setBackdrop(w.raceConfig_MouseOver);
+        race.M_RaceActive = false;
+        w.unlockNavigation();
+        for (Canvas* canvas : {w.raceConfigCButton(), w.editRacersCButton(), w.generalConfigCButton()}) {
+            EXPECT_TRUE(canvas->isEnabled()) << canvas->objectName().toStdString();
+        }
+        EXPECT_EQ(w.raceConfigCButton()->backdrop(), w.raceConfig_Button);
+        EXPECT_EQ(w.editRacersCButton()->backdrop(), w.editRacers_Button);
+        EXPECT_EQ(w.generalConfigCButton()->backdrop(), w.generalConfig_Button);
+    }
+}
+
+TEST_F(NavigationTest, HoverFacesFollowTheMouseOnlyWhileEnabled)
+{
+    mainWindow& w = window();
+    const struct
+    {
+        Canvas* canvas;
+        const QImage& normal;
+        const QImage& over;
+    } strip[] = {
+        {w.mainCButton(), w.Main_Button, w.Main_mouseOver},
+        {w.raceConfigCButton(), w.raceConfig_Button, w.raceConfig_MouseOver},
+        {w.editRacersCButton(), w.editRacers_Button, w.editRacers_MouseOver},
+        {w.raceScreenCButton(), w.raceScreen_Button, w.raceScreen_MouseOver},
+        {w.statisticsCButton(), w.statistics_button, w.statistics_MouseOver},
+        {w.generalConfigCButton(), w.generalConfig_Button, w.generalConfig_MouseOver},
+    };
+    QEnterEvent enter(QPointF(60, 17), QPointF(60, 17), QPointF(60, 17));
+    QEvent leave(QEvent::Leave);
+    for (const auto& each : strip) {
+        const std::string name = each.canvas->objectName().toStdString();
+        ASSERT_NE(each.normal.cacheKey(), each.over.cacheKey()) << name;
+        QApplication::sendEvent(each.canvas, &enter);
+        EXPECT_EQ(each.canvas->backdrop(), each.over) << name;
+        QApplication::sendEvent(each.canvas, &leave);
+        EXPECT_EQ(each.canvas->backdrop(), each.normal) << name;
+
+        each.canvas->setEnabled(false);
+        QApplication::sendEvent(each.canvas, &enter);
+        EXPECT_EQ(each.canvas->backdrop(), each.normal) << name << ": a disabled canvas keeps its face";
+        each.canvas->setBackdrop(each.over);
+        QApplication::sendEvent(each.canvas, &leave);
+        EXPECT_EQ(each.canvas->backdrop(), each.normal) << name << ": leaving sets the normal face, enabled or not";
+        each.canvas->setEnabled(true);
+    }
+}
+
+// Captions over the shared faces of a version 2 theme: bold 12, centred on 120 pixels,
+// baseline 20 (navigation) or 23 (topics); none for version 1.
+TEST_F(NavigationTest, CaptionsArePaintedOnlyForNewerThemes)
+{
+    mainWindow& w = window();
+    theme& t = *w.bmTheme();
+    const int oldVersion = t.version;
+    const QColor oldNavigation = t.navigationText;
+    const QColor oldTopic = t.topicText;
+    t.navigationText = QColor(255, 0, 255);
+    t.topicText = QColor(0, 255, 255);
+    StartPage& start = *w.startPage();
+    const struct
+    {
+        Canvas* canvas;
+        QString caption;
+        QColor colour;
+        int baseline;
+    } captioned[] = {
+        {w.mainCButton(), Translations::t_mainscreen(), t.navigationText, 20},
+        {w.raceConfigCButton(), Translations::t_raceconfig(), t.navigationText, 20},
+        {w.editRacersCButton(), Translations::t_editracers(), t.navigationText, 20},
+        {w.raceScreenCButton(), Translations::t_racescreen(), t.navigationText, 20},
+        {w.statisticsCButton(), Translations::t_statistics(), t.navigationText, 20},
+        {w.generalConfigCButton(), Translations::t_generalconfig(), t.navigationText, 20},
+        {start.BevelButton_GettingStarted(), Translations::t_gettingstarted(), t.topicText, 23},
+        {start.BevelButton_SetUp(), Translations::t_setup(), t.topicText, 23},
+        {start.BevelButton_StartARace(), Translations::t_startarace(), t.topicText, 23},
+        {start.BevelButton_AdvancedTopics(), Translations::t_advancedtopics(), t.topicText, 23},
+    };
+    for (const auto& each : captioned) {
+        const std::string name = each.canvas->objectName().toStdString();
+        const QImage face = each.canvas->backdrop();
+        each.canvas->setBackdrop(QImage());
+
+        t.version = 1;
+        EXPECT_EQ(columnsOf(each.canvas->grab().toImage(), each.colour).first, -1) << name << ": no caption";
+
+        t.version = 2;
+        QFont font = each.canvas->font();
+        font.setBold(true);
+        font.setPixelSize(12);
+        const QFontMetrics metrics(font);
+        const int width = metrics.horizontalAdvance(each.caption);
+        const int left = (120 - width) / 2;
+        const QImage shot = each.canvas->grab().toImage();
+        const auto [first, last] = columnsOf(shot, each.colour);
+        ASSERT_GE(first, 0) << name << ": caption painted";
+        EXPECT_GE(first, left) << name;
+        EXPECT_LE(first, left + 3) << name;
+        EXPECT_LE(last, left + width) << name;
+        EXPECT_GE(last, left + width - 4) << name;
+        const int lowest = lowestRowOf(shot, each.colour);
+        EXPECT_GE(lowest, each.baseline - 2) << name << ": sits on its baseline";
+        EXPECT_LE(lowest, each.baseline + metrics.descent()) << name;
+        each.canvas->setBackdrop(face);
+    }
+    w.PagePanel1()->setValue(mainWindow::kStartPage);
+    saveShot(w, "captions-version-2.png");
+    t.version = oldVersion;
+    t.navigationText = oldNavigation;
+    t.topicText = oldTopic;
+    w.update();
+}
+
+TEST_F(NavigationTest, StatisticsKeepsTheSelectedRacerOfTheStoredRace)
+{
+    mainWindow& w = window();
+    StatisticsPage& stats = *w.statisticsPage();
+    Listbox* events = stats.ListBox_ST_Events();
+    Listbox* racers = stats.ListBox_ST_Racers();
+    QStringList shown;
+    int rowsAfterRefresh = 4;
+    w.showRacerData = [&](const QString& storedRace) {
+        shown.append(storedRace);
+        racers->removeAllRows();
+        for (int row = 0; row < rowsAfterRefresh; ++row) {
+            racers->addRow({QStringLiteral("Racer %1").arg(row)});
+        }
+    };
+    auto fill = [&] {
+        events->removeAllRows();
+        events->addRow({QStringLiteral("Heat 1"), QStringLiteral("2026-05-01")});
+        events->addRow({QStringLiteral("Main A"), QStringLiteral("2026-05-01")});
+        events->setListIndex(1);
+        racers->removeAllRows();
+        for (int row = 0; row < 4; ++row) {
+            racers->addRow({QStringLiteral("Racer %1").arg(row)});
+        }
+        racers->setListIndex(2);
+    };
+
+    fill();
+    click(w.statisticsCButton());
+    EXPECT_EQ(w.PagePanel1()->value(), mainWindow::kStatisticsPage);
+    EXPECT_EQ(shown, QStringList{"Main A"});
+    EXPECT_EQ(racers->listIndex(), 2) << "the racer row is selected again";
+
+    fill();
+    rowsAfterRefresh = 2;
+    click(w.statisticsCButton());
+    EXPECT_EQ(racers->listIndex(), -1) << "a row that is gone is not selected";
+
+    fill();
+    shown.clear();
+    s_program->race.M_RaceActive = true;
+    click(w.statisticsCButton());
+    EXPECT_TRUE(shown.isEmpty()) << "during a race the lists are left alone";
+    EXPECT_EQ(events->listIndex(), 1);
+    EXPECT_EQ(racers->listIndex(), 2);
+    s_program->race.M_RaceActive = false;
+
+    fill();
+    events->setListIndex(-1);
+    click(w.statisticsCButton());
+    EXPECT_TRUE(shown.isEmpty()) << "no stored race selected: only the page changes";
+    events->removeAllRows();
+    racers->removeAllRows();
+}
+
+TEST_F(NavigationTest, TopicsOpenTheirDocumentationPagesBesideTheProgram)
+{
+    mainWindow& w = window();
+    StartPage& start = *w.startPage();
+    RecordingUrlOpener browser;
+    const std::pair<Canvas*, QString> topics[] = {{start.BevelButton_GettingStarted(), "ch01.html"},
+                                                  {start.BevelButton_SetUp(), "ch01s02.html"},
+                                                  {start.BevelButton_StartARace(), "ch01s04.html"},
+                                                  {start.BevelButton_AdvancedTopics(), "ch10.html"}};
+    for (const auto& [button, page] : topics) {
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(100, 16));
+        ASSERT_FALSE(browser.opened.isEmpty()) << page.toStdString();
+        const QUrl url = browser.opened.takeLast();
+        EXPECT_TRUE(browser.opened.isEmpty()) << "one page per click";
+        EXPECT_EQ(url, QUrl::fromLocalFile(s_program->folder.filePath("documentation/en/chunks/" + page)));
+        EXPECT_TRUE(QFile::exists(url.toLocalFile())) << "the program ships " << page.toStdString();
+        EXPECT_EQ(w.PagePanel1()->value(), mainWindow::kStartPage) << "the start page stays";
+    }
+    w.openDocs(QString());
+    EXPECT_TRUE(browser.opened.isEmpty()) << "an empty name opens nothing";
+}
