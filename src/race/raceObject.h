@@ -42,6 +42,11 @@ public:
     /// A race is running (paused or not): set when the start count-down reaches zero, cleared
     /// by the race end. Passings count only while it is set.
     bool M_RaceActive = false;
+    /// The running race (or its count-down) is paused: the primary port and the keys count no
+    /// passing. Race control sets it at a pause and clears it at a resume and at every start.
+    bool M_GamePaused = false;
+    /// Program clock (microseconds) at the last pause.
+    double M_PauseTimePoint = 0.0;
     /// Racers are being chosen by their transponders; a race start clears it.
     bool M_SelectingRacers = false;
     /// Seconds left in the start count-down.

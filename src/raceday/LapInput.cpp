@@ -134,8 +134,8 @@ void LapInput::reportFailure(const QString& message)
 
 void LapInput::onPrimaryPassing(const QString& uid, double time)
 {
-    if (m_raceActive) {
-        if (!m_paused) {
+    if (raceActive()) {
+        if (!paused()) {
             m_race.CalculateNewRacerValues(uid, time);
         }
         return;
@@ -147,7 +147,7 @@ void LapInput::onPrimaryPassing(const QString& uid, double time)
 
 void LapInput::onSecondaryPassing(const QString& uid, double time)
 {
-    if (m_raceActive) {
+    if (raceActive()) {
         m_race.CalculateNewRacerValues(uid, time);
     }
 }
@@ -173,7 +173,7 @@ void LapInput::onTagsRead(const QVector<TagReaderLink::Tag>& tags, const QByteAr
     if (tags.isEmpty()) {
         return;
     }
-    if (m_raceActive) {
+    if (raceActive()) {
         // The tag that answered keeps quiet so that the others in the field are heard. The
         // i166 reader takes its requests only between polls.
         if (!silenceId.isEmpty()) {
@@ -183,7 +183,7 @@ void LapInput::onTagsRead(const QVector<TagReaderLink::Tag>& tags, const QByteAr
                 m_tagReader->silenceTag(silenceId);
             }
         }
-        if (!m_paused) {
+        if (!paused()) {
             for (const TagReaderLink::Tag& tag : tags) {
                 m_race.CalculateNewRacerValues(tag.code, 0);
             }
@@ -275,8 +275,8 @@ void LapInput::flushLapInput()
 
 void LapInput::raceStarted()
 {
-    m_raceActive = true;
-    m_paused = false;
+    m_race.M_RaceActive = true;
+    m_race.M_GamePaused = false;
     if (typeIs("CoreSpeedway")) {
         m_trackTimer->start();
     } else if (typeIs("CoreSpeedway i166")) {
@@ -284,15 +284,25 @@ void LapInput::raceStarted()
     }
 }
 
+bool LapInput::raceActive() const
+{
+    return m_race.M_RaceActive;
+}
+
+bool LapInput::paused() const
+{
+    return m_race.M_GamePaused;
+}
+
 void LapInput::setPaused(bool paused)
 {
-    m_paused = paused;
+    m_race.M_GamePaused = paused;
 }
 
 void LapInput::raceEnded()
 {
-    m_raceActive = false;
-    m_paused = false;
+    m_race.M_RaceActive = false;
+    m_race.M_GamePaused = false;
     m_trackTimer->stop();
     m_pollTimer->stop();
     if (isTagReaderMake(m_prefs.hardwareType)) {
@@ -398,7 +408,7 @@ void LapInput::customHardwareOutput(const QByteArray& output)
     m_shellBuffer.append(output);
     while (const std::optional<QString> code = takeCustomRecord(m_shellBuffer)) {
         // The record's own time is not used: the engine times the passing by its clock.
-        if (m_raceActive && !m_paused) {
+        if (raceActive() && !paused()) {
             m_race.CalculateNewRacerValues(*code, 0);
         }
     }

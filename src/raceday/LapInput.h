@@ -127,21 +127,15 @@ public:
     /// The start count-down reached zero: passings count from now, and the tag readers are
     /// polled by make ("CoreSpeedway" every 10 or 31 ms, "CoreSpeedway i166" every 21 ms).
     void raceStarted();
-    /// Pausing stops the primary port's passings; polling goes on.
+    /// Pausing stops the primary port's passings; polling goes on. Writes raceObject::M_GamePaused.
     void setPaused(bool paused);
     /// The race ended: passings stop counting, polling stops, and the hardware comes to rest
     /// (the TI readers are initialised and their input dropped, an "AMB20" port is flushed).
     void raceEnded();
 
-    bool raceActive() const
-    {
-        return m_raceActive;
-    }
-
-    bool paused() const
-    {
-        return m_paused;
-    }
+    /// The race state is the engine's (raceObject::M_RaceActive, M_GamePaused); these read it.
+    bool raceActive() const;
+    bool paused() const;
 
     /// Relays 1 to 3 off, relay 4 on; nothing without a connected board.
     void setRelaysToRest();
@@ -216,8 +210,6 @@ private:
     QTimer* m_trackTimer = nullptr; ///< "trackUIDtimer": polls a "CoreSpeedway" reader
     QTimer* m_pollTimer = nullptr;  ///< "Thread_Core166": polls a "CoreSpeedway i166" reader
 
-    bool m_raceActive = false;
-    bool m_paused = false;
     bool m_editorScan = false;
     bool m_scanShutDown = false;
     int m_scanTicks = 0;

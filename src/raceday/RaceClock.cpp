@@ -93,15 +93,17 @@ RaceClock::RaceClock(raceObject& race, Preferences& prefs, QObject* parent)
     , m_race(race)
     , m_prefs(prefs)
 {
-    const auto makeTimer = [this](Timer& t, int ms, void (RaceClock::*action)()) {
+    // Named as the window's timers they stand for, so tests can find them.
+    const auto makeTimer = [this](Timer& t, const char* name, int ms, void (RaceClock::*action)()) {
         t.timer = new QTimer(this);
+        t.timer->setObjectName(QString::fromLatin1(name));
         t.timer->setTimerType(Qt::PreciseTimer);
         t.timer->setInterval(ms);
         connect(t.timer, &QTimer::timeout, this, action);
     };
-    makeTimer(m_raceTimer, kRaceTickMs, &RaceClock::raceTimer_Action);
-    makeTimer(m_countDownTimer, kCountDownTickMs, &RaceClock::countDownTimer_Action);
-    makeTimer(m_endCountDownTimer, kEndingTickMs, &RaceClock::endCountDownTimer_Action);
+    makeTimer(m_raceTimer, "raceTimer", kRaceTickMs, &RaceClock::raceTimer_Action);
+    makeTimer(m_countDownTimer, "countDownTimer", kCountDownTickMs, &RaceClock::countDownTimer_Action);
+    makeTimer(m_endCountDownTimer, "endCountDownTimer", kEndingTickMs, &RaceClock::endCountDownTimer_Action);
 }
 
 RaceClock::~RaceClock() = default;

@@ -45,6 +45,12 @@ public:
     explicit TagReaderLink(QObject* parent = nullptr);
     ~TagReaderLink() override;
 
+    /// The serial port the link reads (the window's "Serial1").
+    QSerialPort* serialPort() const
+    {
+        return m_port;
+    }
+
     /// Opens the port (a system location or device path) at 57600 baud, closing it first when
     /// open. False when it does not open; errorString() says why.
     bool open(const QString& location);

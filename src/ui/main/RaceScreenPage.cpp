@@ -2,7 +2,10 @@
 
 #include <QPainter>
 
+#include "prefs/Preferences.h"
+#include "race/RaceNumbers.h"
 #include "race/raceObject.h"
+#include "texts/Translations.h"
 
 #define BRENMOOR_CONTROLS "ui/main/RaceScreenPage.def"
 #define BRENMOOR_CONTROL_OWNER RaceScreenPage
@@ -124,7 +127,7 @@ void RaceScreenPage::setRow(int row, const Row& content)
     };
     // After a passing most rows show what they showed; only real changes cost a repaint.
     for (const auto& [label, text] : texts) {
-        if (label->text() != *text) {
+        if (!text->isNull() && label->text() != *text) {
             label->setText(*text);
         }
         label->setTextColor(content.color);
@@ -132,6 +135,84 @@ void RaceScreenPage::setRow(int row, const Row& content)
     }
     RcCanvas(row)->setBackdrop(content.picture);
     RcCanvas(row)->show();
+}
+
+int RaceScreenPage::fittedRowSpacing(int availableHeight, int racers, int storedSpacing)
+{
+    // With no racer there is nothing to fit; the stored spacing holds.
+    if (racers <= 0) {
+        return storedSpacing;
+    }
+    const int s = int(double(availableHeight) / racers - 41);
+    if (s < -16) {
+        return -16;
+    }
+    return std::min(s, storedSpacing);
+}
+
+void RaceScreenPage::drawRaceRows()
+{
+    struct Entry
+    {
+        int slot;
+        int place;
+    };
+    std::vector<Entry> occupied;
+    for (int slot = 0; slot < raceObject::kSlots; ++slot) {
+        if (const raceCarPtr& racer = m_race.M_Slots[slot]) {
+            occupied.push_back({slot, racer->currentPlace});
+        }
+    }
+    std::stable_sort(occupied.begin(), occupied.end(), [](const Entry& a, const Entry& b) { return a.place < b.place; });
+
+    const QString& format = m_preferences.lapTimeFormat;
+    const bool freePlay = m_race.RaceType.compare(QLatin1String("Free Play"), Qt::CaseInsensitive) == 0;
+    const bool staggered = m_race.RaceType.compare(QLatin1String("Staggered Time"), Qt::CaseInsensitive) == 0;
+    const bool ownColors = m_preferences.readS(QStringLiteral("editRacersColor")).compare(u"*") == 0;
+    m_rowOfSlot.fill(-1);
+    int row = 0;
+    for (const Entry& entry : occupied) {
+        if (row >= kControlArraySize) {
+            break;
+        }
+        const raceCar& racer = *m_race.M_Slots[entry.slot];
+        Row content;
+        content.rank = QString::number(racer.currentPlace);
+        content.name = racer.theName;
+        content.laps = QString::number(racer.lapCount);
+        if (!racer.lapTimes.isEmpty() && (!staggered || racer.raceEnded)) {
+            content.time = m_race.secondsToTime(racer.lapTimes.last(), format);
+        }
+        content.bestLap = RaceNumbers::format(racer.best_time, format);
+        content.pace = RaceNumbers::format(racer.Pace, freePlay ? format : QStringLiteral("0"));
+        content.lastLap = racer.raceEnded ? Translations::t_done() : RaceNumbers::format(racer.lastLapTime, format);
+        content.color = ownColors ? racer.theColor : racer.textColor;
+        content.picture = racer.theImage;
+        setRow(row, content);
+        m_rowOfSlot[entry.slot] = row;
+        ++row;
+    }
+    for (; row < kControlArraySize && RankText(row); ++row) {
+        if (!RankText(row)->isHidden()) {
+            for (Label* label : rowLabels(row)) {
+                label->hide();
+            }
+            RcCanvas(row)->hide();
+        }
+    }
+}
+
+void RaceScreenPage::showSlotTime(int slot, const QString& text)
+{
+    const int row = rowOfSlot(slot);
+    if (row >= 0 && LapTimeText(row)->text() != text) {
+        LapTimeText(row)->setText(text);
+    }
+}
+
+int RaceScreenPage::rowOfSlot(int slot) const
+{
+    return slot >= 0 && slot < kControlArraySize ? m_rowOfSlot[slot] : -1;
 }
 
 void RaceScreenPage::refreshTimeRemaining()

@@ -35,6 +35,7 @@ public:
         QString rank;
         QString name;
         QString laps;
+        /// A null text leaves the time column as it is.
         QString time;
         QString lastLap;
         QString pace;
@@ -73,6 +74,18 @@ public:
     /// Redraws the time display (it draws the race's remaining-time text).
     void refreshTimeRemaining();
 
+    /// The row spacing fitted to `racers` racers in `availableHeight` pixels below the
+    /// separator, bounded by -16 below and the stored preference `storedSpacing` above. With no
+    /// racer the stored preference.
+    static int fittedRowSpacing(int availableHeight, int racers, int storedSpacing);
+    /// Draws the race's occupied slots in order of place (ties in slot order) into rows 0, 1,
+    /// ... and hides the rows below them, which no racer fills any longer.
+    void drawRaceRows();
+    /// A "Staggered Time" racer's own clock in the time column of the row that shows `slot`.
+    void showSlotTime(int slot, const QString& text);
+    /// The row that shows race slot `slot` since the last drawing, or -1.
+    int rowOfSlot(int slot) const;
+
 signals:
     void startStopRequested();
     void endRaceRequested();
@@ -83,6 +96,13 @@ signals:
     void rowPictureDoubleClicked(int row);
 
 private:
+    /// The row each race slot was last drawn into, -1 when none.
+    std::array<int, kControlArraySize> m_rowOfSlot = [] {
+        std::array<int, kControlArraySize> rows{};
+        rows.fill(-1);
+        return rows;
+    }();
+
     /// The seven labels of a row, in column order.
     std::array<Label*, 7> rowLabels(int row) const;
 

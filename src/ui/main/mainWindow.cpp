@@ -40,26 +40,6 @@ namespace {
 QPointer<mainWindow> s_instance;
 raceObject* s_race = nullptr;
 
-/// The serial line every port of the window starts with: 8 data bits, no parity, one stop bit,
-/// no handshaking; the speed is set before each open.
-void setDesignedLine(QSerialPort& port)
-{
-    port.setBaudRate(QSerialPort::Baud57600);
-    port.setDataBits(QSerialPort::Data8);
-    port.setParity(QSerialPort::NoParity);
-    port.setStopBits(QSerialPort::OneStop);
-    port.setFlowControl(QSerialPort::NoFlowControl);
-}
-
-QTimer* idleTimer(QObject* parent, const char* name, int periodMs)
-{
-    auto* timer = new QTimer(parent);
-    timer->setObjectName(QString::fromLatin1(name));
-    timer->setInterval(periodMs);
-    timer->setTimerType(periodMs < 100 ? Qt::PreciseTimer : Qt::CoarseTimer);
-    return timer;
-}
-
 } // namespace
 
 void mainWindow::setRaceObject(raceObject* race)
@@ -107,6 +87,7 @@ mainWindow::mainWindow(Preferences& preferences, raceObject& race)
     makeNonVisualControls();
     connectPages();
     connectNavigation();
+    connectRaceControl();
 
     runOpenHandlers();
     for (int number = 0; number < PagePanel1()->pageCount(); ++number) {
@@ -157,28 +138,13 @@ void mainWindow::makePages()
 
 void mainWindow::makeNonVisualControls()
 {
-    m_raceTimer = idleTimer(this, "raceTimer", 10);
-    m_countDownTimer = idleTimer(this, "countDownTimer", 1000);
-    m_shellCustomHardware = new QProcess(this);
-    m_shellCustomHardware->setObjectName(QStringLiteral("Shell_CustomHardware"));
-    m_serial1 = new QSerialPort(this);
-    m_serial1->setObjectName(QStringLiteral("Serial1"));
-    setDesignedLine(*m_serial1);
-    m_scanUIDTimer = idleTimer(this, "scanUIDTimer", 50);
-    m_trackUIDtimer = idleTimer(this, "trackUIDtimer", 10);
+    makeRaceControllers();
     m_ttsThread = new TTSThread(this);
     m_ttsThread->setObjectName(QStringLiteral("TTSThread1"));
     m_audioThread = new AudioThread(this);
     m_audioThread->setObjectName(QStringLiteral("AudioThread1"));
-    m_relayBoard = new DLPIOR4(this);
-    m_relayBoard->setObjectName(QStringLiteral("relayBoard"));
-    m_serialLapCounters1 = new SerialLapCounters(this);
-    m_serialLapCounters1->setObjectName(QStringLiteral("SerialLapCounters1"));
-    m_serialLapCounters2 = new SerialLapCounters(this);
-    m_serialLapCounters2->setObjectName(QStringLiteral("SerialLapCounters2"));
     m_checkUpdateSocket = new QNetworkAccessManager(this);
     m_checkUpdateSocket->setObjectName(QStringLiteral("checkUpdateSocket"));
-    m_endCountDownTimer = idleTimer(this, "endCountDownTimer", 1000);
 
     // The live theme starts with the window's designed colours: black texts, white captions.
     m_bmTheme->setObjectName(QStringLiteral("bmTheme"));
@@ -199,7 +165,6 @@ void mainWindow::makeNonVisualControls()
 
     m_emailThread = new QObject(this);
     m_emailThread->setObjectName(QStringLiteral("emailThread1"));
-    m_threadCore166 = idleTimer(this, "Thread_Core166", 1);
     m_eventManager = new eventManager(this);
     m_eventManager->setObjectName(QStringLiteral("bmEventManager"));
 }
@@ -368,22 +333,13 @@ void mainWindow::resizeEvent(QResizeEvent* event)
 
 // RaceHost
 
-void mainWindow::DisableInRaceControls() {}
-
-void mainWindow::AnimateRaceScreen() {}
+void mainWindow::DisableInRaceControls()
+{
+    lockInRaceControls(true);
+}
 
 void mainWindow::AnimateStatisticScreen() {}
 
-void mainWindow::robotSpeak(const QString&, bool) {}
-
-void mainWindow::appendSound(const Sound&) {}
-
-void mainWindow::stopTransponderScan()
-{
-    m_scanUIDTimer->stop();
-}
-
-void mainWindow::flushLapInput() {}
 
 void mainWindow::resetRaceRows()
 {
@@ -400,10 +356,6 @@ void mainWindow::setTimeHeaderText(const QString& text)
     m_raceScreenPage->TimeHeaderText()->setText(text);
 }
 
-void mainWindow::startCountDownTimer()
-{
-    m_countDownTimer->start();
-}
 
 void mainWindow::refreshTimeRemaining()
 {

@@ -17,6 +17,9 @@ class DLPIOR4;
 class EditRacersPage;
 class eventManager;
 class GeneralConfigPage;
+class LapInput;
+class RaceClock;
+class RaceControl;
 class Preferences;
 class QNetworkAccessManager;
 class QObject;
@@ -277,6 +280,50 @@ private:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+
+    // ---- Race control: lap input, race clock, race control, race screen rows, keys ----
+public:
+    LapInput* lapInput() const
+    {
+        return m_lapInput;
+    }
+
+    RaceClock* raceClock() const
+    {
+        return m_raceClock;
+    }
+
+    RaceControl* raceControl() const
+    {
+        return m_raceControl;
+    }
+
+    /// The start/pause/resume command (race screen, race configuration page, keys "p", "s").
+    void startOrStopRace();
+    /// Ends the running race once (end button, keys, the race clock's rule).
+    void EndTheRace();
+    /// The program closes during a race and the question was answered Yes: the race so far is
+    /// stored (the closing sequence calls this).
+    void storeRaceOnClose();
+    /// Unlocks what DisableInRaceControls locked (the race end).
+    void EnableInRaceControls();
+
+protected:
+    /// Keys typed on the window: passings in a running race, and the race commands.
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    /// Makes the lap input, race clock and race control, whose children stand for the window's
+    /// timers and ports.
+    void makeRaceControllers();
+    void connectRaceControl();
+    /// Locks (true) or unlocks the in-race controls of every page by name.
+    void lockInRaceControls(bool locked);
+
+    LapInput* m_lapInput = nullptr;
+    RaceClock* m_raceClock = nullptr;
+    RaceControl* m_raceControl = nullptr;
+    // ---- end of race control ----
 
 private:
     mainWindow(Preferences& preferences, raceObject& race);

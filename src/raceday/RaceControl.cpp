@@ -1,0 +1,516 @@
+#include "raceday/RaceControl.h"
+
+#include <QVariantList>
+#include <cmath>
+
+#include "core/Clock.h"
+#include "core/Database.h"
+#include "core/Globals.h"
+#include "core/Notifier.h"
+#include "hardware/SerialLapCounters.h"
+#include "prefs/Preferences.h"
+#include "race/RaceHost.h"
+#include "race/RaceNumbers.h"
+#include "race/raceObject.h"
+#include "raceday/LapInput.h"
+#include "raceday/RaceClock.h"
+#include "raceday/TagReaderLink.h"
+#include "texts/Translations.h"
+
+namespace {
+
+bool same(const QString& text, const char* value)
+{
+    return text.compare(QLatin1String(value), Qt::CaseInsensitive) == 0;
+}
+
+/// Clears a re-entry flag on every way out of the operation it guards.
+class Busy
+{
+public:
+    explicit Busy(bool& flag)
+        : m_flag(flag)
+    {
+        m_flag = true;
+    }
+
+    ~Busy()
+    {
+        m_flag = false;
+    }
+
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+const QString kEol = QStringLiteral("\n");
+
+} // namespace
+
+int RaceControl::leadingNumber(const QString& text)
+{
+    int value = 0;
+    int i = 0;
+    while (i < text.size() && text[i].isSpace()) {
+        ++i;
+    }
+    for (; i < text.size() && text[i].isDigit() && value < 100000000; ++i) {
+        value = value * 10 + text[i].digitValue();
+    }
+    return value;
+}
+
+RaceControl::RaceControl(raceObject& race, Preferences& prefs, RaceClock& clock, LapInput& input, QObject* parent)
+    : QObject(parent)
+    , m_race(race)
+    , m_prefs(prefs)
+    , m_clock(clock)
+    , m_input(input)
+{
+    connect(&m_clock, &RaceClock::raceEndReached, this, &RaceControl::EndTheRace);
+    connect(&m_clock, &RaceClock::timeRemainingCue, this, &RaceControl::speakTimeRemaining);
+    connect(&m_clock, &RaceClock::rankCue, this, &RaceControl::speakRank);
+    connect(&m_clock, &RaceClock::raceClockStarted, &m_input, &LapInput::raceStarted);
+    connect(&m_clock, &RaceClock::countDownButton, this, [this](bool pauseOffered) {
+        emit startStopButtonChanged(Translations::t_pause(), pauseOffered);
+    });
+}
+
+void RaceControl::setDatabase(Database* db)
+{
+    m_db = db;
+}
+
+bool RaceControl::typeIs(const char* type) const
+{
+    return same(m_prefs.hardwareType, type);
+}
+
+QString RaceControl::phrase(const char* key) const
+{
+    return m_prefs.speechText.value(QLatin1String(key));
+}
+
+void RaceControl::speak(const QString& text, bool urgent)
+{
+    GM_RaceHost().robotSpeak(text, urgent);
+}
+
+QVector<int> RaceControl::FindActiveIndexes() const
+{
+    QVector<int> field;
+    for (int slot = 0; slot < raceObject::kSlots; ++slot) {
+        if (m_race.M_Slots[slot] && m_race.M_Slots[slot]->Active) {
+            field.append(slot);
+        }
+    }
+    return field;
+}
+
+// ---- Start, pause, resume ----
+
+void RaceControl::startOrStopRace()
+{
+    if (m_startStopProcessing) {
+        return;
+    }
+    Busy busy(m_startStopProcessing);
+    if (m_race.racers.isEmpty()) {
+        GM_MsgBox(Translations::t_createracersfirst());
+        return;
+    }
+    const QVector<int> active = FindActiveIndexes();
+    if (same(m_race.state, "stopped")) {
+        // Until the count-down's first tick the state still reads "stopped": a second start
+        // would store a second event and leave the first without results.
+        if (m_race.countDownTimerActive && !m_race.M_RaceActive) {
+            return;
+        }
+        start();
+    } else if (same(m_race.state, "paused")) {
+        resume(active);
+    } else {
+        pause(active);
+    }
+}
+
+void RaceControl::prepareLapCounters()
+{
+    if (typeIs("CoreSpeedway") || typeIs("CoreSpeedway i166")) {
+        m_input.tagReader()->initialise();
+        m_input.secondaryCounter()->initialize();
+    } else {
+        m_input.primaryCounter()->initialize();
+        m_input.secondaryCounter()->initialize();
+    }
+}
+
+void RaceControl::start()
+{
+    m_race.M_GamePaused = false;
+    // Each race speaks its own marks: memories of the last race would silence equal ones.
+    M_Announcedtime = 0;
+    m_lastRankInterval = 0;
+    prepareLapCounters();
+    if (m_race.eventName.isEmpty()) {
+        m_prefs.write(QStringLiteral("autoNameEvent"), true);
+    }
+    if (m_prefs.readB(QStringLiteral("autoNameEvent"))) {
+        emit eventNameWanted();
+    }
+    if (m_race.countDownTime > 7) {
+        emit longCountDownShown();
+        if (m_prefs.useAudio) {
+            speak(phrase("preparetorace"), true);
+        }
+    }
+    m_race.StartRace();
+    emit rowSpacingReset();
+}
+
+void RaceControl::pause(const QVector<int>& active)
+{
+    m_clock.pause();
+    m_race.M_PauseTimePoint = GM_Microseconds();
+    for (int slot : active) {
+        m_race.M_Slots[slot]->tempTimeSinceLastCheck = m_race.M_PauseTimePoint;
+    }
+    m_input.setPaused(true);
+    emit startStopButtonChanged(Translations::t_resume(), true);
+    m_race.state = QStringLiteral("paused");
+    emit stopButtonEnabled(false);
+}
+
+void RaceControl::resume(const QVector<int>& active)
+{
+    prepareLapCounters();
+    const bool countingDown = m_race.countDownTimerActive;
+    m_clock.resume();
+    if (!countingDown) {
+        for (int slot : active) {
+            raceCar& racer = *m_race.M_Slots[slot];
+            racer.timeSinceLastCheck = GM_Microseconds() - (racer.tempTimeSinceLastCheck - racer.timeSinceLastCheck);
+        }
+    }
+    m_input.setPaused(false);
+    emit startStopButtonChanged(Translations::t_pause(), true);
+    m_race.state = QStringLiteral("started");
+    emit stopButtonEnabled(true);
+}
+
+// ---- Race end ----
+
+void RaceControl::EndTheRace()
+{
+    if (!m_race.M_RaceActive || m_endProcessing) {
+        return;
+    }
+    Busy busy(m_endProcessing);
+    runRaceEnd();
+}
+
+void RaceControl::runRaceEnd()
+{
+    m_race.M_RaceEnding = false;
+    m_race.M_RaceActive = false;
+    m_clock.stop();
+    m_race.state = QStringLiteral("stopped");
+    emit startStopButtonChanged(Translations::t_startrace(), true);
+    m_race.timeRemainingText = Translations::t_finished();
+    // Polling stops and the hardware comes to rest; the pause flag stays until the next start.
+    const bool paused = m_race.M_GamePaused;
+    m_input.raceEnded();
+    m_race.M_GamePaused = paused;
+    emit raceStopped();
+    GM_RaceHost().refreshTimeRemaining();
+
+    const QVector<int> field = FindActiveIndexes();
+    for (int slot : field) {
+        raceCar& racer = *m_race.M_Slots[slot];
+        racer.timeSinceLastCheck = 0;
+        racer.tempTimeSinceLastCheck = 0;
+        racer.raceEnded = false;
+        racer.EndingRace = false;
+    }
+    m_race.timeElapsed = 0;
+    m_race.timeRemaining = 0;
+    m_race.tempTimeElapsed = 0;
+    m_race.tempTimeLimit = 0;
+    m_race.M_StartTime = 0;
+    if (same(m_race.RaceType, "Free Play")) {
+        return;
+    }
+    const bool hadLaps = storeResults(field);
+    emit resultsStored(m_race.eventName, hadLaps);
+    if (!same(m_prefs.relayPort, "None")) {
+        m_input.setRelaysToRest();
+    }
+    if (m_prefs.useAudio) {
+        speak(phrase("racecomplete"), true);
+    }
+    speak(m_race.RankString(), false);
+}
+
+void RaceControl::endRaceForClose()
+{
+    if (m_race.M_RaceActive) {
+        EndTheRace();
+        return;
+    }
+    if (m_race.countDownTimerActive && !m_endProcessing && !same(m_race.RaceType, "Free Play")) {
+        // Set up but not yet running: the stored event would otherwise stay without results.
+        Busy busy(m_endProcessing);
+        m_clock.stop();
+        m_race.countDownTimerActive = false;
+        m_race.state = QStringLiteral("stopped");
+        storeResults({});
+    }
+}
+
+// ---- Results storage ----
+
+bool RaceControl::storeResults(const QVector<int>& field)
+{
+    Database* db = m_db ? m_db : G_Database;
+    if (!db) {
+        return false;
+    }
+    const QString eventId = QString::number(m_race.currentEventID);
+    const QString& lapFormat = m_prefs.lapTimeFormat;
+    QStringList failures;
+    // One transaction per batch: a failing batch leaves none of its rows, the next still runs.
+    const auto runBatch = [&](const QString& sql, const QVariantList& params, const QString& failure) {
+        DatabaseTransaction transaction(*db);
+        db->sqlExecute(sql, params);
+        if (db->error() || !transaction.commit()) {
+            failures << failure + kEol + kEol + db->errorMessage();
+            return false;
+        }
+        return true;
+    };
+
+    bool hadLaps = false;
+    QString sql;
+    QVariantList params;
+    for (int slot : field) {
+        const raceCar& racer = *m_race.M_Slots[slot];
+        const QString racerId = QString::number(racer.RacerID);
+        if (!racer.lapTimes.isEmpty()) {
+            hadLaps = true;
+            sql += QStringLiteral("INSERT INTO summary_table(racer_id,event_id,rank,average_time,best_time,best_lap,"
+                                  "laps_leading) VALUES (?,?,?,?,?,?,?);");
+            params << racerId << eventId << QString::number(racer.currentPlace)
+                   << RaceNumbers::shortest(RaceNumbers::roundTo(racer.average, lapFormat))
+                   << RaceNumbers::shortest(racer.best_time) << QString::number(racer.best_lap)
+                   << QString::number(racer.lapsLeading);
+        } else {
+            sql += QStringLiteral("DELETE FROM summary_table WHERE racer_id = ? AND event_id = ?;");
+            params << racer.RacerID << m_race.currentEventID;
+        }
+    }
+    if (!hadLaps) {
+        sql += QStringLiteral("DELETE FROM race_table WHERE event_id = ?;DELETE FROM summary_table WHERE event_id = ?;");
+        params << m_race.currentEventID << m_race.currentEventID;
+    }
+    const QString summarySql = sql;
+    if (!runBatch(sql, params, QStringLiteral("Error inserting racers data to summary_table"))) {
+        failures.last() += kEol + summarySql;
+    }
+
+    if (hadLaps) {
+        QVariantList lapParams;
+        int lapRows = 0;
+        for (int slot : field) {
+            const raceCar& racer = *m_race.M_Slots[slot];
+            const QString racerId = QString::number(racer.RacerID);
+            for (qsizetype k = 0; k < racer.lapCounts.size(); ++k) {
+                lapParams << racerId << eventId << RaceNumbers::shortest(racer.lapCounts[k])
+                          << RaceNumbers::shortest(racer.lapTimes.value(k))
+                          << RaceNumbers::shortest(racer.lagTimes.value(k))
+                          << RaceNumbers::shortest(racer.timeAtLap.value(k))
+                          << RaceNumbers::shortest(racer.lapPlaces.value(k));
+                ++lapRows;
+            }
+        }
+        if (lapRows > 0) {
+            const QString row = QStringLiteral(" VALUES (?,?,?,?,?,?,?);");
+            const QString columns = QStringLiteral("(racer_id,event_id,lap_number,lap_time,lag_time,time_at_lap,lap_place)");
+            const QString lapsInsert = QStringLiteral("INSERT INTO laps_table") + columns + row;
+            const QString backupInsert = QStringLiteral("INSERT INTO laps_backup_table") + columns + row;
+            runBatch(lapsInsert.repeated(lapRows), lapParams, QStringLiteral("Error inserting racers data to laps_table"));
+            runBatch(backupInsert.repeated(lapRows),
+                     lapParams,
+                     QStringLiteral("Error inserting racers data to laps_backup_table"));
+        }
+    }
+    if (!failures.isEmpty()) {
+        // Reported once, after the caller's turn: the race end may run inside a clock tick.
+        GM_MsgBoxLater(failures.join(kEol + kEol));
+    }
+    return hadLaps;
+}
+
+// ---- Keys ----
+
+void RaceControl::keyDown(const QString& key)
+{
+    if (G_Debug && m_race.M_RaceActive && !m_race.M_GamePaused) {
+        m_race.CalculateNewRacerValues(key, 0);
+        if (!m_prefs.readB(QStringLiteral("disableLiveGraphing"))) {
+            GM_RaceHost().AnimateStatisticScreen();
+        }
+    }
+    if (typeIs("Keyboard")) {
+        return;
+    }
+    const QString command = key.toLower();
+    if (command == u"r") {
+        speak(m_race.LiveRankString(), false);
+    } else if (command == u"s") {
+        if (m_race.M_RaceActive) {
+            EndTheRace();
+        } else {
+            startOrStopRace();
+        }
+    } else if (command == u"p") {
+        startOrStopRace();
+    } else if (command == u"e") {
+        EndTheRace();
+    } else if (command == u"q") {
+        speak(QStringLiteral(" "), true);
+    } else if (command == u"m") {
+        emit clubEventPageRequested();
+    }
+}
+
+// ---- Spoken announcements ----
+
+void RaceControl::speakRank(double time)
+{
+    const int interval = m_prefs.readI(QStringLiteral("rankAnnInterval"));
+    if (!m_prefs.readB(QStringLiteral("rankAnnoucements")) || interval < 1 || time < 55 || !m_prefs.useAudio) {
+        return;
+    }
+    const bool lapRace = same(m_race.RaceType, "Lap");
+    const double h = std::trunc(lapRace ? (time + 3) * 100 : ((m_race.timeLimit - time) - 3) * 100);
+    const double length = interval * 6000.0;
+    const double n = std::trunc(h / length);
+    const double d = n * length - h;
+    if (d < -10 || d > 10 || h == m_race.timeLimit * 100 || int(n) == m_lastRankInterval) {
+        return;
+    }
+    m_lastRankInterval = int(n);
+    speak(m_race.LiveRankString(), false);
+}
+
+void RaceControl::speakTimeRemaining(double remaining)
+{
+    const QString minute = QStringLiteral(" ") + phrase("minuteremaining");
+    const QString minutes = QStringLiteral(" ") + phrase("minutesremaining");
+    const QString seconds = QStringLiteral(" ") + phrase("secondsremaining");
+    const QString hour = phrase("hourremaining") + QStringLiteral(" ");
+    const QString hours = QStringLiteral(" ") + phrase("hoursremaining");
+    const QString hourAnd = QStringLiteral(" ") + phrase("hourandremaining") + QStringLiteral(" ");
+    const QString hoursAnd = QStringLiteral(" ") + phrase("hoursandremaining") + QStringLiteral(" ");
+    const auto whole = [](double x) { return QString::number(std::llround(x)); };
+
+    double t = std::trunc(remaining * 100);
+    const double k = std::trunc(t / 60000);
+    const double d = k * 60000 - t;
+    const bool onMark = d >= -10 && d <= 10;
+    QString text;
+    if (k == 0) {
+        if (t >= 2990 && t <= 3010) {
+            text = whole(30) + seconds;
+            t = 3000;
+        } else if (t >= 5990 && t <= 6010) {
+            text = minute;
+            t = 6000;
+        } else if (t >= 11990 && t <= 12010) {
+            text = whole(2) + minutes;
+            t = 12000;
+        } else if (t >= 29990 && t <= 30010) {
+            text = whole(5) + minutes;
+            t = 30000;
+        }
+    } else if (k >= 1 && k <= 5 && onMark) {
+        text = whole(t / 6000) + minutes;
+        t = k * 60000;
+    } else if (k == 6 && onMark) {
+        text = hour;
+        t = k * 60000;
+    } else if (k >= 7 && k <= 11 && onMark) {
+        text = hourAnd + whole(t / 6000 - 60) + minutes;
+        t = k * 60000;
+    } else if (k >= 12 && onMark) {
+        const double h = std::floor(k / 6);
+        const double m = std::trunc(t / 6000 - h * 60);
+        text = m == 0 ? whole(h) + hours : whole(h) + hoursAnd + whole(t / 6000 - h * 60) + minutes;
+        t = k * 60000;
+    }
+    if (text.isEmpty() || t == m_race.timeLimit * 100 || t == M_Announcedtime) {
+        return;
+    }
+    M_Announcedtime = int(t);
+    speak(text, true);
+}
+
+// ---- Row actions ----
+
+bool RaceControl::rowPressed(RowColumn column, int row, double ticks, int shownPlace, const QString& shownName)
+{
+    Press& last = m_presses[std::size_t(column)];
+    // Both presses of a double press must land on the same row: a press on one row and one on
+    // the next must not take out the second row's racer.
+    if (last.row == row && ticks - last.ticks < kDoublePressTicks) {
+        last = Press{};
+        if (column == RowColumn::BestLap) {
+            ResetBestLap(shownPlace, shownName);
+        } else {
+            RemoveRacerRaceScreen(shownPlace, shownName);
+        }
+        return true;
+    }
+    last = Press{ticks, row};
+    return false;
+}
+
+int RaceControl::shownRacerSlot(int shownPlace, const QString& shownName) const
+{
+    const bool allowed = same(m_race.RaceType, "Free Play") || (same(m_race.roundType, "Practice") && m_race.M_RaceActive);
+    if (!allowed) {
+        return -1;
+    }
+    for (int slot : FindActiveIndexes()) {
+        const raceCar& racer = *m_race.M_Slots[slot];
+        if (racer.currentPlace == shownPlace && racer.theName.compare(shownName, Qt::CaseInsensitive) == 0) {
+            return slot;
+        }
+    }
+    return -1;
+}
+
+void RaceControl::RemoveRacerRaceScreen(int shownPlace, const QString& shownName)
+{
+    const int slot = shownRacerSlot(shownPlace, shownName);
+    if (slot >= 0) {
+        GM_RaceHost().resetRaceRows();
+        m_race.RemoveRacerSlot(slot);
+    }
+}
+
+void RaceControl::ResetBestLap(int shownPlace, const QString& shownName)
+{
+    const int slot = shownRacerSlot(shownPlace, shownName);
+    if (slot < 0) {
+        return;
+    }
+    raceCar& racer = *m_race.M_Slots[slot];
+    racer.best_time = raceCar::kNoBestLap;
+    m_race.ResetBestLap(racer.RacerID);
+    GM_RaceHost().resetRaceRows();
+    GM_RaceHost().AnimateRaceScreen();
+}

@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <array>
+
+class Database;
+class LapInput;
+class Preferences;
+class RaceClock;
+class raceObject;
+
+/// Race control: starts, pauses, resumes and ends a race, stores its results, turns the keys of
+/// the main window into passings and commands, decides when the standings and the remaining
+/// time are spoken, and acts on double presses on the race-screen rows.
+///
+/// No widgets: the race state lives in raceObject (state, M_RaceActive, M_GamePaused); the clock
+/// and the lap input are driven through their methods; speech goes through GM_RaceHost(). What
+/// the window shows in reply (captions, the locked controls, the stored-race list, the results
+/// e-mail) it learns from the signals below, which are raised on the caller's turn.
+class RaceControl : public QObject
+{
+    Q_OBJECT
+
+public:
+    /// A double press: the second press on the same row and column within this many ticks
+    /// (sixtieths of a second, strictly less).
+    static constexpr double kDoublePressTicks = 30;
+
+    /// The row columns that take presses.
+    enum class RowColumn
+    {
+        Rank,
+        Name,
+        Laps,
+        LastLap,
+        Pace,
+        BestLap,
+    };
+
+    RaceControl(raceObject& race, Preferences& prefs, RaceClock& clock, LapInput& input, QObject* parent = nullptr);
+
+    /// The results go to this database (not owned); null, the default, means G_Database.
+    void setDatabase(Database* db);
+
+    /// The start/pause/resume command: starts a stopped race, pauses a started one, resumes a
+    /// paused one. With no racers it shows t_createracersfirst. A press while the start
+    /// count-down has not yet ticked (state still "stopped") does nothing.
+    void startOrStopRace();
+    /// Ends the running race once, however many requests come; nothing before the count-down
+    /// has reached zero. Stores the results unless the race is "Free Play".
+    void EndTheRace();
+    /// The program closes (the question has been answered Yes): a running race is ended and
+    /// stored as it stands; a race still in its count-down leaves no stored event behind.
+    void endRaceForClose();
+
+    /// A key typed on the main window: a passing in a running, unpaused race, then a command
+    /// ("r", "s", "p", "e", "q", "m", any letter case) unless the lap-counter type is "Keyboard".
+    void keyDown(const QString& key);
+
+    /// The standings at the announcement interval (the race clock's rankCue).
+    void speakRank(double time);
+    /// The remaining-time marks (the race clock's timeRemainingCue).
+    void speakTimeRemaining(double remaining);
+
+    /// Race slots (0 to 49, ascending) that hold an active racer.
+    QVector<int> FindActiveIndexes() const;
+
+    /// Writes the summary, laps and backup rows of the racers in the race slots `field`; each batch is one
+    /// transaction, rolled back when it fails, and the next batch still runs. Failures are
+    /// reported in one notice after the caller's turn. Returns whether a racer had laps.
+    bool storeResults(const QVector<int>& field);
+
+    /// A press on a row label at `ticks` (sixtieths of a second): the second press on the same
+    /// row and column within kDoublePressTicks removes the racer shown there (place and name as
+    /// the row shows them), or on the best-lap column forgets its best lap. Returns whether it
+    /// was a double press.
+    bool rowPressed(RowColumn column, int row, double ticks, int shownPlace, const QString& shownName);
+    /// The place a row's rank text shows: its leading whole number, 0 when it has none.
+    static int leadingNumber(const QString& text);
+    /// Takes the racer shown with this place and name out of the race, when the race allows it.
+    void RemoveRacerRaceScreen(int shownPlace, const QString& shownName);
+    /// Forgets the best lap of the racer shown with this place and name, when the race allows it.
+    void ResetBestLap(int shownPlace, const QString& shownName);
+
+    /// The last remaining-time mark spoken (hundredths of a second); 0 at each race start.
+    int M_Announcedtime = 0;
+
+signals:
+    /// The start/stop button's caption and whether it is enabled.
+    void startStopButtonChanged(const QString& caption, bool enabled);
+    /// Whether the end button is enabled.
+    void stopButtonEnabled(bool enabled);
+    /// A long count-down (over 7 s) begins: the count-down canvas shows Countdown_10.
+    void longCountDownShown();
+    /// The event is to be named from the race-name field, the round type and the time.
+    void eventNameWanted();
+    /// The rows are laid out again with the stored spacing (raised at every start).
+    void rowSpacingReset();
+    /// The race has stopped: unlock the in-race controls and redraw the race screen.
+    void raceStopped();
+    /// The results of `eventName` are stored; the stored-race list is refreshed. `hadLaps`
+    /// says whether the results e-mail is due.
+    void resultsStored(const QString& eventName, bool hadLaps);
+    /// The key "m": show the club-event page.
+    void clubEventPageRequested();
+
+private:
+    void start();
+    void pause(const QVector<int>& active);
+    void resume(const QVector<int>& active);
+    /// Sends the start-of-race requests of the configured make.
+    void prepareLapCounters();
+    /// The slot of the racer a row shows, or -1; only when the race allows row actions.
+    int shownRacerSlot(int shownPlace, const QString& shownName) const;
+    QString phrase(const char* key) const;
+    void speak(const QString& text, bool urgent);
+    bool typeIs(const char* type) const;
+    void runRaceEnd();
+
+    raceObject& m_race;
+    Preferences& m_prefs;
+    RaceClock& m_clock;
+    LapInput& m_input;
+    Database* m_db = nullptr;
+
+    bool m_startStopProcessing = false;
+    bool m_endProcessing = false;
+    /// Index of the last standings interval spoken; 0 at each race start.
+    int m_lastRankInterval = 0;
+
+    struct Press
+    {
+        double ticks = 0;
+        int row = -1;
+    };
+    std::array<Press, 6> m_presses{};
+};

@@ -1,0 +1,285 @@
+// The main window's race control: the lap input, the race clock and race control stand for the
+// window's timers and ports; the race screen shows what the engine holds; keys drive the race.
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QProcess>
+#include <QSerialPort>
+#include <QTimer>
+
+#include "core/Clock.h"
+#include "hardware/DLPIOR4.h"
+#include "hardware/SerialLapCounters.h"
+#include "prefs/Preferences.h"
+#include "race/AudioThread.h"
+#include "race/TTSThread.h"
+#include "race/raceObject.h"
+#include "raceday/LapInput.h"
+#include "raceday/RaceClock.h"
+#include "raceday/RaceControl.h"
+#include "raceday/TagReaderLink.h"
+#include "texts/Translations.h"
+#include "themes/theme.h"
+#include "ui/main/RaceScreenPage.h"
+#include "ui/main/mainWindow.h"
+
+namespace {
+
+/// The controls a race locks, by name, in the order they are locked. `racerEditing` marks
+/// those that stay open while racers may be edited during the race.
+struct LockedControl
+{
+    const char* name;
+    bool racerEditing;
+};
+
+constexpr LockedControl kLockedControls[] = {
+    {"startRaceButton", false},
+    {"raceTypePopUpBox", false},
+    {"lapsField", false},
+    {"addToLapsButton", false},
+    {"removeFromLapsButton", false},
+    {"timeLimitField", false},
+    {"addToTimeLimitButton", false},
+    {"removeFromTimeLimitButton", false},
+    {"minLapTimeField", false},
+    {"addToMinLapTimeButton", false},
+    {"removeFromMinLapTimeButton", false},
+    {"countDownTimeField", false},
+    {"addToCountDownTimeButton", false},
+    {"removeFromCountDownTimeButton", false},
+    {"roundTypePopUpMenu", false},
+    {"scanForUIDButton", false},
+    {"createNewRacerButton", true},
+    {"saveButton", true},
+    {"deleteButton", true},
+    {"browseForNewImageButton", true},
+    {"PushButton_ST_Merge", false},
+    {"PushButton_ST_Split", false},
+    {"editRacersCButton", true},
+    {"generalConfigCButton", false},
+    {"raceConfigCButton", false},
+    {"BevelButton_ST_ExportTVNAOLPS", false},
+    {"BevelButton_ST_ViewReport", false},
+    {"BevelButton_ST_EmailReport", false},
+    {"BevelButton_ST_DeleteEvent", false},
+    {"BevelButton_ST_DeleteRacer", false},
+    {"BevelButton_ST_ReassignRacer", false},
+    {"ListBox_ST_Events", false},
+    {"ListBox_ST_Racers", false},
+    {"ListBox_ST_IndividualRacerTable", false},
+};
+
+bool same(const QString& text, const char* value)
+{
+    return text.compare(QLatin1String(value), Qt::CaseInsensitive) == 0;
+}
+
+/// Calls `shown` with whether the watched page is the one the page panel shows.
+class ShownWatcher final : public QObject
+{
+public:
+    ShownWatcher(QWidget* page, std::function<void(bool)> shown)
+        : QObject(page)
+        , m_shown(std::move(shown))
+    {
+        page->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show || event->type() == QEvent::Hide) {
+            m_shown(event->type() == QEvent::Show);
+        }
+        return false;
+    }
+
+private:
+    std::function<void(bool)> m_shown;
+};
+
+} // namespace
+
+void mainWindow::makeRaceControllers()
+{
+    m_lapInput = new LapInput(m_race, m_preferences, this);
+    m_lapInput->setObjectName(QStringLiteral("lapInput"));
+    m_raceClock = new RaceClock(m_race, m_preferences, this);
+    m_raceClock->setObjectName(QStringLiteral("raceClock"));
+    m_raceControl = new RaceControl(m_race, m_preferences, *m_raceClock, *m_lapInput, this);
+    m_raceControl->setObjectName(QStringLiteral("raceControl"));
+
+    m_raceTimer = m_raceClock->findChild<QTimer*>(QStringLiteral("raceTimer"));
+    m_countDownTimer = m_raceClock->findChild<QTimer*>(QStringLiteral("countDownTimer"));
+    m_endCountDownTimer = m_raceClock->findChild<QTimer*>(QStringLiteral("endCountDownTimer"));
+    m_scanUIDTimer = m_lapInput->findChild<QTimer*>(QStringLiteral("scanUIDTimer"));
+    m_trackUIDtimer = m_lapInput->findChild<QTimer*>(QStringLiteral("trackUIDtimer"));
+    m_threadCore166 = m_lapInput->findChild<QTimer*>(QStringLiteral("Thread_Core166"));
+    m_shellCustomHardware = m_lapInput->findChild<QProcess*>(QString(), Qt::FindDirectChildrenOnly);
+    m_shellCustomHardware->setObjectName(QStringLiteral("Shell_CustomHardware"));
+    m_serial1 = m_lapInput->tagReader()->serialPort();
+    m_serial1->setObjectName(QStringLiteral("Serial1"));
+    m_relayBoard = m_lapInput->relayBoard();
+    m_relayBoard->setObjectName(QStringLiteral("relayBoard"));
+    m_serialLapCounters1 = m_lapInput->primaryCounter();
+    m_serialLapCounters1->setObjectName(QStringLiteral("SerialLapCounters1"));
+    m_serialLapCounters2 = m_lapInput->secondaryCounter();
+    m_serialLapCounters2->setObjectName(QStringLiteral("SerialLapCounters2"));
+    m_raceClock->setDevices(m_relayBoard, m_serialLapCounters1, m_serialLapCounters2);
+    m_raceClock->setTheme(m_bmTheme);
+}
+
+void mainWindow::connectRaceControl()
+{
+    // Keys reach the window when no control takes them; the race screen's redraw gives it focus.
+    setFocusPolicy(Qt::StrongFocus);
+    RaceScreenPage* screen = m_raceScreenPage;
+    RaceControl* control = m_raceControl;
+
+    connect(screen, &RaceScreenPage::startStopRequested, control, &RaceControl::startOrStopRace);
+    connect(screen, &RaceScreenPage::endRaceRequested, control, &RaceControl::EndTheRace);
+    connect(screen, &RaceScreenPage::rowLabelPressed, this, [this, screen](RaceScreenPage::Column column, int row) {
+        const double ticks = GM_Microseconds() * 60.0 / 1e6;
+        m_raceControl->rowPressed(RaceControl::RowColumn(int(column)),
+                                  row,
+                                  ticks,
+                                  RaceControl::leadingNumber(screen->RankText(row)->text()),
+                                  screen->NameRankText(row)->text());
+    });
+    connect(screen, &RaceScreenPage::rowPictureDoubleClicked, this, [this, screen](int row) {
+        m_raceControl->RemoveRacerRaceScreen(RaceControl::leadingNumber(screen->RankText(row)->text()),
+                                             screen->NameRankText(row)->text());
+    });
+
+    connect(control, &RaceControl::startStopButtonChanged, this, [screen](const QString& caption, bool enabled) {
+        screen->startStopButton()->setText(caption);
+        screen->startStopButton()->setEnabled(enabled);
+    });
+    connect(control, &RaceControl::stopButtonEnabled, screen->stopRaceButton(), &QWidget::setEnabled);
+    connect(control, &RaceControl::longCountDownShown, this, [this, screen] {
+        screen->countDownCanvas()->setBackdrop(Countdown_10);
+    });
+    connect(control, &RaceControl::rowSpacingReset, this, [this, screen] {
+        rowSpacing = m_preferences.rowSpacing;
+        screen->changeRacerRowSpacing(rowSpacing, m_preferences.rowSpacing < 0);
+    });
+    connect(control, &RaceControl::raceStopped, this, [this] {
+        EnableInRaceControls();
+        AnimateRaceScreen();
+        update();
+    });
+    connect(control, &RaceControl::clubEventPageRequested, this, [this] { PagePanel1()->setValue(kClubEventsPage); });
+
+    connect(m_raceClock, &RaceClock::countDownPicture, this, [this, screen](int count) {
+        const QImage* pictures[] = {&Countdown_0, &Countdown_1, &Countdown_2, &Countdown_3, &Countdown_4, &Countdown_5};
+        if (count >= 0 && count < int(std::size(pictures))) {
+            screen->countDownCanvas()->setBackdrop(*pictures[count]);
+        }
+    });
+    connect(m_raceClock, &RaceClock::racerClockText, screen, &RaceScreenPage::showSlotTime);
+    new ShownWatcher(screen, [this](bool shown) { m_raceClock->setRaceScreenShown(shown); });
+}
+
+void mainWindow::startOrStopRace()
+{
+    m_raceControl->startOrStopRace();
+}
+
+void mainWindow::EndTheRace()
+{
+    m_raceControl->EndTheRace();
+}
+
+void mainWindow::storeRaceOnClose()
+{
+    m_raceControl->endRaceForClose();
+}
+
+void mainWindow::keyPressEvent(QKeyEvent* event)
+{
+    const QString key = event->text();
+    if (!key.isEmpty()) {
+        m_raceControl->keyDown(key);
+    }
+    // Never reported as handled.
+    event->ignore();
+}
+
+void mainWindow::lockInRaceControls(bool locked)
+{
+    const bool racerEditing = same(m_race.RaceType, "Free Play") || same(m_race.roundType, "Practice");
+    m_raceScreenPage->startStopButton()->setEnabled(true);
+    m_raceScreenPage->stopRaceButton()->setEnabled(locked);
+    for (const LockedControl& each : kLockedControls) {
+        QWidget* control = findControl(QString::fromLatin1(each.name));
+        if (!control || (locked && each.racerEditing && racerEditing)) {
+            continue;
+        }
+        control->setEnabled(!locked);
+    }
+    if (!locked) {
+        editRacersCButton()->setBackdrop(editRacers_Button);
+        generalConfigCButton()->setBackdrop(generalConfig_Button);
+        raceConfigCButton()->setBackdrop(raceConfig_Button);
+    }
+}
+
+void mainWindow::EnableInRaceControls()
+{
+    lockInRaceControls(false);
+}
+
+// RaceHost forwards of race control
+
+void mainWindow::AnimateRaceScreen()
+{
+    if (PagePanel1()->value() != kRaceScreenPage) {
+        return;
+    }
+    setFocus();
+    const int available = height() - (m_raceScreenPage->y() + m_raceScreenPage->Separator_RS()->y());
+    const int spacing = RaceScreenPage::fittedRowSpacing(
+        available, int(m_race.activeRacers.size()), m_preferences.rowSpacing);
+    if (spacing != rowSpacing) {
+        rowSpacing = spacing;
+        m_raceScreenPage->changeRacerRowSpacing(spacing, m_preferences.rowSpacing < 0);
+    }
+    m_raceScreenPage->drawRaceRows();
+}
+
+void mainWindow::robotSpeak(const QString& text, bool urgent)
+{
+    if (!m_preferences.useAudio) {
+        return;
+    }
+    if (urgent) {
+        m_ttsThread->Insert(text, true);
+    } else {
+        m_ttsThread->Append(text, false);
+    }
+    if (!m_ttsThread->isRunning()) {
+        m_ttsThread->run();
+    }
+}
+
+void mainWindow::appendSound(const Sound& sound)
+{
+    if (m_audioThread->Append(sound) && !m_audioThread->isRunning()) {
+        m_audioThread->run();
+    }
+}
+
+void mainWindow::stopTransponderScan()
+{
+    m_lapInput->stopEditorScan();
+}
+
+void mainWindow::flushLapInput()
+{
+    m_lapInput->flushLapInput();
+}
+
+void mainWindow::startCountDownTimer()
+{
+    m_raceClock->startCountDown();
+}

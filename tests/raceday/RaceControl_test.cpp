@@ -1,0 +1,295 @@
+#include <QCoreApplication>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include "RaceFixture.h"
+#include "raceday/LapInput.h"
+#include "raceday/RaceClock.h"
+#include "raceday/RaceControl.h"
+#include "texts/Translations.h"
+
+namespace {
+
+/// Race control over a real engine, clock (ticks fired here) and lap input, on a schema
+/// database, with the keyboard as the lap counter.
+class RaceControlTest : public RaceFixture
+{
+protected:
+    RaceControlTest()
+        : input(race(), *prefs)
+        , raceClock(race(), *prefs)
+        , control(race(), *prefs, raceClock, input)
+    {
+        raceClock.setManualTicks(true);
+        prefs->hardwareType = QStringLiteral("AMB");
+        prefs->relayPort = QStringLiteral("none");
+        prefs->speechText.insert(QStringLiteral("racecomplete"), QStringLiteral("Race complete"));
+        prefs->speechText.insert(QStringLiteral("secondsremaining"), QStringLiteral("seconds remaining"));
+        prefs->speechText.insert(QStringLiteral("minuteremaining"), QStringLiteral("one minute remaining"));
+        prefs->speechText.insert(QStringLiteral("minutesremaining"), QStringLiteral("minutes remaining"));
+        race().countDownTime = 2;
+        race().eventName = QStringLiteral("Club night");
+        for (int n = 1; n <= 3; ++n) {
+            addRacer(n);
+            db().sqlExecute(QStringLiteral("INSERT INTO racer_table (racer_id, name, uid, enabled) VALUES (?,?,?,1);"),
+                            {n, QStringLiteral("Car %1").arg(n), QStringLiteral("T%1").arg(n)});
+        }
+        db().commit();
+    }
+
+    /// Starts the race and runs its count-down to zero.
+    void startAndRun()
+    {
+        control.startOrStopRace();
+        for (int i = 0; i < 10 && !race().M_RaceActive; ++i) {
+            clock.now += 1e6;
+            raceClock.countDownTimer_Action();
+        }
+        ASSERT_TRUE(race().M_RaceActive);
+    }
+
+    int count(const char* sql)
+    {
+        const auto rows = db().sqlSelect(QString::fromLatin1(sql));
+        return rows ? rows->field(QStringLiteral("n")).integerValue() : -1;
+    }
+
+    QStringList spoken() const
+    {
+        QStringList texts;
+        for (const auto& s : host.speech) {
+            texts << (s.urgent ? QStringLiteral("!") : QString()) + s.text;
+        }
+        return texts;
+    }
+
+    LapInput input;
+    RaceClock raceClock;
+    RaceControl control;
+};
+
+TEST_F(RaceControlTest, AWholeRaceIsStartedPausedResumedEndedOnceAndStored)
+{
+    control.startOrStopRace();
+    EXPECT_EQ(count("SELECT count(*) AS n FROM race_table"), 1);
+    // The count-down has not ticked yet: the state still reads "stopped".
+    control.startOrStopRace();
+    control.keyDown(QStringLiteral("p"));
+    EXPECT_EQ(count("SELECT count(*) AS n FROM race_table"), 1) << "a second event was stored";
+    for (int i = 0; i < 10 && !race().M_RaceActive; ++i) {
+        clock.now += 1e6;
+        raceClock.countDownTimer_Action();
+    }
+    ASSERT_TRUE(race().M_RaceActive);
+    const double start = race().M_StartTime;
+
+    for (int lap = 0; lap <= 3; ++lap) {
+        for (int n = 1; n <= 3; ++n) {
+            clock.now = start + (lap * 20 + n) * 1e6;
+            control.keyDown(QStringLiteral("T%1").arg(n));
+        }
+    }
+    EXPECT_EQ(race().M_Slots[0]->lapCount, 3);
+
+    // Pause 12 s into a lap, stand still a minute, pass 3 s after the resume: a 15 s lap.
+    clock.now = start + 73e6;
+    control.keyDown(QStringLiteral("p"));
+    EXPECT_EQ(race().state, "paused");
+    EXPECT_TRUE(race().M_GamePaused);
+    clock.now = start + 133e6;
+    control.keyDown(QStringLiteral("T1"));
+    EXPECT_EQ(race().M_Slots[0]->lapCount, 3) << "a paused race counts no key";
+    control.startOrStopRace();
+    EXPECT_EQ(race().state, "started");
+    EXPECT_FALSE(race().M_GamePaused);
+    clock.now = start + 136e6;
+    control.keyDown(QStringLiteral("T1"));
+    EXPECT_NEAR(race().M_Slots[0]->lastLapTime, 15.0, 0.01);
+
+    host.speech.clear();
+    control.EndTheRace();
+    control.EndTheRace();
+    control.keyDown(QStringLiteral("e"));
+    EXPECT_EQ(race().state, "stopped");
+    EXPECT_EQ(race().timeRemainingText, Translations::t_finished());
+    EXPECT_EQ(count("SELECT count(*) AS n FROM summary_table"), 3);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM laps_table"), 10);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM laps_backup_table"), 10);
+    ASSERT_EQ(host.speech.size(), 2u) << spoken().join('|').toStdString();
+    EXPECT_EQ(spoken().first(), "!Race complete");
+    EXPECT_FALSE(host.speech[1].urgent);
+    EXPECT_TRUE(notifier.notices.isEmpty()) << notifier.notices.join('|').toStdString();
+}
+
+TEST_F(RaceControlTest, ARaceWithoutLapsLeavesNoEventAndFreePlayStoresNothing)
+{
+    startAndRun();
+    control.EndTheRace();
+    EXPECT_EQ(count("SELECT count(*) AS n FROM race_table"), 0);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM summary_table"), 0);
+
+    race().RaceType = QStringLiteral("Free Play");
+    startAndRun();
+    clock.now = race().M_StartTime + 1e6;
+    control.keyDown(QStringLiteral("T1"));
+    clock.now += 20e6;
+    control.keyDown(QStringLiteral("T1"));
+    EXPECT_EQ(race().M_Slots[0]->lapCount, 1);
+    host.speech.clear();
+    control.EndTheRace();
+    EXPECT_EQ(race().state, "stopped");
+    EXPECT_EQ(count("SELECT count(*) AS n FROM race_table"), 0);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM laps_table"), 0);
+    EXPECT_TRUE(host.speech.empty());
+}
+
+TEST_F(RaceControlTest, AFailingBatchIsRolledBackTheNextRunsAndItIsReportedOnce)
+{
+    startAndRun();
+    clock.now = race().M_StartTime + 1e6;
+    control.keyDown(QStringLiteral("T1"));
+    for (int lap = 0; lap < 2; ++lap) {
+        clock.now += 20e6;
+        control.keyDown(QStringLiteral("T1"));
+    }
+    // A laps table that takes the first row and refuses the second: the first must not stay.
+    db().sqlExecute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON laps_table WHEN NEW.lap_number > 1 "
+                                   "BEGIN SELECT RAISE(ABORT, 'disk says no'); END;"));
+    db().commit();
+    control.EndTheRace();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(count("SELECT count(*) AS n FROM summary_table"), 1);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM laps_table"), 0);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM laps_backup_table"), 2);
+    ASSERT_EQ(notifier.notices.size(), 1);
+    EXPECT_TRUE(notifier.notices[0].startsWith("Error inserting racers data to laps_table\n\n"));
+    EXPECT_TRUE(notifier.notices[0].contains("disk says no"));
+    EXPECT_FALSE(db().inTransaction());
+}
+
+TEST_F(RaceControlTest, StoredValuesFollowTheLapFormat)
+{
+    startAndRun();
+    control.keyDown(QStringLiteral("T1"));
+    ASSERT_TRUE(race().M_Slots[0]);
+    raceCar& racer = *race().M_Slots[0];
+    racer.lapTimes = {12.34567};
+    racer.lapCounts = {1};
+    racer.timeAtLap = {12.34567};
+    racer.lagTimes = {0};
+    racer.lapPlaces = {1};
+    racer.average = 12.34567;
+    racer.best_time = 12.34567;
+    prefs->lapTimeFormat = QStringLiteral("0.000");
+    control.EndTheRace();
+    const auto rows = db().sqlSelect(QStringLiteral("SELECT average_time, best_time FROM summary_table"));
+    ASSERT_TRUE(rows && !rows->eof());
+    EXPECT_DOUBLE_EQ(rows->field(QStringLiteral("average_time")).doubleValue(), 12.346);
+    EXPECT_DOUBLE_EQ(rows->field(QStringLiteral("best_time")).doubleValue(), 12.34567);
+}
+
+TEST_F(RaceControlTest, NoRacersShowsTheNoticeAndALaterPressStarts)
+{
+    const auto roster = race().racers;
+    race().racers.clear();
+    control.startOrStopRace();
+    EXPECT_EQ(notifier.notices, QStringList{Translations::t_createracersfirst()});
+    race().racers = roster;
+    control.startOrStopRace();
+    EXPECT_TRUE(race().countDownTimerActive);
+}
+
+TEST_F(RaceControlTest, TimeMarksAreSpokenAgainInTheNextRace)
+{
+    race().timeLimit = 60;
+    for (int run = 0; run < 2; ++run) {
+        startAndRun();
+        host.speech.clear();
+        control.speakTimeRemaining(30.0);
+        control.speakTimeRemaining(29.99);
+        EXPECT_EQ(spoken(), QStringList{"!30 seconds remaining"}) << "race " << run;
+        control.EndTheRace();
+    }
+}
+
+TEST_F(RaceControlTest, RemainingTimeMarks)
+{
+    race().timeLimit = 3 * 3600;
+    const std::pair<double, const char*> marks[] = {
+        {600.0, "!10 minutes remaining"},
+        {7800.0, "!2 hours and 10 minutes remaining"},
+        {7200.0, "!2 hours remaining"},
+        {120.05, "!2 minutes remaining"},
+        {119.0, nullptr},
+    };
+    prefs->speechText.insert(QStringLiteral("hoursremaining"), QStringLiteral("hours remaining"));
+    prefs->speechText.insert(QStringLiteral("hoursandremaining"), QStringLiteral("hours and"));
+    for (const auto& [remaining, text] : marks) {
+        host.speech.clear();
+        control.speakTimeRemaining(remaining);
+        EXPECT_EQ(spoken(), text ? QStringList{text} : QStringList{}) << remaining;
+    }
+}
+
+TEST_F(RaceControlTest, ADoublePressActsOnlyOnTwoPressesOnTheSameRow)
+{
+    race().RaceType = QStringLiteral("Free Play");
+    startAndRun();
+    for (int n = 1; n <= 3; ++n) {
+        control.keyDown(QStringLiteral("T%1").arg(n));
+    }
+    ASSERT_EQ(race().activeRacers.size(), 3);
+    using Column = RaceControl::RowColumn;
+    const int place = race().M_Slots[1]->currentPlace;
+    EXPECT_FALSE(control.rowPressed(Column::Name, 0, 100, place, "Car 2"));
+    EXPECT_FALSE(control.rowPressed(Column::Name, 1, 110, place, "Car 2")) << "presses on two rows";
+    EXPECT_EQ(race().activeRacers.size(), 3);
+    EXPECT_FALSE(control.rowPressed(Column::Laps, 1, 120, place, "Car 2")) << "presses on two columns";
+    EXPECT_TRUE(control.rowPressed(Column::Name, 1, 125, place, "car 2"));
+    EXPECT_EQ(race().activeRacers.size(), 2);
+    EXPECT_FALSE(race().M_Slots[1]);
+
+    race().M_Slots[0]->best_time = 21.5;
+    const int first = race().M_Slots[0]->currentPlace;
+    EXPECT_FALSE(control.rowPressed(Column::BestLap, 0, 200, first, "Car 1"));
+    EXPECT_FALSE(control.rowPressed(Column::BestLap, 0, 231, first, "Car 1")) << "31 ticks apart";
+    EXPECT_TRUE(control.rowPressed(Column::BestLap, 0, 260, first, "Car 1"));
+    EXPECT_EQ(race().M_Slots[0]->best_time, raceCar::kNoBestLap);
+}
+
+TEST_F(RaceControlTest, KeysAreCommandsUnlessTheLapCounterIsTheKeyboard)
+{
+    QSignalSpy clubEvents(&control, &RaceControl::clubEventPageRequested);
+    control.keyDown(QStringLiteral("M"));
+    EXPECT_EQ(clubEvents.size(), 1);
+    control.keyDown(QStringLiteral("e"));
+    EXPECT_EQ(race().state, "stopped") << "no race to end";
+
+    startAndRun();
+    clock.now = race().M_StartTime + 1e6;
+    control.keyDown(QStringLiteral("s"));
+    EXPECT_EQ(race().state, "stopped") << "\"s\" ends a running race";
+
+    prefs->hardwareType = QStringLiteral("Keyboard");
+    startAndRun();
+    host.speech.clear();
+    for (const char* key : {"m", "s", "p", "e", "q", "r"}) {
+        control.keyDown(QString::fromLatin1(key));
+    }
+    EXPECT_EQ(clubEvents.size(), 1);
+    EXPECT_TRUE(race().M_RaceActive);
+    EXPECT_EQ(race().state, "started");
+    EXPECT_TRUE(host.speech.empty());
+}
+
+TEST_F(RaceControlTest, ClosingDuringTheCountDownLeavesNoEmptyEvent)
+{
+    control.startOrStopRace();
+    ASSERT_EQ(count("SELECT count(*) AS n FROM race_table"), 1);
+    control.endRaceForClose();
+    EXPECT_EQ(count("SELECT count(*) AS n FROM race_table"), 0);
+    EXPECT_FALSE(raceClock.countDownTimerOn());
+}
+
+} // namespace

@@ -1,0 +1,165 @@
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "PtyPair.h"
+#include "WindowFixture.h"
+#include "hardware/SerialLapCounters.h"
+#include "race/TTSThread.h"
+#include "raceday/LapInput.h"
+#include "raceday/RaceClock.h"
+#include "raceday/RaceControl.h"
+#include "texts/Translations.h"
+#include "ui/main/RaceScreenPage.h"
+#include "ui/widgets/BevelButton.h"
+#include "ui/widgets/Label.h"
+
+namespace {
+
+/// An I-Lap record: code of 7 characters, the device time in seconds.
+QByteArray iLapRecord(const QString& code, double seconds)
+{
+    return QByteArray("\x01") + "0\t1\t" + code.toLatin1() + "\t" + QByteArray::number(seconds, 'f', 3) + "\t0\r\n";
+}
+
+class RaceScreenTest : public WindowFixture
+{
+protected:
+    int count(const char* sql)
+    {
+        const auto rows = G_Database->sqlSelect(QString::fromLatin1(sql));
+        return rows ? rows->field(QStringLiteral("n")).integerValue() : -1;
+    }
+
+    void addRacer(int n)
+    {
+        raceObject& race = s_program->race;
+        auto racer = std::make_shared<raceCar>();
+        racer->RacerID = n;
+        racer->theName = QStringLiteral("Car %1").arg(n);
+        racer->speakName = racer->theName;
+        // Car 1 is timed by the key "a", the others by the decoder.
+        racer->UID = n == 1 ? QStringLiteral("A") : QStringLiteral("CAR%1").arg(n) + QStringLiteral("000");
+        racer->Enabled = true;
+        race.racers.append(racer);
+        G_Database->sqlExecute(QStringLiteral("INSERT INTO racer_table (racer_id, name, uid, enabled) VALUES (?,?,?,1);"),
+                               {n, racer->theName, racer->UID});
+        G_Database->commit();
+    }
+};
+
+TEST(RaceScreenRows, TheSpacingFitsTheFieldAndNeverDividesByZero)
+{
+    EXPECT_EQ(RaceScreenPage::fittedRowSpacing(500, 0, 13), 13);
+    EXPECT_EQ(RaceScreenPage::fittedRowSpacing(500, 1, 13), 13);
+    EXPECT_EQ(RaceScreenPage::fittedRowSpacing(500, 10, 13), 9);
+    EXPECT_EQ(RaceScreenPage::fittedRowSpacing(500, 10, -20), -20);
+    EXPECT_EQ(RaceScreenPage::fittedRowSpacing(500, 50, -20), -16);
+}
+
+// A race run in the window: started with the race screen's button, passings from an I-Lap
+// decoder on a pty and from keys, rows in place order, paused and resumed, ended by the lap rule.
+TEST_F(RaceScreenTest, AWholeRaceOnTheRaceScreen)
+{
+    mainWindow& w = window();
+    w.resize(1024, 768);
+    w.show();
+    raceObject& race = s_program->race;
+    Preferences& prefs = *G_Preferences;
+    for (int n = 1; n <= 3; ++n) {
+        addRacer(n);
+    }
+    PtyPair line;
+    ASSERT_TRUE(line.isReady()) << line.errorText().toStdString();
+    w.lapInput()->selectHardwareType(QStringLiteral("I-Lap"));
+    ASSERT_EQ(w.lapInput()->savePrimaryPort(line.driverPath()), LapInput::SaveOutcome::Connected);
+    prefs.useAudio = true;
+    race.RaceType = QStringLiteral("Lap");
+    race.numLaps = 3;
+    race.countDownTime = 1;
+    race.timeOut = 600;
+    race.minLapTime = 0;
+    race.eventName = QStringLiteral("Club night");
+    w.raceClock()->setManualTicks(true);
+    QSignalSpy spoken(w.TTSThread1(), &TTSThread::textTaken);
+
+    RaceScreenPage& screen = *w.raceScreenPage();
+    QTest::mouseClick(screen.startStopButton(), Qt::LeftButton);
+    ASSERT_TRUE(race.countDownTimerActive);
+    EXPECT_EQ(w.PagePanel1()->value(), mainWindow::kRaceScreenPage);
+    QTest::mouseClick(screen.startStopButton(), Qt::LeftButton);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM race_table"), 1);
+    for (int i = 0; i < 5 && !race.M_RaceActive; ++i) {
+        w.raceClock()->countDownTimer_Action();
+    }
+    ASSERT_TRUE(race.M_RaceActive);
+    EXPECT_EQ(screen.startStopButton()->text(), Translations::t_pause());
+
+    QSignalSpy passings(w.SerialLapCounters1(), &SerialLapCounters::DetectedUIDs);
+    // Car 3 joins first and laps fastest: it leads.
+    line.writeDevice(iLapRecord("CAR3000", 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return race.activeRacers.size() == 1; }, 3000));
+    QTest::keyClick(&w, Qt::Key_A);
+    line.writeDevice(iLapRecord("CAR2000", 3));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return race.activeRacers.size() == 3; }, 3000))
+        << s_program->notes.notices.join('|').toStdString() << " racers " << race.racers.size() << " active "
+        << race.activeRacers.size() << " open " << w.SerialLapCounters1()->isOpen() << " passings " << passings.size() << " paused "
+        << race.M_GamePaused << race.M_RaceActive;
+    line.writeDevice(iLapRecord("CAR3000", 20));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return race.M_Slots[0]->lapCount == 1; }, 3000));
+    QTest::keyClick(&w, Qt::Key_A);
+    line.writeDevice(iLapRecord("CAR2000", 30));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen.LapsRankText(2)->text() == "1"; }, 3000));
+    // Rows in place order.
+    EXPECT_EQ(screen.RankText(0)->text(), "1");
+    EXPECT_EQ(screen.RankText(1)->text(), "2");
+    EXPECT_EQ(screen.RankText(2)->text(), "3");
+    EXPECT_FALSE(screen.NameRankText(2)->isHidden());
+    EXPECT_TRUE(screen.NameRankText(3)->isHidden());
+    saveShot(w, QStringLiteral("race-screen-mid-race.png"));
+
+    // "p" pauses (its own passing is nobody's); a passing now is dropped; the button resumes.
+    QTest::keyClick(&w, Qt::Key_P);
+    EXPECT_EQ(race.state, "paused");
+    EXPECT_EQ(screen.startStopButton()->text(), Translations::t_resume());
+    EXPECT_FALSE(screen.stopRaceButton()->isEnabled());
+    line.writeDevice(iLapRecord("CAR3000", 40));
+    QTest::qWait(100);
+    EXPECT_EQ(race.M_Slots[0]->lapCount, 1);
+    QTest::mouseClick(screen.startStopButton(), Qt::LeftButton);
+    EXPECT_EQ(race.state, "started");
+    EXPECT_TRUE(screen.stopRaceButton()->isEnabled());
+
+    // A key is a passing too: Car 1's code typed on the window.
+    for (int lap = 2; lap <= 3; ++lap) {
+        line.writeDevice(iLapRecord("CAR3000", 40 + lap * 20) + iLapRecord("CAR2000", 45 + lap * 20));
+        QTest::keyClick(&w, Qt::Key_A);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return race.M_Slots[1] && race.M_Slots[1]->lapCount == 3; }, 3000));
+    for (int i = 0; i < 20 && race.M_RaceActive; ++i) {
+        w.raceClock()->raceTimer_Action();
+        QTest::qWait(5);
+    }
+    EXPECT_FALSE(race.M_RaceActive) << "the lap rule ends the race";
+    EXPECT_EQ(race.state, "stopped");
+    EXPECT_EQ(screen.startStopButton()->text(), Translations::t_startrace());
+    EXPECT_EQ(count("SELECT count(*) AS n FROM race_table"), 1);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM summary_table"), 3);
+    int laps = 0;
+    for (const raceCarPtr& racer : race.activeRacers) {
+        laps += racer->lapCount;
+    }
+    EXPECT_GE(laps, 7);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM laps_table"), laps);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM laps_backup_table"), laps);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return spoken.size() > 0; }, 3000)) << "the standings are queued";
+    EXPECT_TRUE(s_program->notes.notices.isEmpty()) << s_program->notes.notices.join('|').toStdString();
+
+    // "m" shows the club-event page.
+    QTest::keyClick(&w, Qt::Key_M);
+    EXPECT_EQ(w.PagePanel1()->value(), mainWindow::kClubEventsPage);
+    w.lapInput()->savePrimaryPort(QString());
+}
+
+} // namespace
