@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "race/raceObject.h"
+#include "themes/theme.h"
 
 #define BRENMOOR_CONTROLS "ui/main/RaceScreenPage.def"
 #define BRENMOOR_CONTROL_OWNER RaceScreenPage
@@ -203,4 +204,20 @@ bool RaceScreenPage::BestLapRankText_MouseDown(Label* control, int, int)
 void RaceScreenPage::RcCanvas_DoubleClick(Canvas* control, int, int)
 {
     emit rowPictureDoubleClicked(control->index());
+}
+
+// Theme
+
+void RaceScreenPage::applyTheme(const theme& applied)
+{
+    // Only the headings: the rows take their racers' colours.
+    for (Label* label : {RankHeader(),
+                         NameHeader(),
+                         LapsHeader(),
+                         TimesHeader(),
+                         lastLapHeader(),
+                         PaceHeader(),
+                         bestLapHeader()}) {
+        label->setTextColor(applied.raceScreenText);
+    }
 }
