@@ -56,7 +56,7 @@ QImage gradient(int width, int height, QColor from, QColor to, const QString& te
     g.fillRect(picture.rect(), fill);
     if (!text.isEmpty()) {
         QFont font = g.font();
-        font.setPixelSize(qMax(10, height / 2));
+        font.setPixelSize(qMax(10, qMin(height / 2, width / 9)));
         font.setBold(true);
         g.setFont(font);
         g.setPen(Qt::white);
