@@ -34,12 +34,12 @@ QList<FormField> GM_ContactForm(const ContactEntries& entries, const ContactSyst
     const QString name = orDefault(entries.name, "No Name");
     const QString subject = QStringLiteral("[BMRContact] ") + orDefault(entries.subject, "No Subject");
     const QString lineEnd = QStringLiteral("\n");
-    const QString message = orDefault(entries.message, "No Message") + lineEnd + lineEnd + QStringLiteral("System Info") +
-                            lineEnd + QStringLiteral("name: ") + name + lineEnd + QStringLiteral("version: ") +
-                            info.version + lineEnd + QStringLiteral("os: ") + info.os + lineEnd +
-                            QStringLiteral("clubName: ") + info.clubName + lineEnd + QStringLiteral("lapCounter: ") +
-                            info.lapCounter + lineEnd + QStringLiteral("racers: ") + info.racers + lineEnd +
-                            QStringLiteral("races: ") + info.races;
+    const QString message = orDefault(entries.message, "No Message") + lineEnd + lineEnd +
+                            QStringLiteral("System Info") + lineEnd + QStringLiteral("name: ") + name + lineEnd +
+                            QStringLiteral("version: ") + info.version + lineEnd + QStringLiteral("os: ") + info.os +
+                            lineEnd + QStringLiteral("clubName: ") + info.clubName + lineEnd +
+                            QStringLiteral("lapCounter: ") + info.lapCounter + lineEnd + QStringLiteral("racers: ") +
+                            info.racers + lineEnd + QStringLiteral("races: ") + info.races;
     return {{QStringLiteral("name"), name},
             {QStringLiteral("email"), entries.email},
             {QStringLiteral("subject"), subject},

@@ -105,7 +105,8 @@ TEST_F(GeneralSettingsTest, AFailedTestMailIsReported)
     typeMailSettings(deadPort());
     QTest::mouseClick(page().PushButton_GC_EmailTest(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !notices().isEmpty(); }));
-    EXPECT_TRUE(notices().front().startsWith(QStringLiteral("The test e-mail could not be sent."))) << notices().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(notices().front().startsWith(QStringLiteral("The test e-mail could not be sent.")))
+        << notices().join(QLatin1Char('|')).toStdString();
 }
 
 TEST_F(GeneralSettingsTest, ASilentServerNeverHoldsUpTheWindow)
@@ -132,7 +133,8 @@ TEST_F(GeneralSettingsTest, FailedResultsMailsAreReportedInOneNotice)
 {
     typeMailSettings(deadPort());
     MailQueue& queue = *window().emailThread1();
-    queue.newMessage(QStringLiteral("Club, Main A"), QStringLiteral("<p>results</p>"), QStringLiteral("anna@x.example"));
+    queue.newMessage(
+        QStringLiteral("Club, Main A"), QStringLiteral("<p>results</p>"), QStringLiteral("anna@x.example"));
     queue.newMessage(QStringLiteral("Club, Main A"), QStringLiteral("<p>results</p>"), QStringLiteral("ben@x.example"));
     ASSERT_EQ(queue.run(), MailQueue::RunResult::Started);
     ASSERT_TRUE(waitFor([&] { return !notices().isEmpty() && queue.deliveringCount() == 0; }));

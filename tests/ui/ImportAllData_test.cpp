@@ -10,7 +10,8 @@
 
 // A finished import closes the database, so it has a program of its own.
 class ImportAllDataTest : public WindowFixture
-{};
+{
+};
 
 TEST_F(ImportAllDataTest, AFinishedImportSaysSoAndEndsTheProgram)
 {

@@ -234,7 +234,8 @@ TEST_F(ThemingTest, AThemeDressesEveryPageAndTheNextReplacesIt)
     // One topic face for the four topics.
     StartPage& start = *w.startPage();
     EXPECT_EQ(start.BevelButton_GettingStarted()->backdrop().size(), QSize(242, 32));
-    for (Canvas* topic : {start.BevelButton_SetUp(), start.BevelButton_StartARace(), start.BevelButton_AdvancedTopics()}) {
+    for (Canvas* topic :
+         {start.BevelButton_SetUp(), start.BevelButton_StartARace(), start.BevelButton_AdvancedTopics()}) {
         EXPECT_EQ(topic->backdrop(), start.BevelButton_GettingStarted()->backdrop());
     }
 
@@ -299,16 +300,36 @@ TEST_F(ThemingTest, AThemeDressesEveryPageAndTheNextReplacesIt)
          {"RankHeader", "NameHeader", "LapsHeader", "TimesHeader", "lastLapHeader", "PaceHeader", "bestLapHeader"}},
         {c.statistics, {"GraphTypeText"}},
         {c.generalConfig,
-         {"StaticText_GC_Club",          "StaticText_GC_ClubName",       "StaticText_GC_ClubLogo",
-          "StaticText_GC_Hardware",      "StaticText_GC_HWType",         "StaticText_GC_ComDev",
-          "StaticText_GC_SecondaryCom",  "StaticText_GC_EnableRelay",    "StaticText_GC_GUI",
-          "StaticText_GC_Spacing",       "StaticText_GC_LiveGraph",      "StaticText_GC_Theme",
-          "StaticText_GC_Speech",        "StaticText_GC_Audio",          "StaticText_GC_CheckUpdate",
-          "StaticText_GC_SpeechLang",    "StaticText_GC_ClosePrompt",    "StaticText_GC_DBUtils",
-          "StaticText_GC_MakeModel",     "StaticText_GC_Racers",         "StaticText_GC_Email",
-          "StaticText_GC_EmailAdmin",    "StaticText_GC_EmailPassword",  "StaticText_GC_EmailPort",
-          "StaticText_GC_EmailRecipients", "StaticText_GC_EmailReports", "StaticText_GC_EmailServer",
-          "StaticText_GC_EmailSSL",      "StaticText_GC_EmailUserName",  "StaticText_GC_EmailFrom",
+         {"StaticText_GC_Club",
+          "StaticText_GC_ClubName",
+          "StaticText_GC_ClubLogo",
+          "StaticText_GC_Hardware",
+          "StaticText_GC_HWType",
+          "StaticText_GC_ComDev",
+          "StaticText_GC_SecondaryCom",
+          "StaticText_GC_EnableRelay",
+          "StaticText_GC_GUI",
+          "StaticText_GC_Spacing",
+          "StaticText_GC_LiveGraph",
+          "StaticText_GC_Theme",
+          "StaticText_GC_Speech",
+          "StaticText_GC_Audio",
+          "StaticText_GC_CheckUpdate",
+          "StaticText_GC_SpeechLang",
+          "StaticText_GC_ClosePrompt",
+          "StaticText_GC_DBUtils",
+          "StaticText_GC_MakeModel",
+          "StaticText_GC_Racers",
+          "StaticText_GC_Email",
+          "StaticText_GC_EmailAdmin",
+          "StaticText_GC_EmailPassword",
+          "StaticText_GC_EmailPort",
+          "StaticText_GC_EmailRecipients",
+          "StaticText_GC_EmailReports",
+          "StaticText_GC_EmailServer",
+          "StaticText_GC_EmailSSL",
+          "StaticText_GC_EmailUserName",
+          "StaticText_GC_EmailFrom",
           "StaticText_GC_HWAccuracy"}},
     };
     int count = 0;

@@ -58,8 +58,10 @@ void ContactPage::PushButton_PE_Send_Action(PushButton*)
 void ContactPage::applyTheme(const theme& applied)
 {
     // The contact form has no colour of its own: it reads like the start page.
-    for (Label* label :
-         {StaticText_PE_YourName(), StaticText_PE_YourEmail(), StaticText_PE_YourMessage(), StaticText_PE_YourSubject()}) {
+    for (Label* label : {StaticText_PE_YourName(),
+                         StaticText_PE_YourEmail(),
+                         StaticText_PE_YourMessage(),
+                         StaticText_PE_YourSubject()}) {
         label->setTextColor(applied.mainScreenText);
     }
 }

@@ -323,8 +323,11 @@ void GeneralConfigPage::PopupMenu1_GC_SelectTheme_Change(PopupMenu* control)
     m_theme.set(name);
 }
 
-// The theme editor is a window of its own.
-void GeneralConfigPage::PushButton_GC_EditTheme_Action(PushButton*) {}
+// The theme editor is a window of its own; every press opens another.
+void GeneralConfigPage::PushButton_GC_EditTheme_Action(PushButton*)
+{
+    emit themeEditorRequested();
+}
 
 void GeneralConfigPage::PopupMenu1_GC_ClosePrompt_Open(PopupMenu* control)
 {
@@ -558,10 +561,12 @@ void GeneralConfigPage::PushButton_GC_RelaySave_Action(PushButton*)
     requestPortSave(Port::RelayBoard);
 }
 
-// Database. The make and model editor, the racer exchange files, the inventory report and the
-// clean-up belong to the racer management and the settings.
+// Database. The make and model editor and the racer exchange files belong to the racer management.
 
-void GeneralConfigPage::PushButton_EditMakeModel_Action(PushButton*) {}
+void GeneralConfigPage::PushButton_EditMakeModel_Action(PushButton*)
+{
+    emit makeModelEditorRequested();
+}
 
 void GeneralConfigPage::PushButton_GC_RacerImport_Action(PushButton*) {}
 

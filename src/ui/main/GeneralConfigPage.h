@@ -81,6 +81,10 @@ signals:
     void emailRequested(const QString& subject, const QString& body, const QString& recipient);
     /// A slot's colour was picked; the racer holding that slot in a running race shows it now.
     void slotColorChanged(int slot);
+    /// Manage Themes was pressed: open another theme editor window.
+    void themeEditorRequested();
+    /// Edit Make/Models was pressed: open another make and model editor window.
+    void makeModelEditorRequested();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -211,13 +211,8 @@ void RaceScreenPage::RcCanvas_DoubleClick(Canvas* control, int, int)
 void RaceScreenPage::applyTheme(const theme& applied)
 {
     // Only the headings: the rows take their racers' colours.
-    for (Label* label : {RankHeader(),
-                         NameHeader(),
-                         LapsHeader(),
-                         TimesHeader(),
-                         lastLapHeader(),
-                         PaceHeader(),
-                         bestLapHeader()}) {
+    for (Label* label :
+         {RankHeader(), NameHeader(), LapsHeader(), TimesHeader(), lastLapHeader(), PaceHeader(), bestLapHeader()}) {
         label->setTextColor(applied.raceScreenText);
     }
 }

@@ -96,16 +96,20 @@ void StartPage::applyTheme(const theme& applied)
     if (applied.version > 1) {
         const QImage face = GM_MaskedComposite(applied.topic_Button, applied.topic_Mask);
         if (!face.isNull()) {
-            for (Canvas* topic :
-                 {BevelButton_GettingStarted(), BevelButton_SetUp(), BevelButton_AdvancedTopics(), BevelButton_StartARace()}) {
+            for (Canvas* topic : {BevelButton_GettingStarted(),
+                                  BevelButton_SetUp(),
+                                  BevelButton_AdvancedTopics(),
+                                  BevelButton_StartARace()}) {
                 topic->setBackdrop(face);
             }
         }
     } else {
         const std::pair<Canvas*, QImage> faces[] = {
-            {BevelButton_GettingStarted(), GM_MaskedComposite(applied.gettingStarted_Button, applied.gettingStarted_Mask)},
+            {BevelButton_GettingStarted(),
+             GM_MaskedComposite(applied.gettingStarted_Button, applied.gettingStarted_Mask)},
             {BevelButton_SetUp(), GM_MaskedComposite(applied.setUp_Button, applied.setUp_Mask)},
-            {BevelButton_AdvancedTopics(), GM_MaskedComposite(applied.advancedTopics_Button, applied.advancedTopics_Mask)},
+            {BevelButton_AdvancedTopics(),
+             GM_MaskedComposite(applied.advancedTopics_Button, applied.advancedTopics_Mask)},
             {BevelButton_StartARace(), GM_MaskedComposite(applied.startARace_Button, applied.startARace_Mask)},
         };
         for (const auto& [topic, face] : faces) {

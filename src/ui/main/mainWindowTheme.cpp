@@ -114,6 +114,7 @@ void mainWindow::bmTheme_themeChanged()
         const QImage& themeMask;
         const QImage& themeMouseOver;
     };
+
     const NavigationButton strip[] = {
         {mainCButton(), &Main_Button, &Main_mouseOver, t.main_Button, t.main_Mask, t.main_MouseOver},
         {raceScreenCButton(),
