@@ -389,6 +389,23 @@ void Database::commit()
     }
 }
 
+bool Database::vacuum()
+{
+    if (!m_db) {
+        setError(SQLITE_MISUSE, QStringLiteral("No database is connected"));
+        return false;
+    }
+    if (m_nestedDepth > 0) {
+        setError(SQLITE_MISUSE, QStringLiteral("The database cannot be optimized inside a transaction"));
+        return false;
+    }
+    commit();
+    if (m_error) {
+        return false;
+    }
+    return exec("VACUUM;");
+}
+
 void Database::rollback()
 {
     clearError();

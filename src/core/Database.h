@@ -187,6 +187,10 @@ public:
     void insertRecord(const QString& table, const DatabaseRecord& record);
     void commit();
     void rollback();
+    /// Rebuilds the file without its unused space. SQLite refuses this inside a transaction, so
+    /// pending writes are committed first and the statement runs on its own; false (with
+    /// error() and errorMessage()) when either fails.
+    bool vacuum();
 
     bool error() const
     {

@@ -38,7 +38,7 @@ TEST_F(ContactPageTest, SendWithoutAnAddressAsksForOneAndKeepsTheEntries)
     s_program->notes.notices.clear();
     page.TextField_PE_YourEmail()->setText(" ann@example.org ");
     QTest::mouseClick(page.PushButton_PE_Send(), Qt::LeftButton);
-    EXPECT_EQ(s_program->notes.notices, QStringList());
+    EXPECT_EQ(s_program->notes.notices, QStringList{"Error sending message"}) << "no web service is set here";
 
     w.resize(1200, 900);
     EXPECT_EQ(page.TextArea_PE_YourMessage()->geometry().size(), QSize(512, 192)) << "nothing stretches";

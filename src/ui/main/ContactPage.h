@@ -11,6 +11,9 @@ class ContactPage final : public WindowPage
 public:
     ContactPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent = nullptr);
 
+    /// Dresses the page's own controls from a theme that has just been applied to the window.
+    void applyTheme(const theme& applied);
+
 private:
 #define BRENMOOR_CONTROLS "ui/main/ContactPage.def"
 #include "ui/widgets/ControlDeclarations.inc"

@@ -6,6 +6,7 @@
 #include "core/Conversions.h"
 #include "prefs/Preferences.h"
 #include "texts/Translations.h"
+#include "themes/theme.h"
 
 #define BRENMOOR_CONTROLS "ui/main/EditRacersPage.def"
 #define BRENMOOR_CONTROL_OWNER EditRacersPage
@@ -160,4 +161,26 @@ void EditRacersPage::PushButton_ER_Speak_Action(PushButton*)
 {
     const QString spoken = pronounceNameField()->text();
     emit speakRequested(spoken.isEmpty() ? nameField()->text() : spoken);
+}
+
+// Theme
+
+void EditRacersPage::applyTheme(const theme& applied)
+{
+    for (Label* label : {StaticText_ER_UID(),
+                         StaticText_ER_Image(),
+                         StaticText_ER_Name(),
+                         StaticText_ER_PName(),
+                         StaticText_ER_Scale(),
+                         StaticText_ER_Chassis(),
+                         StaticText_ER_Class(),
+                         StaticText_ER_Make(),
+                         StaticText_ER_Model(),
+                         StaticText_ER_Motor(),
+                         StaticText_ER_Crystal(),
+                         StaticText_ER_Email(),
+                         StaticText_ER_Enabled(),
+                         StaticText_ER_Color()}) {
+        label->setTextColor(applied.editRacerScreenText2);
+    }
 }

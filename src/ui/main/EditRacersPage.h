@@ -16,6 +16,9 @@ class EditRacersPage final : public WindowPage
 public:
     EditRacersPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent = nullptr);
 
+    /// Dresses the page's own controls from a theme that has just been applied to the window.
+    void applyTheme(const theme& applied);
+
     /// Columns of the racer list.
     static constexpr int kKeyColumn = 0;
     static constexpr int kColorColumn = 10;

@@ -1,5 +1,7 @@
 #include "ui/main/GeneralConfigPage.h"
 
+#include <QColorDialog>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -8,9 +10,13 @@
 #include <QSerialPortInfo>
 
 #include "core/AllowedTextFilter.h"
+#include "core/Database.h"
 #include "core/Globals.h"
+#include "core/ImportData.h"
 #include "core/Notifier.h"
 #include "prefs/Preferences.h"
+#include "race/raceObject.h"
+#include "reports/InventoryReport.h"
 #include "texts/Translations.h"
 #include "themes/theme.h"
 
@@ -70,6 +76,15 @@ bool isPortPath(const QString& name)
 
 GeneralConfigPage::GeneralConfigPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent)
     : WindowPage(race, preferences, liveTheme, parent)
+    , colorPicker([this](QColor& color, const QString& prompt) {
+        const QColor chosen = QColorDialog::getColor(color, this, prompt);
+        if (!chosen.isValid()) {
+            return false;
+        }
+        color = chosen;
+        return true;
+    })
+    , quitProgram([] { QCoreApplication::quit(); })
 {}
 
 // Placement
@@ -183,8 +198,15 @@ void GeneralConfigPage::PopupMenu_GC_MaxRankAnnounced_Change(PopupMenu* control)
     }
 }
 
-// Importing another installation belongs to the settings' import.
-void GeneralConfigPage::PushButton_GC_ImportAll_Action(PushButton*) {}
+void GeneralConfigPage::PushButton_GC_ImportAll_Action(PushButton*)
+{
+    // The import asks, reports and puts everything back by itself; only a finished one ends the
+    // run, since the database connection is closed then.
+    if (GM_ImportData()) {
+        GM_MsgBox(Translations::t_applicationwillcloserelaunch());
+        quitProgram();
+    }
+}
 
 // Display
 
@@ -203,9 +225,23 @@ bool GeneralConfigPage::Listbox_GC_SlotColors_CellTextPaint(Listbox*, QPainter& 
     return false;
 }
 
-bool GeneralConfigPage::Listbox_GC_SlotColors_CellClick(Listbox*, int, int, int, int)
+bool GeneralConfigPage::Listbox_GC_SlotColors_CellClick(Listbox* control, int row, int, int, int)
 {
-    // Picking a slot's colour belongs to the settings' colour picker.
+    if (!windowOpened || row < 0 || row >= m_preferences.slotColors.size()) {
+        return false;
+    }
+    QColor color = m_preferences.slotColors[row];
+    if (colorPicker(color, Translations::t_selectacolor())) {
+        m_preferences.slotColors[row] = color;
+        m_preferences.write(QStringLiteral("slotColors") + QString::number(row), color);
+        // Only the racer that holds this very slot in the running race takes the new colour;
+        // the racers of the list keep theirs.
+        if (row < int(m_race.M_Slots.size()) && m_race.slotsEnabled[row] && m_race.M_Slots[row]) {
+            m_race.M_Slots[row]->textColor = color;
+        }
+        emit slotColorChanged(row);
+    }
+    control->viewport()->update();
     return false;
 }
 
@@ -287,8 +323,11 @@ void GeneralConfigPage::PopupMenu1_GC_SelectTheme_Change(PopupMenu* control)
     m_theme.set(name);
 }
 
-// The theme editor is a window of its own.
-void GeneralConfigPage::PushButton_GC_EditTheme_Action(PushButton*) {}
+// The theme editor is a window of its own; every press opens another.
+void GeneralConfigPage::PushButton_GC_EditTheme_Action(PushButton*)
+{
+    emit themeEditorRequested();
+}
 
 void GeneralConfigPage::PopupMenu1_GC_ClosePrompt_Open(PopupMenu* control)
 {
@@ -522,18 +561,35 @@ void GeneralConfigPage::PushButton_GC_RelaySave_Action(PushButton*)
     requestPortSave(Port::RelayBoard);
 }
 
-// Database. The make and model editor, the racer exchange files, the inventory report and the
-// clean-up belong to the racer management and the settings.
+// Database. The make and model editor and the racer exchange files belong to the racer management.
 
-void GeneralConfigPage::PushButton_EditMakeModel_Action(PushButton*) {}
+void GeneralConfigPage::PushButton_EditMakeModel_Action(PushButton*)
+{
+    emit makeModelEditorRequested();
+}
 
 void GeneralConfigPage::PushButton_GC_RacerImport_Action(PushButton*) {}
 
 void GeneralConfigPage::PushButton_GC_RacerExport_Action(PushButton*) {}
 
-void GeneralConfigPage::PushButton_GC_RacerInventory_Action(PushButton*) {}
+void GeneralConfigPage::PushButton_GC_RacerInventory_Action(PushButton*)
+{
+    const ReportFilesResult result = racerInventoryReport(
+        m_race.racers, m_preferences.clubLogoPath, m_preferences.readS(QStringLiteral("clubName")));
+    for (const QString& message : result.messages) {
+        GM_MsgBox(message);
+    }
+}
 
-void GeneralConfigPage::PushButton_GC_Maint_Action(PushButton*) {}
+void GeneralConfigPage::PushButton_GC_Maint_Action(PushButton*)
+{
+    if (!G_Database) {
+        return;
+    }
+    if (!G_Database->vacuum()) {
+        GM_MsgBox(QStringLiteral("The database could not be optimized.\n\n") + G_Database->errorMessage());
+    }
+}
 
 void GeneralConfigPage::PushButton_GC_Maint_Open(PushButton* control)
 {
@@ -663,4 +719,45 @@ void GeneralConfigPage::PushButton_GC_EmailTest_Action(PushButton*)
     emit emailRequested(Translations::t_testfrombrenmoor(),
                         Translations::t_thistestverifyemail(),
                         m_preferences.readS(QStringLiteral("emailFrom")));
+}
+
+// Theme
+
+void GeneralConfigPage::applyTheme(const theme& applied)
+{
+    // Every label of the six groups but the three hints (maintenance, racer colours, ranks
+    // announced), which keep their designed grey.
+    for (Label* label : {StaticText_GC_Club(),
+                         StaticText_GC_ClubName(),
+                         StaticText_GC_ClubLogo(),
+                         StaticText_GC_Hardware(),
+                         StaticText_GC_HWType(),
+                         StaticText_GC_ComDev(),
+                         StaticText_GC_SecondaryCom(),
+                         StaticText_GC_EnableRelay(),
+                         StaticText_GC_GUI(),
+                         StaticText_GC_Spacing(),
+                         StaticText_GC_LiveGraph(),
+                         StaticText_GC_Theme(),
+                         StaticText_GC_Speech(),
+                         StaticText_GC_Audio(),
+                         StaticText_GC_CheckUpdate(),
+                         StaticText_GC_SpeechLang(),
+                         StaticText_GC_ClosePrompt(),
+                         StaticText_GC_DBUtils(),
+                         StaticText_GC_MakeModel(),
+                         StaticText_GC_Racers(),
+                         StaticText_GC_Email(),
+                         StaticText_GC_EmailAdmin(),
+                         StaticText_GC_EmailPassword(),
+                         StaticText_GC_EmailPort(),
+                         StaticText_GC_EmailRecipients(),
+                         StaticText_GC_EmailReports(),
+                         StaticText_GC_EmailServer(),
+                         StaticText_GC_EmailSSL(),
+                         StaticText_GC_EmailUserName(),
+                         StaticText_GC_EmailFrom(),
+                         StaticText_GC_HWAccuracy()}) {
+        label->setTextColor(applied.generalConfigScreenText);
+    }
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "ui/main/WindowPage.h"
 
@@ -27,6 +29,9 @@ public:
     Q_ENUM(Port)
 
     GeneralConfigPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent = nullptr);
+
+    /// Dresses the page's own controls from a theme that has just been applied to the window.
+    void applyTheme(const theme& applied);
 
     /// Set by the window once its open handler has filled every page; until then no change of a
     /// control writes a preference.
@@ -54,6 +59,13 @@ public:
     /// (automatic) "0.000" for the makes that time in thousandths, "0.00" for the others.
     static QString lapTimeFormatFor(int accuracyRow, const QString& make);
 
+    /// The colour picker of the slot colours: starts from `color`, shows `prompt`, and returns
+    /// whether the user confirmed (then `color` holds the choice). A colour dialog by default.
+    std::function<bool(QColor& color, const QString& prompt)> colorPicker;
+    /// Ends the program after a successful import of an older installation; quits the
+    /// application by default.
+    std::function<void()> quitProgram;
+
 signals:
     /// The audio box changed: start (on) or stop the speech and sound queues.
     void audioSwitched(bool on);
@@ -67,6 +79,12 @@ signals:
     void portSaveRequested(GeneralConfigPage::Port port, const QString& name);
     /// The test button found the settings complete: send this message.
     void emailRequested(const QString& subject, const QString& body, const QString& recipient);
+    /// A slot's colour was picked; the racer holding that slot in a running race shows it now.
+    void slotColorChanged(int slot);
+    /// Manage Themes was pressed: open another theme editor window.
+    void themeEditorRequested();
+    /// Edit Make/Models was pressed: open another make and model editor window.
+    void makeModelEditorRequested();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -8,6 +8,8 @@
 #include "prefs/Preferences.h"
 #include "race/RaceNumbers.h"
 #include "race/raceObject.h"
+#include "themes/ThemePictures.h"
+#include "themes/theme.h"
 
 #define BRENMOOR_CONTROLS "ui/main/RaceConfigPage.def"
 #define BRENMOOR_CONTROL_OWNER RaceConfigPage
@@ -198,4 +200,38 @@ void RaceConfigPage::PushButton_RC_Save_Action(PushButton*) {}
 void RaceConfigPage::startRaceButton_Action(BevelButton*)
 {
     emit startOrStopRaceRequested();
+}
+
+// Theme
+
+void RaceConfigPage::applyTheme(const theme& applied)
+{
+    const QImage logo = GM_ThemeLogo(applied);
+    if (!logo.isNull()) {
+        canvas_RC_mainLogo()->setBackdrop(logo);
+    }
+    for (Label* label : {StaticText_RC_Options(), StaticText_RC_AutoName()}) {
+        label->setTextColor(applied.raceConfigScreenText1);
+    }
+    for (Label* label : {StaticText_RC_RaceName(), StaticText_RC_Profile()}) {
+        label->setTextColor(applied.raceConfigScreenText2);
+    }
+    for (Label* label : {StaticText_RC_RaceType(),
+                         StaticText_RC_Laps(),
+                         StaticText_RC_TimeLimit(),
+                         StaticText_RC_MinTime(),
+                         StaticText_RC_RoundType(),
+                         StaticText_RC_CountDown(),
+                         StaticText_RC_EndCountDown(),
+                         StaticText_RC_Timeout(),
+                         StaticText_RC_LapInd(),
+                         StaticText_GC_AnnouceRanks(),
+                         StaticText_GC_RankAnnounceInt(),
+                         StaticText_RC_RankMethod(),
+                         StaticText_RC_RankChangeAnnounce(),
+                         StaticText_RC_EndingHorn(),
+                         StaticText_RC_CountdownType(),
+                         StaticText_RC_BestLapAnnounce()}) {
+        label->setTextColor(applied.raceConfigScreenText3);
+    }
 }

@@ -16,6 +16,9 @@ class RaceConfigPage final : public WindowPage
 public:
     RaceConfigPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent = nullptr);
 
+    /// Dresses the page's own controls from a theme that has just been applied to the window.
+    void applyTheme(const theme& applied);
+
     /// The window content height from which the club logo is shown; below it the logo hides.
     static constexpr int kLogoMinimumWindowHeight = 720;
 

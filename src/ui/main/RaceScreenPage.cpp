@@ -6,6 +6,7 @@
 #include "race/RaceNumbers.h"
 #include "race/raceObject.h"
 #include "texts/Translations.h"
+#include "themes/theme.h"
 
 #define BRENMOOR_CONTROLS "ui/main/RaceScreenPage.def"
 #define BRENMOOR_CONTROL_OWNER RaceScreenPage
@@ -284,4 +285,15 @@ bool RaceScreenPage::BestLapRankText_MouseDown(Label* control, int, int)
 void RaceScreenPage::RcCanvas_DoubleClick(Canvas* control, int, int)
 {
     emit rowPictureDoubleClicked(control->index());
+}
+
+// Theme
+
+void RaceScreenPage::applyTheme(const theme& applied)
+{
+    // Only the headings: the rows take their racers' colours.
+    for (Label* label :
+         {RankHeader(), NameHeader(), LapsHeader(), TimesHeader(), lastLapHeader(), PaceHeader(), bestLapHeader()}) {
+        label->setTextColor(applied.raceScreenText);
+    }
 }

@@ -51,6 +51,9 @@ public:
 
     RaceScreenPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent = nullptr);
 
+    /// Dresses the page's own controls from a theme that has just been applied to the window.
+    void applyTheme(const theme& applied);
+
     /// Makes rows 1 to 49 as copies of row 0, in the order RankText, NameRankText,
     /// LapsRankText, lastLapRankText, PageRankText, BestLapRankText, LapTimeText, RcCanvas per
     /// row, each on this page and hidden. Runs once; later calls change nothing.

@@ -4,6 +4,7 @@
 
 #include "texts/JoinedTexts.h"
 #include "texts/Translations.h"
+#include "themes/ThemePictures.h"
 #include "themes/theme.h"
 
 #define BRENMOOR_CONTROLS "ui/main/StartPage.def"
@@ -83,4 +84,50 @@ bool StartPage::StaticText_EmailContact_MouseDown(Label*, int, int)
 {
     emit contactRequested();
     return false;
+}
+
+// Theme
+
+void StartPage::applyTheme(const theme& applied)
+{
+    const QImage logo = GM_ThemeLogo(applied);
+    if (!logo.isNull()) {
+        canvas_M_mainLogo()->setBackdrop(logo);
+    }
+    // Newer themes share one face and paint the captions over it; older ones have a face each.
+    if (applied.version > 1) {
+        const QImage face = GM_MaskedComposite(applied.topic_Button, applied.topic_Mask);
+        if (!face.isNull()) {
+            for (Canvas* topic : {BevelButton_GettingStarted(),
+                                  BevelButton_SetUp(),
+                                  BevelButton_AdvancedTopics(),
+                                  BevelButton_StartARace()}) {
+                topic->setBackdrop(face);
+            }
+        }
+    } else {
+        const std::pair<Canvas*, QImage> faces[] = {
+            {BevelButton_GettingStarted(),
+             GM_MaskedComposite(applied.gettingStarted_Button, applied.gettingStarted_Mask)},
+            {BevelButton_SetUp(), GM_MaskedComposite(applied.setUp_Button, applied.setUp_Mask)},
+            {BevelButton_AdvancedTopics(),
+             GM_MaskedComposite(applied.advancedTopics_Button, applied.advancedTopics_Mask)},
+            {BevelButton_StartARace(), GM_MaskedComposite(applied.startARace_Button, applied.startARace_Mask)},
+        };
+        for (const auto& [topic, face] : faces) {
+            if (!face.isNull()) {
+                topic->setBackdrop(face);
+            }
+        }
+    }
+    for (Label* label : {StaticText_WelcomeText(),
+                         StaticText_PleaseUseButtons(),
+                         StaticText_GettingStarted(),
+                         StaticText_SetUpHardware(),
+                         StaticText_StartARace(),
+                         StaticText_AdvancedTopics()}) {
+        label->setTextColor(applied.mainScreenText);
+    }
+    // Captions painted over the faces follow the theme's version and colour.
+    update();
 }

@@ -16,6 +16,9 @@ class StartPage final : public WindowPage
 public:
     StartPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent = nullptr);
 
+    /// Dresses the page's own controls from a theme that has just been applied to the window.
+    void applyTheme(const theme& applied);
+
     /// The documentation page each topic button opens, top to bottom.
     static constexpr const char* kGettingStartedPage = "ch01.html";
     static constexpr const char* kSetUpPage = "ch01s02.html";

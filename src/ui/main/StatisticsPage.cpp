@@ -4,6 +4,7 @@
 
 #include "charts/StatisticsGraph.h"
 #include "texts/Translations.h"
+#include "themes/theme.h"
 
 #define BRENMOOR_CONTROLS "ui/main/StatisticsPage.def"
 #define BRENMOOR_CONTROL_OWNER StatisticsPage
@@ -192,4 +193,13 @@ void StatisticsPage::PushButton_ST_Merge_Open(PushButton* control)
 void StatisticsPage::PushButton_ST_Split_Open(PushButton* control)
 {
     shrinkLongCaption(*control);
+}
+
+// Theme
+
+void StatisticsPage::applyTheme(const theme& applied)
+{
+    GraphTypeText()->setTextColor(applied.statisticsScreenText);
+    // The graph draws its texts in the same colour.
+    update();
 }

@@ -21,6 +21,9 @@ class StatisticsPage final : public WindowPage
 public:
     StatisticsPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent = nullptr);
 
+    /// Dresses the page's own controls from a theme that has just been applied to the window.
+    void applyTheme(const theme& applied);
+
     /// Background of the even rows of the three lists.
     static inline const QColor kEvenRowColor = QColor(0xED, 0xF3, 0xFE);
 

@@ -19,6 +19,7 @@
 #include "race/AudioThread.h"
 #include "race/TTSThread.h"
 #include "race/raceObject.h"
+#include "reports/MailQueue.h"
 #include "texts/JoinedTexts.h"
 #include "texts/Translations.h"
 #include "themes/theme.h"
@@ -88,6 +89,7 @@ mainWindow::mainWindow(Preferences& preferences, raceObject& race)
     connectPages();
     connectNavigation();
     connectRaceControl();
+    connectTheming();
 
     runOpenHandlers();
     for (int number = 0; number < PagePanel1()->pageCount(); ++number) {
@@ -161,9 +163,8 @@ void mainWindow::makeNonVisualControls()
     m_bmTheme->raceConfigScreenText3 = black;
     m_bmTheme->raceScreenText = black;
     m_bmTheme->statisticsScreenText = black;
-    connect(m_bmTheme, &theme::themeChanged, this, &mainWindow::bmTheme_themeChanged);
 
-    m_emailThread = new QObject(this);
+    m_emailThread = new MailQueue(m_preferences, this);
     m_emailThread->setObjectName(QStringLiteral("emailThread1"));
     m_eventManager = new eventManager(this);
     m_eventManager->setObjectName(QStringLiteral("bmEventManager"));
@@ -244,82 +245,6 @@ void mainWindow::Event_Open()
     m_raceScreenPage->refreshTimeRemaining();
     GM_CloseSplash();
     windowOpened = true;
-}
-
-QImage mainWindow::maskedPicture(const QImage& picture, const QImage& mask)
-{
-    if (picture.isNull() || mask.isNull() || mask.size() != picture.size()) {
-        return picture;
-    }
-    QImage result = picture.convertToFormat(QImage::Format_ARGB32);
-    const QImage grey = mask.convertToFormat(QImage::Format_Grayscale8);
-    for (int y = 0; y < result.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(result.scanLine(y));
-        const uchar* maskLine = grey.constScanLine(y);
-        for (int x = 0; x < result.width(); ++x) {
-            line[x] = qRgba(qRed(line[x]), qGreen(line[x]), qBlue(line[x]), 255 - maskLine[x]);
-        }
-    }
-    // Premultiplied once here rather than at every paint of a race-screen row.
-    return result.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-}
-
-void mainWindow::bmTheme_themeChanged()
-{
-    const theme& t = *m_bmTheme;
-    Main_Button = maskedPicture(t.main_Button, t.main_Mask);
-    Main_mouseOver = maskedPicture(t.main_MouseOver, t.main_Mask);
-    raceConfig_Button = maskedPicture(t.raceConfig_Button, t.raceConfig_Mask);
-    raceConfig_MouseOver = maskedPicture(t.raceConfig_MouseOver, t.raceConfig_Mask);
-    raceScreen_Button = maskedPicture(t.raceScreen_Button, t.raceScreen_Mask);
-    raceScreen_MouseOver = maskedPicture(t.raceScreen_MouseOver, t.raceScreen_Mask);
-    editRacers_Button = maskedPicture(t.editRacers_Button, t.editRacers_Mask);
-    editRacers_MouseOver = maskedPicture(t.editRacers_MouseOver, t.editRacers_Mask);
-    generalConfig_Button = maskedPicture(t.generalConfig_Button, t.generalConfig_Mask);
-    generalConfig_MouseOver = maskedPicture(t.generalConfig_MouseOver, t.generalConfig_Mask);
-    statistics_button = maskedPicture(t.statistics_Button, t.statistics_Mask);
-    statistics_MouseOver = maskedPicture(t.statistics_MouseOver, t.statistics_Mask);
-    emptyRacerImage = maskedPicture(t.emptyRacer, t.emptyRacer_Mask);
-    Countdown_0 = t.countdown0;
-    Countdown_1 = t.countdown1;
-    Countdown_2 = t.countdown2;
-    Countdown_3 = t.countdown3;
-    Countdown_4 = t.countdown4;
-    Countdown_5 = t.countdown5;
-    Countdown_10 = t.countdown10;
-
-    const std::pair<Canvas*, std::pair<const QImage*, const QImage*>> strip[] = {
-        {mainCButton(), {&Main_Button, &Main_mouseOver}},
-        {raceConfigCButton(), {&raceConfig_Button, &raceConfig_MouseOver}},
-        {editRacersCButton(), {&editRacers_Button, &editRacers_MouseOver}},
-        {raceScreenCButton(), {&raceScreen_Button, &raceScreen_MouseOver}},
-        {statisticsCButton(), {&statistics_button, &statistics_MouseOver}},
-        {generalConfigCButton(), {&generalConfig_Button, &generalConfig_MouseOver}},
-    };
-    for (const auto& [canvas, faces] : strip) {
-        canvas->setBackdrop(*faces.first);
-        canvas->setMouseOverBackdrop(*faces.second);
-    }
-
-    StartPage& start = *m_startPage;
-    start.canvas_M_mainLogo()->setBackdrop(maskedPicture(t.mainLogo, t.mainLogo_Mask));
-    const bool sharedTopic = !t.topic_Button.isNull();
-    const QImage topic = maskedPicture(t.topic_Button, t.topic_Mask);
-    start.BevelButton_GettingStarted()->setBackdrop(
-        sharedTopic ? topic : maskedPicture(t.gettingStarted_Button, t.gettingStarted_Mask));
-    start.BevelButton_SetUp()->setBackdrop(sharedTopic ? topic : maskedPicture(t.setUp_Button, t.setUp_Mask));
-    start.BevelButton_StartARace()->setBackdrop(sharedTopic ? topic
-                                                            : maskedPicture(t.startARace_Button, t.startARace_Mask));
-    start.BevelButton_AdvancedTopics()->setBackdrop(
-        sharedTopic ? topic : maskedPicture(t.advancedTopics_Button, t.advancedTopics_Mask));
-    for (Label* label : {start.StaticText_WelcomeText(),
-                         start.StaticText_PleaseUseButtons(),
-                         start.StaticText_GettingStarted(),
-                         start.StaticText_SetUpHardware(),
-                         start.StaticText_StartARace(),
-                         start.StaticText_AdvancedTopics()}) {
-        label->setTextColor(t.mainScreenText);
-    }
 }
 
 void mainWindow::resizeEvent(QResizeEvent* event)

@@ -5,6 +5,7 @@
 #include <QPair>
 #include <QString>
 #include <functional>
+#include <QStringList>
 
 #include "race/RaceHost.h"
 #include "ui/widgets/DesignedWidget.h"
@@ -20,6 +21,8 @@ class GeneralConfigPage;
 class LapInput;
 class RaceClock;
 class RaceControl;
+class MailQueue;
+struct MailDelivery;
 class Preferences;
 class QNetworkAccessManager;
 class QObject;
@@ -196,8 +199,8 @@ public:
         return m_bmTheme;
     }
 
-    /// Stands in for the e-mail queue until it exists; holds only its name.
-    QObject* emailThread1() const
+    /// The program's outgoing e-mail queue (race results, the e-mail test).
+    MailQueue* emailThread1() const
     {
         return m_emailThread;
     }
@@ -237,10 +240,6 @@ public:
     QImage Countdown_4;
     QImage Countdown_5;
     QImage Countdown_10;
-
-    /// A picture drawn through its mask: black in the mask is opaque, white transparent. A
-    /// missing or differently sized mask leaves the picture as it is.
-    static QImage maskedPicture(const QImage& picture, const QImage& mask);
 
     // RaceHost: one-line forwards to the pages and controllers. The hooks whose work belongs
     // to race control, lap input and the speech and sound queues do nothing until those
@@ -365,9 +364,30 @@ private:
     QNetworkAccessManager* m_checkUpdateSocket = nullptr;
     QTimer* m_endCountDownTimer = nullptr;
     theme* m_bmTheme = nullptr;
-    QObject* m_emailThread = nullptr;
+    MailQueue* m_emailThread = nullptr;
     QTimer* m_threadCore166 = nullptr;
     eventManager* m_eventManager = nullptr;
+
+    // Theming, the general settings' window side, the e-mail queue and the contact form.
+public:
+    /// The window's backdrop from the last applied theme (null: the designed black), sized for
+    /// the window when the theme scales it.
+    const QImage& backdropPicture() const
+    {
+        return m_backdrop;
+    }
+
+private:
+    void connectTheming();
+    /// Sets the backdrop again from the live theme for the window's size.
+    void applyBackdrop();
+    /// Reports a delivery that failed: the test mail by a message box, others by a notice.
+    void mailDeliveryFinished(const MailDelivery& delivery);
+    void sendSettingsTestMail(const QString& subject, const QString& body, const QString& recipient);
+
+    QImage m_backdrop;
+    QList<quint64> m_testMailIds;
+    QStringList m_failedMails;
 
 #define BRENMOOR_CONTROLS "ui/main/mainWindow.def"
 #include "ui/widgets/ControlDeclarations.inc"

@@ -1,0 +1,247 @@
+// The main window's theming, the window side of the general settings, the e-mail queue's
+// outcomes and the contact form.
+
+#include <QEvent>
+#include <QPainter>
+#include <functional>
+
+#include "core/Notifier.h"
+#include "prefs/Preferences.h"
+#include "race/AudioThread.h"
+#include "race/TTSThread.h"
+#include "reports/MailQueue.h"
+#include "reports/TestMail.h"
+#include "texts/Translations.h"
+#include "themes/ThemePictures.h"
+#include "themes/ThemeSounds.h"
+#include "themes/theme.h"
+#include "ui/main/ContactPage.h"
+#include "ui/main/EditRacersPage.h"
+#include "ui/main/GeneralConfigPage.h"
+#include "ui/main/RaceConfigPage.h"
+#include "ui/main/RaceScreenPage.h"
+#include "ui/main/StartPage.h"
+#include "ui/main/StatisticsPage.h"
+#include "ui/main/mainWindow.h"
+
+namespace {
+
+/// Draws the window's backdrop under its pages and has it sized again after each resize.
+class BackdropPainter final : public QObject
+{
+public:
+    BackdropPainter(QWidget* window, const QImage& backdrop, std::function<void()> resized)
+        : QObject(window)
+        , m_backdrop(backdrop)
+        , m_resized(std::move(resized))
+    {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_backdrop.isNull()) {
+            // Painting is allowed here: the widget is inside its paint event.
+            QPainter g(static_cast<QWidget*>(watched));
+            g.drawImage(0, 0, m_backdrop);
+        } else if (event->type() == QEvent::Resize) {
+            m_resized();
+        }
+        return false;
+    }
+
+private:
+    const QImage& m_backdrop;
+    std::function<void()> m_resized;
+};
+
+} // namespace
+
+void mainWindow::connectTheming()
+{
+    new BackdropPainter(this, m_backdrop, [this] { applyBackdrop(); });
+    connect(m_bmTheme, &theme::themeChanged, this, &mainWindow::bmTheme_themeChanged);
+
+    connect(m_emailThread, &MailQueue::deliveryFinished, this, &mainWindow::mailDeliveryFinished);
+    connect(m_generalConfigPage, &GeneralConfigPage::emailRequested, this, &mainWindow::sendSettingsTestMail);
+    connect(m_generalConfigPage, &GeneralConfigPage::rowSpacingChanged, this, [this](int spacing) {
+        rowSpacing = spacing;
+        m_raceScreenPage->changeRacerRowSpacing(spacing, spacing < 0);
+    });
+    connect(m_generalConfigPage, &GeneralConfigPage::audioSwitched, this, [this](bool on) {
+        if (on) {
+            if (!m_ttsThread->isRunning()) {
+                m_ttsThread->run();
+            }
+            if (!m_audioThread->isRunning()) {
+                m_audioThread->run();
+            }
+        } else {
+            if (m_ttsThread->isRunning()) {
+                m_ttsThread->kill();
+            }
+            if (m_audioThread->isRunning()) {
+                m_audioThread->kill();
+            }
+        }
+    });
+    connect(m_generalConfigPage, &GeneralConfigPage::slotColorChanged, this, [this](int) { AnimateRaceScreen(); });
+}
+
+void mainWindow::applyBackdrop()
+{
+    const QImage backdrop = GM_ThemeBackdrop(*m_bmTheme, size());
+    if (!backdrop.isNull()) {
+        m_backdrop = backdrop;
+        update();
+    }
+}
+
+void mainWindow::bmTheme_themeChanged()
+{
+    const theme& t = *m_bmTheme;
+    applyBackdrop();
+
+    // The navigation strip: newer themes share one face, mouse-over face and mask among the six
+    // buttons (which paint their captions over it); older ones have a set per button. A set
+    // that is incomplete leaves its buttons as they were.
+    struct NavigationButton
+    {
+        Canvas* canvas;
+        QImage* face;
+        QImage* mouseOver;
+        const QImage& themeFace;
+        const QImage& themeMask;
+        const QImage& themeMouseOver;
+    };
+
+    const NavigationButton strip[] = {
+        {mainCButton(), &Main_Button, &Main_mouseOver, t.main_Button, t.main_Mask, t.main_MouseOver},
+        {raceScreenCButton(),
+         &raceScreen_Button,
+         &raceScreen_MouseOver,
+         t.raceScreen_Button,
+         t.raceScreen_Mask,
+         t.raceScreen_MouseOver},
+        {generalConfigCButton(),
+         &generalConfig_Button,
+         &generalConfig_MouseOver,
+         t.generalConfig_Button,
+         t.generalConfig_Mask,
+         t.generalConfig_MouseOver},
+        {raceConfigCButton(),
+         &raceConfig_Button,
+         &raceConfig_MouseOver,
+         t.raceConfig_Button,
+         t.raceConfig_Mask,
+         t.raceConfig_MouseOver},
+        {editRacersCButton(),
+         &editRacers_Button,
+         &editRacers_MouseOver,
+         t.editRacers_Button,
+         t.editRacers_Mask,
+         t.editRacers_MouseOver},
+        {statisticsCButton(),
+         &statistics_button,
+         &statistics_MouseOver,
+         t.statistics_Button,
+         t.statistics_Mask,
+         t.statistics_MouseOver},
+    };
+    if (t.version > 1) {
+        if (!t.navigation_Button.isNull() && !t.navigation_Mask.isNull() && !t.navigation_MouseOver.isNull()) {
+            const QImage face = GM_MaskedComposite(t.navigation_Button, t.navigation_Mask);
+            const QImage mouseOver = GM_MaskedComposite(t.navigation_MouseOver, t.navigation_Mask);
+            for (const NavigationButton& button : strip) {
+                button.canvas->setBackdrop(face);
+                button.canvas->setMouseOverBackdrop(mouseOver);
+                *button.face = face;
+                *button.mouseOver = mouseOver;
+            }
+        }
+    } else {
+        for (const NavigationButton& button : strip) {
+            if (button.themeFace.isNull() || button.themeMask.isNull() || button.themeMouseOver.isNull()) {
+                continue;
+            }
+            *button.face = GM_MaskedComposite(button.themeFace, button.themeMask);
+            // The mouse-over face takes the face's size.
+            *button.mouseOver = GM_MaskedComposite(button.themeMouseOver, button.themeMask, button.themeFace.size());
+            button.canvas->setBackdrop(*button.face);
+            button.canvas->setMouseOverBackdrop(*button.mouseOver);
+        }
+    }
+
+    // The race screen's empty rows take it when they are next emptied.
+    const QImage empty = GM_MaskedComposite(t.emptyRacer, t.emptyRacer_Mask);
+    if (!empty.isNull()) {
+        emptyRacerImage = empty;
+    }
+
+    const std::pair<QImage*, const QImage*> countdowns[] = {
+        {&Countdown_0, &t.countdown0},
+        {&Countdown_1, &t.countdown1},
+        {&Countdown_2, &t.countdown2},
+        {&Countdown_3, &t.countdown3},
+        {&Countdown_4, &t.countdown4},
+        {&Countdown_5, &t.countdown5},
+        {&Countdown_10, &t.countdown10},
+    };
+    for (const auto& [field, picture] : countdowns) {
+        *field = picture->isNull() ? GM_BlankCountdownPicture() : *picture;
+    }
+
+    // The count-down beep and the ending horn are played from the theme itself.
+    if (t.lapBeep) {
+        m_preferences.S_CarLapBeep = t.lapBeep;
+    }
+    if (t.startingHorn) {
+        m_preferences.S_Countdown0 = t.startingHorn;
+    }
+
+    m_startPage->applyTheme(t);
+    m_raceConfigPage->applyTheme(t);
+    m_contactPage->applyTheme(t);
+    m_editRacersPage->applyTheme(t);
+    m_raceScreenPage->applyTheme(t);
+    m_statisticsPage->applyTheme(t);
+    m_generalConfigPage->applyTheme(t);
+    GM_ReportUnplayableThemeSounds(t);
+    // The navigation captions follow the theme's version and colour.
+    update();
+}
+
+// The e-mail queue
+
+void mainWindow::sendSettingsTestMail(const QString& subject, const QString& body, const QString& recipient)
+{
+    const quint64 id = m_emailThread->newMessage(subject, body, recipient);
+    if (id == 0) {
+        GM_MsgBox(Translations::t_youmustsetfrom());
+        return;
+    }
+    m_testMailIds.append(id);
+    if (m_emailThread->run() == MailQueue::RunResult::SettingsIncomplete) {
+        // The fields hold text but the stored port is 0; the message waits for complete settings.
+        GM_MsgBox(Translations::t_youmustsetport());
+    }
+}
+
+void mainWindow::mailDeliveryFinished(const MailDelivery& delivery)
+{
+    if (m_testMailIds.removeOne(delivery.id)) {
+        if (!delivery.ok) {
+            GM_MsgBox(testMailOutcomeText(delivery));
+        }
+        return;
+    }
+    // One notice for all the results e-mails of a run that failed, once the run is over, rather
+    // than a box per racer when the server is down.
+    if (!delivery.ok) {
+        m_failedMails.append(QStringLiteral("%1: %2").arg(delivery.recipient, delivery.error));
+    }
+    if (m_emailThread->deliveringCount() == 0 && !m_failedMails.isEmpty()) {
+        GM_MsgBoxLater(QStringLiteral("These e-mails could not be sent:\n\n") + m_failedMails.join(QLatin1Char('\n')));
+        m_failedMails.clear();
+    }
+}

@@ -1,0 +1,307 @@
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <sqlite3.h>
+
+#include "LoopbackHttpServer.h"
+#include "ScriptedFileDialogs.h"
+#include "SmtpSink.h"
+#include "WindowFixture.h"
+#include "core/WebService.h"
+#include "race/AudioThread.h"
+#include "race/TTSThread.h"
+#include "race/raceCar.h"
+#include "reports/MailQueue.h"
+#include "texts/Translations.h"
+#include "ui/main/ContactPage.h"
+#include "ui/main/GeneralConfigPage.h"
+
+namespace {
+
+/// Runs the event loop until `done` or `ms` passed; whether `done` came true.
+template <class Done> bool waitFor(Done done, int ms = 30000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    return done();
+}
+
+/// A loopback port on which nobody listens.
+int deadPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort();
+}
+
+void typeInto(QWidget* field, const QString& text)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(field)) {
+        line->clear();
+    }
+    QTest::keyClicks(field, text);
+}
+
+} // namespace
+
+/// The general configuration page inside the opened window, written through real clicks and keys.
+class GeneralSettingsTest : public WindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        page().windowOpened = true;
+        s_program->notes.notices.clear();
+        window().emailThread1()->setTimeouts({2, 4});
+    }
+
+    GeneralConfigPage& page()
+    {
+        return *window().generalConfigPage();
+    }
+
+    /// Fills the five e-mail fields by typing, as the user does.
+    void typeMailSettings(int port)
+    {
+        GeneralConfigPage& gc = page();
+        typeInto(gc.EditField_GC_EmailFrom(), QStringLiteral("results@club.example"));
+        typeInto(gc.EditField_GC_EmailUsername(), QStringLiteral("club"));
+        typeInto(gc.EditField_GC_EmailPassword(), QStringLiteral("pw"));
+        typeInto(gc.EditField_GC_EmailServer(), QStringLiteral("127.0.0.1"));
+        typeInto(gc.EditField_GC_EmailPort(), QString::number(port));
+    }
+
+    QStringList& notices()
+    {
+        return s_program->notes.notices;
+    }
+};
+
+TEST_F(GeneralSettingsTest, TheTestMailReachesTheServerWithTheMailerHeader)
+{
+    SmtpSink sink(QStringLiteral("club"), QStringLiteral("pw"));
+    ASSERT_TRUE(sink.error().isEmpty()) << sink.error().toStdString();
+    typeMailSettings(sink.port());
+    EXPECT_EQ(G_Preferences->readI(QStringLiteral("emailPort")), sink.port()) << "written keystroke by keystroke";
+    EXPECT_EQ(G_Preferences->readS(QStringLiteral("emailServer")), QStringLiteral("127.0.0.1"));
+
+    QTest::mouseClick(page().PushButton_GC_EmailTest(), Qt::LeftButton);
+    const QList<SmtpSink::Mail> mails = sink.waitForMails(1);
+    ASSERT_EQ(mails.size(), 1);
+    EXPECT_EQ(mails[0].header("X-Mailer"), QByteArray("Brenmoor Racing SMTP"));
+    EXPECT_TRUE(mails[0].header("To").contains("results@club.example"));
+    EXPECT_TRUE(mails[0].header("Subject").contains("Test from Brenmoor Racing Software"));
+    waitFor([&] { return window().emailThread1()->deliveringCount() == 0; });
+    EXPECT_EQ(notices(), QStringList()) << "a delivered test mail shows nothing";
+}
+
+TEST_F(GeneralSettingsTest, AFailedTestMailIsReported)
+{
+    typeMailSettings(deadPort());
+    QTest::mouseClick(page().PushButton_GC_EmailTest(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !notices().isEmpty(); }));
+    EXPECT_TRUE(notices().front().startsWith(QStringLiteral("The test e-mail could not be sent.")))
+        << notices().join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(GeneralSettingsTest, ASilentServerNeverHoldsUpTheWindow)
+{
+    // Accepts the connection and never says a word.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket*> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] { held.append(silent.nextPendingConnection()); });
+    typeMailSettings(silent.serverPort());
+
+    QElapsedTimer clickTime;
+    clickTime.start();
+    QTest::mouseClick(page().PushButton_GC_EmailTest(), Qt::LeftButton);
+    EXPECT_LT(clickTime.elapsed(), 500) << "the button returns at once";
+    // Meanwhile the window goes on handling events.
+    QTest::keyClicks(page().EditField_GC_ClubName(), QStringLiteral("X"));
+    EXPECT_TRUE(page().EditField_GC_ClubName()->text().endsWith(QLatin1Char('X')));
+    ASSERT_TRUE(waitFor([&] { return !notices().isEmpty(); }, 20000)) << "the time-out is reported";
+    EXPECT_TRUE(notices().front().startsWith(QStringLiteral("The test e-mail could not be sent.")));
+}
+
+TEST_F(GeneralSettingsTest, FailedResultsMailsAreReportedInOneNotice)
+{
+    typeMailSettings(deadPort());
+    MailQueue& queue = *window().emailThread1();
+    queue.newMessage(
+        QStringLiteral("Club, Main A"), QStringLiteral("<p>results</p>"), QStringLiteral("anna@x.example"));
+    queue.newMessage(QStringLiteral("Club, Main A"), QStringLiteral("<p>results</p>"), QStringLiteral("ben@x.example"));
+    ASSERT_EQ(queue.run(), MailQueue::RunResult::Started);
+    ASSERT_TRUE(waitFor([&] { return !notices().isEmpty() && queue.deliveringCount() == 0; }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(notices().size(), 1) << notices().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(notices().front().contains(QStringLiteral("anna@x.example")));
+    EXPECT_TRUE(notices().front().contains(QStringLiteral("ben@x.example")));
+}
+
+TEST_F(GeneralSettingsTest, PickingASlotColourRecoloursThatSlotAndItsRacerOnly)
+{
+    raceObject& race = s_program->race;
+    auto holder = std::make_shared<raceCar>();
+    auto listed = std::make_shared<raceCar>();
+    holder->textColor = QColor(1, 1, 1);
+    listed->textColor = QColor(2, 2, 2);
+    race.racers = QVector<raceCarPtr>(10, std::make_shared<raceCar>());
+    race.racers[7] = listed;
+    race.M_Slots[7] = holder;
+    race.slotsEnabled[7] = true;
+    const QVector<QColor> before = G_Preferences->slotColors;
+
+    GeneralConfigPage& gc = page();
+    QString prompt;
+    bool confirm = false;
+    gc.colorPicker = [&](QColor& colour, const QString& asked) {
+        prompt = asked;
+        colour = QColor(255, 0, 0);
+        return confirm;
+    };
+    Listbox* list = gc.Listbox_GC_SlotColors();
+    list->scrollToItem(list->topLevelItem(7));
+    const QRect cell = list->visualItemRect(list->topLevelItem(7));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(prompt, Translations::t_selectacolor());
+    EXPECT_EQ(G_Preferences->slotColors, before) << "a cancelled pick changes nothing";
+
+    confirm = true;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    QVector<QColor> expected = before;
+    expected[7] = QColor(255, 0, 0);
+    EXPECT_EQ(G_Preferences->slotColors, expected);
+    Preferences reread;
+    EXPECT_EQ(reread.slotColors.value(7), QColor(255, 0, 0)) << "stored";
+    EXPECT_EQ(holder->textColor, QColor(255, 0, 0)) << "the racer holding slot 8 in the race";
+    EXPECT_EQ(listed->textColor, QColor(2, 2, 2)) << "the eighth racer of the list is another racer";
+
+    race.M_Slots[7].reset();
+    race.slotsEnabled[7] = false;
+    race.racers.clear();
+}
+
+TEST_F(GeneralSettingsTest, VacuumRunsOutsideTheOpenTransactionAndReportsAFailure)
+{
+    Database& db = *G_Database;
+    db.sqlExecute(QStringLiteral("CREATE TABLE IF NOT EXISTS vacuum_probe (v TEXT);"));
+    db.sqlExecute(QStringLiteral("INSERT INTO vacuum_probe (v) VALUES (?);"), {QStringLiteral("kept")});
+    ASSERT_TRUE(db.inTransaction());
+    QTest::mouseClick(page().PushButton_GC_Maint(), Qt::LeftButton);
+    EXPECT_EQ(notices(), QStringList());
+    EXPECT_FALSE(db.inTransaction());
+    auto rows = db.sqlSelect(QStringLiteral("SELECT v FROM vacuum_probe"));
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->recordCount(), 1) << "the pending write was kept";
+
+    // Another program holds the file: the vacuum fails, and says so.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(db.databaseFile().toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    QTest::mouseClick(page().PushButton_GC_Maint(), Qt::LeftButton);
+    sqlite3_exec(other, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    ASSERT_EQ(notices().size(), 1);
+    EXPECT_TRUE(notices().front().startsWith(QStringLiteral("The database could not be optimized.")));
+}
+
+TEST_F(GeneralSettingsTest, ImportAllDataAsksForTheOlderInstallationAndACancelChangesNothing)
+{
+    ScriptedFileDialogs dialogs;
+    dialogs.answers.push_back(QString());
+    bool quit = false;
+    page().quitProgram = [&] { quit = true; };
+    QTest::mouseClick(page().PushButton_GC_ImportAll(), Qt::LeftButton);
+    EXPECT_EQ(dialogs.titles.size(), 1) << "the folder of the older installation is asked for";
+    EXPECT_FALSE(quit);
+    EXPECT_TRUE(G_Database->isConnected());
+}
+
+TEST_F(GeneralSettingsTest, RowSpacingAndAudioTakeEffectAtOnce)
+{
+    GeneralConfigPage& gc = page();
+    gc.PopupMenu_GC_rowSpacing()->setListIndex(gc.PopupMenu_GC_rowSpacing()->findText(QStringLiteral("5")));
+    EXPECT_EQ(window().rowSpacing, 5);
+    EXPECT_EQ(G_Preferences->readI(QStringLiteral("rowSpacing")), 5);
+
+    gc.CheckBox_GC_Audio()->setChecked(true);
+    EXPECT_TRUE(window().TTSThread1()->isRunning());
+    EXPECT_TRUE(window().AudioThread1()->isRunning());
+    gc.CheckBox_GC_Audio()->setChecked(false);
+    EXPECT_FALSE(window().TTSThread1()->isRunning());
+    EXPECT_FALSE(window().AudioThread1()->isRunning());
+    EXPECT_FALSE(G_Preferences->readB(QStringLiteral("useAudio")));
+}
+
+/// The contact form posts to a loopback web service.
+class ContactFormTest : public GeneralSettingsTest
+{
+protected:
+    void SetUp() override
+    {
+        GeneralSettingsTest::SetUp();
+        GM_SetWebServiceHost(server.hostAndPort());
+    }
+
+    void TearDown() override
+    {
+        GM_SetWebServiceHost(QString());
+    }
+
+    ContactPage& contact()
+    {
+        return *window().contactPage();
+    }
+
+    LoopbackHttpServer server;
+};
+
+TEST_F(ContactFormTest, TheMessageIsPostedWithTheSystemInformation)
+{
+    G_Preferences->write(QStringLiteral("clubName"), QStringLiteral("Oak Hill RC"));
+    ContactPage& c = contact();
+    typeInto(c.TextField_PE_YourName(), QStringLiteral("  "));
+    typeInto(c.TextField_PE_YourEmail(), QStringLiteral(" me@x.example "));
+    typeInto(c.TextField_PE_YourSubject(), QStringLiteral("Lap+times & more"));
+    c.TextArea_PE_YourMessage()->clear();
+    QTest::mouseClick(c.PushButton_PE_Send(), Qt::LeftButton);
+    ASSERT_TRUE(server.waitForRequests(1));
+    const LoopbackHttpServer::Request& post = server.requests.front();
+    EXPECT_EQ(post.method, QByteArray("POST"));
+    EXPECT_EQ(post.path, QStringLiteral("/bmrclients/messages/post/"));
+    EXPECT_EQ(post.formField("name"), QStringLiteral("No Name"));
+    EXPECT_EQ(post.formField("email"), QStringLiteral(" me@x.example "));
+    EXPECT_EQ(post.formField("subject"), QStringLiteral("[BMRContact] Lap+times & more"));
+    EXPECT_EQ(post.formField("_formname"), QStringLiteral("messages/create"));
+    const QStringList lines = post.formField("message").split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 10) << post.formField("message").toStdString();
+    EXPECT_EQ(lines.mid(0, 4), (QStringList{"No Message", "", "System Info", "name: No Name"}));
+    EXPECT_EQ(lines[6], QStringLiteral("clubName: Oak Hill RC"));
+    EXPECT_TRUE(lines[8].startsWith(QStringLiteral("racers: ")) && lines[8].size() > 8);
+    EXPECT_TRUE(lines[9].startsWith(QStringLiteral("races: ")) && lines[9].size() > 7);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notices(), QStringList()) << "status 200 shows nothing";
+    EXPECT_EQ(c.TextField_PE_YourSubject()->text(), QStringLiteral("Lap+times & more")) << "entries stay";
+}
+
+TEST_F(ContactFormTest, AFailedPostIsReported)
+{
+    ContactPage& c = contact();
+    typeInto(c.TextField_PE_YourEmail(), QStringLiteral("me@x.example"));
+    server.status = 500;
+    QTest::mouseClick(c.PushButton_PE_Send(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !notices().isEmpty(); }, 10000));
+    EXPECT_EQ(notices(), QStringList{QStringLiteral("Error sending email")});
+
+    notices().clear();
+    GM_SetWebServiceHost(QStringLiteral("127.0.0.1:%1").arg(deadPort()));
+    QTest::mouseClick(c.PushButton_PE_Send(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !notices().isEmpty(); }, 10000));
+    EXPECT_EQ(notices(), QStringList{QStringLiteral("Error sending message")});
+}
