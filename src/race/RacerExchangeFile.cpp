@@ -52,8 +52,8 @@ ExportResult exportTo(Database& db, const QString& path)
     }
     const auto rows = db.sqlSelect(QLatin1String(kSelect));
     if (!rows) {
-        GM_MsgBox(QStringLiteral("Failed to export, error in query.\n\n") + db.errorMessage() +
-                  QStringLiteral("\n\n") + QLatin1String(kSelect));
+        GM_MsgBox(QStringLiteral("Failed to export, error in query.\n\n") + db.errorMessage() + QStringLiteral("\n\n") +
+                  QLatin1String(kSelect));
         return result;
     }
     QTextStream out(&file);
@@ -65,8 +65,8 @@ ExportResult exportTo(Database& db, const QString& path)
         for (const char* column : kColumns) {
             fields.append(rows->field(QLatin1String(column)).stringValue());
         }
-        fields.last() = rows->field(QStringLiteral("enabled")).booleanValue() ? QStringLiteral("1")
-                                                                               : QStringLiteral("0");
+        fields.last() =
+            rows->field(QStringLiteral("enabled")).booleanValue() ? QStringLiteral("1") : QStringLiteral("0");
         if (std::any_of(fields.cbegin(), fields.cend(), carriesBadly)) {
             result.leftOut.append(fields.first());
             continue;

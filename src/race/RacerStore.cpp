@@ -66,7 +66,7 @@ RacerFields fieldsOf(const RecordSet& rows)
 void setRecord(raceCar& car, const RacerFields& f)
 {
     car.theName = f.name;
-    car.speakName = f.spokenName.isEmpty() ? f.name : f.spokenName;
+    car.speakName = withoutZeroByte(f.spokenName).isEmpty() ? f.name : f.spokenName;
     car.UID = f.uid;
     car.theChassis = f.chassis;
     car.theClass = f.className;

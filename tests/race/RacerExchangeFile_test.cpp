@@ -95,9 +95,9 @@ TEST_F(RacerExchangeFileTest, ImportRules)
 {
     addRow("Old", "5");
     QByteArray lines = "none,1,,,,,,,,,,,,1\r\n"
-          "New,5,,,,,,,,,,,,1\r\n"
-          "Fresh,6,,,,,,,,,,,,0\r\n"
-          "old,5,,,,,,,,,,,,1\r\n"
+                       "New,5,,,,,,,,,,,,1\r\n"
+                       "Fresh,6,,,,,,,,,,,,0\r\n"
+                       "old,5,,,,,,,,,,,,1\r\n"
                        "Zero,7,,,,,,,,,,,";
     lines += '\0';
     lines += ",1\r\nbroken,8\r\nNever,9,,,,,,,,,,,,1\r\n";

@@ -48,7 +48,7 @@ protected:
     {
         db().sqlExecute("CREATE TRIGGER boom_u BEFORE UPDATE ON racer_table WHEN NEW.name = 'Boom' "
                         "BEGIN SELECT RAISE(ABORT, 'disk says no'); END;"
-                        "CREATE TRIGGER boom_i BEFORE INSERT ON racer_table WHEN NEW.name LIKE '%Boom' "
+                        "CREATE TRIGGER boom_i BEFORE INSERT ON racer_table WHEN NEW.name = 'Copy of Boom' "
                         "BEGIN SELECT RAISE(ABORT, 'disk says no'); END;");
         db().commit();
     }
@@ -223,6 +223,7 @@ TEST(RacerStorePicture, FitsTheCarPictureBox)
         {{120, 30}, {100, 25}},
         {{2000, 10}, {100, 1}},
     };
+
     for (const auto& c : cases) {
         QImage in(c.in, QImage::Format_ARGB32);
         in.fill(Qt::green);

@@ -8,8 +8,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "PtyPair.h"
 #include "ScriptedFileDialogs.h"
 #include "WindowFixture.h"
+#include "raceday/LapInput.h"
 #include "texts/Translations.h"
 #include "themes/theme.h"
 #include "ui/main/EditRacersPage.h"
@@ -272,6 +274,7 @@ TEST_F(RacerManagementTest, AFailedSaveShowsTheDatabaseMessageAndNeverSaved)
 
 TEST_F(RacerManagementTest, SaveAndCopyRefuseWhatTheyCannotDo)
 {
+    delete mainWindow::openInstance(); // a window that has never shown a racer
     click(page().saveButton());
     click(page().PushButton_ER_Copy());
     click(page().deleteButton());
@@ -323,7 +326,8 @@ TEST_F(RacerManagementTest, TypedMakesAndModelsAreAskedForAndAModelNeedsAStoredM
     QTest::keyClick(model, Qt::Key_Return);
     EXPECT_EQ(G_Database->sqlSelect("SELECT * FROM lu_model WHERE model = 'Testa''rossa'")->recordCount(), 1);
     EXPECT_EQ(model->currentText(), "Testa'rossa");
-    G_Database->sqlExecute("DELETE FROM lu_make WHERE make = 'Ferrari'; DELETE FROM lu_model WHERE model = 'Testa''rossa';");
+    G_Database->sqlExecute(
+        "DELETE FROM lu_make WHERE make = 'Ferrari'; DELETE FROM lu_model WHERE model = 'Testa''rossa';");
     G_Database->commit();
 }
 
@@ -406,6 +410,39 @@ TEST_F(RacerManagementTest, TheMakeAndModelEditorKeepsTheFormsMakeBoxInStep)
     QTest::mouseClick(editor->findChild<QPushButton*>("PushButton_DeleteMake"), Qt::LeftButton);
     EXPECT_LT(page().makePopUpMenu()->findText("Zonda"), 0);
     editor->close();
+}
+
+} // namespace
+
+namespace {
+
+// A lap counter on a real serial line: a "LapZ" passing read during the editor's scan brings its
+// racer into the form, through the two connections the window makes.
+TEST_F(RacerManagementTest, AScanFromALapCounterOnASerialLineShowsTheRacer)
+{
+    PtyPair line;
+    ASSERT_TRUE(line.isReady()) << line.errorText().toStdString();
+    createAndSave("Ann", "A1");
+    createAndSave("Ben", "B2");
+    const QString type = G_Preferences->hardwareType;
+    G_Preferences->hardwareType = "LapZ";
+    {
+        LapInput input(s_program->race, *G_Preferences);
+        QObject::connect(&page(), &EditRacersPage::scanRequested, &input, &LapInput::startEditorScan);
+        QObject::connect(&input, &LapInput::transponderScanned, &page(), &EditRacersPage::applyScannedTransponder);
+        QObject::connect(&input, &LapInput::scanProgress, &page(), &EditRacersPage::setScanProgress);
+        ASSERT_EQ(input.savePrimaryPort(line.driverPath()), LapInput::SaveOutcome::Connected);
+        page().scanForUIDButton()->setVisible(true);
+        click(page().scanForUIDButton());
+        ASSERT_TRUE(input.editorScanActive());
+        ASSERT_TRUE(line.writeDevice("#xA1000100$"));
+        ASSERT_TRUE(PtyPair::waitFor([&] { return !input.editorScanActive(); }));
+        EXPECT_EQ(page().nameField()->text(), "Ann");
+        EXPECT_EQ(page().uidField()->currentText(), "A1");
+        EXPECT_EQ(list().cell(list().listIndex(), 1), "Ann");
+        input.stopEditorScan();
+    }
+    G_Preferences->hardwareType = type;
 }
 
 } // namespace

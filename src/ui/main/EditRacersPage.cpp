@@ -12,9 +12,9 @@
 #include "core/FileDialogs.h"
 #include "core/Globals.h"
 #include "core/Notifier.h"
+#include "prefs/Preferences.h"
 #include "race/MakeModelLists.h"
 #include "race/RacerExchangeFile.h"
-#include "prefs/Preferences.h"
 #include "texts/Translations.h"
 
 #define BRENMOOR_CONTROLS "ui/main/EditRacersPage.def"
@@ -194,8 +194,8 @@ void EditRacersPage::makePopUpMenu_Change(ComboBox*)
 bool EditRacersPage::makePopUpMenu_KeyDown(ComboBox* control, const QString& key)
 {
     const QString typed = control->currentText();
-    if (typed.compare(m_previousMakeKey, Qt::CaseInsensitive) != 0 && key == QLatin1String("\r") &&
-        !typed.isEmpty() && database()) {
+    if (typed.compare(m_previousMakeKey, Qt::CaseInsensitive) != 0 && key == QLatin1String("\r") && !typed.isEmpty() &&
+        database()) {
         switch (MakeModelLists(*database()).addMake(typed)) {
         case MakeModelLists::AddResult::Duplicate:
             return true;
@@ -392,19 +392,18 @@ void EditRacersPage::fillPartLists()
 void EditRacersPage::rearrange()
 {
     const auto shown = [this](const char* key) { return m_preferences.readS(QLatin1String(key)); };
-    RacerListBox()->setColumnWidths(QStringLiteral("0,1.5*,") +
-                                    QStringList{shown("editRacersClass"),
-                                                shown("editRacersChassis"),
-                                                shown("editRacersMake"),
-                                                shown("editRacersModel"),
-                                                shown("editRacersMotor")}
-                                        .join(QLatin1Char(',')) +
-                                    QStringLiteral(",1.5*,") +
-                                    QStringList{shown("editRacersCrystal"),
-                                                shown("editRacersEmail"),
-                                                shown("editRacersColor")}
-                                        .join(QLatin1Char(',')) +
-                                    QStringLiteral(",54"));
+    RacerListBox()->setColumnWidths(
+        QStringLiteral("0,1.5*,") +
+        QStringList{shown("editRacersClass"),
+                    shown("editRacersChassis"),
+                    shown("editRacersMake"),
+                    shown("editRacersModel"),
+                    shown("editRacersMotor")}
+            .join(QLatin1Char(',')) +
+        QStringLiteral(",1.5*,") +
+        QStringList{shown("editRacersCrystal"), shown("editRacersEmail"), shown("editRacersColor")}.join(
+            QLatin1Char(',')) +
+        QStringLiteral(",54"));
     const std::tuple<const char*, QWidget*, QWidget*> fields[] = {
         {"editRacersEmail", StaticText_ER_Email(), EditField_ER_Email()},
         {"editRacersScale", StaticText_ER_Scale(), scalePopUpMenu()},
@@ -428,7 +427,7 @@ void EditRacersPage::rearrange()
         }
     }
     top += 30;
-    for (QWidget* button : {static_cast<QWidget*>(saveButton()), deleteButton(), PushButton_ER_Copy()}) {
+    for (PushButton* button : {saveButton(), deleteButton(), PushButton_ER_Copy()}) {
         button->move(button->x(), top);
     }
 }
@@ -588,8 +587,8 @@ void EditRacersPage::deleteRacer()
 
 void EditRacersPage::setCarImage()
 {
-    const QString file = GM_FileDialogs()->openFile(QStringLiteral("Select an image file"),
-                                                    GM_PathBeside(QStringLiteral("car_images")));
+    const QString file =
+        GM_FileDialogs()->openFile(QStringLiteral("Select an image file"), GM_PathBeside(QStringLiteral("car_images")));
     if (file.isEmpty()) {
         return;
     }
@@ -629,11 +628,11 @@ void EditRacersPage::exportRacers()
         return;
     }
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    const QString file = GM_FileDialogs()->saveFile(
-        Translations::t_saveyourracecarinfo(),
-        desktop,
-        RacerExchangeFile::suggestedName(m_preferences.readS(QStringLiteral("clubName")),
-                                         QDateTime::currentDateTime()));
+    const QString file =
+        GM_FileDialogs()->saveFile(Translations::t_saveyourracecarinfo(),
+                                   desktop,
+                                   RacerExchangeFile::suggestedName(m_preferences.readS(QStringLiteral("clubName")),
+                                                                    QDateTime::currentDateTime()));
     if (!file.isEmpty()) {
         RacerExchangeFile::exportTo(*database(), file);
     }

@@ -14,8 +14,7 @@
 
 namespace {
 
-template <typename T>
-T* place(QWidget* parent, const char* name, int left, int top, int width, int height)
+template <typename T> T* place(QWidget* parent, const char* name, int left, int top, int width, int height)
 {
     auto* control = new T(parent);
     control->setObjectName(QLatin1String(name));
