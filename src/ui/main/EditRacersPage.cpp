@@ -16,6 +16,7 @@
 #include "race/MakeModelLists.h"
 #include "race/RacerExchangeFile.h"
 #include "texts/Translations.h"
+#include "themes/theme.h"
 
 #define BRENMOOR_CONTROLS "ui/main/EditRacersPage.def"
 #define BRENMOOR_CONTROL_OWNER EditRacersPage
@@ -446,11 +447,6 @@ void EditRacersPage::showScanButtons(bool show)
     }
 }
 
-void EditRacersPage::setEmptyRacerPicture(const QImage& picture)
-{
-    m_emptyRacerPicture = picture;
-}
-
 void EditRacersPage::selectRowWhere(int column, const QString& text)
 {
     Listbox* list = RacerListBox();
@@ -537,7 +533,7 @@ void EditRacersPage::createRacer()
         return;
     }
     QString error;
-    if (!RacerStore(*database(), m_race).createBlank(m_emptyRacerPicture, &error)) {
+    if (!RacerStore(*database(), m_race).createBlank(m_theme.emptyRacer, &error)) {
         GM_MsgBox(QStringLiteral("The new racer could not be created.\n\n") + error);
         return;
     }

@@ -41,8 +41,6 @@ public:
     void rearrange();
     /// Shows the scan button and its progress bar as the lap-counter type allows.
     void showScanButtons(bool show);
-    /// The picture a created racer starts with (the theme's empty-racer picture).
-    void setEmptyRacerPicture(const QImage& picture);
 
     /// The create button: the blank racer, shown in the form.
     void createRacer();
@@ -103,7 +101,6 @@ private:
     std::optional<StoredRacer> m_selected;
     QImage m_tempCarImage;
     QImage m_tempCarMask;
-    QImage m_emptyRacerPicture;
     /// The texts the make and model boxes showed when their key handlers last finished.
     QString m_previousMakeKey;
     QString m_previousModelKey;

@@ -1,3 +1,4 @@
+#include "prefs/Preferences.h"
 #include "ui/main/EditRacersPage.h"
 #include "ui/main/GeneralConfigPage.h"
 #include "ui/main/mainWindow.h"
@@ -8,6 +9,11 @@ void mainWindow::connectRacers()
     EditRacersPage* racers = editRacersPage();
     racers->fillPartLists();
     racers->rearrange();
+    // The tag readers scan with one request and show no progress; ScanButtonsVisible's argument.
+    const QString type = m_preferences.hardwareType;
+    racers->showScanButtons(type.compare(QLatin1String("CoreSpeedway"), Qt::CaseInsensitive) == 0 ||
+                            type.compare(QLatin1String("CoreSpeedway i166"), Qt::CaseInsensitive) == 0);
+    connect(racers, &EditRacersPage::speakRequested, this, [this](const QString& text) { robotSpeak(text, true); });
     connect(racers, &EditRacersPage::showRequested, this, [this] { PagePanel1()->setValue(kEditRacersPage); });
     // The exchange file and the make and model editor are reached from the general configuration
     // page; the racer page does the work so that its lists follow at once.
