@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QTextStream>
 #include <QWidget>
 
@@ -41,8 +42,14 @@ int main(int argc, char** argv)
     {
         StartupSequence sequence(QDir(args[2]).filePath(QStringLiteral("Brenmoor Racing.lock")));
         result = sequence.run();
+        // A window also deletes the top-level pop-ups it owns (a combo box's list), so each is
+        // held weakly and deleted only while it still lives.
+        QList<QPointer<QWidget>> windows;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            delete widget;
+            windows.append(widget);
+        }
+        for (const QPointer<QWidget>& widget : windows) {
+            delete widget.data();
         }
         delete G_Preferences;
         G_Preferences = nullptr;

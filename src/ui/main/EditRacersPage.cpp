@@ -416,6 +416,9 @@ void EditRacersPage::rearrange()
         {"editRacersCrystal", StaticText_ER_Crystal(), PopUpMenu_ER_Crystal()},
         {"editRacersColor", StaticText_ER_Color(), Rectangle_ER_Color()},
     };
+    // The rows' places are window coordinates, as designed; the enabled box, which never moves,
+    // stands at 280 and gives the page's offset.
+    const int shift = CheckBox_ER_Enabled()->y() - 280;
     int top = 280;
     for (const auto& [key, label, control] : fields) {
         const bool visible = shown(key) != QLatin1String("0");
@@ -423,13 +426,18 @@ void EditRacersPage::rearrange()
         control->setVisible(visible);
         if (visible) {
             top += 30;
-            label->move(label->x(), top);
-            control->move(control->x(), top);
+            // Moving only what changed keeps the designed places (and their edge locks) untouched.
+            if (control->y() != top + shift) {
+                label->move(label->x(), top + shift);
+                control->move(control->x(), top + shift);
+            }
         }
     }
     top += 30;
     for (PushButton* button : {saveButton(), deleteButton(), PushButton_ER_Copy()}) {
-        button->move(button->x(), top);
+        if (button->y() != top + shift) {
+            button->move(button->x(), top + shift);
+        }
     }
 }
 
