@@ -36,9 +36,13 @@ void GM_FillRacersControlStructure(raceObject& race)
         racer->theModel = rows->field(QStringLiteral("model")).stringValue();
         racer->theMotor = rows->field(QStringLiteral("motor")).stringValue();
         racer->theCrystal = rows->field(QStringLiteral("crystal")).stringValue();
+        racer->theScale = rows->field(QStringLiteral("scale")).stringValue();
+        racer->theEmail = rows->field(QStringLiteral("email")).stringValue();
         racer->theColor = GM_StringToColor(rows->field(QStringLiteral("color")).stringValue());
         racer->theImage =
             GM_StringToPicture(QByteArray::fromBase64(rows->field(QStringLiteral("image")).stringValue().toLatin1()));
+        racer->theImageMask = GM_StringToPicture(
+            QByteArray::fromBase64(rows->field(QStringLiteral("imagemask")).stringValue().toLatin1()));
         racer->Enabled = rows->field(QStringLiteral("enabled")).booleanValue();
         racer->Active = false;
         race.racers.append(racer);

@@ -1,12 +1,21 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "PtyPair.h"
+#include "ScriptedFileDialogs.h"
 #include "WindowFixture.h"
+#include "raceday/LapInput.h"
 #include "texts/Translations.h"
 #include "themes/theme.h"
 #include "ui/main/EditRacersPage.h"
+#include "ui/main/GeneralConfigPage.h"
 
 class EditRacersPageTest : public WindowFixture
 {
@@ -90,3 +99,350 @@ TEST_F(EditRacersPageTest, SpeakAsksForTheSpokenNameOrElseTheName)
     EXPECT_EQ(speak[0].at(0).toString(), "Anne Dryver");
     EXPECT_EQ(speak[1].at(0).toString(), "Ann Driver");
 }
+
+namespace {
+
+/// The racer page on a table of its own: each test starts with no racers and no notices.
+class RacerManagementTest : public WindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        G_Database->sqlExecute("DELETE FROM racer_table;");
+        G_Database->commit();
+        s_program->race.racers.clear();
+        s_program->notes.notices.clear();
+        s_program->notes.questions.clear();
+        page().populateRacerList();
+    }
+
+    EditRacersPage& page()
+    {
+        return *window().editRacersPage();
+    }
+
+    Listbox& list()
+    {
+        return *page().RacerListBox();
+    }
+
+    QStringList& notices()
+    {
+        return s_program->notes.notices;
+    }
+
+    QVector<raceCarPtr>& racers()
+    {
+        return s_program->race.racers;
+    }
+
+    int count(const QString& where)
+    {
+        return G_Database->sqlSelect("SELECT count(*) AS n FROM racer_table WHERE " + where)->field("n").integerValue();
+    }
+
+    void click(QWidget* button)
+    {
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    /// Creates a racer with the button and saves it under this name and code.
+    void createAndSave(const QString& name, const QString& code)
+    {
+        click(page().createNewRacerButton());
+        page().nameField()->setText(name);
+        page().uidField()->setCurrentText(code);
+        click(page().saveButton());
+    }
+
+    int rowOf(const QString& name)
+    {
+        for (int row = 0; row < list().rowCount(); ++row) {
+            if (list().cell(row, 1) == name) {
+                return row;
+            }
+        }
+        return -1;
+    }
+};
+
+TEST_F(RacerManagementTest, ADirectorCreatesEditsSavesCopiesAndHidesRacers)
+{
+    QSignalSpy shown(&page(), &EditRacersPage::noticeRequested);
+    click(page().createNewRacerButton());
+    click(page().createNewRacerButton());
+    EXPECT_EQ(count("name = ''"), 1);
+    ASSERT_EQ(racers().size(), 1) << "two creates never give two records of one racer";
+    ASSERT_EQ(list().rowCount(), 1);
+    EXPECT_EQ(list().listIndex(), 0) << "the blank racer is selected";
+    EXPECT_EQ(window().PagePanel1()->value(), mainWindow::kEditRacersPage);
+
+    page().nameField()->setText("Ann O'Neil");
+    page().uidField()->setCurrentText("O'17");
+    EditRacersPage::selectPopUpMenuOption(page().makePopUpMenu(), "Lamborghini");
+    EditRacersPage::selectPopUpMenuOption(page().modelPopUpMenu(), "Diablo");
+    click(page().saveButton());
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].at(0).toString(), Translations::t_saved());
+    EXPECT_EQ(count("name = 'Ann O''Neil' AND uid = 'O''17' AND make = 'Lamborghini' AND model = 'Diablo' "
+                    "AND enabled = 1"),
+              1);
+    EXPECT_EQ(racers()[0]->theName, "Ann O'Neil");
+    EXPECT_EQ(racers()[0]->UID, "O'17");
+    EXPECT_EQ(list().cell(list().listIndex(), 1), "Ann O'Neil") << "the saved racer stays selected";
+
+    click(page().PushButton_ER_Copy());
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_EQ(list().cell(list().listIndex(), 1), "Copy of Ann O'Neil");
+    EXPECT_EQ(page().nameField()->text(), "Copy of Ann O'Neil") << "the copy is in the form";
+    EXPECT_FALSE(list().cellCheck(rowOf("Ann O'Neil"), EditRacersPage::kEnabledColumn));
+    ASSERT_EQ(racers().size(), 2);
+    EXPECT_FALSE(racers()[0]->Enabled);
+    EXPECT_TRUE(racers()[1]->Enabled);
+
+    s_program->notes.answers = {true};
+    click(page().deleteButton());
+    EXPECT_EQ(s_program->notes.questions.size(), 1);
+    EXPECT_TRUE(s_program->notes.questions[0].contains("Copy of Ann O'Neil?"));
+    EXPECT_EQ(count("name = 'Copy of Ann O''Neil' AND hidden = 1 AND enabled = 0"), 1);
+    EXPECT_EQ(list().rowCount(), 1);
+    EXPECT_EQ(racers().size(), 1);
+    EXPECT_EQ(page().nameField()->text(), "Ann O'Neil") << "the first row is shown";
+    EXPECT_TRUE(notices().isEmpty()) << notices().join("|").toStdString();
+}
+
+TEST_F(RacerManagementTest, ACarPictureIsFittedShownAndSaved)
+{
+    createAndSave("Ann", "A1");
+    createAndSave("Ben", "B2");
+    QImage picture(300, 100, QImage::Format_ARGB32);
+    picture.fill(QColor(200, 30, 30));
+    QPainter(&picture).fillRect(100, 30, 100, 40, Qt::yellow);
+    const QString file = s_program->folder.filePath("car_images/red car.png");
+    QDir().mkpath(QFileInfo(file).path());
+    ASSERT_TRUE(picture.save(file));
+    ScriptedFileDialogs dialogs;
+    dialogs.answers = {file};
+    list().setListIndex(rowOf("Ann"));
+    click(page().browseForNewImageButton());
+    EXPECT_EQ(dialogs.titles, QStringList{"Select an image file"});
+    EXPECT_EQ(page().carCanvas()->backdrop().size(), QSize(100, 33));
+    page().Rectangle_ER_Color()->setFillColor(QColor(40, 90, 220));
+    click(page().saveButton());
+    EXPECT_EQ(count("name = 'Ann' AND image <> '' AND color = '40,90,220'"), 1);
+    EXPECT_EQ(racers()[0]->theImage.size(), QSize(100, 33));
+
+    // Another racer and back: the picture comes from the table.
+    list().setListIndex(rowOf("Ben"));
+    EXPECT_TRUE(page().carCanvas()->backdrop().isNull());
+    list().setListIndex(rowOf("Ann"));
+    EXPECT_EQ(page().carCanvas()->backdrop().size(), QSize(100, 33));
+
+    dialogs.answers = {s_program->folder.filePath("BrenmoorDB")};
+    click(page().browseForNewImageButton());
+    EXPECT_EQ(notices(), QStringList{Translations::t_badpicture()});
+
+    const QString colors = G_Preferences->readS("editRacersColor");
+    G_Preferences->write("editRacersColor", "*");
+    page().rearrange();
+    window().PagePanel1()->setValue(mainWindow::kEditRacersPage);
+    window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+    saveShot(window(), "edit-racers-with-picture.png");
+    G_Preferences->write("editRacersColor", colors);
+    page().rearrange();
+    window().hide();
+}
+
+TEST_F(RacerManagementTest, AFailedSaveShowsTheDatabaseMessageAndNeverSaved)
+{
+    createAndSave("Ann", "A1");
+    G_Database->sqlExecute("CREATE TRIGGER no_boom BEFORE UPDATE ON racer_table WHEN NEW.name = 'Boom' "
+                           "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END;");
+    G_Database->commit();
+    QSignalSpy saved(&page(), &EditRacersPage::noticeRequested);
+    page().nameField()->setText("Boom");
+    click(page().saveButton());
+    G_Database->sqlExecute("DROP TRIGGER no_boom;");
+    G_Database->commit();
+    EXPECT_EQ(saved.size(), 0);
+    ASSERT_EQ(notices().size(), 1);
+    EXPECT_TRUE(notices()[0].contains("the disk is full")) << notices()[0].toStdString();
+    EXPECT_EQ(count("name = 'Ann'"), 1);
+    EXPECT_EQ(racers()[0]->theName, "Ann");
+}
+
+TEST_F(RacerManagementTest, SaveAndCopyRefuseWhatTheyCannotDo)
+{
+    delete mainWindow::openInstance(); // a window that has never shown a racer
+    click(page().saveButton());
+    click(page().PushButton_ER_Copy());
+    click(page().deleteButton());
+    click(page().createNewRacerButton());
+    page().nameField()->setText("none");
+    page().uidField()->setCurrentText("7");
+    click(page().saveButton());
+    EXPECT_EQ(notices(),
+              (QStringList{Translations::t_youfirstcreateorselecttosave(),
+                           Translations::t_youmustselectracertocopy(),
+                           Translations::t_noracerselectedtodelete(),
+                           Translations::t_pleaseenteranameanduid()}));
+}
+
+TEST_F(RacerManagementTest, TheEnabledBoxOfARowSavesThatRacer)
+{
+    createAndSave("Ann", "T1");
+    createAndSave("Ben", "T1");
+    const int ann = rowOf("Ann");
+    EXPECT_FALSE(list().cellCheck(ann, EditRacersPage::kEnabledColumn));
+    list().setCellCheck(ann, EditRacersPage::kEnabledColumn, true);
+    list().onCellAction(ann, EditRacersPage::kEnabledColumn);
+    EXPECT_EQ(count("name = 'Ann' AND enabled = 1"), 1);
+    EXPECT_EQ(count("name = 'Ben' AND enabled = 0"), 1);
+    EXPECT_EQ(list().listIndex(), -1);
+}
+
+TEST_F(RacerManagementTest, TypedMakesAndModelsAreAskedForAndAModelNeedsAStoredMake)
+{
+    ComboBox* make = page().makePopUpMenu();
+    ComboBox* model = page().modelPopUpMenu();
+    make->setCurrentText("Ferrari");
+    model->setCurrentText("Testa");
+    QTest::keyClick(model, Qt::Key_Return);
+    EXPECT_EQ(notices(), QStringList{"Invalid Make"});
+    EXPECT_TRUE(s_program->notes.questions.isEmpty()) << "nothing asked, nothing written";
+    EXPECT_EQ(G_Database->sqlSelect("SELECT * FROM lu_model WHERE model = 'Testa'")->recordCount(), 0);
+
+    s_program->notes.answers = {true};
+    make->setFocus();
+    make->setCurrentText("Ferrari");
+    QTest::keyClick(make, Qt::Key_Return);
+    EXPECT_EQ(s_program->notes.questions, QStringList{"Do you want to insert Ferrari into the database?"});
+    EXPECT_EQ(make->itemText(0), "none");
+    EXPECT_EQ(make->currentText(), "Ferrari");
+
+    s_program->notes.answers = {true};
+    model->setCurrentText("Testa'rossa");
+    QTest::keyClick(model, Qt::Key_Return);
+    EXPECT_EQ(G_Database->sqlSelect("SELECT * FROM lu_model WHERE model = 'Testa''rossa'")->recordCount(), 1);
+    EXPECT_EQ(model->currentText(), "Testa'rossa");
+    G_Database->sqlExecute(
+        "DELETE FROM lu_make WHERE make = 'Ferrari'; DELETE FROM lu_model WHERE model = 'Testa''rossa';");
+    G_Database->commit();
+}
+
+TEST_F(RacerManagementTest, AScannedCodeFillsTheFormOrShowsItsRacer)
+{
+    QSignalSpy scan(&page(), &EditRacersPage::scanRequested);
+    createAndSave("Ann", "A1");
+    createAndSave("Ben", "B2");
+    page().scanForUIDButton()->setVisible(true);
+    click(page().scanForUIDButton());
+    EXPECT_EQ(scan.size(), 1);
+
+    // The form shows Ben; a code of Ann's brings Ann into the form and selects her row.
+    const int annId = list().cell(rowOf("Ann"), 0).toInt();
+    page().applyScannedTransponder("A1", annId);
+    EXPECT_EQ(page().nameField()->text(), "Ann");
+    EXPECT_EQ(list().listIndex(), rowOf("Ann"));
+    // An unknown code only goes into the field.
+    page().applyScannedTransponder("Z9", -1);
+    EXPECT_EQ(page().nameField()->text(), "Ann");
+    EXPECT_EQ(page().uidField()->currentText(), "Z9");
+    // A form reading "none" just takes the code.
+    page().uidField()->setCurrentText("NONE");
+    page().applyScannedTransponder("B2", list().cell(rowOf("Ben"), 0).toInt());
+    EXPECT_EQ(page().nameField()->text(), "Ann");
+    EXPECT_EQ(page().uidField()->currentText(), "B2");
+}
+
+TEST_F(RacerManagementTest, TheExchangeFileButtonsExportAndImportAndTheEngineFollows)
+{
+    createAndSave("Ann", "A1");
+    createAndSave("Smith, Bob", "B2");
+    ScriptedFileDialogs dialogs;
+    const QString file = s_program->folder.filePath("racers.txt");
+    dialogs.answers = {file};
+    click(window().generalConfigPage()->PushButton_GC_RacerExport());
+    ASSERT_EQ(notices().size(), 1);
+    EXPECT_TRUE(notices()[0].contains("Smith, Bob"));
+    EXPECT_TRUE(dialogs.suggested[0].contains("_racecars_"));
+
+    // Ann gets a new code in the file; a bad last line ends the import, yet all follows.
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray text = f.readAll();
+    f.close();
+    text.replace("Ann,A1", "Cid,C3");
+    text += "broken line\n";
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+    f.close();
+    notices().clear();
+    dialogs.answers = {file};
+    click(window().generalConfigPage()->PushButton_GC_RacerImport());
+    EXPECT_EQ(notices(), QStringList{"Error importing, check file for valid format"});
+    EXPECT_GE(rowOf("Cid"), 0) << "the list is refreshed";
+    EXPECT_EQ(racers().size(), 3) << "the engine is rebuilt";
+}
+
+TEST_F(RacerManagementTest, TheMakeAndModelEditorKeepsTheFormsMakeBoxInStep)
+{
+    window().generalConfigPage()->PushButton_EditMakeModel()->click();
+    auto* editor = qApp->findChild<QWidget*>("racersMakeWindow");
+    if (!editor) {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == "racersMakeWindow") {
+                editor = top;
+            }
+        }
+    }
+    ASSERT_NE(editor, nullptr);
+    auto* field = editor->findChild<QLineEdit*>("EditField_Make");
+    field->setText("Zonda");
+    QTest::mouseClick(editor->findChild<QPushButton*>("PushButton_InsertMake"), Qt::LeftButton);
+    EXPECT_GE(page().makePopUpMenu()->findText("Zonda"), 0);
+    editor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    saveShot(*editor, "make-model-editor.png");
+    auto* deleteList = editor->findChild<QComboBox*>("PopupMenu_DeleteMake");
+    deleteList->setCurrentIndex(deleteList->findText("Zonda"));
+    QTest::mouseClick(editor->findChild<QPushButton*>("PushButton_DeleteMake"), Qt::LeftButton);
+    EXPECT_LT(page().makePopUpMenu()->findText("Zonda"), 0);
+    editor->close();
+}
+
+} // namespace
+
+namespace {
+
+// A lap counter on a real serial line: a "LapZ" passing read during the editor's scan brings its
+// racer into the form, through the two connections the window makes.
+TEST_F(RacerManagementTest, AScanFromALapCounterOnASerialLineShowsTheRacer)
+{
+    PtyPair line;
+    ASSERT_TRUE(line.isReady()) << line.errorText().toStdString();
+    createAndSave("Ann", "A1");
+    createAndSave("Ben", "B2");
+    const QString type = G_Preferences->hardwareType;
+    G_Preferences->hardwareType = "LapZ";
+    {
+        LapInput input(s_program->race, *G_Preferences);
+        QObject::connect(&page(), &EditRacersPage::scanRequested, &input, &LapInput::startEditorScan);
+        QObject::connect(&input, &LapInput::transponderScanned, &page(), &EditRacersPage::applyScannedTransponder);
+        QObject::connect(&input, &LapInput::scanProgress, &page(), &EditRacersPage::setScanProgress);
+        ASSERT_EQ(input.savePrimaryPort(line.driverPath()), LapInput::SaveOutcome::Connected);
+        page().scanForUIDButton()->setVisible(true);
+        click(page().scanForUIDButton());
+        ASSERT_TRUE(input.editorScanActive());
+        ASSERT_TRUE(line.writeDevice("#xA1000100$"));
+        ASSERT_TRUE(PtyPair::waitFor([&] { return !input.editorScanActive(); }));
+        EXPECT_EQ(page().nameField()->text(), "Ann");
+        EXPECT_EQ(page().uidField()->currentText(), "A1");
+        EXPECT_EQ(list().cell(list().listIndex(), 1), "Ann");
+        input.stopEditorScan();
+    }
+    G_Preferences->hardwareType = type;
+}
+
+} // namespace

@@ -90,6 +90,7 @@ mainWindow::mainWindow(Preferences& preferences, raceObject& race)
     connectNavigation();
     connectRaceControl();
     connectTheming();
+    connectRacers();
 
     runOpenHandlers();
     for (int number = 0; number < PagePanel1()->pageCount(); ++number) {

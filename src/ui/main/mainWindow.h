@@ -333,6 +333,9 @@ private:
     void makePages();
     void makeNonVisualControls();
     void connectPages();
+    // Racer management: the edit racers page with the buttons of other pages that serve it.
+    void connectRacers();
+    void openMakeModelEditor();
     /// Dresses the window from the live theme: the picture fields, the navigation strip and the
     /// start page's pictures.
     void bmTheme_themeChanged();

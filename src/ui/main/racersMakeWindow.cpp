@@ -1,0 +1,150 @@
+#include "ui/main/racersMakeWindow.h"
+
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include "core/AllowedTextFilter.h"
+#include "core/Globals.h"
+#include "race/MakeModelLists.h"
+#include "texts/Translations.h"
+#include "ui/widgets/Widgets.h"
+
+namespace {
+
+template <typename T> T* place(QWidget* parent, const char* name, int left, int top, int width, int height)
+{
+    auto* control = new T(parent);
+    control->setObjectName(QLatin1String(name));
+    control->setGeometry(left, top, width, height);
+    return control;
+}
+
+} // namespace
+
+racersMakeWindow::racersMakeWindow(ComboBox* formMakeBox, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+    , m_formMakeBox(formMakeBox)
+{
+    setObjectName(QStringLiteral("racersMakeWindow"));
+    setWindowTitle(Translations::t_insertmakemodel());
+    setFixedSize(300, 312);
+
+    // Positions are the designed window coordinates; the group boxes hold them relative to themselves.
+    auto* makeGroup = place<QGroupBox>(this, "GroupBox1", 20, 22, 260, 103);
+    makeGroup->setTitle(Translations::t_make());
+    m_makeField = place<TextField>(makeGroup, "EditField_Make", 11, 24, 80, 22);
+    auto* insertMake = place<QPushButton>(makeGroup, "PushButton_InsertMake", 113, 24, 121, 20);
+    insertMake->setText(Translations::t_insertmake());
+    m_deleteMake = place<PopupMenu>(makeGroup, "PopupMenu_DeleteMake", 11, 61, 80, 20);
+    auto* deleteMake = place<QPushButton>(makeGroup, "PushButton_DeleteMake", 113, 61, 121, 22);
+    deleteMake->setText(Translations::t_deletemake());
+
+    auto* modelGroup = place<QGroupBox>(this, "GroupBox2", 20, 144, 260, 148);
+    modelGroup->setTitle(Translations::t_model());
+    m_make = place<PopupMenu>(modelGroup, "PopupMenu_Make", 11, 33, 80, 20);
+    auto* label = place<QLabel>(modelGroup, "StaticText1", 113, 33, 100, 20);
+    label->setText(Translations::t_selectmake());
+    m_modelField = place<TextField>(modelGroup, "EditField_Model", 11, 73, 80, 22);
+    auto* insertModel = place<QPushButton>(modelGroup, "PushButton_InsertModel", 113, 74, 121, 20);
+    insertModel->setText(Translations::t_insertmodel());
+    m_deleteModel = place<PopupMenu>(modelGroup, "PopupMenu_DeleteModel", 11, 107, 80, 20);
+    auto* deleteModel = place<QPushButton>(modelGroup, "PushButton_DeleteModel", 113, 106, 121, 22);
+    deleteModel->setText(Translations::t_deletemodel());
+
+    for (TextField* field : {m_makeField, m_modelField}) {
+        field->onKeyDown = [](const QString& key) { return !AllowedTextFilter::accepts(key); };
+    }
+    connect(insertMake, &QPushButton::clicked, this, &racersMakeWindow::PushButton_InsertMake_Action);
+    connect(deleteMake, &QPushButton::clicked, this, &racersMakeWindow::PushButton_DeleteMake_Action);
+    connect(insertModel, &QPushButton::clicked, this, &racersMakeWindow::PushButton_InsertModel_Action);
+    connect(deleteModel, &QPushButton::clicked, this, &racersMakeWindow::PushButton_DeleteModel_Action);
+    m_make->onChange = [this] { rebuildModelPopup(); };
+    m_make->installEventFilter(this);
+
+    fillMakes(m_deleteMake);
+    fillMakes(m_make);
+    rebuildModelPopup();
+}
+
+bool racersMakeWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Makes stored in another editor meanwhile show up when the pop-up gets the focus.
+    if (watched == m_make && event->type() == QEvent::FocusIn) {
+        fillMakes(m_make);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void racersMakeWindow::fillMakes(PopupMenu* list)
+{
+    const QSignalBlocker quiet(list);
+    list->clear();
+    if (G_Database) {
+        list->addItems(MakeModelLists(*G_Database).makes());
+    }
+    list->setCurrentIndex(-1);
+}
+
+void racersMakeWindow::rebuildMakePopup()
+{
+    fillMakes(m_make);
+    fillMakes(m_deleteMake);
+    if (m_formMakeBox && G_Database) {
+        const QSignalBlocker quiet(m_formMakeBox.data());
+        m_formMakeBox->clear();
+        m_formMakeBox->addItems(MakeModelLists(*G_Database).makes());
+    }
+}
+
+void racersMakeWindow::rebuildModelPopup()
+{
+    m_deleteModel->clear();
+    if (G_Database) {
+        m_deleteModel->addItems(MakeModelLists(*G_Database).models(m_make->currentText()));
+    }
+    if (m_deleteModel->count() > 0) {
+        m_deleteModel->setCurrentIndex(0);
+    }
+}
+
+void racersMakeWindow::PushButton_InsertMake_Action()
+{
+    if (!m_makeField->text().isEmpty() && G_Database) {
+        MakeModelLists(*G_Database).insertMake(m_makeField->text());
+        m_makeField->clear();
+    }
+    rebuildMakePopup();
+}
+
+void racersMakeWindow::PushButton_DeleteMake_Action()
+{
+    const QString make = m_deleteMake->currentText();
+    if (MakeModelLists::isReserved(make) || !G_Database) {
+        return;
+    }
+    MakeModelLists(*G_Database).deleteMake(make);
+    rebuildMakePopup();
+}
+
+void racersMakeWindow::PushButton_InsertModel_Action()
+{
+    if (G_Database && MakeModelLists(*G_Database).makeId(m_make->currentText())) {
+        if (!m_modelField->text().isEmpty()) {
+            MakeModelLists(*G_Database).insertModel(m_make->currentText(), m_modelField->text());
+            m_modelField->clear();
+        }
+    }
+    rebuildModelPopup();
+}
+
+void racersMakeWindow::PushButton_DeleteModel_Action()
+{
+    const QString model = m_deleteModel->currentText();
+    if (!MakeModelLists::isReserved(model) && G_Database) {
+        MakeModelLists(*G_Database).deleteModel(m_make->currentText(), model);
+    }
+    rebuildModelPopup();
+}
