@@ -183,7 +183,8 @@ TEST(ThemeEditorPictures, ScalePictureFitsTheBoxKeepingTheRatio)
             picture.fill(Qt::red);
         }
         const QImage fitted = themeWindow::scalePicture(picture, c.box.width(), c.box.height());
-        EXPECT_EQ(fitted.size(), c.expected) << c.picture << " in " << c.box;
+        EXPECT_EQ(fitted.size(), c.expected)
+            << c.picture.width() << "x" << c.picture.height() << " in " << c.box.width() << "x" << c.box.height();
         EXPECT_EQ(fitted.depth(), 32);
     }
 }
