@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QTextStream>
 #include <QWidget>
 
@@ -41,8 +42,13 @@ int main(int argc, char** argv)
     {
         StartupSequence sequence(QDir(args[2]).filePath(QStringLiteral("Brenmoor Racing.lock")));
         result = sequence.run();
+        // A window takes its pop-up lists (top-level widgets of their own) with it.
+        QList<QPointer<QWidget>> windows;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            delete widget;
+            windows.append(widget);
+        }
+        for (const QPointer<QWidget>& widget : windows) {
+            delete widget.data();
         }
         delete G_Preferences;
         G_Preferences = nullptr;

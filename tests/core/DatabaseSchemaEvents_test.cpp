@@ -120,7 +120,7 @@ TEST_F(DatabaseSchemaEventsTest, NewAndVersion22FilesGetTheClubEventTables)
     db.rollback();
 }
 
-TEST_F(DatabaseSchemaEventsTest, AStepThatFailsReportsAndLeavesTheOthers)
+TEST_F(DatabaseSchemaEventsTest, AFailedStepStopsTheUpgradeAndTheNextStartResumesThere)
 {
     GM_UpgradeDatabase();
     makeVersion22();
@@ -128,9 +128,20 @@ TEST_F(DatabaseSchemaEventsTest, AStepThatFailsReportsAndLeavesTheOthers)
     db.commit();
     GM_UpgradeDatabase();
     EXPECT_EQ(notes.notices, QStringList{"Database upgrade failed, could not create event item table"});
+    // No later step lands after the failed one, so no version is ever passed over.
     EXPECT_EQ(rows(db, "SELECT version FROM dbinfo WHERE CAST(version AS INTEGER) > 22 ORDER BY id;"),
-              QStringList({"23", "25"}));
+              QStringList({"23"}));
     EXPECT_EQ(layout(db, "event_table").size(), 10);
+    EXPECT_TRUE(layout(db, "event_racer_table").isEmpty());
+
+    db.sqlExecute("DROP TABLE event_items;");
+    db.commit();
+    notes.notices.clear();
+    GM_UpgradeDatabase();
+    EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('\n').toStdString();
+    EXPECT_EQ(rows(db, "SELECT version FROM dbinfo WHERE CAST(version AS INTEGER) > 22 ORDER BY id;"),
+              QStringList({"23", "24", "25"}));
+    EXPECT_EQ(layout(db, "event_items").size(), 7);
     EXPECT_EQ(layout(db, "event_racer_table").size(), 3);
 }
 

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <utility>
 
+#include "SchemaDatabase.h"
 #include "core/Database.h"
 #include "core/DatabaseSchema.h"
 #include "core/Globals.h"
@@ -13,19 +14,7 @@
 /// A database file of the current schema, made once per test program; tests copy it.
 inline QString schemaDatabaseTemplate()
 {
-    static QTemporaryDir dir;
-    static QString path;
-    if (path.isEmpty()) {
-        path = dir.filePath(QStringLiteral("template"));
-        Database db;
-        db.setDatabaseFile(path);
-        Database* previous = std::exchange(G_Database, &db);
-        GM_CreateDatabaseAndTables();
-        GM_UpgradeDatabase();
-        db.close();
-        G_Database = previous;
-    }
-    return path;
+    return SchemaDatabase::templateFile();
 }
 
 /// The rows of a query as "a|b|c" texts; one "error: ..." text when it fails.

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "SchemaDatabase.h"
 #include "TestSupport.h"
 #include "core/Database.h"
 #include "core/DatabaseSchema.h"
@@ -49,7 +50,7 @@ protected:
     ReportsFixture()
     {
         const QString file = folder.filePath(QStringLiteral("BrenmoorDB"));
-        QFile::copy(schemaTemplate(), file);
+        QFile::copy(SchemaDatabase::templateFile(), file);
         m_db = std::make_unique<Database>();
         m_db->setDatabaseFile(file);
         m_db->connect();
@@ -132,24 +133,6 @@ protected:
     std::unique_ptr<Preferences> prefs;
 
 private:
-    // The schema steps take a while; they run once per test program and each test copies the file.
-    static QString schemaTemplate()
-    {
-        static QTemporaryDir dir;
-        static QString path;
-        if (path.isEmpty()) {
-            path = dir.filePath(QStringLiteral("template"));
-            Database db;
-            db.setDatabaseFile(path);
-            Database* previous = std::exchange(G_Database, &db);
-            GM_CreateDatabaseAndTables();
-            GM_UpgradeDatabase();
-            db.close();
-            G_Database = previous;
-        }
-        return path;
-    }
-
     std::unique_ptr<Database> m_db;
     Database* m_previousDb = nullptr;
 };

@@ -18,7 +18,7 @@ public:
     explicit SchemaDatabase(const QString& file)
         : m_db(std::make_unique<Database>())
     {
-        QFile::copy(schemaTemplate(), file);
+        QFile::copy(templateFile(), file);
         m_db->setDatabaseFile(file);
         m_db->connect();
         m_previous = std::exchange(G_Database, m_db.get());
@@ -37,9 +37,9 @@ public:
         return *m_db;
     }
 
-private:
-    // The schema steps take a while; they run once per test program and each use copies the file.
-    static QString schemaTemplate()
+    /// A database file of the current schema, made once per test program (the schema steps take
+    /// a while); tests copy it.
+    static QString templateFile()
     {
         static QTemporaryDir dir;
         static QString path;
@@ -56,6 +56,7 @@ private:
         return path;
     }
 
+private:
     std::unique_ptr<Database> m_db;
     Database* m_previous = nullptr;
 };
