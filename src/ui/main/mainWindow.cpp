@@ -91,6 +91,7 @@ mainWindow::mainWindow(Preferences& preferences, raceObject& race)
     connectRaceControl();
     connectTheming();
     connectRacers();
+    connectThemeEditor();
 
     runOpenHandlers();
     for (int number = 0; number < PagePanel1()->pageCount(); ++number) {

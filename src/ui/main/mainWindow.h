@@ -341,6 +341,14 @@ private:
     void bmTheme_themeChanged();
     void paintNavigationCaption(QPainter& g, const QString& caption) const;
 
+    // Theme editor: opened from the general configuration page; keeps the page's theme list in step.
+public:
+    /// Opens a new, modeless theme editor (every call opens another one) and returns it.
+    QWidget* openThemeEditor();
+
+private:
+    void connectThemeEditor();
+
     Preferences& m_preferences;
     raceObject& m_race;
 

@@ -1,0 +1,454 @@
+#include <QFile>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTabBar>
+#include <QTest>
+#include <deque>
+#include <optional>
+
+#include "ScriptedFileDialogs.h"
+#include "SoundFiles.h"
+#include "WindowFixture.h"
+#include "race/PcmAudio.h"
+#include "SchemaDatabase.h"
+#include "texts/Translations.h"
+#include "themes/theme.h"
+#include "ui/main/GeneralConfigPage.h"
+#include "ui/themeeditor/themeWindow.h"
+
+namespace {
+
+/// Records what Play hands to the sound device.
+class RecordingOutput final : public AudioOutput
+{
+public:
+    explicit RecordingOutput(QList<PcmAudio>* played)
+        : m_played(played)
+    {}
+
+    bool start(const PcmAudio& audio) override
+    {
+        m_played->append(audio);
+        return true;
+    }
+
+    void stop() override {}
+
+    bool isPlaying() const override
+    {
+        return false;
+    }
+
+private:
+    QList<PcmAudio>* m_played;
+};
+
+QStringList itemsOf(const QComboBox& box)
+{
+    QStringList items;
+    for (int i = 0; i < box.count(); ++i) {
+        items.append(box.itemText(i));
+    }
+    return items;
+}
+
+QString storedText(const QString& themeName, const QString& column)
+{
+    const auto rows =
+        G_Database->sqlSelect(QStringLiteral("SELECT %1 FROM theme_table WHERE name = ?").arg(column), {themeName});
+    return rows && rows->recordCount() > 0 ? rows->idxField(1).stringValue() : QString();
+}
+
+} // namespace
+
+class ThemeEditorTest : public WindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        themeWindow::setColourPicker([this](const QString& prompt, const QColor& start) -> std::optional<QColor> {
+            m_colourPrompts.append(prompt);
+            m_colourStarts.append(start);
+            if (m_colours.empty()) {
+                return std::nullopt;
+            }
+            const auto colour = m_colours.front();
+            m_colours.pop_front();
+            return colour;
+        });
+        themeWindow::setAudioOutputFactory([this] { return std::make_unique<RecordingOutput>(&m_played); });
+        s_program->notes.notices.clear();
+    }
+
+    void TearDown() override
+    {
+        for (themeWindow* editor : window().findChildren<themeWindow*>()) {
+            delete editor;
+        }
+        themeWindow::setColourPicker(nullptr);
+        themeWindow::setAudioOutputFactory(nullptr);
+    }
+
+    /// Presses the general configuration page's edit-theme button; the editor it opened.
+    themeWindow& openEditor()
+    {
+        const auto before = window().findChildren<themeWindow*>();
+        QTest::mouseClick(window().generalConfigPage()->PushButton_GC_EditTheme(), Qt::LeftButton);
+        const auto after = window().findChildren<themeWindow*>();
+        EXPECT_EQ(after.size(), before.size() + 1) << "each press opens another editor";
+        return *after.last();
+    }
+
+    static void typeThemeName(themeWindow& editor, const QString& name)
+    {
+        QLineEdit* text = editor.PopupMenu_ThemeSelect()->lineEdit();
+        text->selectAll();
+        QTest::keyClick(text, Qt::Key_Backspace);
+        QTest::keyClicks(text, name);
+    }
+
+    static void chooseTheme(themeWindow& editor, const QString& name)
+    {
+        ComboBox* box = editor.PopupMenu_ThemeSelect();
+        box->setCurrentIndex(box->findText(name, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+    }
+
+    static void clickColourRow(themeWindow& editor, int row)
+    {
+        editor.TabPanel_Theme()->setValue(2);
+        Listbox* list = editor.Listbox_ItemColors();
+        const QRect cell = list->visualItemRect(list->topLevelItem(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+
+    QString writePicture(const QString& name, QSize size, QColor colour)
+    {
+        QImage picture(size, QImage::Format_RGB32);
+        picture.fill(colour);
+        const QString path = m_files.filePath(name);
+        EXPECT_TRUE(picture.save(path, "PNG"));
+        return path;
+    }
+
+    QString writeFile(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(m_files.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+
+    QStringList notices() const
+    {
+        return s_program->notes.notices;
+    }
+
+    QTemporaryDir m_files;
+    ScriptedFileDialogs m_dialogs;
+    std::deque<QColor> m_colours;
+    QStringList m_colourPrompts;
+    QList<QColor> m_colourStarts;
+    QList<PcmAudio> m_played;
+};
+
+TEST(ThemeEditorPictures, ScalePictureFitsTheBoxKeepingTheRatio)
+{
+    struct Case
+    {
+        QSize picture;
+        QSize box;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {{1920, 1080}, {176, 110}, {176, 99}},
+        {{640, 480}, {176, 110}, {146, 110}},
+        {{1024, 768}, {176, 110}, {146, 110}},
+        {{300, 200}, {176, 110}, {165, 110}},
+        {{100, 100}, {176, 110}, {110, 110}}, // small pictures are enlarged
+        {{50, 20}, {176, 110}, {176, 70}},
+        {{348, 126}, {174, 63}, {174, 63}}, // the box's own ratio
+        {{500, 300}, {125, 54}, {90, 54}},
+        {{500, 216}, {125, 54}, {125, 54}},
+        {{50, 50}, {125, 54}, {54, 54}},
+        {{0, 0}, {125, 54}, {125, 54}},     // no picture: blank of the box's size
+        {{100, 100}, {0, 50}, {1, 1}},      // a box without size: blank 1 x 1
+        {{100, 100}, {40000, 50}, {1, 1}},
+        {{1000, 3}, {100, 100}, {100, 1}},  // a side never truncates to nothing
+        {{3, 1000}, {100, 100}, {1, 100}},
+    };
+    for (const Case& c : cases) {
+        QImage picture;
+        if (!c.picture.isEmpty()) {
+            picture = QImage(c.picture, QImage::Format_RGB32);
+            picture.fill(Qt::red);
+        }
+        const QImage fitted = themeWindow::scalePicture(picture, c.box.width(), c.box.height());
+        EXPECT_EQ(fitted.size(), c.expected)
+            << c.picture.width() << "x" << c.picture.height() << " in " << c.box.width() << "x" << c.box.height();
+        EXPECT_EQ(fitted.depth(), 32);
+    }
+}
+
+TEST_F(ThemeEditorTest, OpensFromTheGeneralPageWithItsDesignedLayout)
+{
+    themeWindow& editor = openEditor();
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_EQ(editor.windowTitle(), QStringLiteral("Manage Themes"));
+    EXPECT_EQ(editor.size(), themeWindow::kWindowSize);
+    EXPECT_EQ(editor.minimumSize(), editor.maximumSize()) << "cannot be resized";
+    EXPECT_TRUE(editor.buildProblems().isEmpty()) << editor.buildProblems().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(editor.saving);
+    EXPECT_EQ(editor.TabPanel_Theme()->value(), 0) << "opens on Images";
+    EXPECT_EQ(editor.TabPanel_Theme()->tabBar()->tabText(3), QStringLiteral("Sounds"));
+    EXPECT_EQ(editor.StaticText_Countdown0()->text(), QStringLiteral("Count Down0"));
+    EXPECT_EQ(editor.StaticText_Countdown10()->text(), QStringLiteral("Count Down6+"));
+    EXPECT_EQ(editor.Listbox_ItemColors()->rowCount(), 13);
+    EXPECT_EQ(editor.Listbox_ItemColors()->cell(12, 0), QStringLiteral("Documentation Buttons"));
+    EXPECT_EQ(editor.Listbox_ItemColors()->heading(0), QStringLiteral("Item Colors"));
+    EXPECT_EQ(editor.PushButton_Save()->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(editor.PopupMenu_ThemeSelect()->currentText(), window().bmTheme()->themeName)
+        << "opens on the theme the main window shows";
+    EXPECT_EQ(itemsOf(*editor.PopupMenu_ThemeSelect()), editor.tempTheme()->listThemes());
+    // The button slots are built but lie beyond the window's right edge.
+    EXPECT_GE(editor.Canvas_MainButton()->mapTo(&editor, QPoint(0, 0)).x(), editor.width());
+    EXPECT_EQ(editor.Canvas_Topic()->size(), QSize(242, 32));
+
+    themeWindow& second = openEditor();
+    EXPECT_NE(&second, &editor);
+    EXPECT_NE(second.tempTheme(), editor.tempTheme()) << "each editor has its own working theme";
+}
+
+TEST_F(ThemeEditorTest, NewThemeFromTheBuiltInOneIsEditedSavedAppliedExportedAndImported)
+{
+    themeWindow& editor = openEditor();
+    GeneralConfigPage& page = *window().generalConfigPage();
+    theme& work = *editor.tempTheme();
+
+    // A new theme from the built-in one.
+    chooseTheme(editor, QStringLiteral("Brenmoor"));
+    ASSERT_EQ(work.themeName, QStringLiteral("Brenmoor"));
+    typeThemeName(editor, QStringLiteral("Club"));
+    EXPECT_EQ(work.themeName, QStringLiteral("Brenmoor")) << "typing a name loads nothing";
+    QTest::mouseClick(editor.PushButton_New(), Qt::LeftButton);
+    ASSERT_TRUE(work.listThemes().contains(QStringLiteral("Club"))) << notices().join('\n').toStdString();
+    EXPECT_EQ(itemsOf(*editor.PopupMenu_ThemeSelect()).last(), QStringLiteral("Club"));
+    EXPECT_EQ(itemsOf(*page.PopupMenu1_GC_SelectTheme()).last(), QStringLiteral("Club"));
+    EXPECT_EQ(editor.PopupMenu_ThemeSelect()->currentText(), QStringLiteral("Club"));
+    EXPECT_EQ(storedText("Club", "defaultText"), storedText("Brenmoor", "defaultText"));
+
+    // Colours: the picker starts on black; a cancel changes nothing.
+    editor.TabPanel_Theme()->setValue(2);
+    m_colours = {QColor(10, 20, 30)};
+    clickColourRow(editor, 2);
+    EXPECT_EQ(work.mainScreenText, QColor(10, 20, 30));
+    EXPECT_EQ(m_colourPrompts.value(0), QStringLiteral("Select a Color"));
+    EXPECT_EQ(m_colourStarts.value(0), QColor(0, 0, 0));
+    m_colours = {QColor(255, 255, 255)};
+    clickColourRow(editor, 11);
+    EXPECT_EQ(work.navigationText, QColor(255, 255, 255));
+    clickColourRow(editor, 2);
+    EXPECT_EQ(work.mainScreenText, QColor(10, 20, 30)) << "cancelled";
+
+    // Pictures with their previews.
+    editor.TabPanel_Theme()->setValue(0);
+    m_dialogs.answers = {writePicture("three.png", {500, 300}, Qt::darkGreen)};
+    QTest::mouseClick(editor.PushButton_Countdown3(), Qt::LeftButton);
+    EXPECT_EQ(m_dialogs.titles.last(), QStringLiteral("Select a Count Down 3 image file"));
+    EXPECT_EQ(m_dialogs.folders.last(), GM_PathBeside(QStringLiteral("theme")));
+    EXPECT_EQ(work.countdown3.size(), QSize(500, 300));
+    EXPECT_EQ(editor.Canvas_Countdown3()->backdrop().size(), QSize(90, 54));
+
+    m_dialogs.answers = {writePicture("wide.png", {400, 200}, Qt::darkBlue)};
+    QTest::mouseClick(editor.Canvas_Background(), Qt::LeftButton);
+    EXPECT_EQ(work.backgroundImage.size(), QSize(400, 200));
+    EXPECT_EQ(editor.Canvas_Background()->backdrop().size(), QSize(176, 87));
+
+    // A file that is no picture leaves the old picture, in the theme and the preview.
+    const QString broken = writeFile("broken.png", "no picture at all");
+    m_dialogs.answers = {broken};
+    QTest::mouseClick(editor.PushButton_BackgroundBrowse(), Qt::LeftButton);
+    EXPECT_EQ(work.backgroundImage.size(), QSize(400, 200));
+    EXPECT_EQ(editor.Canvas_Background()->backdrop().size(), QSize(176, 87));
+    ASSERT_FALSE(notices().isEmpty());
+    EXPECT_TRUE(notices().last().contains(QStringLiteral("broken.png"))) << notices().last().toStdString();
+    m_dialogs.answers = {broken};
+    QTest::mouseClick(editor.PushButton_Countdown3(), Qt::LeftButton);
+    EXPECT_EQ(notices().last(), Translations::t_pleaseselectimage());
+    EXPECT_EQ(work.countdown3.size(), QSize(500, 300));
+    EXPECT_EQ(editor.Canvas_Countdown3()->backdrop().size(), QSize(90, 54));
+
+    m_dialogs.answers = {writePicture("logo.png", {348, 126}, Qt::yellow), writePicture("logomask.png", {348, 126}, Qt::black)};
+    QTest::mouseClick(editor.PushButton_MainLogo(), Qt::LeftButton);
+    EXPECT_EQ(work.mainLogo.size(), QSize(348, 126));
+    EXPECT_FALSE(work.mainLogo_Mask.isNull());
+    EXPECT_EQ(editor.Canvas_MainLogo()->backdrop().size(), QSize(174, 63));
+
+    editor.TabPanel_Theme()->setValue(1);
+    m_dialogs.answers = {writePicture("nav.png", {120, 35}, Qt::red),
+                         writePicture("navmask.png", {120, 35}, Qt::black),
+                         writePicture("navover.png", {120, 35}, Qt::magenta)};
+    QTest::mouseClick(editor.PushButton_NavigationBrowse(), Qt::LeftButton);
+    EXPECT_EQ(m_dialogs.titles.last(), QStringLiteral("Select a Navigation Buttons button mouse over image file"));
+    EXPECT_EQ(work.navigation_MouseOver.pixelColor(0, 0), QColor(Qt::magenta));
+    EXPECT_TRUE(work.main_Button.isNull() || work.main_Button != work.navigation_Button) << "shared face only";
+    EXPECT_EQ(editor.Canvas_NavigationButton()->backdrop().size(), QSize(120, 35));
+
+    // Sounds: usual formats are taken and play; one that cannot be decoded is refused by name.
+    editor.TabPanel_Theme()->setValue(3);
+    const QByteArray wav = writeToneFile(SoundFileFormat::Wav16, 22050, 1, 200);
+    m_dialogs.answers = {writeFile("beep.wav", wav)};
+    QTest::mouseClick(editor.PushButton_LBBrowse(), Qt::LeftButton);
+    EXPECT_EQ(m_dialogs.titles.last(), QStringLiteral("Select the Lap Beep sound file"));
+    EXPECT_EQ(work.F_lapBeep, m_files.filePath("beep.wav"));
+    QTest::mouseClick(editor.PushButton_LBPlay(), Qt::LeftButton);
+    ASSERT_EQ(m_played.size(), 1);
+    EXPECT_FALSE(m_played.last().isNull());
+
+    const QByteArray mp3 = writeToneFile(SoundFileFormat::Mp3, 44100, 2, 300);
+    if (!mp3.isEmpty()) {
+        m_dialogs.answers = {writeFile("horn.mp3", mp3)};
+        QTest::mouseClick(editor.PushButton_EHBrowse(), Qt::LeftButton);
+        EXPECT_EQ(work.F_endingHorn, m_files.filePath("horn.mp3"));
+        QTest::mouseClick(editor.PushButton_EHPlay(), Qt::LeftButton);
+        EXPECT_EQ(m_played.size(), 2);
+    }
+    const Sound hornBefore = work.startingHorn;
+    const int noticesBefore = notices().size();
+    m_dialogs.answers = {writeFile("noise.mp3", QByteArray(4000, '\x5a'))};
+    QTest::mouseClick(editor.PushButton_SHBrowse(), Qt::LeftButton);
+    ASSERT_EQ(notices().size(), noticesBefore + 1) << "one message, naming the file";
+    EXPECT_TRUE(notices().last().contains(QStringLiteral("noise.mp3"))) << notices().last().toStdString();
+    EXPECT_EQ(work.startingHorn, hornBefore);
+    EXPECT_TRUE(work.F_startingHorn.isEmpty());
+    m_dialogs.answers = {};
+    QTest::mouseClick(editor.PushButton_CDBrowse(), Qt::LeftButton);
+    EXPECT_EQ(notices().last(), Translations::t_pleaseselectsound()) << "cancelled";
+
+    for (int tab = 0; tab < 4; ++tab) {
+        editor.TabPanel_Theme()->setValue(tab);
+        saveShot(editor, QStringLiteral("themeEditor_%1.png").arg(editor.TabPanel_Theme()->tabBar()->tabText(tab)));
+    }
+
+    // Save, then apply it to the main window through the general page's theme list.
+    QTest::mouseClick(editor.PushButton_Save(), Qt::LeftButton);
+    EXPECT_FALSE(editor.saving);
+    theme stored;
+    stored.set(QStringLiteral("Club"));
+    EXPECT_EQ(stored.mainScreenText, QColor(10, 20, 30));
+    EXPECT_EQ(stored.countdown3.size(), QSize(500, 300));
+    EXPECT_EQ(stored.backgroundImage.size(), QSize(400, 200));
+    ASSERT_TRUE(stored.lapBeep);
+    EXPECT_EQ(*stored.lapBeep, wav);
+    EXPECT_EQ(itemsOf(*page.PopupMenu1_GC_SelectTheme()).count(QStringLiteral("Club")), 1);
+
+    page.windowOpened = true;
+    chooseTheme(editor, QStringLiteral("Club"));
+    PopupMenu* list = page.PopupMenu1_GC_SelectTheme();
+    list->setCurrentIndex(list->findText(QStringLiteral("Club")));
+    EXPECT_EQ(window().bmTheme()->themeName, QStringLiteral("Club"));
+    EXPECT_EQ(window().bmTheme()->mainScreenText, QColor(10, 20, 30));
+    EXPECT_EQ(G_Preferences->readS(QStringLiteral("themeName")), QStringLiteral("Club"));
+
+    // A Save of the theme the main window shows shows the saved version at once.
+    m_colours = {QColor(1, 2, 3)};
+    clickColourRow(editor, 2);
+    QTest::mouseClick(editor.PushButton_Save(), Qt::LeftButton);
+    EXPECT_EQ(window().bmTheme()->mainScreenText, QColor(1, 2, 3));
+
+    // Export to a file, import into a fresh database.
+    const QString exported = m_files.filePath("theme_Club.txt");
+    m_dialogs.answers = {exported};
+    QTest::mouseClick(editor.PushButton_Export(), Qt::LeftButton);
+    EXPECT_EQ(m_dialogs.suggested.last(), QStringLiteral("theme_Club.txt"));
+    ASSERT_TRUE(QFile::exists(exported)) << notices().join('\n').toStdString();
+    {
+        SchemaDatabase fresh(m_files.filePath("fresh.sqlite"));
+        themeWindow& other = openEditor();
+        const QStringList before = other.tempTheme()->listThemes();
+        ASSERT_FALSE(before.contains(QStringLiteral("Club")));
+        m_dialogs.answers = {exported};
+        QTest::mouseClick(other.PushButton_Import(), Qt::LeftButton);
+        EXPECT_EQ(other.tempTheme()->listThemes(), before + QStringList{QStringLiteral("Club")});
+        EXPECT_EQ(other.PopupMenu_ThemeSelect()->currentText(), QStringLiteral("Club"));
+        EXPECT_EQ(other.tempTheme()->mainScreenText, QColor(1, 2, 3));
+        ASSERT_TRUE(other.tempTheme()->lapBeep);
+        EXPECT_EQ(*other.tempTheme()->lapBeep, wav);
+        EXPECT_EQ(other.Canvas_Countdown3()->backdrop().size(), QSize(90, 54));
+        delete &other;
+    }
+}
+
+TEST_F(ThemeEditorTest, PickedSoundFilesStayWithTheThemeTheyWerePickedFor)
+{
+    theme seed;
+    seed.create(QStringLiteral("Alpha"));
+    seed.create(QStringLiteral("Beta"));
+    themeWindow& editor = openEditor();
+    theme& work = *editor.tempTheme();
+    chooseTheme(editor, QStringLiteral("Alpha"));
+    ASSERT_EQ(work.themeName, QStringLiteral("Alpha"));
+
+    const QByteArray picked = writeToneFile(SoundFileFormat::Flac, 44100, 1, 150, 880.0);
+    ASSERT_FALSE(picked.isEmpty());
+    m_dialogs.answers = {writeFile("picked.flac", picked)};
+    QTest::mouseClick(editor.PushButton_CDBrowse(), Qt::LeftButton);
+    ASSERT_FALSE(work.F_countdownBeep.isEmpty());
+
+    chooseTheme(editor, QStringLiteral("Beta"));
+    ASSERT_EQ(work.themeName, QStringLiteral("Beta"));
+    EXPECT_TRUE(work.F_countdownBeep.isEmpty());
+    QTest::mouseClick(editor.PushButton_Save(), Qt::LeftButton);
+    EXPECT_NE(storedText("Beta", "countdownBeep"), QString::fromLatin1(picked.toBase64()))
+        << "the sound picked for Alpha did not land in Beta";
+    EXPECT_NE(storedText("Alpha", "countdownBeep"), QString::fromLatin1(picked.toBase64())) << "never saved";
+}
+
+TEST_F(ThemeEditorTest, NamesReachTheDatabaseBoundAndARefusedSaveKeepsTheStoredTheme)
+{
+    const QString name = QStringLiteral("O'Brien'); DROP TABLE theme_table; --");
+    themeWindow& editor = openEditor();
+    typeThemeName(editor, name);
+    QTest::mouseClick(editor.PushButton_New(), Qt::LeftButton);
+    ASSERT_TRUE(editor.tempTheme()->listThemes().contains(name)) << notices().join('\n').toStdString();
+    const QString storedColour = storedText(name, "mainScreenText");
+
+    G_Database->sqlExecute(QStringLiteral("CREATE TRIGGER refuse_theme BEFORE INSERT ON theme_table "
+                                          "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END"));
+    G_Database->commit();
+    m_colours = {QColor(7, 8, 9)};
+    clickColourRow(editor, 2);
+    QTest::mouseClick(editor.PushButton_Save(), Qt::LeftButton);
+    ASSERT_FALSE(notices().isEmpty());
+    EXPECT_TRUE(notices().last().startsWith(QStringLiteral("Error inserting theme, "))) << notices().last().toStdString();
+    EXPECT_EQ(storedText(name, "mainScreenText"), storedColour) << "the old row survives a refused save";
+    G_Database->sqlExecute(QStringLiteral("DROP TRIGGER refuse_theme"));
+    G_Database->commit();
+
+    QTest::mouseClick(editor.PushButton_Delete(), Qt::LeftButton);
+    EXPECT_FALSE(editor.tempTheme()->listThemes().contains(name));
+    EXPECT_TRUE(editor.tempTheme()->listThemes().contains(QStringLiteral("Brenmoor")));
+}
+
+TEST_F(ThemeEditorTest, DeletingTheActiveThemeFallsBackToTheDefaultTheme)
+{
+    theme seed;
+    seed.create(QStringLiteral("Gone"));
+    GeneralConfigPage& page = *window().generalConfigPage();
+    page.windowOpened = true;
+    PopupMenu* list = page.PopupMenu1_GC_SelectTheme();
+    list->addItem(QStringLiteral("Gone"));
+    list->setCurrentIndex(list->findText(QStringLiteral("Gone")));
+    ASSERT_EQ(G_Preferences->readS(QStringLiteral("themeName")), QStringLiteral("Gone"));
+
+    themeWindow& editor = openEditor();
+    EXPECT_EQ(editor.PopupMenu_ThemeSelect()->currentText(), QStringLiteral("Gone"));
+    QTest::mouseClick(editor.PushButton_Delete(), Qt::LeftButton);
+    EXPECT_EQ(G_Preferences->readS(QStringLiteral("themeName")), QStringLiteral("Brenmoor"));
+    EXPECT_EQ(list->currentText(), QStringLiteral("Brenmoor"));
+    EXPECT_EQ(window().bmTheme()->themeName, QStringLiteral("Brenmoor"));
+    EXPECT_FALSE(itemsOf(*list).contains(QStringLiteral("Gone")));
+
+    typeThemeName(editor, QStringLiteral("Brenmoor"));
+    QTest::mouseClick(editor.PushButton_Delete(), Qt::LeftButton);
+    EXPECT_EQ(notices().last(), Translations::t_defaultthemecannotdelete());
+}
