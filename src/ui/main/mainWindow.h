@@ -266,6 +266,8 @@ private:
     void makePages();
     void makeNonVisualControls();
     void connectPages();
+    // Statistics: the statistics page's database, racer-list widths and graph look.
+    void connectStatistics();
     /// Dresses the window from the live theme: the picture fields, the navigation strip and the
     /// start page's pictures.
     void bmTheme_themeChanged();
