@@ -405,3 +405,28 @@ TEST_F(StoredRacePageTest, TheReassignWindowMovesTheResultsToTheChosenRacer)
     EXPECT_EQ(column(racers, 0).contains("Anna"), true) << "the page shows the race again";
     page().racerListColumnWidths = nullptr;
 }
+
+TEST_F(StoredRacePageTest, TheLiveGraphDrawsTheActiveRacersOnlyWhenShownAndEnabled)
+{
+    raceObject& race = s_program->race;
+    for (int r = 0; r < 2; ++r) {
+        auto car = std::make_shared<raceCar>();
+        car->theName = r == 0 ? QStringLiteral("Live A") : QStringLiteral("Live B");
+        car->lapCounts = {1, 2, 3};
+        car->lapTimes = {30.0 + r, 60.0 + r, 90.0 + r};
+        car->timeAtLap = {30, 30, 30};
+        car->lagTimes = {0, double(r), double(r)};
+        car->lapPlaces = {double(r + 1), double(r + 1), double(r + 1)};
+        race.activeRacers.append(car);
+    }
+    Figure& figure = page().statisticsCanvas()->figure();
+    figure.Initialize();
+    G_Preferences->write(QStringLiteral("disableLiveGraphing"), true);
+    window().AnimateStatisticScreen();
+    EXPECT_EQ(figure.Graph(0)->TraceCount(), 0) << "switched off";
+    G_Preferences->write(QStringLiteral("disableLiveGraphing"), false);
+    window().AnimateStatisticScreen();
+    EXPECT_EQ(figure.Graph(0)->TraceCount(), 2);
+    EXPECT_EQ(figure.Graph(0)->Title, "Laps Versus Time");
+    race.activeRacers.clear();
+}

@@ -10,6 +10,7 @@
 #include "core/Globals.h"
 #include "core/Notifier.h"
 #include "prefs/Preferences.h"
+#include "race/RacerStatistics.h"
 #include "race/StoredRaceCorrections.h"
 #include "reports/RaceReport.h"
 #include "reports/ResultsExport.h"
@@ -232,6 +233,20 @@ void StatisticsPage::ShowIndividualRacerData()
         table.setHeadings({QStringLiteral("Racer Name"), QStringLiteral("Lap"), heading});
     }
     UpdateStatisticsScreen({m_shownLaps.series});
+}
+
+void StatisticsPage::AnimateStatisticScreen(const QVector<raceCarPtr>& activeRacers)
+{
+    if (m_preferences.readB(QStringLiteral("disableLiveGraphing")) || !isVisible()) {
+        return;
+    }
+    const QString kind = graphKindOf(m_graphTypeSelected);
+    if (kind.isEmpty()) {
+        // Called inside a passing: a modal box there would run further passings in it.
+        GM_MsgBoxLater(QStringLiteral("Graph type for animating live race not recognized."));
+        return;
+    }
+    UpdateStatisticsScreen(racerStatistics(activeRacers, m_preferences.readS(QStringLiteral("editRacersColor"))));
 }
 
 void StatisticsPage::UpdateStatisticsScreen(const QVector<StatisticsSeries>& racers)

@@ -6,6 +6,7 @@
 
 #include "charts/StatisticsGraph.h"
 #include "race/StoredResults.h"
+#include "race/raceCar.h"
 #include "ui/main/FigureCanvas.h"
 #include "ui/main/WindowPage.h"
 
@@ -75,6 +76,9 @@ public:
     void ShowRacerData(const QString& eventName);
     /// Fills the lap table and the graph with the selected racer's laps.
     void ShowIndividualRacerData();
+    /// The live graph of the running race's active racers: drawn only while this page is shown
+    /// and the preference "disableLiveGraphing" is off; rebuilt whole at every call.
+    void AnimateStatisticScreen(const QVector<raceCarPtr>& activeRacers);
     /// Draws the racers on the figure as the selected graph type asks.
     void UpdateStatisticsScreen(const QVector<StatisticsSeries>& racers);
     /// The selected race's name; selects the first row when none is; empty for an empty list.

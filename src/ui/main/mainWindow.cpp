@@ -475,7 +475,10 @@ void mainWindow::DisableInRaceControls() {}
 
 void mainWindow::AnimateRaceScreen() {}
 
-void mainWindow::AnimateStatisticScreen() {}
+void mainWindow::AnimateStatisticScreen()
+{
+    m_statisticsPage->AnimateStatisticScreen(m_race.activeRacers);
+}
 
 void mainWindow::robotSpeak(const QString&, bool) {}
 
