@@ -29,9 +29,9 @@ bool GM_OpenDatabase();
 /// start resumes from that step.
 void GM_UpgradeDatabase();
 
-/// Creates the indexes that the reads of stored races need (laps_table and summary_table by event
-/// and racer) when they are missing; run by GM_UpgradeDatabase after the steps. Tables and columns
-/// stay as they are. A table that does not exist yet is skipped.
+/// Creates the index that the reads of stored races need (laps_table by event and racer) when it
+/// is missing; run once at start-up when the main window is made, after the upgrade and outside
+/// its steps. Tables and columns stay as they are. A table that does not exist yet is skipped.
 void GM_EnsureQueryIndexes(Database& db);
 
 /// Installs the installer of the built-in theme (the theme library's GM_CreateInitialTheme, which

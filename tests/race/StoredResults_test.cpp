@@ -241,7 +241,8 @@ TEST_F(StoredResultsTest, StartUpCreatesTheIndexesTheReadsUse)
     GM_EnsureQueryIndexes(db());
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' AND name IN "
                                    "('laps_table_event_racer','summary_table_event_racer')")),
-              2);
+              1);
+    EXPECT_EQ(StoredResults::racerIds(db(), QStringLiteral("1")), QStringList()) << "no racer order changed";
     const auto plan = db().sqlSelect(QStringLiteral("EXPLAIN QUERY PLAN SELECT racer_id,lap_number,lap_time,lag_time,"
                                                     "time_at_lap,lap_place FROM laps_table WHERE event_id==? "
                                                     "ORDER BY racer_id,id"),
