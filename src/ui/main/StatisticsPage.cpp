@@ -63,6 +63,19 @@ StatisticsPage::StatisticsPage(raceObject& race, Preferences& preferences, theme
     : WindowPage(race, preferences, liveTheme, parent)
 {}
 
+StatisticsPage::~StatisticsPage()
+{
+    for (Listbox* list : {ListBox_ST_Events(), ListBox_ST_Racers(), ListBox_ST_IndividualRacerTable()}) {
+        if (list) {
+            list->onChange = nullptr;
+        }
+    }
+    if (PopUpMenu_ST_GraphType()) {
+        PopUpMenu_ST_GraphType()->onChange = nullptr;
+    }
+    windowOpened = false;
+}
+
 Database& StatisticsPage::db() const
 {
     return m_db ? *m_db : *G_Database;

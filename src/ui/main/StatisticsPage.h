@@ -27,6 +27,9 @@ class StatisticsPage final : public WindowPage
 
 public:
     StatisticsPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent = nullptr);
+    /// Unhooks the lists first: while the children go, a list's selection change must not reach
+    /// a page whose other lists are already gone.
+    ~StatisticsPage() override;
 
     /// Background of the even rows of the three lists.
     static inline const QColor kEvenRowColor = QColor(0xED, 0xF3, 0xFE);
