@@ -2,6 +2,8 @@
 
 #include <functional>
 
+class Database;
+
 /// The schema version that GM_UpgradeDatabase brings every database to.
 inline constexpr int kFinalSchemaVersion = 25;
 
@@ -26,6 +28,11 @@ bool GM_OpenDatabase();
 /// back and shown in a message box, writes no version row, and ends the upgrade, which the next
 /// start resumes from that step.
 void GM_UpgradeDatabase();
+
+/// Creates the index that the reads of stored races need (laps_table by event and racer) when it
+/// is missing; run once at start-up when the main window is made, after the upgrade and outside
+/// its steps. Tables and columns stay as they are. A table that does not exist yet is skipped.
+void GM_EnsureQueryIndexes(Database& db);
 
 /// Installs the installer of the built-in theme (the theme library's GM_CreateInitialTheme, which
 /// lives above this library). The upgrade calls it once, in step 11, after it has created

@@ -4,7 +4,11 @@
 #include "WindowFixture.h"
 #include "charts/Graph.h"
 #include "charts/Trace.h"
+#include "core/Database.h"
+#include "core/Globals.h"
 #include "ui/main/StatisticsPage.h"
+#include "ui/main/reassignRacerWindow.h"
+#include "ui/widgets/Listbox.h"
 
 class StatisticsPageTest : public WindowFixture
 {
@@ -92,8 +96,10 @@ TEST_F(StatisticsPageTest, NumberColumnsSortAsNumbersAndEqualNumbersAsEqual)
     EXPECT_EQ(result, 0) << "the same best lap time";
     EXPECT_TRUE(page.ListBox_ST_Racers_CompareRows(&racers, 0, 1, 4, result));
     EXPECT_EQ(result, 1) << "24.51 after 24.1, whatever the lap numbers";
-    EXPECT_FALSE(page.ListBox_ST_Racers_CompareRows(&racers, 0, 3, 4, result))
-        << "an empty cell: the list compares texts";
+    EXPECT_TRUE(page.ListBox_ST_Racers_CompareRows(&racers, 3, 0, 4, result));
+    EXPECT_EQ(result, -1) << "an empty cell (a racer without laps) comes first";
+    EXPECT_TRUE(page.ListBox_ST_Racers_CompareRows(&racers, 0, 3, 4, result));
+    EXPECT_EQ(result, 1);
     EXPECT_TRUE(page.ListBox_ST_Racers_CompareRows(&racers, 0, 1, 2, result));
     EXPECT_EQ(result, 0);
 
@@ -149,4 +155,278 @@ TEST_F(StatisticsPageTest, Screenshot)
     page.ListBox_ST_Events()->removeAllRows();
     page.ListBox_ST_Racers()->removeAllRows();
     page.ListBox_ST_IndividualRacerTable()->removeAllRows();
+}
+
+namespace {
+
+void run(const QString& sql, const QVariantList& values = {})
+{
+    G_Database->sqlExecute(sql, values);
+    ASSERT_FALSE(G_Database->error()) << G_Database->errorMessage().toStdString();
+    G_Database->commit();
+}
+
+QStringList column(const Listbox& list, int column)
+{
+    QStringList cells;
+    for (int r = 0; r < list.rowCount(); ++r) {
+        cells.append(list.cell(r, column));
+    }
+    return cells;
+}
+
+/// laps_table rows of a racer as "number:end:duration".
+QStringList storedLaps(const QString& event, int racer)
+{
+    QStringList rows;
+    const auto set = G_Database->sqlSelect(
+        QStringLiteral("SELECT lap_number,lap_time,time_at_lap FROM laps_table WHERE event_id=? AND racer_id=? "
+                       "ORDER BY id"),
+        {event, racer});
+    for (; set && !set->eof(); set->moveNext()) {
+        rows.append(set->idxField(1).stringValue() + ':' + set->idxField(2).stringValue() + ':' +
+                    set->idxField(3).stringValue());
+    }
+    return rows;
+}
+
+} // namespace
+
+class StoredRacePageTest : public StatisticsPageTest
+{
+protected:
+    void SetUp() override
+    {
+        StatisticsPageTest::SetUp();
+        run("DELETE FROM racer_table; DELETE FROM race_table; DELETE FROM summary_table; DELETE FROM laps_table;"
+            "DELETE FROM laps_backup_table;");
+        const char* names[] = {"Anna", "Ben", "anna", "Dora"};
+        for (int id = 1; id <= 4; ++id) {
+            run("INSERT INTO racer_table(racer_id,name,uid,color,hidden,enabled) VALUES (?,?,?,?,0,1);",
+                {id, names[id - 1], QString("u%1").arg(id), "200,30,30"});
+        }
+        run("INSERT INTO race_table(event_id,event_name,race_type,rankmethod,date_added) VALUES "
+            "(1,'Heat','Lap','Total Laps','2024-05-03 19:40:51'),(2,'Main','Lap','Total Laps','2024-05-03 20:14:07');");
+        // Main: Anna 4 laps, Ben 3 laps, "anna" none (a summary row without laps).
+        addRacer("2", 1, 1, {{30.0, 30.0}, {60.5, 30.5}, {90.0, 29.5}, {121.0, 31.0}});
+        addRacer("2", 2, 2, {{31.0, 31.0}, {62.0, 31.0}, {93.0, 31.0}});
+        addRacer("2", 3, 3, {});
+        addRacer("1", 2, 1, {{40.0, 40.0}});
+        addRacer("1", 4, 2, {{45.0, 45.0}});
+        notes().notices.clear();
+        notes().questions.clear();
+    }
+
+    static RecordingNotifier& notes()
+    {
+        return s_program->notes;
+    }
+
+    static void addRacer(const QString& event, int racer, int rank, const QVector<QPair<double, double>>& laps)
+    {
+        run("INSERT INTO summary_table(event_id,racer_id,rank,average_time,best_lap,best_time,laps_leading) "
+            "VALUES (?,?,?,30.25,3,29.5,1);",
+            {event, racer, rank});
+        for (int k = 0; k < laps.size(); ++k) {
+            for (const char* table : {"laps_table", "laps_backup_table"}) {
+                run(QString("INSERT INTO %1(event_id,racer_id,lap_number,lap_time,lag_time,time_at_lap,lap_place) "
+                            "VALUES (?,?,?,?,0,?,1);")
+                        .arg(table),
+                    {event, racer, k + 1, laps[k].first, laps[k].second});
+            }
+        }
+    }
+
+    StatisticsPage& page()
+    {
+        return *window().statisticsPage();
+    }
+};
+
+TEST_F(StoredRacePageTest, ListsEventsResultsLapsAndTheFourGraphs)
+{
+    page().ShowAllEvents();
+    Listbox& events = *page().ListBox_ST_Events();
+    EXPECT_EQ(column(events, 0), QStringList({"Main", "Heat"})) << "newest first";
+    EXPECT_EQ(events.listIndex(), -1);
+
+    events.setListIndex(0);
+    Listbox& racers = *page().ListBox_ST_Racers();
+    EXPECT_EQ(column(racers, 0), QStringList({"Anna", "Ben", "anna"})) << "sorted by rank";
+    EXPECT_EQ(column(racers, 2), QStringList({"4", "3", ""})) << "a racer without laps stops nothing";
+    EXPECT_EQ(column(racers, 3), QStringList({"2:01.00", "1:33.00", ""}));
+    EXPECT_EQ(racers.cell(0, 4), "3/29.50");
+    Figure& figure = page().statisticsCanvas()->figure();
+    ASSERT_EQ(figure.GraphCount(), 1);
+    EXPECT_EQ(figure.Graph(0)->TraceCount(), 2);
+    EXPECT_EQ(figure.Graph(0)->Title, "Laps Versus Time");
+
+    // Times sort as times: 2:01.00 after 1:33.00, the empty cell first.
+    racers.sortRows(3);
+    EXPECT_EQ(column(racers, 0), QStringList({"anna", "Ben", "Anna"}));
+    racers.sortRows(0);
+    EXPECT_EQ(column(racers, 0), QStringList({"Anna", "anna", "Ben"})) << "names as text";
+
+    // The racer by the id of the row: "anna" (no laps) is not "Anna".
+    racers.setListIndex(0);
+    Listbox& laps = *page().ListBox_ST_IndividualRacerTable();
+    EXPECT_EQ(column(laps, 1), QStringList({"1", "2", "3", "4"}));
+    EXPECT_EQ(column(laps, 2), QStringList({"30", "60.5", "90", "121"}));
+    EXPECT_TRUE(laps.cellBold(2, 0) && laps.cellBold(2, 2)) << "best lap 3";
+    EXPECT_FALSE(laps.cellBold(1, 0));
+    EXPECT_EQ(figure.Graph(0)->TraceCount(), 1);
+    racers.setListIndex(1);
+    EXPECT_EQ(laps.rowCount(), 0) << "the racer without laps";
+
+    struct Case
+    {
+        int row;
+        const char* title;
+        const char* heading;
+        const char* lap2;
+    };
+    page().windowOpened = true;
+    for (const Case& c : {Case{1, "Laps Versus Lag", "Lag", "0"},
+                          Case{2, "Time Per Lap", "Time", "30.5"},
+                          Case{3, "Rank Versus Time", "Rank", "1"},
+                          Case{0, "Laps Versus Time", "Time", "60.5"}}) {
+        page().PopUpMenu_ST_GraphType()->setListIndex(c.row);
+        EXPECT_EQ(figure.Graph(0)->Title, c.title);
+        EXPECT_EQ(figure.Graph(0)->TraceCount(), 2) << "the whole race again";
+        racers.setListIndex(racers.cell(0, 0) == "Anna" ? 0 : (racers.cell(1, 0) == "Anna" ? 1 : 2));
+        EXPECT_EQ(laps.heading(2), c.heading) << c.title;
+        EXPECT_EQ(laps.cell(1, 2), c.lap2) << c.title;
+        saveShot(window(), QString("statistics-stored-%1.png").arg(c.row));
+    }
+    page().windowOpened = false;
+
+    // Hover widens the trace under the pointer.
+    events.setListIndex(-1);
+    events.setListIndex(0);
+    Graph& graph = *figure.Graph(0);
+    Trace& first = *graph.Trace(0);
+    FigureCanvas& canvas = *page().statisticsCanvas();
+    QTest::mouseMove(&canvas, QPoint(graph.Value2PixelX(first.x.at(1)), graph.Value2PixelY(first.y.at(1))));
+    EXPECT_EQ(first.LineWidth, 2);
+    EXPECT_EQ(graph.Trace(1)->LineWidth, 1);
+    saveShot(window(), "statistics-stored-hover.png");
+    EXPECT_TRUE(notes().notices.isEmpty()) << notes().notices.join('|').toStdString();
+}
+
+TEST_F(StoredRacePageTest, MergeAndSplitTakeTheLapShownInTheRowAndMailOnlyOnChange)
+{
+    page().ShowAllEvents();
+    page().ListBox_ST_Events()->setListIndex(0);
+    Listbox& racers = *page().ListBox_ST_Racers();
+    racers.setListIndex(column(racers, 0).indexOf("Anna"));
+    Listbox& laps = *page().ListBox_ST_IndividualRacerTable();
+
+    // Sorted by time descending, the top row is lap 4: merging it joins it to lap 3.
+    laps.sortRows(1, Qt::DescendingOrder);
+    ASSERT_EQ(laps.cell(0, 1), "4");
+    laps.setListIndex(0);
+    notes().answers = {true};
+    QTest::mouseClick(page().PushButton_ST_Merge(), Qt::LeftButton);
+    EXPECT_EQ(notes().questions.size(), 1);
+    EXPECT_EQ(storedLaps("2", 1), QStringList({"1:30:30", "2:60.5:30.5", "3:121:60.5"}));
+    EXPECT_EQ(page().selectedRacerId(), "1") << "the racer is selected again";
+    EXPECT_EQ(column(laps, 1), QStringList({"1", "2", "3"}));
+
+    // Split lap 1 (30 s): two laps of 15 s, the later ones move up.
+    laps.setListIndex(0);
+    notes().answers = {true};
+    QTest::mouseClick(page().PushButton_ST_Split(), Qt::LeftButton);
+    EXPECT_EQ(storedLaps("2", 1), QStringList({"1:15:15", "2:30:15", "3:60.5:30.5", "4:121:60.5"}));
+    // The race was rebuilt: Anna (4 laps) ranks first, Ben's lap 1 place follows the split.
+    EXPECT_EQ(racers.cell(0, 0), "Anna");
+
+    // No lap selected: a message, no question.
+    notes().questions.clear();
+    laps.clearSelection();
+    QTest::mouseClick(page().PushButton_ST_Merge(), Qt::LeftButton);
+    EXPECT_TRUE(notes().questions.isEmpty());
+    EXPECT_EQ(notes().notices.value(0), "Please select the lap you want to change.");
+}
+
+TEST_F(StoredRacePageTest, DeletingARaceOrARacerAsksAndRemovesEveryRow)
+{
+    page().ShowAllEvents();
+    page().ListBox_ST_Events()->setListIndex(1);
+    Listbox& racers = *page().ListBox_ST_Racers();
+    racers.setListIndex(column(racers, 0).indexOf("Dora"));
+    notes().answers = {false};
+    QTest::mouseClick(page().BevelButton_ST_DeleteRacer(), Qt::LeftButton);
+    EXPECT_EQ(racers.rowCount(), 2) << "No changes nothing";
+    notes().answers = {true};
+    QTest::mouseClick(page().BevelButton_ST_DeleteRacer(), Qt::LeftButton);
+    EXPECT_EQ(column(racers, 0), QStringList({"Ben"}));
+    EXPECT_TRUE(storedLaps("1", 4).isEmpty());
+
+    racers.setListIndex(0);
+    notes().notices.clear();
+    QTest::mouseClick(page().BevelButton_ST_DeleteRacer(), Qt::LeftButton);
+    EXPECT_EQ(notes().notices.value(0), "Last racer in race, can not delete racer from race");
+
+    notes().answers = {true};
+    QTest::mouseClick(page().BevelButton_ST_DeleteEvent(), Qt::LeftButton);
+    EXPECT_EQ(column(*page().ListBox_ST_Events(), 0), QStringList({"Main"}));
+    for (const char* table : {"race_table", "summary_table", "laps_table"}) {
+        const auto set = G_Database->sqlSelect(QString("SELECT count(*) FROM %1 WHERE event_id=1").arg(table));
+        EXPECT_EQ(set->idxField(1).integerValue(), 0) << table;
+    }
+}
+
+TEST_F(StoredRacePageTest, TheReassignWindowMovesTheResultsToTheChosenRacer)
+{
+    page().ShowAllEvents();
+    QTest::mouseClick(page().BevelButton_ST_ReassignRacer(), Qt::LeftButton);
+    EXPECT_EQ(notes().notices.value(0), "Please select an event and racer that you want to reassign");
+
+    page().ListBox_ST_Events()->setListIndex(1);
+    Listbox& racers = *page().ListBox_ST_Racers();
+    racers.setListIndex(column(racers, 0).indexOf("Dora"));
+    page().racerListColumnWidths = [] { return QStringLiteral("0,1.5*,*,*,*,*,*,1.5*,64,*,32,54"); };
+    QTest::mouseClick(page().BevelButton_ST_ReassignRacer(), Qt::LeftButton);
+    auto* reassign = window().findChild<reassignRacerWindow*>();
+    ASSERT_TRUE(reassign);
+    Listbox& list = *reassign->RacerListBox();
+    EXPECT_EQ(list.columnWidths(), "0,1.5*,*,*,*,*,*,1.5*,64,*,54") << "its own eleven columns";
+    EXPECT_EQ(list.columnWidth(10), 54) << "Enabled keeps its width, not the colour column's";
+    EXPECT_EQ(column(list, 1), QStringList({"Anna", "anna"})) << "racers without a result in the race, by name";
+    EXPECT_EQ(reassign->Label_Overview()->text(),
+              "Please select the racer to assign the results of racer 'Dora' in race 'Heat' to");
+    saveShot(*reassign, "reassign-racer-window.png");
+
+    list.setListIndex(column(list, 1).indexOf("Anna"));
+    QTest::mouseClick(reassign->PushButton_OK(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(storedLaps("1", 4), QStringList());
+    EXPECT_EQ(storedLaps("1", 1), QStringList({"1:45:45"}));
+    EXPECT_EQ(column(racers, 0).contains("Anna"), true) << "the page shows the race again";
+    page().racerListColumnWidths = nullptr;
+}
+
+TEST_F(StoredRacePageTest, TheLiveGraphDrawsTheActiveRacersOnlyWhenShownAndEnabled)
+{
+    raceObject& race = s_program->race;
+    for (int r = 0; r < 2; ++r) {
+        auto car = std::make_shared<raceCar>();
+        car->theName = r == 0 ? QStringLiteral("Live A") : QStringLiteral("Live B");
+        car->lapCounts = {1, 2, 3};
+        car->lapTimes = {30.0 + r, 60.0 + r, 90.0 + r};
+        car->timeAtLap = {30, 30, 30};
+        car->lagTimes = {0, double(r), double(r)};
+        car->lapPlaces = {double(r + 1), double(r + 1), double(r + 1)};
+        race.activeRacers.append(car);
+    }
+    Figure& figure = page().statisticsCanvas()->figure();
+    figure.Initialize();
+    G_Preferences->write(QStringLiteral("disableLiveGraphing"), true);
+    window().AnimateStatisticScreen();
+    EXPECT_EQ(figure.Graph(0)->TraceCount(), 0) << "switched off";
+    G_Preferences->write(QStringLiteral("disableLiveGraphing"), false);
+    window().AnimateStatisticScreen();
+    EXPECT_EQ(figure.Graph(0)->TraceCount(), 2);
+    EXPECT_EQ(figure.Graph(0)->Title, "Laps Versus Time");
+    race.activeRacers.clear();
 }

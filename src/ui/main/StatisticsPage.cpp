@@ -1,10 +1,24 @@
 #include "ui/main/StatisticsPage.h"
 
 #include <QPainter>
+#include <QPointer>
+#include <QSignalBlocker>
+#include <algorithm>
 
 #include "charts/StatisticsGraph.h"
+#include "core/Database.h"
+#include "core/Globals.h"
+#include "core/Notifier.h"
+#include "prefs/Preferences.h"
+#include "race/RacerStatistics.h"
+#include "race/StoredRaceCorrections.h"
+#include "reports/RaceReport.h"
+#include "reports/ResultsExport.h"
+#include "reports/ResultsMail.h"
+#include "texts/JoinedTexts.h"
 #include "texts/Translations.h"
 #include "themes/theme.h"
+#include "ui/main/reassignRacerWindow.h"
 
 #define BRENMOOR_CONTROLS "ui/main/StatisticsPage.def"
 #define BRENMOOR_CONTROL_OWNER StatisticsPage
@@ -31,16 +45,57 @@ double lastNumberOf(const QString& text)
     return text.section(QLatin1Char('/'), -1).trimmed().toDouble();
 }
 
+/// Column 0 of the result list and of the lap table holds names.
+constexpr int kNameColumn = 0;
+/// Column 3 of the result list holds race times ("1:02.35").
+constexpr int kFinalTimeColumn = 3;
+
+void showAll(const QStringList& messages)
+{
+    for (const QString& message : messages) {
+        GM_MsgBox(message);
+    }
+}
+
 } // namespace
 
 StatisticsPage::StatisticsPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent)
     : WindowPage(race, preferences, liveTheme, parent)
 {}
 
+StatisticsPage::~StatisticsPage()
+{
+    for (Listbox* list : {ListBox_ST_Events(), ListBox_ST_Racers(), ListBox_ST_IndividualRacerTable()}) {
+        if (list) {
+            list->onChange = nullptr;
+        }
+    }
+    if (PopUpMenu_ST_GraphType()) {
+        PopUpMenu_ST_GraphType()->onChange = nullptr;
+    }
+    windowOpened = false;
+}
+
+Database& StatisticsPage::db() const
+{
+    return m_db ? *m_db : *G_Database;
+}
+
 QString StatisticsPage::graphTypeName(int index)
 {
     static const char* const names[] = {"Laps Versus Time", "Laps Versus Lag", "Time Per Lap", "Rank Versus Time"};
     return index >= 0 && index < int(std::size(names)) ? QString::fromLatin1(names[index]) : QString();
+}
+
+QString StatisticsPage::graphKindOf(const QString& graphType)
+{
+    static const char* const kinds[] = {"Time_Graph", "Lag_Graph", "Time_Per_Lap", "Rank_Time"};
+    for (int i = 0; i < int(std::size(kinds)); ++i) {
+        if (graphType.compare(graphTypeName(i), Qt::CaseInsensitive) == 0) {
+            return QString::fromLatin1(kinds[i]);
+        }
+    }
+    return QString();
 }
 
 int StatisticsPage::compareNumbers(double first, double second)
@@ -60,16 +115,187 @@ void StatisticsPage::paintEvenRow(QPainter& g, int row)
     }
 }
 
+// Stored races
+
+void StatisticsPage::ShowAllEvents()
+{
+    Listbox& events = *ListBox_ST_Events();
+    if (!G_Database && !m_db) {
+        return;
+    }
+    const auto list = StoredResults::events(db());
+    // Filling a sorted list would sort after every row.
+    events.setSortingEnabled(false);
+    events.removeAllRows();
+    ListBox_ST_Racers()->removeAllRows();
+    if (!list) {
+        return;
+    }
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(list->size());
+    for (const StoredResults::Event& event : *list) {
+        auto* row = new QTreeWidgetItem(QStringList{event.name, event.dateAdded});
+        row->setData(0, Qt::UserRole, event.eventId);
+        rows.append(row);
+    }
+    // The dates are SQL date-time texts: sorted as texts, the newest race comes first.
+    std::stable_sort(rows.begin(), rows.end(), [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+        return a->text(1) > b->text(1);
+    });
+    events.addTopLevelItems(rows);
+    events.clearSelection();
+}
+
+QString StatisticsPage::selectedEventId() const
+{
+    const Listbox& events = *ListBox_ST_Events();
+    const int row = events.listIndex();
+    return row < 0 ? QString() : events.cellTag(row, 0).toString();
+}
+
+QString StatisticsPage::selectedRacerId() const
+{
+    const Listbox& racers = *ListBox_ST_Racers();
+    const int row = racers.listIndex();
+    return row < 0 ? QString() : racers.cellTag(row, 0).toString();
+}
+
+QString StatisticsPage::WhatEventIsSelected()
+{
+    Listbox& events = *ListBox_ST_Events();
+    if (events.listIndex() < 0) {
+        if (events.rowCount() == 0) {
+            events.setFocus();
+            return QString();
+        }
+        events.setListIndex(0);
+    }
+    return events.cell(events.listIndex(), 0);
+}
+
+QString StatisticsPage::WhatRacerIsSelected()
+{
+    Listbox& racers = *ListBox_ST_Racers();
+    if (racers.listIndex() < 0) {
+        if (racers.rowCount() == 0) {
+            racers.setFocus();
+            return QString();
+        }
+        racers.setListIndex(0);
+    }
+    return racers.cell(racers.listIndex(), 0);
+}
+
+void StatisticsPage::ShowRacerData(const QString& eventName)
+{
+    Listbox& racers = *ListBox_ST_Racers();
+    racers.removeAllRows();
+    // The id of the selected row tells two races of one name apart; a name alone is looked up.
+    QString eventId;
+    Listbox& events = *ListBox_ST_Events();
+    const int selected = events.listIndex();
+    if (selected >= 0 && events.cell(selected, 0) == eventName) {
+        eventId = events.cellTag(selected, 0).toString();
+    } else {
+        eventId = StoredResults::eventId(db(), eventName);
+    }
+    if (eventId.isEmpty()) {
+        return;
+    }
+    const StoredResults::EventResults results = StoredResults::eventResults(db(), m_preferences, eventId);
+    const QSignalBlocker quiet(&racers);
+    for (const StoredResults::ResultRow& result : results.rows) {
+        const int row = racers.addRow({result.name,
+                                       result.rank,
+                                       result.laps,
+                                       result.finalTime,
+                                       result.bestLap,
+                                       result.average,
+                                       result.lapsLeading});
+        racers.setCellTag(row, 0, result.racerId);
+    }
+    UpdateStatisticsScreen(results.series);
+    racers.sortRows(1, Qt::AscendingOrder);
+}
+
+void StatisticsPage::ShowIndividualRacerData()
+{
+    Listbox& table = *ListBox_ST_IndividualRacerTable();
+    table.removeAllRows();
+    const QString racerId = selectedRacerId();
+    const QString eventId = selectedEventId();
+    m_shownLaps = StoredResults::RacerLaps();
+    if (racerId.isEmpty() || eventId.isEmpty()) {
+        return;
+    }
+    // By the id kept with the row: two racers of one name, or of names that differ in letter
+    // case, each show their own laps.
+    m_shownLaps = StoredResults::racerLaps(db(), m_preferences, eventId, racerId);
+    const QString heading = StoredResults::lapValueHeading(m_graphTypeSelected);
+    for (const StoredResults::LapRow& lap : m_shownLaps.laps) {
+        const int row = table.addRow({m_shownLaps.name,
+                                      StoredResults::plainNumber(lap.number),
+                                      StoredResults::lapValueText(lap, m_graphTypeSelected)});
+        if (lap.number == m_shownLaps.bestLap) {
+            for (int column = 0; column < 3; ++column) {
+                table.setCellBold(row, column, true);
+            }
+        }
+    }
+    if (!m_shownLaps.laps.isEmpty() && !heading.isEmpty()) {
+        table.setHeadings({QStringLiteral("Racer Name"), QStringLiteral("Lap"), heading});
+    }
+    UpdateStatisticsScreen({m_shownLaps.series});
+}
+
+void StatisticsPage::AnimateStatisticScreen(const QVector<raceCarPtr>& activeRacers)
+{
+    if (m_preferences.readB(QStringLiteral("disableLiveGraphing")) || !isVisible()) {
+        return;
+    }
+    const QString kind = graphKindOf(m_graphTypeSelected);
+    if (kind.isEmpty()) {
+        // Called inside a passing: a modal box there would run further passings in it.
+        GM_MsgBoxLater(QStringLiteral("Graph type for animating live race not recognized."));
+        return;
+    }
+    UpdateStatisticsScreen(racerStatistics(activeRacers, m_preferences.readS(QStringLiteral("editRacersColor"))));
+}
+
+void StatisticsPage::UpdateStatisticsScreen(const QVector<StatisticsSeries>& racers)
+{
+    const QString kind = graphKindOf(m_graphTypeSelected);
+    if (kind.isEmpty()) {
+        GM_MsgBox(QStringLiteral("Graph type for mainWindow not recognized."));
+        return;
+    }
+    int index = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (kind == graphKindOf(graphTypeName(i))) {
+            index = i;
+        }
+    }
+    const Translations::GraphLabels labels = Translations::graphLabels(graphTypeName(index));
+    StatisticsCanvasLook look = m_look;
+    look.textColor = m_theme.statisticsScreenText;
+    GM_AnimateStatisticsCanvas(
+        racers, labels.title, labels.horizontal, labels.vertical, statisticsCanvas()->figure(), kind, look);
+}
+
 // The event list
 
 void StatisticsPage::ListBox_ST_Events_Open(Listbox* control)
 {
     control->setHeadings({Translations::t_racename(), Translations::t_date()});
+    ShowAllEvents();
 }
 
-void StatisticsPage::ListBox_ST_Events_Change(Listbox*)
+void StatisticsPage::ListBox_ST_Events_Change(Listbox* control)
 {
-    // Showing the selected race belongs to the statistics of stored races.
+    if (control->listIndex() < 0) {
+        return;
+    }
+    ShowRacerData(WhatEventIsSelected());
 }
 
 bool StatisticsPage::ListBox_ST_Events_CellBackgroundPaint(Listbox*, QPainter& g, int row, int)
@@ -91,19 +317,37 @@ void StatisticsPage::ListBox_ST_Racers_Open(Listbox* control)
                           Translations::t_lapsleading()});
 }
 
-void StatisticsPage::ListBox_ST_Racers_Change(Listbox*)
+void StatisticsPage::ListBox_ST_Racers_Change(Listbox* control)
 {
-    // Showing the selected racer's laps belongs to the statistics of stored races.
+    if (control->listIndex() < 0) {
+        return;
+    }
+    ShowIndividualRacerData();
 }
 
 bool StatisticsPage::ListBox_ST_Racers_CompareRows(Listbox* control, int row1, int row2, int column, int& result)
 {
-    // Best laps read "lap/time": the time decides.
     const QString first = control->cell(row1, column);
     const QString second = control->cell(row2, column);
-    if (first.isEmpty() || second.isEmpty()) {
-        return false;
+    if (column == kNameColumn) {
+        // Names sort as text, letter case aside, then exactly, so the order is total.
+        result = QString::compare(first, second, Qt::CaseInsensitive);
+        if (result == 0) {
+            result = QString::compare(first, second);
+        }
+        return true;
     }
+    // Empty cells (a racer without laps) come first, each equal to the other.
+    if (first.isEmpty() || second.isEmpty()) {
+        result = first.isEmpty() && second.isEmpty() ? 0 : (first.isEmpty() ? -1 : 1);
+        return true;
+    }
+    if (column == kFinalTimeColumn) {
+        result = compareNumbers(StoredResults::raceTimeSeconds(first).value_or(0.0),
+                                StoredResults::raceTimeSeconds(second).value_or(0.0));
+        return true;
+    }
+    // Best laps read "lap/time": the time decides.
     result = compareNumbers(lastNumberOf(first), lastNumberOf(second));
     return true;
 }
@@ -124,6 +368,10 @@ void StatisticsPage::ListBox_ST_IndividualRacerTable_Open(Listbox* control)
 bool StatisticsPage::ListBox_ST_IndividualRacerTable_CompareRows(
     Listbox* control, int row1, int row2, int column, int& result)
 {
+    if (column == kNameColumn) {
+        result = QString::compare(control->cell(row1, column), control->cell(row2, column));
+        return true;
+    }
     result = compareNumbers(control->cell(row1, column).toDouble(), control->cell(row2, column).toDouble());
     return true;
 }
@@ -155,7 +403,7 @@ void StatisticsPage::PopUpMenu_ST_GraphType_Change(PopupMenu* control)
     if (!name.isEmpty()) {
         m_graphTypeSelected = name;
     }
-    // Drawing the selected race again belongs to the statistics of stored races.
+    ShowRacerData(WhatEventIsSelected());
 }
 
 bool StatisticsPage::statisticsCanvas_MouseOverTrace(
@@ -166,24 +414,181 @@ bool StatisticsPage::statisticsCanvas_MouseOverTrace(
 
 void StatisticsPage::statisticsCanvas_Open(FigureCanvas*) {}
 
-// The buttons. What they do to stored races (files, reports, e-mail, deletions, merges) belongs
-// to the statistics of stored races.
+// Reports, the results file and e-mail
 
-void StatisticsPage::BevelButton_ST_ExportTVNAOLPS_Action(PushButton*) {}
+void StatisticsPage::BevelButton_ST_ExportTVNAOLPS_Action(PushButton*)
+{
+    const QString eventName = WhatEventIsSelected();
+    if (eventName.isEmpty()) {
+        return;
+    }
+    showAll(exportResultsFileWithDialog(db(), m_preferences, eventName).messages);
+}
 
-void StatisticsPage::BevelButton_ST_ViewReport_Action(PushButton*) {}
+void StatisticsPage::BevelButton_ST_ViewReport_Action(PushButton*)
+{
+    const QString eventName = WhatEventIsSelected();
+    if (eventName.isEmpty()) {
+        return;
+    }
+    const Listbox& racers = *ListBox_ST_Racers();
+    QVector<ResultListRow> rows;
+    for (int r = 0; r < racers.rowCount(); ++r) {
+        rows.append({racers.cellTag(r, 0).toString(),
+                     racers.cell(r, 0),
+                     racers.cell(r, 1),
+                     racers.cell(r, 2),
+                     racers.cell(r, 3),
+                     racers.cell(r, 4),
+                     racers.cell(r, 5),
+                     racers.cell(r, 6)});
+    }
+    showAll(viewReport(db(), m_preferences, eventName, rows).messages);
+}
 
-void StatisticsPage::BevelButton_ST_DeleteEvent_Action(PushButton*) {}
+void StatisticsPage::BevelButton_ST_EmailReport_Action(PushButton*)
+{
+    const QString eventName = WhatEventIsSelected();
+    if (eventName.isEmpty()) {
+        return;
+    }
+    emailResults(eventName, false, true, true);
+}
 
-void StatisticsPage::BevelButton_ST_DeleteRacer_Action(PushButton*) {}
+void StatisticsPage::emailResults(const QString& eventName, bool correction, bool force, bool dataChanged)
+{
+    if (!m_mailQueue) {
+        return;
+    }
+    ResultsMailRequest request;
+    request.eventName = eventName;
+    request.correction = correction;
+    request.force = force;
+    request.dataChanged = dataChanged;
+    showAll(emailRaceResults(db(), m_preferences, *m_mailQueue, request).messages);
+}
 
-void StatisticsPage::BevelButton_ST_EmailReport_Action(PushButton*) {}
+// Corrections
 
-void StatisticsPage::BevelButton_ST_ReassignRacer_Action(PushButton*) {}
+void StatisticsPage::BevelButton_ST_DeleteEvent_Action(PushButton*)
+{
+    const QString eventName = WhatEventIsSelected();
+    if (eventName.isEmpty()) {
+        return;
+    }
+    if (!GM_Question(Translations::deleteEventQuestion(eventName))) {
+        return;
+    }
+    QString message;
+    if (!StoredResults::deleteEvent(db(), selectedEventId(), &message)) {
+        GM_MsgBox(message);
+    }
+    ShowAllEvents();
+}
 
-void StatisticsPage::PushButton_ST_Merge_Action(PushButton*) {}
+void StatisticsPage::BevelButton_ST_DeleteRacer_Action(PushButton*)
+{
+    const QString eventName = WhatEventIsSelected();
+    WhatRacerIsSelected();
+    const QString eventId = selectedEventId();
+    const std::optional<QStringList> ids = StoredResults::racerIds(db(), eventId);
+    if (!ids) {
+        return;
+    }
+    if (ids->isEmpty()) {
+        GM_MsgBox(QStringLiteral("Unable to get racer info to proceed with delete"));
+        return;
+    }
+    if (ids->size() == 1) {
+        GM_MsgBox(Translations::t_lastracerinrace());
+        return;
+    }
+    const QString racerId = selectedRacerId();
+    if (racerId.isEmpty()) {
+        return;
+    }
+    if (!GM_Question(Translations::deleteRacerResultsQuestion(StoredResults::racerName(db(), racerId)))) {
+        return;
+    }
+    const bool changed = StoredResults::deleteRacerResults(db(), m_preferences, eventId, racerId);
+    ShowRacerData(WhatEventIsSelected());
+    emailResults(eventName, true, false, changed);
+}
 
-void StatisticsPage::PushButton_ST_Split_Action(PushButton*) {}
+void StatisticsPage::PushButton_ST_Merge_Action(PushButton*)
+{
+    correctLap(true);
+}
+
+void StatisticsPage::PushButton_ST_Split_Action(PushButton*)
+{
+    correctLap(false);
+}
+
+void StatisticsPage::correctLap(bool merge)
+{
+    Listbox& table = *ListBox_ST_IndividualRacerTable();
+    const int row = table.listIndex();
+    if (row < 0) {
+        GM_MsgBox(Translations::t_pleaseselectlapchange());
+        return;
+    }
+    // The lap is the number shown in the row, so a re-sorted table still names the right lap.
+    const int lapNumber = table.cell(row, 1).toInt();
+    const QString eventName = WhatEventIsSelected();
+    const QString eventId = selectedEventId();
+    const QString racerId = selectedRacerId();
+    if (eventId.isEmpty() || racerId.isEmpty()) {
+        return;
+    }
+    if (!GM_Question(merge ? Translations::mergeLapQuestion() : Translations::splitLapQuestion())) {
+        return;
+    }
+    const int position = StoredResults::lapPosition(m_shownLaps.laps, lapNumber);
+    StoredRaceCorrections corrections(db(), m_preferences);
+    const bool changed = merge ? corrections.MergeRacerLap(eventId, racerId, position)
+                               : corrections.SplitRacerLap(eventId, racerId, position);
+    ShowRacerData(WhatEventIsSelected());
+    emailResults(eventName, true, false, changed);
+    selectRacer(racerId);
+}
+
+void StatisticsPage::selectRacer(const QString& racerId)
+{
+    Listbox& racers = *ListBox_ST_Racers();
+    for (int r = 0; r < racers.rowCount(); ++r) {
+        if (racers.cellTag(r, 0).toString() == racerId) {
+            racers.setListIndex(r);
+            return;
+        }
+    }
+}
+
+void StatisticsPage::BevelButton_ST_ReassignRacer_Action(PushButton*)
+{
+    Listbox& events = *ListBox_ST_Events();
+    Listbox& racers = *ListBox_ST_Racers();
+    if (events.listIndex() < 0) {
+        GM_MsgBox(Translations::t_pleaseselecteventandracertoreassign());
+        return;
+    }
+    if (racers.listIndex() < 0) {
+        GM_MsgBox(Translations::t_pleaseselectracertoreassign());
+        return;
+    }
+    auto* reassign = new reassignRacerWindow(db(), m_preferences, window());
+    reassign->onReassigned = [page = QPointer<StatisticsPage>(this)](const QString& eventName) {
+        if (page) {
+            page->ShowRacerData(eventName);
+        }
+    };
+    reassign->Constructor(selectedEventId(),
+                          events.cell(events.listIndex(), 0),
+                          selectedRacerId(),
+                          racers.cell(racers.listIndex(), 0),
+                          racerListColumnWidths ? racerListColumnWidths() : QString());
+    reassign->show();
+}
 
 void StatisticsPage::PushButton_ST_Merge_Open(PushButton* control)
 {

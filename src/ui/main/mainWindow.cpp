@@ -92,6 +92,7 @@ mainWindow::mainWindow(Preferences& preferences, raceObject& race)
     connectTheming();
     connectRacers();
     connectThemeEditor();
+    connectStatistics();
 
     runOpenHandlers();
     for (int number = 0; number < PagePanel1()->pageCount(); ++number) {
@@ -265,7 +266,10 @@ void mainWindow::DisableInRaceControls()
     lockInRaceControls(true);
 }
 
-void mainWindow::AnimateStatisticScreen() {}
+void mainWindow::AnimateStatisticScreen()
+{
+    m_statisticsPage->AnimateStatisticScreen(m_race.activeRacers);
+}
 
 
 void mainWindow::resetRaceRows()

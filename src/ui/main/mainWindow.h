@@ -336,6 +336,8 @@ private:
     // Racer management: the edit racers page with the buttons of other pages that serve it.
     void connectRacers();
     void openMakeModelEditor();
+    // Statistics: the statistics page's database, racer-list widths and graph look.
+    void connectStatistics();
     /// Dresses the window from the live theme: the picture fields, the navigation strip and the
     /// start page's pictures.
     void bmTheme_themeChanged();

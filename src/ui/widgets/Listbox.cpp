@@ -292,6 +292,34 @@ void Listbox::setCell(int row, int column, const QString& text)
     }
 }
 
+QVariant Listbox::cellTag(int row, int column) const
+{
+    const QTreeWidgetItem* item = rowItem(row);
+    return item ? item->data(column, Qt::UserRole) : QVariant();
+}
+
+void Listbox::setCellTag(int row, int column, const QVariant& tag)
+{
+    if (QTreeWidgetItem* item = rowItem(row)) {
+        item->setData(column, Qt::UserRole, tag);
+    }
+}
+
+void Listbox::setCellBold(int row, int column, bool bold)
+{
+    if (QTreeWidgetItem* item = rowItem(row)) {
+        QFont font = item->font(column);
+        font.setBold(bold);
+        item->setFont(column, font);
+    }
+}
+
+bool Listbox::cellBold(int row, int column) const
+{
+    const QTreeWidgetItem* item = rowItem(row);
+    return item && item->font(column).bold();
+}
+
 bool Listbox::cellCheck(int row, int column) const
 {
     const QTreeWidgetItem* item = rowItem(row);

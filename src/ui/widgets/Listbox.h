@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTreeWidget>
+#include <QVariant>
 #include <functional>
 
 #include "ui/widgets/OpenEvent.h"
@@ -48,6 +49,11 @@ public:
     int rowCount() const;
     QString cell(int row, int column) const;
     void setCell(int row, int column, const QString& text);
+    /// A value kept with a cell and never shown (the statistics lists keep stored ids there).
+    QVariant cellTag(int row, int column) const;
+    void setCellTag(int row, int column, const QVariant& tag);
+    void setCellBold(int row, int column, bool bold);
+    bool cellBold(int row, int column) const;
     bool cellCheck(int row, int column) const;
     /// Sets a check-box cell without raising CellAction.
     void setCellCheck(int row, int column, bool checked);

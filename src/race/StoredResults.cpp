@@ -1,0 +1,345 @@
+#include "race/StoredResults.h"
+
+#include <QHash>
+#include <QLocale>
+#include <cmath>
+
+#include "core/Conversions.h"
+#include "core/Database.h"
+#include "core/Notifier.h"
+#include "prefs/Preferences.h"
+#include "race/RaceTimeText.h"
+#include "race/StoredRaceCorrections.h"
+
+namespace StoredResults {
+
+namespace {
+
+bool ownColours(Preferences& prefs)
+{
+    return prefs.readS(QStringLiteral("editRacersColor")) == QLatin1String("*");
+}
+
+QColor slotColour(const Preferences& prefs, qsizetype index)
+{
+    return index >= 0 && index < prefs.slotColors.size() ? prefs.slotColors[index] : QColor(0, 0, 0);
+}
+
+int decimalsOf(const QString& lapTimeFormat)
+{
+    const qsizetype point = lapTimeFormat.indexOf(QLatin1Char('.'));
+    return point < 0 ? 0 : int(lapTimeFormat.size() - point - 1);
+}
+
+LapRow lapRowOf(const RecordSet& rows)
+{
+    LapRow lap;
+    lap.number = rows.field(QStringLiteral("lap_number")).doubleValue();
+    lap.lapTime = rows.field(QStringLiteral("lap_time")).doubleValue();
+    lap.lagTime = rows.field(QStringLiteral("lag_time")).doubleValue();
+    lap.timeAtLap = rows.field(QStringLiteral("time_at_lap")).doubleValue();
+    lap.place = rows.field(QStringLiteral("lap_place")).integerValue();
+    return lap;
+}
+
+void appendLap(StatisticsSeries& series, const LapRow& lap)
+{
+    series.lapNumbers.append(lap.number);
+    series.elapsedTimes.append(lap.lapTime);
+    series.lapDurations.append(lap.timeAtLap);
+    series.lagTimes.append(lap.lagTime);
+    series.places.append(double(lap.place));
+}
+
+} // namespace
+
+std::optional<QVector<Event>> events(Database& db)
+{
+    const auto rows = db.sqlSelect(QStringLiteral("SELECT event_id,event_name,date_added FROM race_table"));
+    if (!rows) {
+        GM_MsgBox(QStringLiteral("No Events Found!"));
+        return std::nullopt;
+    }
+    QVector<Event> list;
+    list.reserve(rows->recordCount());
+    for (; !rows->eof(); rows->moveNext()) {
+        list.append({rows->idxField(1).stringValue(), rows->idxField(2).stringValue(), rows->idxField(3).stringValue()});
+    }
+    return list;
+}
+
+QString eventId(Database& db, const QString& eventName)
+{
+    const auto rows = db.sqlSelect(QStringLiteral("SELECT event_id FROM race_table WHERE event_name==?"), {eventName});
+    if (!rows) {
+        GM_MsgBox(QStringLiteral("Error, no such event in race_table"));
+        return QString();
+    }
+    return rows->eof() ? QString() : rows->idxField(1).stringValue();
+}
+
+std::optional<QStringList> racerIds(Database& db, const QString& eventId)
+{
+    const auto rows = db.sqlSelect(QStringLiteral("SELECT racer_id FROM summary_table WHERE event_id==?"), {eventId});
+    if (!rows) {
+        GM_MsgBox(QStringLiteral("Error, no records returned in summary_table"));
+        return std::nullopt;
+    }
+    QStringList ids;
+    for (; !rows->eof(); rows->moveNext()) {
+        ids.append(rows->idxField(1).stringValue());
+    }
+    return ids;
+}
+
+QString racerName(Database& db, const QString& racerId)
+{
+    const auto rows = db.sqlSelect(QStringLiteral("SELECT name FROM racer_table WHERE racer_id==?"), {racerId});
+    if (!rows) {
+        GM_MsgBox(QStringLiteral("Error finding racer name"));
+        return QString();
+    }
+    return rows->eof() ? QString() : rows->idxField(1).stringValue();
+}
+
+EventResults eventResults(Database& db, Preferences& prefs, const QString& eventId)
+{
+    EventResults results;
+    // The summary rows in stored order (their rowid), each with its racer's name and colour.
+    const auto summary = db.sqlSelect(
+        QStringLiteral("SELECT s.racer_id,s.rank,s.average_time,s.best_lap,s.best_time,s.laps_leading,r.name,r.color "
+                       "FROM summary_table s LEFT JOIN racer_table r ON r.racer_id==s.racer_id "
+                       "WHERE s.event_id==? ORDER BY s.id"),
+        {eventId});
+    if (!summary) {
+        GM_MsgBox(QStringLiteral("Error, no records returned in summary_table"));
+        return results;
+    }
+    // All laps of the event at once; the index on (event_id, racer_id) hands them out racer by
+    // racer, each racer's in stored order.
+    const auto laps = db.sqlSelect(QStringLiteral("SELECT racer_id,lap_number,lap_time,lag_time,time_at_lap,lap_place "
+                                                  "FROM laps_table WHERE event_id==? ORDER BY racer_id,id"),
+                                   {eventId});
+    if (!laps) {
+        GM_MsgBox(QStringLiteral("Error finding laps table information"));
+    }
+    QHash<QString, QVector<LapRow>> lapsByRacer;
+    if (laps) {
+        for (; !laps->eof(); laps->moveNext()) {
+            lapsByRacer[laps->idxField(1).stringValue()].append(lapRowOf(*laps));
+        }
+    }
+
+    const bool own = ownColours(prefs);
+    const int decimals = decimalsOf(prefs.lapTimeFormat);
+    for (int i = 0; !summary->eof(); summary->moveNext(), ++i) {
+        ResultRow row;
+        row.racerId = summary->idxField(1).stringValue();
+        row.name = summary->idxField(7).stringValue();
+        row.rank = summary->idxField(2).stringValue();
+        row.average = summary->idxField(3).stringValue();
+        row.bestLap = summary->idxField(4).stringValue() + QLatin1Char('/') +
+                      QString::number(summary->idxField(5).doubleValue(), 'f', decimals);
+        row.lapsLeading = summary->idxField(6).stringValue();
+        const QVector<LapRow> racerLaps = lapsByRacer.value(row.racerId);
+        if (!racerLaps.isEmpty()) {
+            row.laps = plainNumber(racerLaps.last().number);
+            row.finalTime = secondsToTimeText(racerLaps.last().lapTime, prefs.lapTimeFormat);
+            StatisticsSeries series;
+            series.name = row.name;
+            series.color = own ? GM_StringToColor(summary->idxField(8).stringValue()) : slotColour(prefs, i);
+            for (const LapRow& lap : racerLaps) {
+                appendLap(series, lap);
+            }
+            results.series.append(series);
+        }
+        results.rows.append(row);
+    }
+    return results;
+}
+
+RacerLaps racerLaps(Database& db, Preferences& prefs, const QString& eventId, const QString& racerId)
+{
+    RacerLaps result;
+    const auto racer = db.sqlSelect(QStringLiteral("SELECT name,color FROM racer_table WHERE racer_id==?"), {racerId});
+    if (!racer) {
+        GM_MsgBox(QStringLiteral("Error finding racer name"));
+    } else if (!racer->eof()) {
+        result.name = racer->idxField(1).stringValue();
+    }
+    const auto summary = db.sqlSelect(
+        QStringLiteral("SELECT best_lap FROM summary_table WHERE event_id==? AND racer_id==?"), {eventId, racerId});
+    if (!summary) {
+        GM_MsgBox(QStringLiteral("Error finding best_lap info from summary_table"));
+    } else if (!summary->eof()) {
+        result.bestLap = summary->idxField(1).integerValue();
+    }
+    result.series.name = result.name;
+    result.series.color = ownColours(prefs) && racer && !racer->eof() ? GM_StringToColor(racer->idxField(2).stringValue())
+                                                                      : slotColour(prefs, 0);
+    const auto laps = db.sqlSelect(QStringLiteral("SELECT lap_number,lap_time,lag_time,time_at_lap,lap_place FROM "
+                                                  "laps_table WHERE event_id==? AND racer_id==? ORDER BY id"),
+                                   {eventId, racerId});
+    if (!laps) {
+        GM_MsgBox(QStringLiteral("Error finding laps table information"));
+        return result;
+    }
+    for (; !laps->eof(); laps->moveNext()) {
+        const LapRow lap = lapRowOf(*laps);
+        if (lap.number == 0) {
+            continue;
+        }
+        result.laps.append(lap);
+        appendLap(result.series, lap);
+    }
+    return result;
+}
+
+QString lapValueHeading(const QString& graphType)
+{
+    const QString type = graphType.toLower();
+    if (type == QLatin1String("laps versus time") || type == QLatin1String("time per lap")) {
+        return QStringLiteral("Time");
+    }
+    if (type == QLatin1String("laps versus lag")) {
+        return QStringLiteral("Lag");
+    }
+    if (type == QLatin1String("rank versus time")) {
+        return QStringLiteral("Rank");
+    }
+    return QString();
+}
+
+QString lapValueText(const LapRow& lap, const QString& graphType)
+{
+    const QString type = graphType.toLower();
+    if (type == QLatin1String("laps versus time")) {
+        return plainNumber(lap.lapTime);
+    }
+    if (type == QLatin1String("laps versus lag")) {
+        return plainNumber(lap.lagTime);
+    }
+    if (type == QLatin1String("time per lap")) {
+        return plainNumber(lap.timeAtLap);
+    }
+    if (type == QLatin1String("rank versus time")) {
+        return plainNumber(lap.place);
+    }
+    return QString();
+}
+
+int lapPosition(const QVector<LapRow>& laps, int lapNumber)
+{
+    const bool firstDropped = laps.size() >= 2 && laps.front().lapTime == 0.0;
+    for (qsizetype i = firstDropped ? 1 : 0; i < laps.size(); ++i) {
+        if (laps[i].number == lapNumber) {
+            return int(i + (firstDropped ? 0 : 1));
+        }
+    }
+    return 0;
+}
+
+QString plainNumber(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+std::optional<double> raceTimeSeconds(const QString& text)
+{
+    QString t = text.trimmed();
+    if (t.isEmpty()) {
+        return std::nullopt;
+    }
+    const bool negative = t.startsWith(QLatin1Char('-'));
+    if (negative) {
+        t.remove(0, 1);
+    }
+    const QStringList fields = t.split(QLatin1Char(':'));
+    double seconds = 0;
+    for (int i = 0; i < fields.size(); ++i) {
+        bool ok = false;
+        QString field = fields[i];
+        if (field.startsWith(QLatin1Char('.'))) {
+            field.prepend(QLatin1Char('0'));
+        }
+        const double value = field.toDouble(&ok);
+        if (!ok || value < 0) {
+            return std::nullopt;
+        }
+        // days:hours:minutes:seconds, counted from the right.
+        const int fromRight = int(fields.size()) - 1 - i;
+        static const double kScale[] = {1, 60, 3600, 86400};
+        if (fromRight > 3) {
+            return std::nullopt;
+        }
+        seconds += value * kScale[fromRight];
+    }
+    return negative ? -seconds : seconds;
+}
+
+bool deleteEvent(Database& db, const QString& eventId, QString* message)
+{
+    DatabaseTransaction transaction(db);
+    const std::pair<const char*, const char*> statements[] = {
+        {"DELETE FROM race_table WHERE event_id==?", "Error deleting from race_table"},
+        {"DELETE FROM laps_table WHERE event_id==?", "Error deleting from laps_table"},
+        {"DELETE FROM summary_table WHERE event_id==?", "Error deleting from summary_table"},
+    };
+    for (const auto& [sql, failure] : statements) {
+        db.sqlExecute(QLatin1String(sql), {eventId});
+        if (db.error()) {
+            if (message) {
+                *message = QLatin1String(failure);
+            }
+            return false;
+        }
+    }
+    if (!transaction.commit()) {
+        if (message) {
+            *message = db.errorMessage();
+        }
+        return false;
+    }
+    return true;
+}
+
+bool deleteRacerResults(Database& db, Preferences& prefs, const QString& eventId, const QString& racerId)
+{
+    // What the caller left pending is not part of this deletion.
+    db.commit();
+    const auto count = db.sqlSelect(
+        QStringLiteral("SELECT (SELECT count(*) FROM laps_table WHERE event_id==? AND racer_id==?)+"
+                       "(SELECT count(*) FROM summary_table WHERE event_id==? AND racer_id==?)"),
+        {eventId, racerId, eventId, racerId});
+    if (!count || count->eof() || count->idxField(1).integerValue() == 0) {
+        return false;
+    }
+    for (const auto& [sql, failure] :
+         {std::pair{"DELETE FROM laps_table WHERE racer_id==? AND event_id==?", "Error deleting from laps_table"},
+          std::pair{"DELETE FROM summary_table WHERE racer_id==? AND event_id==?",
+                    "Error deleting from summary_table"}}) {
+        db.sqlExecute(QLatin1String(sql), {racerId, eventId});
+        if (db.error()) {
+            db.rollback();
+            GM_MsgBox(QLatin1String(failure));
+            return false;
+        }
+    }
+    // The rebuild commits the deletions with the rebuilt rows, or rolls all of it back.
+    StoredRaceCorrections corrections(db, prefs);
+    if (corrections.RecalculateRaceValues(eventId)) {
+        return true;
+    }
+    if (db.error()) {
+        db.rollback();
+        return false;
+    }
+    if (db.inTransaction()) {
+        // Nothing to rebuild (no racer left with a summary row): the deletions stand alone.
+        db.commit();
+        return !db.error();
+    }
+    return false;
+}
+
+} // namespace StoredResults

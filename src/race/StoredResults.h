@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <optional>
+
+#include "charts/StatisticsGraph.h"
+
+class Database;
+class Preferences;
+
+/// The statistics page's reads of stored races, and the two deletions it makes, without any
+/// widget. Everything is read afresh at each call; every value reaches SQL as a bound parameter.
+/// Failures of a select are shown through GM_MsgBox with the message named at each function.
+namespace StoredResults {
+
+/// One row of race_table as the event list shows it.
+struct Event
+{
+    QString eventId;
+    QString name;
+    /// date_added as stored ("2012-05-19 14:03:27"): sorting the text puts the newest first.
+    QString dateAdded;
+};
+
+/// Every stored race, in stored order; nothing (after "No Events Found!") when the select fails.
+std::optional<QVector<Event>> events(Database& db);
+
+/// The event_id of a stored race, by name; empty when there is none (and after "Error, no such
+/// event in race_table" when the select fails).
+QString eventId(Database& db, const QString& eventName);
+
+/// racer_id of each summary_table row of the event, in stored order; nothing (after "Error, no
+/// records returned in summary_table") when the select fails.
+std::optional<QStringList> racerIds(Database& db, const QString& eventId);
+
+/// The racer's name; empty for an unknown id (and after "Error finding racer name" on failure).
+QString racerName(Database& db, const QString& racerId);
+
+/// One row of the result list: the racer id for its first cell's tag and the seven cell texts.
+struct ResultRow
+{
+    QString racerId;
+    QString name;
+    QString rank;
+    /// lap_number of the racer's last lap row; empty for a racer without lap rows.
+    QString laps;
+    /// The race-time text of the last lap row's lap_time; empty without lap rows.
+    QString finalTime;
+    /// best_lap "/" best_time in the lap-time format ("7/12.35").
+    QString bestLap;
+    QString average;
+    QString lapsLeading;
+};
+
+/// The results of one stored race: one row per summary row in stored order, and one graph line per
+/// racer with lap rows, in the same order. A racer without lap rows keeps empty laps and final
+/// time cells and has no line; it does not stop the others from being read.
+struct EventResults
+{
+    QVector<ResultRow> rows;
+    QVector<StatisticsSeries> series;
+};
+
+/// Reads the results of the event. Lines are drawn in the racer's own colour when the preference
+/// "editRacersColor" is "*", else in the slot colour of the racer's position among the summary
+/// rows (not its rank). Every lap row counts for the graph, one numbered 0 too.
+EventResults eventResults(Database& db, Preferences& prefs, const QString& eventId);
+
+/// One laps_table row of a racer.
+struct LapRow
+{
+    double number = 0;
+    double lapTime = 0;
+    double lagTime = 0;
+    double timeAtLap = 0;
+    int place = 0;
+};
+
+/// One racer's laps in one race, for the lap table and its graph.
+struct RacerLaps
+{
+    QString name;
+    /// best_lap of the racer's summary row; 0 without one.
+    int bestLap = 0;
+    /// Lap rows numbered other than 0, in stored order.
+    QVector<LapRow> laps;
+    StatisticsSeries series;
+};
+
+/// Reads the laps of the racer with this id (not by name: two racers of one name stay apart).
+/// The line is drawn in the racer's own colour when "editRacersColor" is "*", else in slot colour 0.
+RacerLaps racerLaps(Database& db, Preferences& prefs, const QString& eventId, const QString& racerId);
+
+/// The heading of the lap table's third column for a graph type ("Laps Versus Time" and so on,
+/// letter case ignored): "Time", "Lag", "Time" or "Rank"; empty for another text.
+QString lapValueHeading(const QString& graphType);
+/// The third column's value of a lap for the graph type, as a plain number; empty for another text.
+QString lapValueText(const LapRow& lap, const QString& graphType);
+
+/// The position from 1 among a racer's laps that the lap corrections take, of the lap numbered
+/// `lapNumber` (the number shown in its row, whatever order the rows are sorted in); 0 when the
+/// racer has no such lap. A first lap that ends at the start counts for none, as the corrections
+/// drop it.
+int lapPosition(const QVector<LapRow>& laps, int lapNumber);
+
+/// A number as the lists show it: whole numbers without a decimal point, others in their
+/// shortest form.
+QString plainNumber(double value);
+
+/// The race time of a result list cell in seconds: "1:02.35" is 62.35, "45.20" is 45.2, ".50" is
+/// 0.5; "-" before the text makes it negative. Nothing for an empty cell or other text.
+std::optional<double> raceTimeSeconds(const QString& text);
+
+/// Deletes a stored race's rows of race_table, laps_table and summary_table as one transaction
+/// (laps_backup_table keeps them). On failure nothing is deleted and the message is set.
+bool deleteEvent(Database& db, const QString& eventId, QString* message = nullptr);
+
+/// Deletes a racer's laps_table and summary_table rows of the event and rebuilds the remaining
+/// racers' values, all as one transaction; laps_backup_table keeps the racer's rows. Returns
+/// whether stored rows changed; on a failure nothing changed.
+bool deleteRacerResults(Database& db, Preferences& prefs, const QString& eventId, const QString& racerId);
+
+} // namespace StoredResults
