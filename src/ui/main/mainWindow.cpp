@@ -106,6 +106,7 @@ mainWindow::mainWindow(Preferences& preferences, raceObject& race)
     makePages();
     makeNonVisualControls();
     connectPages();
+    connectClubEvents();
 
     runOpenHandlers();
     for (int number = 0; number < PagePanel1()->pageCount(); ++number) {

@@ -266,6 +266,9 @@ private:
     void makePages();
     void makeNonVisualControls();
     void connectPages();
+    // Club events: the manager bound to the database and handed to the club-event page; its
+    // notices forwarded to the event editor and the event tree.
+    void connectClubEvents();
     /// Dresses the window from the live theme: the picture fields, the navigation strip and the
     /// start page's pictures.
     void bmTheme_themeChanged();
