@@ -27,18 +27,31 @@ bool readWhole(const QString& text, int* value)
 
 } // namespace
 
+eventEditControl::~eventEditControl()
+{
+    // The controls outlive this part of the object while the base destroys them.
+    for (QObject* watched : {m_eventsBox, m_eventsLine, m_qProfiles, m_mProfiles}) {
+        if (watched) {
+            watched->removeEventFilter(this);
+        }
+    }
+}
+
 eventEditControl::eventEditControl(QWidget* parent)
     : Container(parent)
 {
     setDesignedSize(QSize(358, 420));
     buildControls(QPoint(0, 0));
     // The stored events and profiles are read afresh when the director reaches for them.
-    PopupMenu_EM_Events()->installEventFilter(this);
-    if (QLineEdit* line = PopupMenu_EM_Events()->lineEdit()) {
-        line->installEventFilter(this);
+    m_eventsBox = PopupMenu_EM_Events();
+    m_eventsLine = PopupMenu_EM_Events()->lineEdit();
+    m_qProfiles = PopupMenu_EM_qRaceProfile();
+    m_mProfiles = PopupMenu_EM_mRaceProfile();
+    for (QObject* watched : {m_eventsBox, m_eventsLine, m_qProfiles, m_mProfiles}) {
+        if (watched) {
+            watched->installEventFilter(this);
+        }
     }
-    PopupMenu_EM_qRaceProfile()->installEventFilter(this);
-    PopupMenu_EM_mRaceProfile()->installEventFilter(this);
     runOpenHandlers();
 }
 
@@ -50,12 +63,12 @@ void eventEditControl::initialize(eventManager* manager)
 
 bool eventEditControl::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonPress &&
-        (watched == PopupMenu_EM_Events() || watched == PopupMenu_EM_Events()->lineEdit())) {
+    // Only compares pointers: the filter also sees the events of controls being destroyed.
+    if (event->type() == QEvent::MouseButtonPress && (watched == m_eventsBox || watched == m_eventsLine)) {
         refillEvents();
-    } else if (event->type() == QEvent::Enter && watched == PopupMenu_EM_qRaceProfile()) {
+    } else if (event->type() == QEvent::Enter && watched == m_qProfiles) {
         refillProfiles(*PopupMenu_EM_qRaceProfile());
-    } else if (event->type() == QEvent::Enter && watched == PopupMenu_EM_mRaceProfile()) {
+    } else if (event->type() == QEvent::Enter && watched == m_mProfiles) {
         refillProfiles(*PopupMenu_EM_mRaceProfile());
     }
     return Container::eventFilter(watched, event);

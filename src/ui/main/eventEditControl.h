@@ -15,6 +15,7 @@ class eventEditControl : public Container
 
 public:
     explicit eventEditControl(QWidget* parent = nullptr);
+    ~eventEditControl() override;
 
     /// Keeps the manager (not owned; it outlives the window's pages) and lists its events and
     /// race profiles.
@@ -51,6 +52,11 @@ private:
 
     /// True while the editor rewrites rows, so the change handlers store and load nothing.
     bool m_refilling = false;
+    // The controls whose events the filter watches, compared by address only.
+    QObject* m_eventsBox = nullptr;
+    QObject* m_eventsLine = nullptr;
+    QObject* m_qProfiles = nullptr;
+    QObject* m_mProfiles = nullptr;
 
 #define BRENMOOR_CONTROLS "ui/main/eventEditControl.def"
 #include "ui/widgets/ControlDeclarations.inc"
