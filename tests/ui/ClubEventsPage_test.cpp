@@ -1,10 +1,16 @@
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 
 #include "WindowFixture.h"
 #include "events/eventManager.h"
 #include "race/raceObject.h"
 #include "themes/theme.h"
 #include "ui/main/ClubEventsPage.h"
+#include "ui/main/selectRacersWindow.h"
 
 class ClubEventsPageTest : public WindowFixture
 {
@@ -40,4 +46,297 @@ TEST_F(ClubEventsPageTest, TheTreeGrowsWithTheWindowAndTheEditorStays)
     saveShot(w, "club-events-page.png");
     w.PagePanel1()->setValue(mainWindow::kStartPage);
     w.hide();
+}
+
+namespace {
+
+/// Runs `step` on the next modal window once it shows (a prompt or a picker), so the test can
+/// answer it with real input while the action that opened it waits.
+void whenModalShows(std::function<void(QWidget&)> step)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, step] {
+        if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible()) {
+            poll->stop();
+            poll->deleteLater();
+            step(*modal);
+        }
+    });
+    poll->start(20);
+}
+
+void clickRow(QTreeWidget& list, QTreeWidgetItem* row, Qt::KeyboardModifiers keys = {})
+{
+    list.scrollToItem(row);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, keys, list.visualItemRect(row).center());
+}
+
+QTreeWidgetItem* childNamed(QTreeWidgetItem* parent, const QString& text)
+{
+    for (int i = 0; i < parent->childCount(); ++i) {
+        if (parent->child(i)->text(0) == text) {
+            return parent->child(i);
+        }
+    }
+    return nullptr;
+}
+
+QStringList childTexts(QTreeWidgetItem* parent)
+{
+    QStringList texts;
+    for (int i = 0; parent && i < parent->childCount(); ++i) {
+        texts.append(parent->child(i)->text(0));
+    }
+    return texts;
+}
+
+/// Picks the racers of these names in the picker with control-clicks and presses OK.
+void pickRacers(const QStringList& names)
+{
+    whenModalShows([names](QWidget& modal) {
+        auto* list = modal.findChild<Listbox*>(QStringLiteral("RacerListBox"));
+        for (int row = 0; list && row < list->rowCount(); ++row) {
+            if (names.contains(list->cell(row, 1))) {
+                clickRow(*list, list->topLevelItem(row), Qt::ControlModifier);
+            }
+        }
+        QTest::mouseClick(modal.findChild<QWidget*>(QStringLiteral("PushButton_OK")), Qt::LeftButton);
+    });
+}
+
+int countRows(const QString& sql)
+{
+    auto rs = G_Database->sqlSelect(sql);
+    return rs && !rs->eof() ? rs->idxField(0).integerValue() : -1;
+}
+
+} // namespace
+
+TEST_F(ClubEventsPageTest, ADirectorBuildsAnEventReloadsItAfterARestartAndDeletesIt)
+{
+    for (const char* racer : {"Ann Quill", "Bo Reyes", "Cy Tann"}) {
+        G_Database->sqlExecute(QStringLiteral("INSERT INTO racer_table (name, uid, enabled, hidden) VALUES (?,?,1,0);"),
+                               {QString::fromLatin1(racer), QString::fromLatin1(racer).left(2)});
+    }
+    G_Database->sqlExecute(QStringLiteral("INSERT INTO racer_table (name, uid, enabled, hidden) VALUES ('Hidden',"
+                                          "'H',1,1);"));
+    G_Database->commit();
+
+    mainWindow* w = &window();
+    w->PagePanel1()->setValue(mainWindow::kClubEventsPage);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    ClubEventsPage* page = w->clubEventsPage();
+    eventEditControl* editor = page->eventEditControl1();
+    eventControlTree* tree = page->emControlTree1();
+    EXPECT_TRUE(page->buildProblems().isEmpty() && editor->buildProblems().isEmpty() && tree->buildProblems().isEmpty())
+        << editor->buildProblems().join("; ").toStdString() << tree->buildProblems().join("; ").toStdString();
+    EXPECT_FALSE(tree->PushButton1()->isEnabled()) << "no class before an event is current";
+
+    // Create: the new event becomes the current one.
+    QLineEdit* name = editor->PopupMenu_EM_Events()->lineEdit();
+    QTest::mouseClick(name, Qt::LeftButton);
+    QTest::keyClicks(name, "Club Night's Cup");
+    QTest::mouseClick(editor->PushButton_EM_CreateEvent(), Qt::LeftButton);
+    eventManager& manager = *w->bmEventManager();
+    EXPECT_EQ(manager.name, "Club Night's Cup");
+    EXPECT_GT(manager.eventID, 0);
+    EXPECT_EQ(editor->PopupMenu_EM_Events()->findText("Club Night's Cup"), 0);
+
+    // Two qualifier rounds per class, saved at once.
+    QTest::mouseClick(editor->BevelButton_EM_qRoundsAdd(), Qt::LeftButton);
+    EXPECT_EQ(editor->EditField_EM_qRounds()->text(), "2");
+    EXPECT_EQ(manager.qRounds, 2);
+    editor->EditField_EM_mBumpUps()->selectAll();
+    QTest::keyClick(editor->EditField_EM_mBumpUps(), Qt::Key_Backspace);
+    EXPECT_EQ(editor->EditField_EM_mBumpUps()->text(), "0") << "an emptied bump-ups field reads 0";
+
+    // A class through the prompt: it shows at once, with its two rounds.
+    ASSERT_TRUE(tree->PushButton1()->isEnabled());
+    EXPECT_EQ(tree->PushButton1()->text(), "Add Class");
+    EXPECT_FALSE(tree->PushButton2()->isEnabled()) << "deleting a class does nothing yet";
+    whenModalShows([](QWidget& modal) {
+        QTest::keyClicks(modal.findChild<QLineEdit*>(), "Stock");
+        QTest::mouseClick(modal.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QTest::mouseClick(tree->PushButton1(), Qt::LeftButton);
+    Listbox& list = *tree->emListbox();
+    ASSERT_EQ(list.topLevelItemCount(), 1);
+    QTreeWidgetItem* stock = list.topLevelItem(0);
+    EXPECT_EQ(stock->text(0), "Stock");
+
+    // Opened with a double-click, closed with another, opened with the arrow key.
+    clickRow(list, stock);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(stock).center());
+    EXPECT_TRUE(stock->isExpanded());
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(stock).center());
+    EXPECT_FALSE(stock->isExpanded());
+    EXPECT_EQ(stock->childCount(), 0) << "a closed folder forgets its children";
+    clickRow(list, stock);
+    QTest::keyClick(&list, Qt::Key_Right);
+    EXPECT_EQ(childTexts(stock), QStringList({"Registered Racers", "Heats", "Mains"}));
+    QTreeWidgetItem* heats = childNamed(stock, "Heats");
+    clickRow(list, heats);
+    EXPECT_EQ(tree->PushButton1()->text(), "Add Round");
+    QTest::mouseClick(tree->PushButton1(), Qt::LeftButton);
+    ASSERT_TRUE(heats->isExpanded());
+    EXPECT_EQ(heats->childCount(), 3) << "the two rounds of the class and the one added";
+
+    // A heat under round 1 and two racers in it.
+    QTreeWidgetItem* round1 = heats->child(0);
+    clickRow(list, round1);
+    EXPECT_EQ(tree->PushButton2()->text(), "Add Heat");
+    EXPECT_FALSE(tree->PushButton1()->isEnabled()) << "sorting heats does nothing yet";
+    QTest::mouseClick(tree->PushButton2(), Qt::LeftButton);
+    ASSERT_EQ(round1->childCount(), 1);
+    QTreeWidgetItem* heat = round1->child(0);
+    clickRow(list, heat);
+    EXPECT_EQ(tree->PushButton1()->text(), "Add Racer");
+    pickRacers({"Ann Quill", "Cy Tann"});
+    QTest::mouseClick(tree->PushButton1(), Qt::LeftButton);
+    heat->setExpanded(true);
+    EXPECT_EQ(childTexts(heat), QStringList({"Ann Quill", "Cy Tann"}));
+
+    // A main with one racer, and a racer registered for the class.
+    QTreeWidgetItem* mains = childNamed(stock, "Mains");
+    clickRow(list, mains);
+    EXPECT_EQ(tree->PushButton2()->text(), "Add Main");
+    QTest::mouseClick(tree->PushButton2(), Qt::LeftButton);
+    ASSERT_EQ(childTexts(mains), QStringList({"A Main"}));
+    clickRow(list, mains->child(0));
+    pickRacers({"Bo Reyes"});
+    QTest::mouseClick(tree->PushButton2(), Qt::LeftButton);
+    mains->child(0)->setExpanded(true);
+    EXPECT_EQ(childTexts(mains->child(0)), QStringList({"Bo Reyes"}));
+    QTreeWidgetItem* registered = childNamed(stock, "Registered Racers");
+    clickRow(list, registered);
+    pickRacers({"Bo Reyes"});
+    QTest::mouseClick(tree->PushButton1(), Qt::LeftButton);
+    registered->setExpanded(true);
+    EXPECT_EQ(childTexts(registered), QStringList({"Bo Reyes"}));
+    saveShot(*w, "club-events-tree.png");
+
+    // A restart: a new window reads it all back from the database file.
+    const int eventId = manager.eventID;
+    delete w;
+    w = &window();
+    w->PagePanel1()->setValue(mainWindow::kClubEventsPage);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    editor = w->clubEventsPage()->eventEditControl1();
+    tree = w->clubEventsPage()->emControlTree1();
+    name = editor->PopupMenu_EM_Events()->lineEdit();
+    QTest::mouseClick(name, Qt::LeftButton);
+    QTest::keyClicks(name, "Club Night's Cup");
+    EXPECT_EQ(w->bmEventManager()->eventID, eventId);
+    EXPECT_EQ(editor->EditField_EM_qRounds()->text(), "2");
+    Listbox& again = *tree->emListbox();
+    ASSERT_EQ(again.topLevelItemCount(), 1);
+    again.topLevelItem(0)->setExpanded(true);
+    QTreeWidgetItem* heatsAgain = childNamed(again.topLevelItem(0), "Heats");
+    heatsAgain->setExpanded(true);
+    EXPECT_EQ(heatsAgain->childCount(), 3);
+    heatsAgain->child(0)->setExpanded(true);
+    heatsAgain->child(0)->child(0)->setExpanded(true);
+    EXPECT_EQ(childTexts(heatsAgain->child(0)->child(0)), QStringList({"Ann Quill", "Cy Tann"}));
+    heatsAgain->child(1)->setExpanded(true);
+    EXPECT_EQ(heatsAgain->child(1)->childCount(), 0) << "the heat belongs to round 1 alone";
+
+    // Delete: the event, its items and its racers go; the tree empties.
+    s_program->notes.notices.clear();
+    QTest::mouseClick(editor->PushButton_EM_DeleteEvent(), Qt::LeftButton);
+    EXPECT_TRUE(s_program->notes.notices.isEmpty()) << s_program->notes.notices.join("; ").toStdString();
+    EXPECT_EQ(editor->PopupMenu_EM_Events()->count(), 0);
+    EXPECT_EQ(again.topLevelItemCount(), 0);
+    EXPECT_EQ(w->bmEventManager()->eventID, 0);
+    EXPECT_FALSE(tree->PushButton1()->isEnabled());
+    EXPECT_EQ(countRows(QStringLiteral("SELECT COUNT(*) FROM event_table")), 0);
+    EXPECT_EQ(countRows(QStringLiteral("SELECT COUNT(*) FROM event_items")), 0);
+
+    w->PagePanel1()->setValue(mainWindow::kStartPage);
+    w->hide();
+}
+
+TEST_F(ClubEventsPageTest, TheEditorReportsWhatFailsAndCorrectsItsFields)
+{
+    mainWindow& w = window();
+    eventEditControl& editor = *w.clubEventsPage()->eventEditControl1();
+    s_program->notes.notices.clear();
+
+    // A name the list still shows but the store no longer has.
+    editor.PopupMenu_EM_Events()->addItem("Ghost Event");
+    editor.PopupMenu_EM_Events()->setCurrentIndex(editor.PopupMenu_EM_Events()->count() - 1);
+    EXPECT_EQ(s_program->notes.notices, QStringList({"Error loading Event"}));
+
+    s_program->notes.notices.clear();
+    editor.PopupMenu_EM_Events()->setEditText("   ");
+    QTest::mouseClick(editor.PushButton_EM_CreateEvent(), Qt::LeftButton);
+    QTest::mouseClick(editor.PushButton_EM_DeleteEvent(), Qt::LeftButton);
+    EXPECT_EQ(s_program->notes.notices, QStringList({"Error creating event", "Error deleting event"}));
+
+    // Field rules, before any event is loaded: the value reaches the manager, the save fails.
+    struct Case
+    {
+        TextField* field;
+        QString typed;
+        QString shown;
+        int stored;
+        const int* value;
+    };
+    eventManager& m = *w.bmEventManager();
+    const Case cases[] = {
+        {editor.EditField_EM_qRounds(), "0", "1", 1, &m.qRounds},
+        {editor.EditField_EM_qRounds(), "", "", 1, &m.qRounds},
+        {editor.EditField_EM_qNumOfDrivers(), "12", "12", 12, &m.qNumOfDrivers},
+        {editor.EditField_EM_mBumpUps(), "0", "0", 0, &m.mBumpUps},
+        {editor.EditField_EM_mBumpUps(), "", "0", 0, &m.mBumpUps},
+    };
+    for (const Case& c : cases) {
+        c.field->setFocus();
+        c.field->selectAll();
+        if (c.typed.isEmpty()) {
+            QTest::keyClick(c.field, Qt::Key_Backspace);
+        } else {
+            QTest::keyClicks(c.field, c.typed);
+        }
+        EXPECT_EQ(c.field->text(), c.shown) << c.field->objectName().toStdString() << " " << c.typed.toStdString();
+        EXPECT_EQ(*c.value, c.stored) << c.field->objectName().toStdString() << " " << c.typed.toStdString();
+    }
+    editor.EditField_EM_qRounds()->setText("00");
+    EXPECT_EQ(m.qRounds, 0) << "a number other than the text 0 is stored as it reads";
+    EXPECT_TRUE(s_program->notes.notices.contains("Failed to save Event setting"));
+    editor.EditField_EM_qRounds()->setText("1");
+    QTest::mouseClick(editor.BevelButton_EM_qRoundsSubtract(), Qt::LeftButton);
+    EXPECT_EQ(editor.EditField_EM_qRounds()->text(), "1") << "minus stops at 1";
+}
+
+TEST_F(ClubEventsPageTest, ThePickerReturnsOnlyWhatOkConfirms)
+{
+    G_Database->sqlExecute(QStringLiteral("INSERT INTO racer_table (name, uid, enabled, hidden, color) VALUES "
+                                          "('Dee Ortiz','D',0,0,'184,184,184');"));
+    G_Database->commit();
+    {
+        selectRacersWindow picker;
+        whenModalShows([](QWidget& modal) {
+            auto* list = modal.findChild<Listbox*>(QStringLiteral("RacerListBox"));
+            clickRow(*list, list->topLevelItem(0));
+            QTest::mouseClick(modal.findChild<QWidget*>(QStringLiteral("PushButton_Cancel")), Qt::LeftButton);
+        });
+        EXPECT_TRUE(picker.promptSelect(G_Database, G_Preferences).isEmpty()) << "Cancel returns nothing";
+    }
+    selectRacersWindow picker;
+    pickRacers({"Dee Ortiz"});
+    const EventItemList chosen = picker.promptSelect(G_Database, G_Preferences);
+    ASSERT_EQ(chosen.size(), 1) << "a racer not enabled can be picked";
+    EXPECT_EQ(chosen[0].second, "Dee Ortiz");
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    picker.resize(1000, 600);
+    QApplication::processEvents();
+    EXPECT_EQ(picker.selectRacersControl1()->geometry(), QRect(20, 14, 960, 534));
+    EXPECT_EQ(picker.PushButton_OK()->pos(), QPoint(20, 560));
+    EXPECT_EQ(picker.PushButton_Cancel()->pos(), QPoint(892, 560));
+    picker.resize(selectRacersWindow::kSize);
+    saveShot(picker, "racer-picker.png");
+    picker.close();
 }

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -5,6 +6,7 @@
 #include "race/raceObject.h"
 #include "themes/theme.h"
 #include "ui/main/RaceConfigPage.h"
+#include "ui/main/manageRaceProfiles.h"
 
 class RaceConfigPageTest : public WindowFixture
 {
@@ -52,6 +54,8 @@ TEST_F(RaceConfigPageTest, StepButtonsRewriteTheirOwnFieldWithNoBound)
     };
     for (const Case& c : cases) {
         c.field->setText(c.before);
+        // The race type decides which rows are enabled; a step works alike in each.
+        c.button->setEnabled(true);
         int changes = 0;
         c.field->onTextChange = [&] { ++changes; };
         QTest::mouseClick(c.button, Qt::LeftButton);
@@ -127,8 +131,122 @@ TEST_F(RaceConfigPageTest, NumberFieldsTakeWhatTheirMasksAllow)
         {page->minLapTimeField(), "1234.56"},
     };
     for (const auto& [field, expected] : fields) {
+        // The mask alone: the page's rules and enabled states are tested on the window.
+        field->onTextChange = nullptr;
+        field->setEnabled(true);
         field->clear();
         QTest::keyClicks(field, "1x2-3 4.5,6789");
         EXPECT_EQ(field->text(), expected) << field->objectName().toStdString();
     }
+}
+
+namespace {
+
+manageRaceProfiles* openDialog()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<manageRaceProfiles*>(top); dialog && dialog->isVisible()) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(RaceConfigPageTest, EveryControlWritesTheRaceAndThePreferencesAtOnce)
+{
+    mainWindow& w = window();
+    RaceConfigPage& page = *w.raceConfigPage();
+    raceObject& race = s_program->race;
+    Preferences& prefs = *G_Preferences;
+    w.PagePanel1()->setValue(mainWindow::kRaceConfigPage);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(page.settings().isOpen()) << "the page opens with the window";
+
+    // Race type by keys: a lap race takes laps, not a time limit.
+    page.raceTypePopUpBox()->setFocus();
+    QTest::keyClick(page.raceTypePopUpBox(), Qt::Key_Home);
+    QTest::keyClick(page.raceTypePopUpBox(), Qt::Key_Down);
+    EXPECT_EQ(race.RaceType, "Lap");
+    EXPECT_EQ(prefs.readS("raceType"), "Lap");
+    EXPECT_TRUE(page.lapsField()->isEnabled());
+    EXPECT_FALSE(page.timeLimitField()->isEnabled());
+    EXPECT_FALSE(page.addToTimeLimitButton()->isEnabled());
+    page.lapsField()->selectAll();
+    QTest::keyClick(page.lapsField(), Qt::Key_0);
+    EXPECT_EQ(page.lapsField()->text(), "1") << "the field rule replaces 0";
+    EXPECT_EQ(race.numLaps, 1);
+    QTest::keyClick(page.raceTypePopUpBox(), Qt::Key_Up);
+    EXPECT_EQ(race.RaceType, "Timed");
+    EXPECT_FALSE(page.lapsField()->isEnabled());
+    EXPECT_TRUE(page.timeLimitField()->isEnabled());
+
+    // Minutes on the page and in the preferences, seconds in the race.
+    page.timeLimitField()->selectAll();
+    QTest::keyClicks(page.timeLimitField(), "5");
+    EXPECT_DOUBLE_EQ(race.timeLimit, 300.0);
+    EXPECT_DOUBLE_EQ(prefs.readD("timeLimit"), 5.0);
+    QTest::mouseClick(page.addToTimeLimitButton(), Qt::LeftButton);
+    EXPECT_EQ(page.timeLimitField()->text(), "6");
+    EXPECT_DOUBLE_EQ(race.timeLimit, 360.0);
+    QTest::mouseClick(page.CheckBox_RC_EndingHorn(), Qt::LeftButton);
+    EXPECT_EQ(race.endinghorn, page.CheckBox_RC_EndingHorn()->isChecked());
+    EXPECT_EQ(prefs.readB("endinghorn"), race.endinghorn);
+
+    // A new profile through the dialog: a quote is not a name character.
+    const int rowsBefore = page.PopupMenu_RC_profile()->count();
+    QTest::mouseClick(page.PushButton_RC_Create(), Qt::LeftButton);
+    manageRaceProfiles* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClicks(dialog->EditField_Name(), "Club's Six");
+    EXPECT_EQ(dialog->EditField_Name()->text(), "Clubs Six");
+    QTest::mouseClick(dialog->PushButton_OK(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(openDialog(), nullptr) << "OK with a new name closes the dialog";
+    EXPECT_EQ(page.PopupMenu_RC_profile()->count(), rowsBefore + 1);
+    EXPECT_EQ(page.PopupMenu_RC_profile()->currentText(), "Clubs Six");
+    EXPECT_EQ(prefs.readS("raceProfile"), "Clubs Six");
+
+    // The same name again: the message, and the dialog stays.
+    s_program->notes.notices.clear();
+    QTest::mouseClick(page.PushButton_RC_Create(), Qt::LeftButton);
+    dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClicks(dialog->EditField_Name(), "Clubs Six");
+    QTest::mouseClick(dialog->PushButton_OK(), Qt::LeftButton);
+    EXPECT_EQ(s_program->notes.notices, QStringList({"Error creating event, try a different name"}));
+    QTest::mouseClick(dialog->PushButton_Cancel(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(openDialog(), nullptr);
+
+    // Save stores the page's settings; loading puts minutes x 60 into the race even when the
+    // field already shows that number.
+    QSignalSpy notice(&page, &RaceConfigPage::noticeRequested);
+    QTest::mouseClick(page.PushButton_RC_Save(), Qt::LeftButton);
+    ASSERT_EQ(notice.size(), 1);
+    EXPECT_EQ(notice[0][0].toString(), "Saved");
+    page.PopupMenu_RC_profile()->setFocus();
+    QTest::keyClick(page.PopupMenu_RC_profile(), Qt::Key_Home);
+    EXPECT_EQ(prefs.readS("raceProfile"), "none");
+    race.timeLimit = 6.0; // as a bare profile load leaves it
+    QTest::keyClick(page.PopupMenu_RC_profile(), Qt::Key_End);
+    EXPECT_EQ(page.PopupMenu_RC_profile()->currentText(), "Clubs Six");
+    EXPECT_EQ(page.timeLimitField()->text(), "6");
+    EXPECT_DOUBLE_EQ(race.timeLimit, 360.0);
+    saveShot(w, "race-config-profiles.png");
+
+    // Delete: the row goes and the empty row is chosen.
+    QTest::mouseClick(page.PushButton_RC_Delete(), Qt::LeftButton);
+    EXPECT_EQ(page.PopupMenu_RC_profile()->count(), rowsBefore);
+    EXPECT_EQ(page.PopupMenu_RC_profile()->listIndex(), 0);
+    EXPECT_EQ(prefs.readS("raceProfile"), "none");
+    auto rs = G_Database->sqlSelect(QStringLiteral("SELECT COUNT(*) FROM raceprofile_table WHERE name = ?"),
+                                    {QStringLiteral("Clubs Six")});
+    ASSERT_TRUE(rs && !rs->eof());
+    EXPECT_EQ(rs->idxField(0).integerValue(), 0);
+
+    w.PagePanel1()->setValue(mainWindow::kStartPage);
+    w.hide();
 }

@@ -16,4 +16,8 @@ void ClubEventsPage::eventEditControl1_Open(eventEditControl* control)
 void ClubEventsPage::emControlTree1_Open(eventControlTree* control)
 {
     control->initialize(m_eventManager);
+    if (!m_treeFollowsEditor) {
+        m_treeFollowsEditor = true;
+        connect(eventEditControl1(), &eventEditControl::currentEventClosed, control, &eventControlTree::clearEvent);
+    }
 }

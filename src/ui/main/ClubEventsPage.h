@@ -24,6 +24,7 @@ public:
 
 private:
     eventManager* m_eventManager = nullptr;
+    bool m_treeFollowsEditor = false;
 
 #define BRENMOOR_CONTROLS "ui/main/ClubEventsPage.def"
 #include "ui/widgets/ControlDeclarations.inc"

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QResizeEvent>
+#include <QSignalBlocker>
 #include <cmath>
 
 #include "core/AllowedTextFilter.h"
@@ -10,6 +11,9 @@
 #include "race/raceObject.h"
 #include "themes/ThemePictures.h"
 #include "themes/theme.h"
+#include "texts/Translations.h"
+#include "ui/main/manageRaceProfiles.h"
+#include "ui/widgets/ControlBuilder.h"
 
 #define BRENMOOR_CONTROLS "ui/main/RaceConfigPage.def"
 #define BRENMOOR_CONTROL_OWNER RaceConfigPage
@@ -45,7 +49,120 @@ void stepDecimal(TextField& field, int step)
 
 RaceConfigPage::RaceConfigPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent)
     : WindowPage(race, preferences, liveTheme, parent)
+    , m_settings(race, preferences)
 {}
+
+void RaceConfigPage::openSettings()
+{
+    applyView(m_settings.open());
+}
+
+TextField* RaceConfigPage::numberField(RaceNumberField field) const
+{
+    switch (field) {
+    case RaceNumberField::Laps:
+        return lapsField();
+    case RaceNumberField::TimeLimit:
+        return timeLimitField();
+    case RaceNumberField::MinLapTime:
+        return minLapTimeField();
+    case RaceNumberField::CountDown:
+        return countDownTimeField();
+    case RaceNumberField::EndCountDown:
+        return endingCountDownTimeField1();
+    case RaceNumberField::TimeOut:
+        return timeOutField();
+    case RaceNumberField::Count:
+        break;
+    }
+    return nullptr;
+}
+
+namespace {
+
+void showRow(PopupMenu* menu, int row)
+{
+    if (menu && menu->listIndex() != row) {
+        const QSignalBlocker blocker(menu);
+        menu->setListIndex(row);
+    }
+}
+
+void showTicked(CheckBox* box, bool ticked)
+{
+    if (box && box->isChecked() != ticked) {
+        const QSignalBlocker blocker(box);
+        box->setChecked(ticked);
+    }
+}
+
+void showText(TextField* field, const QString& text, int cursor)
+{
+    if (!field) {
+        return;
+    }
+    const QSignalBlocker blocker(field);
+    if (field->text() != text) {
+        field->setText(text);
+    }
+    if (cursor >= 0) {
+        field->setCursorPosition(cursor);
+    }
+}
+
+} // namespace
+
+void RaceConfigPage::applyView(const RaceConfigView& view)
+{
+    showRow(raceTypePopUpBox(), view.raceTypeRow);
+    showRow(roundTypePopUpMenu(), view.roundTypeRow);
+    showRow(LapIndicationPopUpMenu(), view.lapIndicationRow);
+    showRow(Popupmenu_RC_RankMethod(), view.rankMethodRow);
+    showRow(Popupmenu_RC_RankChangeAnnounce(), view.rankChangeRow);
+    showRow(Popupmenu_RC_BestLapAnnounce(), view.bestLapRow);
+    showRow(Popupmenu_RC_CountdownType(), view.countdownTypeRow);
+    showRow(PopupMenu_GC_RankAnnoucementTiming(), view.rankIntervalRow);
+    for (int i = 0; i < RaceConfigView::kFields; ++i) {
+        showText(numberField(RaceNumberField(i)), view.fieldTexts[size_t(i)], view.fieldCursor[size_t(i)]);
+    }
+    showText(eventNameField(), view.eventNameText, -1);
+    showTicked(checkBox_RC_AutoName(), view.autoName);
+    showTicked(CheckBox_RC_EndingHorn(), view.endingHorn);
+    showTicked(CheckBox_GC_AnnouceRanks(), view.announceRanks);
+    for (int group = 0; group < RaceConfigView::kGroups; ++group) {
+        for (const QString& name : RaceSettings::groupControls(RaceConfigGroup(group))) {
+            if (QWidget* control = controlByName(name)) {
+                control->setEnabled(view.enabled[size_t(group)]);
+            }
+        }
+    }
+    if (PopupMenu* profiles = PopupMenu_RC_profile()) {
+        const QSignalBlocker blocker(profiles);
+        QStringList shown;
+        for (int row = 0; row < profiles->count(); ++row) {
+            shown.append(profiles->itemText(row));
+        }
+        if (shown != view.profileRows) {
+            profiles->clear();
+            profiles->addItems(view.profileRows);
+        }
+        profiles->setListIndex(view.profileRow);
+    }
+}
+
+void RaceConfigPage::fieldChanged(RaceNumberField field, TextField* control)
+{
+    applyView(m_settings.fieldTextChanged(field, control->text()));
+}
+
+RaceSettings::CreateResult RaceConfigPage::createProfile(const QString& name)
+{
+    const RaceSettings::CreateResult result = m_settings.createProfile(name);
+    if (result == RaceSettings::CreateResult::Created) {
+        applyView(m_settings.view());
+    }
+    return result;
+}
 
 void RaceConfigPage::resizeEvent(QResizeEvent* event)
 {
@@ -62,7 +179,7 @@ void RaceConfigPage::eventNameField_Open(TextField*) {}
 
 void RaceConfigPage::eventNameField_TextChange(TextField* control)
 {
-    m_race.eventName = control->text();
+    applyView(m_settings.eventNameChanged(control->text()));
 }
 
 bool RaceConfigPage::eventNameField_KeyDown(TextField*, const QString& key)
@@ -132,42 +249,92 @@ void RaceConfigPage::removeFromTimeOutButton_Action(BevelButton*)
     stepWhole(*timeOutField(), -1);
 }
 
-// The race settings: what a choice or a field stores in the race object and the preferences,
-// and which rows a race type enables, belong to race configuration.
+// The race settings: each change goes to the settings, which say what the page shows then.
 
-void RaceConfigPage::raceTypePopUpBox_Change(PopupMenu*) {}
+void RaceConfigPage::raceTypePopUpBox_Change(PopupMenu* control)
+{
+    applyView(m_settings.raceTypeChanged(control->listIndex()));
+}
 
-void RaceConfigPage::roundTypePopUpMenu_Change(PopupMenu*) {}
+void RaceConfigPage::roundTypePopUpMenu_Change(PopupMenu* control)
+{
+    applyView(m_settings.roundTypeChanged(control->listIndex()));
+}
 
-void RaceConfigPage::lapsField_TextChange(TextField*) {}
+void RaceConfigPage::lapsField_TextChange(TextField* control)
+{
+    fieldChanged(RaceNumberField::Laps, control);
+}
 
-void RaceConfigPage::timeLimitField_TextChange(TextField*) {}
+void RaceConfigPage::timeLimitField_TextChange(TextField* control)
+{
+    fieldChanged(RaceNumberField::TimeLimit, control);
+}
 
-void RaceConfigPage::minLapTimeField_TextChange(TextField*) {}
+void RaceConfigPage::minLapTimeField_TextChange(TextField* control)
+{
+    fieldChanged(RaceNumberField::MinLapTime, control);
+}
 
-void RaceConfigPage::countDownTimeField_TextChange(TextField*) {}
+void RaceConfigPage::countDownTimeField_TextChange(TextField* control)
+{
+    fieldChanged(RaceNumberField::CountDown, control);
+}
 
-void RaceConfigPage::endingCountDownTimeField1_TextChange(TextField*) {}
+void RaceConfigPage::endingCountDownTimeField1_TextChange(TextField* control)
+{
+    fieldChanged(RaceNumberField::EndCountDown, control);
+}
 
-void RaceConfigPage::timeOutField_TextChange(TextField*) {}
+void RaceConfigPage::timeOutField_TextChange(TextField* control)
+{
+    fieldChanged(RaceNumberField::TimeOut, control);
+}
 
-void RaceConfigPage::checkBox_RC_AutoName_Action(CheckBox*) {}
+void RaceConfigPage::checkBox_RC_AutoName_Action(CheckBox* control)
+{
+    applyView(m_settings.autoNameToggled(control->isChecked()));
+}
 
-void RaceConfigPage::LapIndicationPopUpMenu_Change(PopupMenu*) {}
+void RaceConfigPage::LapIndicationPopUpMenu_Change(PopupMenu* control)
+{
+    applyView(m_settings.lapIndicationChanged(control->listIndex()));
+}
 
-void RaceConfigPage::CheckBox_GC_AnnouceRanks_Action(CheckBox*) {}
+void RaceConfigPage::CheckBox_GC_AnnouceRanks_Action(CheckBox* control)
+{
+    applyView(m_settings.announceRanksToggled(control->isChecked()));
+}
 
-void RaceConfigPage::PopupMenu_GC_RankAnnoucementTiming_Change(PopupMenu*) {}
+void RaceConfigPage::PopupMenu_GC_RankAnnoucementTiming_Change(PopupMenu* control)
+{
+    applyView(m_settings.rankIntervalChanged(control->listIndex()));
+}
 
-void RaceConfigPage::Popupmenu_RC_RankMethod_Change(PopupMenu*) {}
+void RaceConfigPage::Popupmenu_RC_RankMethod_Change(PopupMenu* control)
+{
+    applyView(m_settings.rankMethodChanged(control->listIndex()));
+}
 
-void RaceConfigPage::CheckBox_RC_EndingHorn_Action(CheckBox*) {}
+void RaceConfigPage::CheckBox_RC_EndingHorn_Action(CheckBox* control)
+{
+    applyView(m_settings.endingHornToggled(control->isChecked()));
+}
 
-void RaceConfigPage::Popupmenu_RC_RankChangeAnnounce_Change(PopupMenu*) {}
+void RaceConfigPage::Popupmenu_RC_RankChangeAnnounce_Change(PopupMenu* control)
+{
+    applyView(m_settings.rankChangeAnnounceChanged(control->listIndex()));
+}
 
-void RaceConfigPage::Popupmenu_RC_CountdownType_Change(PopupMenu*) {}
+void RaceConfigPage::Popupmenu_RC_CountdownType_Change(PopupMenu* control)
+{
+    applyView(m_settings.countdownTypeChanged(control->listIndex()));
+}
 
-void RaceConfigPage::Popupmenu_RC_BestLapAnnounce_Change(PopupMenu*) {}
+void RaceConfigPage::Popupmenu_RC_BestLapAnnounce_Change(PopupMenu* control)
+{
+    applyView(m_settings.bestLapAnnounceChanged(control->listIndex()));
+}
 
 void RaceConfigPage::PopupMenu_GC_RankAnnoucementTiming_Open(PopupMenu* control)
 {
@@ -178,22 +345,37 @@ void RaceConfigPage::PopupMenu_GC_RankAnnoucementTiming_Open(PopupMenu* control)
     }
 }
 
-// Race profiles: listing, loading, creating, saving and deleting them belong to race
-// configuration; until then the menu holds its empty first row alone.
+// Race profiles
 
-void RaceConfigPage::PopupMenu_RC_profile_Open(PopupMenu* control)
+void RaceConfigPage::PopupMenu_RC_profile_Open(PopupMenu*)
 {
-    control->addItem(QString());
-    control->setListIndex(0);
+    // The profiles and the page are filled here, once every control exists.
+    openSettings();
 }
 
-void RaceConfigPage::PopupMenu_RC_profile_Change(PopupMenu*) {}
+void RaceConfigPage::PopupMenu_RC_profile_Change(PopupMenu* control)
+{
+    applyView(m_settings.profileChosen(control->listIndex()));
+}
 
-void RaceConfigPage::PushButton_RC_Create_Action(PushButton*) {}
+void RaceConfigPage::PushButton_RC_Create_Action(PushButton*)
+{
+    // Not modal: every press opens another dialog, and the page stays usable.
+    auto* dialog = new manageRaceProfiles(*this);
+    dialog->show();
+}
 
-void RaceConfigPage::PushButton_RC_Delete_Action(PushButton*) {}
+void RaceConfigPage::PushButton_RC_Delete_Action(PushButton*)
+{
+    applyView(m_settings.deleteProfile());
+}
 
-void RaceConfigPage::PushButton_RC_Save_Action(PushButton*) {}
+void RaceConfigPage::PushButton_RC_Save_Action(PushButton*)
+{
+    if (m_settings.saveProfile() == RaceProfiles::SaveResult::Saved) {
+        emit noticeRequested(ControlBuilder::resolveText(QStringLiteral("#t_saved")), 1);
+    }
+}
 
 // Start
 

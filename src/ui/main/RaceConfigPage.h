@@ -1,5 +1,6 @@
 #pragma once
 
+#include "race/RaceSettings.h"
 #include "ui/main/WindowPage.h"
 
 class QResizeEvent;
@@ -22,14 +23,38 @@ public:
     /// The window content height from which the club logo is shown; below it the logo hides.
     static constexpr int kLogoMinimumWindowHeight = 720;
 
+    /// The settings behind the controls (race object, preferences, profiles).
+    RaceSettings& settings()
+    {
+        return m_settings;
+    }
+
+    /// Fills the page from the race object and the stored profile as the window opens; runs
+    /// from the profile pop-up's Open handler, and again when called (idempotent).
+    void openSettings();
+
+    /// Shows what the settings say, with every control's signals blocked: the view already
+    /// holds each consequence of the change, so no handler needs to run again.
+    void applyView(const RaceConfigView& view);
+
+    /// OK of a new-profile dialog; Created closes it.
+    RaceSettings::CreateResult createProfile(const QString& name);
+
 signals:
     /// The start button was clicked: start a race, or stop the running one.
     void startOrStopRaceRequested();
+    /// A profile was saved: the window shows the notice text for `seconds` seconds.
+    void noticeRequested(const QString& text, int seconds);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    TextField* numberField(RaceNumberField field) const;
+    void fieldChanged(RaceNumberField field, TextField* control);
+
+    RaceSettings m_settings;
+
 #define BRENMOOR_CONTROLS "ui/main/RaceConfigPage.def"
 #include "ui/widgets/ControlDeclarations.inc"
 };

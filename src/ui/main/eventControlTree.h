@@ -1,12 +1,26 @@
 #pragma once
 
+#include <QString>
+#include <array>
+#include <functional>
+#include <optional>
+
+#include "events/eventManager.h"
 #include "ui/widgets/Container.h"
+#include "ui/widgets/Widgets.h"
 
-class eventManager;
+class Database;
+class Preferences;
+class QTreeWidgetItem;
 
-/// The club-event tree: a container of its own controls in a 600 x 400 design (the tree list above
-/// a row of buttons) that keeps the tab key out. It works on the window's club-event manager,
-/// which it receives in initialize (from its Open handler on the club-event page).
+/// The club-event tree: the loaded event's classes, and under each class the folders
+/// "Registered Racers", "Heats" (rounds, then heats, then their racers) and "Mains" (mains,
+/// then their racers). A folder's children are fetched from the manager each time it opens.
+/// Two buttons below the list act on the selected row; their captions follow its kind.
+///
+/// Each row has five cells: the text shown, the row's kind code ("1" class ... "10" round), the
+/// item's id (a racer's id for racer entries; "5", "6", "7" for the three folders), and the
+/// kind code and id of the row it hangs under.
 class eventControlTree : public Container
 {
     Q_OBJECT
@@ -14,12 +28,58 @@ class eventControlTree : public Container
 public:
     explicit eventControlTree(QWidget* parent = nullptr);
 
-    /// Keeps the manager (not owned; it outlives the window's pages); does nothing else.
+    /// Keeps the manager (not owned; it outlives the window's pages).
     void initialize(eventManager* manager)
     {
         bmEventManager = manager;
+        setEMListBoxButtons(selectedCell(1));
     }
 
     /// The club-event manager given to initialize; null before.
     eventManager* bmEventManager = nullptr;
+
+    /// The database and preferences the racer picker reads (not owned); G_Database and
+    /// G_Preferences when not set.
+    Database* racerDatabase = nullptr;
+    Preferences* racerPreferences = nullptr;
+
+    /// Asks for a class name; nothing when cancelled. A modal prompt unless replaced.
+    std::function<std::optional<QString>(const QString& title, const QString& message)> promptInput;
+    /// Asks for racers (id, name); empty when cancelled. The modal racer picker unless replaced.
+    std::function<EventItemList()> promptRacers;
+
+    // What the manager reports, forwarded by the window.
+    void eventLoaded(const QString& name);
+    void classAdded(const QString& name, const QString& id);
+    void heatRoundAdded(const QString& name, const QString& id);
+    void heatAdded(const QString& name, const QString& id);
+    void mainAdded(const QString& name, const QString& id);
+    /// Removes every row.
+    void clearEvent();
+
+    /// The action a button runs now ("" for a hidden button), 1 to 4.
+    QString buttonAction(int button) const;
+
+    // Copies of the selected row's cells, "0" for an empty cell.
+    QString itemID = QStringLiteral("0");
+    QString itemName = QStringLiteral("0");
+    QString itemType = QStringLiteral("0");
+    QString parentID;
+    QString parentType;
+
+private:
+    void runAction(const QString& action);
+    void insertFolder(const QString& name, const QString& code, const QString& id, const QString& parentCode);
+    void setEMListBoxButtons(const QString& code);
+    void setItemInfo();
+    void updateButton(int button, bool enabled, bool visible, const QString& caption, const QString& action);
+    void fillChildren(QTreeWidgetItem* row);
+    QString selectedCell(int column) const;
+    QTreeWidgetItem* selectedRow() const;
+    EventItemList pickRacers();
+
+    std::array<QString, 4> m_actions;
+
+#define BRENMOOR_CONTROLS "ui/main/eventControlTree.def"
+#include "ui/widgets/ControlDeclarations.inc"
 };

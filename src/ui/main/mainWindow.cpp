@@ -93,6 +93,7 @@ mainWindow::mainWindow(Preferences& preferences, raceObject& race)
     connectRacers();
     connectThemeEditor();
     connectStatistics();
+    connectClubEvents();
 
     runOpenHandlers();
     for (int number = 0; number < PagePanel1()->pageCount(); ++number) {

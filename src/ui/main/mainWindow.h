@@ -338,6 +338,9 @@ private:
     void openMakeModelEditor();
     // Statistics: the statistics page's database, racer-list widths and graph look.
     void connectStatistics();
+    // Club events: the manager bound to the database and handed to the club-event page; its
+    // notices forwarded to the event editor and the event tree.
+    void connectClubEvents();
     /// Dresses the window from the live theme: the picture fields, the navigation strip and the
     /// start page's pictures.
     void bmTheme_themeChanged();

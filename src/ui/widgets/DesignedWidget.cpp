@@ -10,6 +10,15 @@ DesignedWidget::DesignedWidget(QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags)
 {}
 
+DesignedWidget::~DesignedWidget()
+{
+    // By now the owner's own members are gone, while its controls still live: a combo box
+    // losing its rows would otherwise call a handler of the half-destroyed owner.
+    for (QObject* control : findChildren<QObject*>()) {
+        control->blockSignals(true);
+    }
+}
+
 QRect DesignedWidget::designedBounds(const ControlSpec& spec)
 {
     return QRect(spec.left, spec.top, spec.width, spec.height);

@@ -29,6 +29,8 @@ public:
     static constexpr QSize kDesignedWindowSize{1024, 768};
 
     explicit DesignedWidget(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
+    /// Silences the controls first: the owner's handlers must not run while its controls die.
+    ~DesignedWidget() override;
 
     virtual std::span<const ControlSpec> controlTable() const = 0;
 

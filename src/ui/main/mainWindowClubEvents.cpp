@@ -1,0 +1,23 @@
+#include "core/Globals.h"
+#include "events/eventManager.h"
+#include "ui/main/ClubEventsPage.h"
+#include "ui/main/mainWindow.h"
+
+void mainWindow::connectClubEvents()
+{
+    eventManager& manager = *m_eventManager;
+    // The database is open before the window is made; the editor lists the events as it opens.
+    manager.initialize(G_Database);
+    m_clubEventsPage->setEventManager(&manager);
+    eventEditControl* editor = m_clubEventsPage->eventEditControl1();
+    eventControlTree* tree = m_clubEventsPage->emControlTree1();
+    connect(&manager, &eventManager::eventCreated, editor, &eventEditControl::eventCreated);
+    connect(&manager, &eventManager::eventDeleted, editor, &eventEditControl::eventDeleted);
+    // The editor shows the settings first, then the tree rebuilds.
+    connect(&manager, &eventManager::eventLoaded, editor, &eventEditControl::eventLoaded);
+    connect(&manager, &eventManager::eventLoaded, tree, &eventControlTree::eventLoaded);
+    connect(&manager, &eventManager::classAdded, tree, &eventControlTree::classAdded);
+    connect(&manager, &eventManager::heatRoundAdded, tree, &eventControlTree::heatRoundAdded);
+    connect(&manager, &eventManager::heatAdded, tree, &eventControlTree::heatAdded);
+    connect(&manager, &eventManager::mainAdded, tree, &eventControlTree::mainAdded);
+}
