@@ -28,10 +28,6 @@ public:
 
     GeneralConfigPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent = nullptr);
 
-    /// Set by the window once its open handler has filled every page; until then no change of a
-    /// control writes a preference.
-    bool windowOpened = false;
-
     /// The window heights at and above which the group boxes stand at their upper tops.
     static constexpr int kTallWindowHeight = 600;
 
