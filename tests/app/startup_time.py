@@ -12,6 +12,7 @@ Exits 1 when the filled start takes more than 0.5 s or more than 1.3 times the e
 """
 import argparse
 import os
+import resource
 import shutil
 import sqlite3
 import statistics
@@ -24,10 +25,17 @@ RACES, RACERS, LAPS_PER_RACE = 1000, 200, 300
 LIMIT_SECONDS, LIMIT_RATIO = 0.5, 1.3
 
 
+CPU = []
+
+
 def start(program, env):
+    used = resource.getrusage(resource.RUSAGE_CHILDREN)
     began = time.perf_counter()
     done = subprocess.run([program], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=60)
     elapsed = time.perf_counter() - began
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    # Processor time as well as wall time: on a busy machine the wall time mostly waits.
+    CPU.append(after.ru_utime - used.ru_utime + after.ru_stime - used.ru_stime)
     if b"main window open" not in done.stdout:
         sys.exit(f"{program} did not report an open main window (status {done.returncode})")
     return elapsed
@@ -82,9 +90,11 @@ def main():
         medians = {}
         for kind in ("empty", "filled"):
             start(programs[kind], env)  # warms the file cache, as a club's second start would be
+            CPU.clear()
             times = [start(programs[kind], env) for _ in range(args.runs)]
             medians[kind] = statistics.median(times)
-            print(f"{kind:6}: median {medians[kind]:.3f} s of {', '.join(f'{t:.3f}' for t in times)}")
+            print(f"{kind:6}: median {medians[kind]:.3f} s of {', '.join(f'{t:.3f}' for t in times)}; "
+                  f"processor time median {statistics.median(CPU):.3f} s; load {os.getloadavg()[0]:.1f}")
         ratio = medians["filled"] / medians["empty"]
         print(f"ratio filled/empty: {ratio:.2f}")
         if medians["filled"] > LIMIT_SECONDS or ratio > LIMIT_RATIO:
