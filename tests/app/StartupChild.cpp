@@ -41,8 +41,11 @@ int main(int argc, char** argv)
     {
         StartupSequence sequence(QDir(args[2]).filePath(QStringLiteral("Brenmoor Racing.lock")));
         result = sequence.run();
+        // Pop-up lists are windows too, but their combo box's window takes them along.
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            delete widget;
+            if (!widget->parentWidget()) {
+                delete widget;
+            }
         }
         delete G_Preferences;
         G_Preferences = nullptr;

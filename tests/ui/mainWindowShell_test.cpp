@@ -4,6 +4,7 @@
 #include <QVersionNumber>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTest>
 #include <optional>
 #include <stdexcept>
 
@@ -375,9 +376,11 @@ TEST_F(MainWindowShellTest, PickingTheClubLogo)
     const QString logo = pictures + QStringLiteral("/my logo.png");
     ASSERT_TRUE(solidPicture(400, 200).save(logo));
 
-    // Cancelled: nothing changes.
+    // Cancelled: nothing changes. The browse button asks for the logo.
     const QString storedBefore = prefs().readS("clubLogo");
-    w.SetClubLogo();
+    w.show();
+    w.PagePanel1()->setValue(mainWindow::kGeneralConfigPage);
+    QTest::mouseClick(w.generalConfigPage()->BevelButton_GC_Browse(), Qt::LeftButton);
     EXPECT_EQ(prefs().readS("clubLogo"), storedBefore);
     EXPECT_EQ(dialogs.titles.value(0), Translations::t_selectanimagefile());
     EXPECT_EQ(dialogs.folders.value(0), GM_PathBeside(QStringLiteral("theme")));

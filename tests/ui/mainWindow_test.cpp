@@ -269,8 +269,7 @@ TEST_F(MainWindowTest, TheSeventeenNonVisualControlsAreThereAndIdle)
     EXPECT_EQ(w.SerialLapCounters1()->commandmode, "none");
     EXPECT_EQ(w.SerialLapCounters2()->hardwareversion, "00");
     EXPECT_FALSE(w.TTSThread1()->isRunning());
-    // The sound queue starts as the window opens, when audio is on.
-    EXPECT_EQ(w.AudioThread1()->isRunning(), G_Preferences->useAudio);
+    EXPECT_FALSE(w.AudioThread1()->isRunning());
     EXPECT_EQ(w.Shell_CustomHardware()->state(), QProcess::NotRunning);
     EXPECT_NE(w.relayBoard(), nullptr);
     EXPECT_NE(w.checkUpdateSocket(), nullptr);

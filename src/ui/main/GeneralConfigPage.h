@@ -61,6 +61,8 @@ signals:
     void hardwareTypeChanged(const QString& make);
     /// A save button was pressed for an offered port: open it for its row and store it.
     void portSaveRequested(GeneralConfigPage::Port port, const QString& name);
+    /// The browse button or the logo was clicked: let the user pick the club logo.
+    void clubLogoRequested();
     /// The test button found the settings complete: send this message.
     void emailRequested(const QString& subject, const QString& body, const QString& recipient);
 

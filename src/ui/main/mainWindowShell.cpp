@@ -26,7 +26,6 @@
 #include "events/eventManager.h"
 #include "hardware/SerialLapCounters.h"
 #include "prefs/Preferences.h"
-#include "race/AudioThread.h"
 #include "race/raceObject.h"
 #include "texts/JoinedTexts.h"
 #include "texts/Translations.h"
@@ -140,6 +139,7 @@ void mainWindow::connectShell()
                             *m_clubEventsPage->eventEditControl1(),
                             *m_clubEventsPage->emControlTree1(),
                             this);
+    connect(m_generalConfigPage, &GeneralConfigPage::clubLogoRequested, this, &mainWindow::SetClubLogo);
 }
 
 // Opening
@@ -173,10 +173,8 @@ void mainWindow::Event_Open()
 
         GM_LogToSplash(QStringLiteral("Main Window Initialize TTS"));
         if (m_preferences.useAudio) {
+            // The speech queue starts with its first phrase; the sound queue with its first sound.
             robotSpeak(QStringLiteral(" "), false);
-            if (!m_audioThread->isRunning()) {
-                m_audioThread->run();
-            }
         }
 
         GM_LogToSplash(QStringLiteral("Adjusting Max Racers And Row Spacing"));
