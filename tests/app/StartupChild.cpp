@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QTextStream>
 #include <QWidget>
 
@@ -42,9 +43,13 @@ int main(int argc, char** argv)
         StartupSequence sequence(QDir(args[2]).filePath(QStringLiteral("Brenmoor Racing.lock")));
         result = sequence.run();
         // Pop-up lists are windows too, but their combo box's window takes them along.
+        QList<QPointer<QWidget>> windows;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (!widget->parentWidget()) {
-                delete widget;
+            windows.append(widget);
+        }
+        for (const QPointer<QWidget>& widget : std::as_const(windows)) {
+            if (widget && !widget->parentWidget()) {
+                delete widget.data();
             }
         }
         delete G_Preferences;
