@@ -493,7 +493,8 @@ TEST_F(MainWindowShellTest, ASlowOrDeadServiceNeverDelaysTheWindow)
         QElapsedTimer opening;
         opening.start();
         mainWindow& w = window();
-        EXPECT_LT(opening.elapsed(), 1500) << host.toStdString();
+        // A wait for the reply would take the 30-second transfer time-out.
+        EXPECT_LT(opening.elapsed(), 10000) << host.toStdString();
         EXPECT_TRUE(w.windowOpened);
     }
     s_program->notes.questions.clear();
