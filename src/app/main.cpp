@@ -1,8 +1,10 @@
 #include <QTimer>
+#include <cstdio>
 
 #include "app/App.h"
 #include "core/CrashReport.h"
 #include "core/Globals.h"
+#include "ui/main/mainWindow.h"
 
 int main(int argc, char** argv)
 {
@@ -10,6 +12,20 @@ int main(int argc, char** argv)
     // Everything the program keeps lies beside it.
     GM_SetBaseFolder(QCoreApplication::applicationDirPath());
     GM_InstallCrashHandlers();
-    QTimer::singleShot(0, &app, &App::Event_Open);
+    // BRENMOOR_QUIT_WHEN_OPEN: once the main window is open and its first events are handled,
+    // print "main window open" and end; start-up timing measures a whole start from outside.
+    const bool quitWhenOpen = qEnvironmentVariableIsSet("BRENMOOR_QUIT_WHEN_OPEN");
+    QTimer::singleShot(0, &app, [&app, quitWhenOpen] {
+        app.Event_Open();
+        if (quitWhenOpen) {
+            QTimer::singleShot(0, &app, [] {
+                if (mainWindow::openInstance() && mainWindow::openInstance()->windowOpened) {
+                    std::puts("main window open");
+                    std::fflush(stdout);
+                }
+                QCoreApplication::exit(0);
+            });
+        }
+    });
     return app.exec();
 }

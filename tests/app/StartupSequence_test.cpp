@@ -156,7 +156,16 @@ TEST_F(StartupSequenceTest, FirstStartCreatesTheDatabaseAndOpensTheMainWindow)
                            "Upgrading Database",
                            "Creating Default Theme",
                            "Filling Race Control Structure",
-                           "Initializing Main Window"}));
+                           "Initializing Main Window",
+                           "Main Window Initialized",
+                           "Setting Theme",
+                           "Create Race Screen Controls",
+                           "Main Window Set Defaults",
+                           "Main Window Initialize TTS",
+                           "Adjusting Max Racers And Row Spacing",
+                           "Divide By Zero",
+                           "Set Background",
+                           "Check for Updates"}));
     EXPECT_EQ(versionsIn(folder.filePath("BrenmoorDB")), versionRange(6, kFinalSchemaVersion));
 
     mainWindow* window = mainWindow::instance();
@@ -189,7 +198,16 @@ TEST_F(StartupSequenceTest, SecondStartRunsNoUpgradeStep)
                            "Opening Database",
                            "Upgrading Database",
                            "Filling Race Control Structure",
-                           "Initializing Main Window"}));
+                           "Initializing Main Window",
+                           "Main Window Initialized",
+                           "Setting Theme",
+                           "Create Race Screen Controls",
+                           "Main Window Set Defaults",
+                           "Main Window Initialize TTS",
+                           "Adjusting Max Racers And Row Spacing",
+                           "Divide By Zero",
+                           "Set Background",
+                           "Check for Updates"}));
     EXPECT_EQ(versionsIn(folder.filePath("BrenmoorDB")), versionRange(6, kFinalSchemaVersion));
 }
 

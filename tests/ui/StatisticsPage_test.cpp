@@ -48,6 +48,9 @@ protected:
 
 TEST_F(StatisticsPageTest, TheCanvasHandsMouseMovesToItsFigureSoHoverWidensATrace)
 {
+    // At its designed size: a first start maximizes the window.
+    window().setWindowState(Qt::WindowNoState);
+    window().resize(1024, 768);
     FigureCanvas& canvas = *window().statisticsPage()->statisticsCanvas();
     EXPECT_TRUE(canvas.hasMouseTracking());
     EXPECT_EQ(canvas.focusPolicy(), Qt::NoFocus);

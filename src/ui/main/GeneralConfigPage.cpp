@@ -127,10 +127,14 @@ bool GeneralConfigPage::EditField_GC_ClubName_KeyDown(TextField*, const QString&
 
 // Choosing the club logo belongs to the window's logo picker.
 
-void GeneralConfigPage::BevelButton_GC_Browse_Action(PushButton*) {}
+void GeneralConfigPage::BevelButton_GC_Browse_Action(PushButton*)
+{
+    emit clubLogoRequested();
+}
 
 bool GeneralConfigPage::Canvas_GC_ClubLogo_MouseDown(Canvas*, int, int)
 {
+    emit clubLogoRequested();
     return false;
 }
 

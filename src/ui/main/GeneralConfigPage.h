@@ -33,10 +33,6 @@ public:
     /// Dresses the page's own controls from a theme that has just been applied to the window.
     void applyTheme(const theme& applied);
 
-    /// Set by the window once its open handler has filled every page; until then no change of a
-    /// control writes a preference.
-    bool windowOpened = false;
-
     /// The window heights at and above which the group boxes stand at their upper tops.
     static constexpr int kTallWindowHeight = 600;
 
@@ -77,6 +73,8 @@ signals:
     void hardwareTypeChanged(const QString& make);
     /// A save button was pressed for an offered port: open it for its row and store it.
     void portSaveRequested(GeneralConfigPage::Port port, const QString& name);
+    /// The browse button or the logo was clicked: let the user pick the club logo.
+    void clubLogoRequested();
     /// The test button found the settings complete: send this message.
     void emailRequested(const QString& subject, const QString& body, const QString& recipient);
     /// A slot's colour was picked; the racer holding that slot in a running race shows it now.

@@ -37,10 +37,6 @@ public:
     /// Background of the even rows of the three lists.
     static inline const QColor kEvenRowColor = QColor(0xED, 0xF3, 0xFE);
 
-    /// Set by the window once its open handler has filled every page; until then a change of
-    /// the graph type stores nothing.
-    bool windowOpened = false;
-
     /// The graph type chosen, as its fixed English name ("Laps Versus Time", "Laps Versus Lag",
     /// "Time Per Lap" or "Rank Versus Time"), whatever the items show.
     QString graphTypeSelected() const

@@ -18,6 +18,15 @@ class WindowPage : public DesignedWidget
 public:
     WindowPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent = nullptr);
 
+    /// Set by the window as the last step of its opening and never cleared. Until then a change
+    /// of a control writes no preference, switches no device and redraws nothing, so filling the
+    /// pages while the window opens writes nothing back.
+    bool windowOpened = false;
+
+    /// Shows the stored settings in the page's controls. The window calls it once while it
+    /// opens, after the theme is applied and before windowOpened is set.
+    virtual void fillFromSettings() {}
+
 protected:
     raceObject& m_race;
     Preferences& m_preferences;

@@ -94,6 +94,7 @@ mainWindow::mainWindow(Preferences& preferences, raceObject& race)
     connectThemeEditor();
     connectStatistics();
     connectClubEvents();
+    connectShell();
 
     runOpenHandlers();
     for (int number = 0; number < PagePanel1()->pageCount(); ++number) {
@@ -224,31 +225,6 @@ QWidget* mainWindow::findControl(QStringView name, int index) const
         }
     }
     return nullptr;
-}
-
-void mainWindow::Event_Open()
-{
-    modOSXLion::SetCollectionBehavior(windowHandle(), 128);
-    // This program knows no pre-release stages: every build shows as a release.
-    const QVersionNumber number = QVersionNumber::fromString(QCoreApplication::applicationVersion());
-    version = Translations::versionNumberText(number.majorVersion(), number.minorVersion());
-    m_startPage->StaticText_BuildVersion()->setText(
-        Translations::versionLabel(number.majorVersion(), number.minorVersion(), true));
-    m_bmTheme->themeDB = G_Database;
-    setWindowTitle(m_preferences.readS(QStringLiteral("clubName")));
-    const QString themeName = m_preferences.readS(QStringLiteral("themeName"));
-    if (!themeName.isEmpty()) {
-        m_bmTheme->set(themeName);
-    }
-    m_raceScreenPage->createRaceScreenControls();
-    m_raceScreenPage->emptyRows(emptyRacerImage);
-    m_raceScreenPage->hideRows();
-    m_race.timeRemainingText = QStringLiteral("0:00");
-    rowSpacing = m_preferences.rowSpacing;
-    m_raceScreenPage->changeRacerRowSpacing(rowSpacing, m_preferences.rowSpacing < 0);
-    m_raceScreenPage->refreshTimeRemaining();
-    GM_CloseSplash();
-    windowOpened = true;
 }
 
 void mainWindow::resizeEvent(QResizeEvent* event)

@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 #include <QStringList>
+#include <QUrl>
 
 #include "race/RaceHost.h"
 #include "ui/widgets/DesignedWidget.h"
@@ -404,6 +405,52 @@ private:
     QImage m_backdrop;
     QList<quint64> m_testMailIds;
     QStringList m_failedMails;
+    // Shell: opening, filling the pages, geometry and closing, club logo, usage post and update
+    // check, documentation, club-event notices (mainWindowShell.cpp).
+public:
+    /// A new 32-bit picture of the requested size with `picture` drawn into it: stretched, or
+    /// with keepAspect fitted from the top-left corner, touching the box on one side. Never null:
+    /// a size outside 1..32767 gives 1 x 1, no picture gives a blank one of the size, and a
+    /// picture too large to allocate gives a 1 x 1 blank one.
+    static QImage scalePicture(const QImage& picture, int width, int height, bool keepAspect);
+    /// The usage form of this start, in the order it is sent.
+    QList<QPair<QString, QString>> usageForm() const;
+    /// Posts the usage form to "/bmrclients/clients/" without waiting; the reply goes to
+    /// checkUpdateSocket_PageReceived. Nothing is posted when the build names no service host.
+    void checkVersion();
+    /// The reply to the usage post: asks to open the web site when it names a newer version.
+    void checkUpdateSocket_PageReceived(int status, const QByteArray& body);
+    /// Lets the user pick the club logo: copies it into "club_logo" beside the program, shows it
+    /// and stores its name; a file that is no picture or that cannot be copied is refused.
+    void SetClubLogo();
+    /// Opens documentation/en/chunks/<page> beside the program through the URL seam.
+    void openDocs(const QString& page);
+    /// The close question as "closePrompt" says; true keeps the window open.
+    bool Event_CancelClose();
+    /// Stops a "Kyosho IC" counter's reporting on both ports and stores the window's bounds.
+    void Event_Close();
+    /// The product web site the update question opens.
+    static QUrl productWebSite();
+
+signals:
+    /// The window is closing while a race runs and the user said Yes: store the race so far.
+    /// Connected directly, so it is done when the signal returns.
+    void raceStoreRequested();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    /// Fills every page from the preferences and the race object with windowOpened false.
+    void SetDefaults();
+    void fillGeneralConfigPage();
+    void fillEditRacerParts();
+    /// Sets windowOpened on the window and every page.
+    void markOpened();
+    void restoreWindowGeometry();
+    void fitToUnscaledBackground();
+    void connectShell();
 
 #define BRENMOOR_CONTROLS "ui/main/mainWindow.def"
 #include "ui/widgets/ControlDeclarations.inc"

@@ -1,0 +1,522 @@
+// The main window's own work: opening, filling the pages from the preferences, geometry and
+// closing, picture scaling, the club logo picker, the usage post with the update check, the
+// documentation opener and the forwarding of club-event notices.
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPainter>
+#include <QPointer>
+#include <QThread>
+#include <QVersionNumber>
+#include <cmath>
+#include <exception>
+
+#include "core/CrashReport.h"
+#include "core/Database.h"
+#include "core/FileDialogs.h"
+#include "core/Globals.h"
+#include "core/Notifier.h"
+#include "core/UrlOpener.h"
+#include "core/WebService.h"
+#include "core/modOSXLion.h"
+#include "events/eventManager.h"
+#include "hardware/SerialLapCounters.h"
+#include "prefs/Preferences.h"
+#include "race/raceObject.h"
+#include "texts/JoinedTexts.h"
+#include "texts/Translations.h"
+#include "themes/theme.h"
+#include "ui/main/ClubEventNotices.h"
+#include "ui/main/ClubEventsPage.h"
+#include "ui/main/EditRacersPage.h"
+#include "ui/main/GeneralConfigPage.h"
+#include "ui/main/RaceScreenPage.h"
+#include "ui/main/StartPage.h"
+#include "ui/main/mainWindow.h"
+
+#ifndef BRENMOOR_WEB_SITE
+#define BRENMOOR_WEB_SITE "http://www.brenmoorracing.com/"
+#endif
+
+namespace {
+
+constexpr int kMaxPictureSide = 32767;
+/// Pictures above this many bytes count as too large to allocate: a window backdrop or logo
+/// never comes near it, and a request that does must not take the program's memory.
+constexpr qint64 kMaxPictureBytes = qint64(512) * 1024 * 1024;
+
+/// This program knows no pre-release stages: every build is a release.
+constexpr int kFinalStage = 3;
+
+const QString kUsagePath = QStringLiteral("/bmrclients/clients/");
+
+/// What the close-prompt rows store, whatever their translated items show.
+constexpr const char* kClosePrompts[] = {"Always", "When Racing", "Never"};
+
+/// The field switch of each row of the racer-field list, by position: the rows show translated
+/// names, so a row's text says nothing.
+constexpr const char* kRacerFieldSwitches[] = {"editRacersEmail",
+                                               "editRacersScale",
+                                               "editRacersChassis",
+                                               "editRacersClass",
+                                               "editRacersMake",
+                                               "editRacersModel",
+                                               "editRacersMotor",
+                                               "editRacersCrystal"};
+
+QVersionNumber programVersion()
+{
+    return QVersionNumber::fromString(QCoreApplication::applicationVersion());
+}
+
+/// Major × 100 + minor: the one integer both sides of the usage exchange compare.
+int versionInteger()
+{
+    const QVersionNumber number = programVersion();
+    return number.majorVersion() * 100 + number.minorVersion();
+}
+
+QImage blankPicture(int width, int height)
+{
+    if (qint64(width) * height * 4 > kMaxPictureBytes) {
+        width = 1;
+        height = 1;
+    }
+    QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull()) {
+        picture = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+    }
+    picture.fill(Qt::transparent);
+    return picture;
+}
+
+bool sideInRange(int side)
+{
+    return side >= 1 && side <= kMaxPictureSide;
+}
+
+/// The count of a table's rows as text; empty when the query fails.
+QString rowCount(const QString& table)
+{
+    if (!G_Database) {
+        return {};
+    }
+    const auto rows = G_Database->sqlSelect(QStringLiteral("SELECT COUNT(*) FROM ") + table);
+    if (!rows || rows->eof()) {
+        return {};
+    }
+    return rows->field(QStringLiteral("COUNT(*)")).stringValue();
+}
+
+/// The number at the start of a reply body, rounded; 0 when it begins with no number.
+int leadingNumber(const QByteArray& body)
+{
+    const QString text = QString::fromUtf8(body).trimmed();
+    qsizetype end = 0;
+    if (end < text.size() && (text[end] == QLatin1Char('-') || text[end] == QLatin1Char('+'))) {
+        ++end;
+    }
+    while (end < text.size() && (text[end].isDigit() || text[end] == QLatin1Char('.'))) {
+        ++end;
+    }
+    bool ok = false;
+    const double value = text.left(end).toDouble(&ok);
+    if (!ok || !std::isfinite(value) || std::abs(value) > 2.0e9) {
+        return 0;
+    }
+    return int(std::lround(value));
+}
+
+} // namespace
+
+void mainWindow::connectShell()
+{
+    connectClubEventNotices(*m_eventManager,
+                            *m_clubEventsPage->eventEditControl1(),
+                            *m_clubEventsPage->emControlTree1(),
+                            this);
+    connect(m_generalConfigPage, &GeneralConfigPage::clubLogoRequested, this, &mainWindow::SetClubLogo);
+}
+
+// Opening
+
+void mainWindow::Event_Open()
+{
+    // Whatever goes wrong here is reported, and the window still ends up usable: the splash
+    // closes and the handlers save what is changed from now on.
+    try {
+        modOSXLion::SetCollectionBehavior(windowHandle(), 128);
+        const QVersionNumber number = programVersion();
+        version = Translations::versionNumberText(number.majorVersion(), number.minorVersion());
+        m_startPage->StaticText_BuildVersion()->setText(
+            Translations::versionLabel(number.majorVersion(), number.minorVersion(), kFinalStage >= 3));
+        GM_LogToSplash(QStringLiteral("Main Window Initialized"));
+        m_bmTheme->themeDB = G_Database;
+        setFocus();
+        setWindowTitle(m_preferences.readS(QStringLiteral("clubName")));
+
+        GM_LogToSplash(QStringLiteral("Setting Theme"));
+        const QString themeName = m_preferences.readS(QStringLiteral("themeName"));
+        if (!themeName.isEmpty()) {
+            m_bmTheme->set(themeName);
+        }
+
+        GM_LogToSplash(QStringLiteral("Create Race Screen Controls"));
+        m_raceScreenPage->createRaceScreenControls();
+
+        GM_LogToSplash(QStringLiteral("Main Window Set Defaults"));
+        SetDefaults();
+
+        GM_LogToSplash(QStringLiteral("Main Window Initialize TTS"));
+        if (m_preferences.useAudio) {
+            // The speech queue starts with its first phrase; the sound queue with its first sound.
+            robotSpeak(QStringLiteral(" "), false);
+        }
+
+        GM_LogToSplash(QStringLiteral("Adjusting Max Racers And Row Spacing"));
+        rowSpacing = m_preferences.rowSpacing;
+        m_raceScreenPage->changeRacerRowSpacing(rowSpacing, m_preferences.rowSpacing < 0);
+
+        GM_LogToSplash(QStringLiteral("Divide By Zero"));
+        restoreWindowGeometry();
+
+        GM_LogToSplash(QStringLiteral("Set Background"));
+        fitToUnscaledBackground();
+
+        m_eventManager->initialize(G_Database);
+        checkVersion();
+    } catch (const std::exception& e) {
+        GM_HandleUnhandledException(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        GM_HandleUnhandledException(QString());
+    }
+    GM_CloseSplash();
+    markOpened();
+}
+
+void mainWindow::markOpened()
+{
+    for (int number = 0; number < PagePanel1()->pageCount(); ++number) {
+        page(number)->windowOpened = true;
+    }
+    windowOpened = true;
+}
+
+void mainWindow::restoreWindowGeometry()
+{
+    Preferences& p = m_preferences;
+    if (p.readB(QStringLiteral("windowMaximize"))) {
+        move(p.readI(QStringLiteral("windowLeft")), p.readI(QStringLiteral("windowTop")));
+        setWindowState(windowState() | Qt::WindowMaximized);
+        return;
+    }
+    const int width = p.readI(QStringLiteral("windowWidth"));
+    if (width > 1023) {
+        const int height = p.readI(QStringLiteral("windowHeight"));
+        if (height > 589) {
+            setGeometry(p.readI(QStringLiteral("windowLeft")), p.readI(QStringLiteral("windowTop")), width, height);
+            return;
+        }
+    }
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void mainWindow::fitToUnscaledBackground()
+{
+    const QImage& background = m_bmTheme->backgroundImage;
+    if (background.isNull() || m_bmTheme->scaleBackground) {
+        return;
+    }
+    if (background.width() < width() && background.width() > 1023) {
+        resize(background.width(), height());
+    }
+    if (background.height() < height() && background.height() > 589) {
+        resize(width(), background.height());
+    }
+}
+
+// Filling the pages
+
+void mainWindow::SetDefaults()
+{
+    fillGeneralConfigPage();
+    m_race.slotsEnabled.fill(false);
+    fillEditRacerParts();
+    m_raceScreenPage->emptyRows(emptyRacerImage);
+    m_raceScreenPage->hideRows();
+    m_race.timeRemainingText = QStringLiteral("0:00");
+    m_raceScreenPage->refreshTimeRemaining();
+    // The pages that show more than the preferences hold (the race configuration from the race
+    // object, the racer form from the racer list) fill themselves.
+    for (int number = 0; number < PagePanel1()->pageCount(); ++number) {
+        page(number)->fillFromSettings();
+    }
+}
+
+void mainWindow::fillGeneralConfigPage()
+{
+    Preferences& p = m_preferences;
+    GeneralConfigPage& gc = *m_generalConfigPage;
+    gc.CheckBox_GC_Audio()->setChecked(p.readB(QStringLiteral("useAudio")));
+    gc.CheckBox_ST_DisableLiveGraphing()->setChecked(p.readB(QStringLiteral("disableLiveGraphing")));
+    gc.CheckBox_GC_CheckUpdate()->setChecked(p.readB(QStringLiteral("checkForUpdates")));
+    gc.CheckBox_GC_RacerColors()->setChecked(p.readS(QStringLiteral("editRacersColor")) == QLatin1String("*"));
+    gc.EditField_GC_ClubName()->setText(p.readS(QStringLiteral("clubName")));
+    Canvas& logo = *gc.Canvas_GC_ClubLogo();
+    logo.setBackdrop(scalePicture(p.clubLogo, logo.width(), logo.height(), true));
+    gc.EditField_GC_EmailAdmins()->setText(p.readS(QStringLiteral("emailAdmins")));
+    gc.EditField_GC_EmailPassword()->setText(p.readS(QStringLiteral("emailPassword")));
+    gc.EditField_GC_EmailPort()->setText(p.readS(QStringLiteral("emailPort")));
+    gc.EditField_GC_EmailServer()->setText(p.readS(QStringLiteral("emailServer")));
+    gc.EditField_GC_EmailUsername()->setText(p.readS(QStringLiteral("emailUsername")));
+    // A stored row the pop-up does not have (only a changed database holds one) shows the first.
+    const std::pair<PopupMenu*, const char*> emailRows[] = {{gc.PopupMenu_GC_EmailRecipients(), "emailRecipients"},
+                                                            {gc.PopupMenu_GC_EmailReports(), "emailRaceReports"}};
+    for (const auto& [popup, key] : emailRows) {
+        const int row = p.readI(QString::fromLatin1(key));
+        popup->setListIndex(row >= 0 && row < popup->count() ? row : 0);
+    }
+    gc.CheckBox_GC_EmailSSL()->setChecked(p.readB(QStringLiteral("emailEncrypt")));
+    gc.EditField_GC_EmailFrom()->setText(p.readS(QStringLiteral("emailFrom")));
+
+    const QString closePrompt = p.readS(QStringLiteral("closePrompt"));
+    int closeRow = -1;
+    for (int row = 0; row < int(std::size(kClosePrompts)); ++row) {
+        if (closePrompt.compare(QLatin1String(kClosePrompts[row]), Qt::CaseInsensitive) == 0) {
+            closeRow = row;
+        }
+    }
+    if (closeRow < 0) {
+        p.write(QStringLiteral("closePrompt"), QStringLiteral("When Racing"));
+        closeRow = 1;
+    }
+    gc.PopupMenu1_GC_ClosePrompt()->setListIndex(closeRow);
+
+    const int accuracy = p.readI(QStringLiteral("lapTimeSetting"));
+    gc.PopupMenu_GC_HWAccuracy()->setListIndex(accuracy == 1 || accuracy == 2 ? accuracy : 0);
+
+    Listbox& fields = *gc.Listbox_GC_EditRacerFields();
+    for (int row = 0; row < fields.rowCount() && row < int(std::size(kRacerFieldSwitches)); ++row) {
+        fields.setCellCheck(row, 1, p.readS(QString::fromLatin1(kRacerFieldSwitches[row])) == QLatin1String("*"));
+    }
+}
+
+void mainWindow::fillEditRacerParts()
+{
+    EditRacersPage& er = *m_editRacersPage;
+    const Preferences& p = m_preferences;
+    const std::pair<QComboBox*, const QStringList*> lists[] = {{er.scalePopUpMenu(), &p.scaleParts},
+                                                               {er.chassisPopUpMenu(), &p.chassisParts},
+                                                               {er.classPopUpMenu(), &p.classParts},
+                                                               {er.MotorPopUpMenu(), &p.motorParts},
+                                                               {er.PopUpMenu_ER_Crystal(), &p.crystals}};
+    for (const auto& [list, parts] : lists) {
+        list->clear();
+        list->addItem(QString());
+        list->addItems(*parts);
+        list->setCurrentIndex(-1);
+    }
+}
+
+// Geometry and closing
+
+bool mainWindow::Event_CancelClose()
+{
+    const QString prompt = m_preferences.readS(QStringLiteral("closePrompt"));
+    bool ask = false;
+    if (prompt.compare(QLatin1String("Always"), Qt::CaseInsensitive) == 0) {
+        ask = true;
+    } else if (prompt.compare(QLatin1String("When Racing"), Qt::CaseInsensitive) == 0) {
+        ask = m_race.M_RaceActive;
+    }
+    if (ask && !GM_Question(Translations::t_areyousuretoclose())) {
+        // No, Escape or closing the question: the window and a running race go on.
+        return true;
+    }
+    if (m_race.M_RaceActive) {
+        emit raceStoreRequested();
+    }
+    return false;
+}
+
+void mainWindow::Event_Close()
+{
+    if (m_preferences.hardwareType.compare(QLatin1String("Kyosho IC"), Qt::CaseInsensitive) == 0) {
+        m_serialLapCounters1->polling(false);
+        m_serialLapCounters2->polling(false);
+        m_serialLapCounters1->waitForBytesWritten();
+        m_serialLapCounters2->waitForBytesWritten();
+    }
+    const QRect bounds = geometry();
+    m_preferences.write(QStringLiteral("windowTop"), bounds.top());
+    m_preferences.write(QStringLiteral("windowLeft"), bounds.left());
+    m_preferences.write(QStringLiteral("windowHeight"), bounds.height());
+    m_preferences.write(QStringLiteral("windowWidth"), bounds.width());
+}
+
+void mainWindow::closeEvent(QCloseEvent* event)
+{
+    if (Event_CancelClose()) {
+        event->ignore();
+        return;
+    }
+    Event_Close();
+    event->accept();
+    DesignedWidget::closeEvent(event);
+    // Quitting ends the event loop that delivered the close; with none running (a test closing
+    // the window directly) it would stop every later loop at once.
+    if (QThread::currentThread()->loopLevel() > 0) {
+        QCoreApplication::exit(0);
+    }
+}
+
+void mainWindow::changeEvent(QEvent* event)
+{
+    DesignedWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !windowOpened) {
+        return;
+    }
+    const bool maximized = isMaximized();
+    if (maximized != static_cast<QWindowStateChangeEvent*>(event)->oldState().testFlag(Qt::WindowMaximized)) {
+        m_preferences.write(QStringLiteral("windowMaximize"), maximized);
+        update();
+    }
+}
+
+// Picture scaling
+
+QImage mainWindow::scalePicture(const QImage& picture, int width, int height, bool keepAspect)
+{
+    if (!sideInRange(width) || !sideInRange(height)) {
+        return blankPicture(1, 1);
+    }
+    if (picture.isNull() || !sideInRange(picture.width()) || !sideInRange(picture.height())) {
+        return blankPicture(width, height);
+    }
+    int resultWidth = width;
+    int resultHeight = height;
+    if (keepAspect) {
+        const double boxRatio = double(width) / double(height);
+        const double sourceRatio = double(picture.width()) / double(picture.height());
+        if (boxRatio < sourceRatio) {
+            resultHeight = int(double(picture.height()) / (double(picture.width()) / double(width)));
+        } else {
+            resultWidth = int(double(picture.width()) / (double(picture.height()) / double(height)));
+        }
+        // An extreme aspect ratio still gives a picture of at least one pixel a side.
+        resultWidth = std::max(resultWidth, 1);
+        resultHeight = std::max(resultHeight, 1);
+    }
+    QImage result = blankPicture(resultWidth, resultHeight);
+    if (result.size() != QSize(resultWidth, resultHeight)) {
+        return result;
+    }
+    QPainter g(&result);
+    g.setRenderHint(QPainter::SmoothPixmapTransform);
+    g.drawImage(QRect(0, 0, resultWidth, resultHeight), picture, picture.rect());
+    return result;
+}
+
+// Club logo
+
+void mainWindow::SetClubLogo()
+{
+    const QString chosen = GM_FileDialogs()->openFile(Translations::t_selectanimagefile(),
+                                                      GM_PathBeside(QStringLiteral("theme")));
+    if (chosen.isEmpty()) {
+        return;
+    }
+    const QImage picture(chosen);
+    if (picture.isNull()) {
+        GM_MsgBox(QStringLiteral("\"%1\" is not a picture this program can read. The club logo stays as it was.")
+                      .arg(QDir::toNativeSeparators(chosen)));
+        return;
+    }
+    const QString name = QFileInfo(chosen).fileName();
+    const QDir folder(GM_PathBeside(QStringLiteral("club_logo")));
+    const QString target = folder.filePath(name);
+    const bool sameFile = QFileInfo(chosen).canonicalFilePath() == QFileInfo(target).canonicalFilePath();
+    if (!sameFile) {
+        // Copied beside the old file first, so a failed copy leaves the logo in place.
+        const QString partial = target + QStringLiteral(".part");
+        QFile::remove(partial);
+        const bool copied = folder.mkpath(QStringLiteral(".")) && QFile::copy(chosen, partial) &&
+                            !QImage(partial).isNull() && (!QFile::exists(target) || QFile::remove(target)) &&
+                            QFile::rename(partial, target);
+        if (!copied) {
+            QFile::remove(partial);
+            GM_MsgBox(QStringLiteral("The club logo could not be copied into \"%1\". The club logo stays as it was.")
+                          .arg(QDir::toNativeSeparators(folder.path())));
+            return;
+        }
+    }
+    m_preferences.clubLogoPath = name;
+    m_preferences.clubLogo = picture;
+    Canvas& canvas = *m_generalConfigPage->Canvas_GC_ClubLogo();
+    canvas.setBackdrop(scalePicture(picture, canvas.width(), canvas.height(), true));
+    m_preferences.write(QStringLiteral("clubLogo"), name);
+}
+
+// Usage post and update check
+
+QList<QPair<QString, QString>> mainWindow::usageForm() const
+{
+    return {
+        {QStringLiteral("version"), QString::number(versionInteger())},
+        {QStringLiteral("clubname"), m_preferences.readS(QStringLiteral("clubName"))},
+        {QStringLiteral("lapcounter"), m_preferences.readS(QStringLiteral("hardwareType"))},
+        {QStringLiteral("os"), GM_GetOSVersion()},
+        {QStringLiteral("racers"), rowCount(QStringLiteral("racer_table"))},
+        {QStringLiteral("races"), rowCount(QStringLiteral("race_table"))},
+        {QStringLiteral("stage"), QString::number(kFinalStage)},
+        {QStringLiteral("language"), Translations::language()},
+        {QStringLiteral("_formname"), QStringLiteral("clients/create")},
+    };
+}
+
+void mainWindow::checkVersion()
+{
+    GM_LogToSplash(QStringLiteral("Check for Updates"));
+    if (GM_WebServiceHost().isEmpty()) {
+        return;
+    }
+    QPointer<mainWindow> self(this);
+    GM_PostForm(kUsagePath, usageForm(), [self](int status, const QByteArray& body) {
+        if (self) {
+            self->checkUpdateSocket_PageReceived(status, body);
+        }
+    });
+}
+
+void mainWindow::checkUpdateSocket_PageReceived(int status, const QByteArray& body)
+{
+    if (!m_preferences.readB(QStringLiteral("checkForUpdates")) || status != 200) {
+        return;
+    }
+    if (versionInteger() < leadingNumber(body) && GM_Question(Translations::t_newversionavailable())) {
+        GM_OpenUrl(productWebSite());
+    }
+}
+
+QUrl mainWindow::productWebSite()
+{
+    return QUrl(QStringLiteral(BRENMOOR_WEB_SITE));
+}
+
+// Documentation
+
+void mainWindow::openDocs(const QString& page)
+{
+    if (page.isEmpty()) {
+        return;
+    }
+    const QDir chunks(GM_PathBeside(QStringLiteral("documentation/en/chunks")));
+    if (!chunks.exists()) {
+        return;
+    }
+    GM_OpenUrl(QUrl::fromLocalFile(chunks.absoluteFilePath(page)));
+}

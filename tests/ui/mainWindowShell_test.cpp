@@ -1,0 +1,610 @@
+#include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QVersionNumber>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+#include <optional>
+#include <stdexcept>
+
+#include "LoopbackHttpServer.h"
+#include "PtyPair.h"
+#include "ScriptedFileDialogs.h"
+#include "WindowFixture.h"
+#include "core/UrlOpener.h"
+#include "core/WebService.h"
+#include "hardware/SerialLapCounters.h"
+#include "texts/Translations.h"
+#include "ui/main/ClubEventNotices.h"
+#include "ui/main/EditRacersPage.h"
+#include "ui/main/GeneralConfigPage.h"
+#include "ui/main/StartPage.h"
+#include "ui/main/StatisticsPage.h"
+
+namespace {
+
+/// Records the URLs handed to the system; installed for its lifetime.
+class RecordingUrlOpener final : public UrlOpener
+{
+public:
+    RecordingUrlOpener()
+    {
+        GM_SetUrlOpener(this);
+    }
+
+    ~RecordingUrlOpener() override
+    {
+        GM_SetUrlOpener(nullptr);
+    }
+
+    bool openUrl(const QUrl& url) override
+    {
+        urls.append(url);
+        return true;
+    }
+
+    QList<QUrl> urls;
+};
+
+/// Records the splash window's progress texts and its closing.
+struct SplashRecorder
+{
+    SplashRecorder()
+    {
+        GM_SetSplashLogger([this](const QString& text) {
+            texts.append(text);
+            if (text == failAt) {
+                throw std::runtime_error("splash failed");
+            }
+        });
+        GM_SetSplashCloser([this] { ++closed; });
+    }
+
+    ~SplashRecorder()
+    {
+        GM_SetSplashLogger(nullptr);
+        GM_SetSplashCloser(nullptr);
+    }
+
+    QStringList texts;
+    QString failAt;
+    int closed = 0;
+};
+
+/// The stored preferences as name=value lines.
+QStringList storedPreferences()
+{
+    QStringList rows;
+    auto set = G_Database->sqlSelect(QStringLiteral("SELECT name, value FROM preferences_table ORDER BY name"));
+    for (; set && !set->eof(); set->moveNext()) {
+        rows.append(set->idxField(1).stringValue() + QLatin1Char('=') + set->idxField(2).stringValue());
+    }
+    return rows;
+}
+
+QImage solidPicture(int width, int height)
+{
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(QColor(200, 30, 30));
+    return picture;
+}
+
+} // namespace
+
+class MainWindowShellTest : public WindowFixture
+{
+protected:
+    /// A new window on the preferences as the test left them.
+    mainWindow& reopen()
+    {
+        delete mainWindow::openInstance();
+        return window();
+    }
+
+    Preferences& prefs()
+    {
+        return *G_Preferences;
+    }
+};
+
+TEST_F(MainWindowShellTest, OpeningShowsItsStepsAndMarksEveryPageOpenedLast)
+{
+    SplashRecorder splash;
+    mainWindow& w = reopen();
+    const QStringList expected = {"Main Window Initialized",
+                                  "Setting Theme",
+                                  "Create Race Screen Controls",
+                                  "Main Window Set Defaults",
+                                  "Main Window Initialize TTS",
+                                  "Adjusting Max Racers And Row Spacing",
+                                  "Divide By Zero",
+                                  "Set Background",
+                                  "Check for Updates"};
+    EXPECT_EQ(splash.texts, expected);
+    EXPECT_EQ(splash.closed, 1);
+    EXPECT_TRUE(w.windowOpened);
+    for (int number = 0; number < 8; ++number) {
+        EXPECT_TRUE(w.page(number)->windowOpened) << number;
+    }
+    EXPECT_EQ(w.windowTitle(), prefs().readS("clubName"));
+    EXPECT_EQ(w.startPage()->StaticText_BuildVersion()->text(), Translations::t_version() + " " + w.version);
+}
+
+TEST_F(MainWindowShellTest, AnErrorWhileOpeningIsReportedAndTheWindowStillOpens)
+{
+    const QString clubName = prefs().readS("clubName");
+    SplashRecorder splash;
+    splash.failAt = QStringLiteral("Main Window Set Defaults");
+    s_program->notes.notices.clear();
+    mainWindow& w = reopen();
+    EXPECT_FALSE(s_program->notes.notices.isEmpty());
+    EXPECT_EQ(splash.closed, 1);
+    EXPECT_TRUE(w.windowOpened);
+    EXPECT_TRUE(w.generalConfigPage()->windowOpened);
+    // Settings changed afterwards are saved.
+    w.generalConfigPage()->EditField_GC_ClubName()->setText(QStringLiteral("After the error"));
+    EXPECT_EQ(prefs().readS("clubName"), "After the error");
+    prefs().write("clubName", clubName);
+    delete mainWindow::openInstance();
+}
+
+TEST_F(MainWindowShellTest, FillingThePagesWritesNothingButTheClosePromptRepair)
+{
+    struct Stored
+    {
+        const char* key;
+        const char* value;
+    };
+    const Stored stored[] = {{"closePrompt", "sometimes"},
+                             {"emailRecipients", "9"},
+                             {"emailRaceReports", "-2"},
+                             {"emailServer", "smtp.example.org"},
+                             {"editRacersScale", "0"},
+                             {"editRacersMotor", "maybe"},
+                             {"editRacersColor", "*"},
+                             {"lapTimeSetting", "2"},
+                             {"useAudio", "FALSE"},
+                             {"windowMaximize", "FALSE"},
+                             {"windowWidth", "1280"},
+                             {"windowHeight", "800"},
+                             {"windowTop", "40"},
+                             {"windowLeft", "30"}};
+    for (const Stored& each : stored) {
+        prefs().write(QString::fromLatin1(each.key), QString::fromLatin1(each.value));
+    }
+    delete mainWindow::openInstance();
+    QStringList before = storedPreferences();
+
+    mainWindow& w = window();
+    QStringList after = storedPreferences();
+    before.replaceInStrings(QStringLiteral("closePrompt=sometimes"), QStringLiteral("closePrompt=When Racing"));
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(after.contains(QStringLiteral("closePrompt=When Racing")));
+
+    GeneralConfigPage& gc = *w.generalConfigPage();
+    EXPECT_EQ(gc.PopupMenu1_GC_ClosePrompt()->listIndex(), 1);
+    EXPECT_EQ(gc.PopupMenu_GC_EmailRecipients()->listIndex(), 0);
+    EXPECT_EQ(gc.PopupMenu_GC_EmailReports()->listIndex(), 0);
+    EXPECT_EQ(gc.EditField_GC_EmailServer()->text(), "smtp.example.org");
+    EXPECT_EQ(gc.EditField_GC_EmailPort()->text(), "25");
+    EXPECT_TRUE(gc.CheckBox_GC_RacerColors()->isChecked());
+    EXPECT_FALSE(gc.CheckBox_GC_Audio()->isChecked());
+    EXPECT_EQ(gc.PopupMenu_GC_HWAccuracy()->listIndex(), 2);
+    // The switches are read by row position: email, scale, chassis, class, make, model, motor, crystal.
+    const QList<bool> ticks = {true, false, true, true, true, true, false, true};
+    for (int row = 0; row < 8; ++row) {
+        EXPECT_EQ(gc.Listbox_GC_EditRacerFields()->cellCheck(row, 1), ticks[row]) << row;
+    }
+    EditRacersPage& er = *w.editRacersPage();
+    EXPECT_EQ(er.scalePopUpMenu()->count(), prefs().scaleParts.size() + 1);
+    EXPECT_EQ(er.scalePopUpMenu()->itemText(0), QString());
+    EXPECT_EQ(w.geometry(), QRect(30, 40, 1280, 800));
+    EXPECT_FALSE(w.windowState().testFlag(Qt::WindowMaximized));
+    saveShot(*w.generalConfigPage(), QStringLiteral("shell_general_config_filled.png"));
+
+    // After opening, a tick of the list is stored under its row's switch.
+    gc.Listbox_GC_EditRacerFields()->setCellCheck(6, 1, true);
+    gc.Listbox_GC_EditRacerFields_CellAction(gc.Listbox_GC_EditRacerFields(), 6, 1);
+    EXPECT_EQ(prefs().readS("editRacersMotor"), "*");
+    prefs().write("windowMaximize", "TRUE");
+    delete mainWindow::openInstance();
+}
+
+TEST_F(MainWindowShellTest, StoredGeometryTooSmallMaximizes)
+{
+    struct Case
+    {
+        const char* maximize;
+        int width;
+        int height;
+        bool maximized;
+    };
+    const Case cases[] = {{"FALSE", 1024, 590, false},
+                          {"FALSE", 1024, 589, true},
+                          {"FALSE", 1023, 900, true},
+                          {"TRUE", 1280, 800, true}};
+    for (const Case& c : cases) {
+        prefs().write("windowMaximize", QString::fromLatin1(c.maximize));
+        prefs().write("windowWidth", c.width);
+        prefs().write("windowHeight", c.height);
+        mainWindow& w = reopen();
+        EXPECT_EQ(w.windowState().testFlag(Qt::WindowMaximized), c.maximized) << c.width << "x" << c.height;
+        // Opening itself never writes the maximize setting.
+        EXPECT_EQ(prefs().readS("windowMaximize"), c.maximize);
+    }
+}
+
+TEST_F(MainWindowShellTest, ClosingAsksAsTheClosePromptSays)
+{
+    struct Case
+    {
+        const char* prompt;
+        bool racing;
+        std::optional<bool> answer; ///< none: no question is asked
+        bool staysOpen;
+    };
+    const Case cases[] = {{"Always", false, false, true},
+                          {"Always", false, true, false},
+                          {"when racing", true, false, true},
+                          {"When Racing", true, true, false},
+                          {"When Racing", false, std::nullopt, false},
+                          {"Never", true, std::nullopt, false},
+                          {"sometimes", true, std::nullopt, false}};
+    mainWindow& w = reopen();
+    QSignalSpy storeRace(&w, &mainWindow::raceStoreRequested);
+    for (const Case& c : cases) {
+        prefs().write("closePrompt", QString::fromLatin1(c.prompt));
+        s_program->race.M_RaceActive = c.racing;
+        s_program->notes.questions.clear();
+        storeRace.clear();
+        if (c.answer) {
+            s_program->notes.answers = {*c.answer};
+        }
+        EXPECT_EQ(w.Event_CancelClose(), c.staysOpen) << c.prompt;
+        EXPECT_EQ(s_program->notes.questions,
+                  c.answer ? QStringList{Translations::t_areyousuretoclose()} : QStringList{})
+            << c.prompt;
+        // Only a close that goes on while racing stores the race so far.
+        EXPECT_EQ(storeRace.size(), c.racing && !c.staysOpen ? 1 : 0) << c.prompt;
+    }
+    s_program->race.M_RaceActive = false;
+    prefs().write("closePrompt", "When Racing");
+}
+
+TEST_F(MainWindowShellTest, ClosingStoresTheBoundsAndAnsweringNoKeepsTheWindow)
+{
+    prefs().write("windowMaximize", "FALSE");
+    prefs().write("windowWidth", 1100);
+    prefs().write("windowHeight", 700);
+    prefs().write("windowLeft", 5);
+    prefs().write("windowTop", 6);
+    prefs().write("closePrompt", "Always");
+    QPointer<mainWindow> w = &reopen();
+    w->show();
+    w->setGeometry(20, 30, 1200, 750);
+
+    s_program->notes.answers = {false};
+    EXPECT_FALSE(w->close());
+    ASSERT_TRUE(w);
+    EXPECT_EQ(prefs().readI("windowWidth"), 1100);
+
+    s_program->notes.answers = {true};
+    EXPECT_TRUE(w->close());
+    EXPECT_EQ(prefs().readI("windowLeft"), 20);
+    EXPECT_EQ(prefs().readI("windowTop"), 30);
+    EXPECT_EQ(prefs().readI("windowWidth"), 1200);
+    EXPECT_EQ(prefs().readI("windowHeight"), 750);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w);
+    prefs().write("closePrompt", "When Racing");
+    prefs().write("windowMaximize", "TRUE");
+}
+
+TEST_F(MainWindowShellTest, AKyoshoCounterGetsItsStopBytesOnBothPortsAtClose)
+{
+    PtyPair first;
+    PtyPair second;
+    ASSERT_TRUE(first.isReady()) << first.errorText().toStdString();
+    ASSERT_TRUE(second.isReady()) << second.errorText().toStdString();
+    mainWindow& w = reopen();
+    ASSERT_TRUE(w.SerialLapCounters1()->selfOpen(first.driverPath(), QStringLiteral("Kyosho IC")));
+    ASSERT_TRUE(w.SerialLapCounters2()->selfOpen(second.driverPath(), QStringLiteral("Kyosho IC")));
+    first.drainDevice();
+    second.drainDevice();
+
+    const QString before = prefs().hardwareType;
+    prefs().hardwareType = QStringLiteral("LapZ");
+    w.Event_Close();
+    EXPECT_EQ(first.drainDevice(), QByteArray());
+    EXPECT_EQ(second.drainDevice(), QByteArray());
+
+    prefs().hardwareType = QStringLiteral("Kyosho IC");
+    w.Event_Close();
+    EXPECT_EQ(first.readDevice(3).toHex(' '), "32 03 31");
+    EXPECT_EQ(second.readDevice(3).toHex(' '), "32 03 31");
+    prefs().hardwareType = before;
+    delete mainWindow::openInstance();
+}
+
+TEST_F(MainWindowShellTest, ScalingAPicture)
+{
+    struct Case
+    {
+        QSize source; ///< empty: no picture
+        QSize box;
+        bool keepAspect;
+        QSize result;
+    };
+    const Case cases[] = {
+        {{400, 200}, {203, 95}, true, {190, 95}},
+        {{100, 100}, {203, 95}, true, {95, 95}},
+        {{300, 100}, {203, 95}, true, {203, 67}},
+        {{1024, 768}, {800, 600}, true, {800, 600}},
+        {{100, 100}, {300, 50}, false, {300, 50}},
+        {{20000, 1}, {203, 95}, true, {203, 1}},
+        {{}, {203, 95}, true, {203, 95}},
+        {{100, 100}, {0, 95}, true, {1, 1}},
+        {{100, 100}, {32768, 95}, false, {1, 1}},
+        {{}, {32767, 1}, false, {32767, 1}},
+        // Too large to allocate: a small blank picture instead of a crash.
+        {{100, 100}, {32767, 32767}, false, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        const QImage source = c.source.isEmpty() ? QImage() : solidPicture(c.source.width(), c.source.height());
+        const QImage result = mainWindow::scalePicture(source, c.box.width(), c.box.height(), c.keepAspect);
+        EXPECT_EQ(result.size(), c.result) << c.source.width() << "x" << c.source.height() << " in " << c.box.width()
+                                           << "x" << c.box.height();
+        EXPECT_EQ(result.depth(), 32);
+        if (!source.isNull()) {
+            EXPECT_EQ(source.size(), c.source);
+        }
+    }
+    const QImage drawn = mainWindow::scalePicture(solidPicture(400, 200), 203, 95, true);
+    EXPECT_EQ(QColor(drawn.pixel(100, 50)), QColor(200, 30, 30));
+}
+
+TEST_F(MainWindowShellTest, PickingTheClubLogo)
+{
+    ScriptedFileDialogs dialogs;
+    mainWindow& w = reopen();
+    Canvas& canvas = *w.generalConfigPage()->Canvas_GC_ClubLogo();
+    const QString logoFolder = GM_PathBeside(QStringLiteral("club_logo"));
+    QDir(logoFolder).removeRecursively();
+    const QString pictures = s_program->folder.filePath(QStringLiteral("pictures"));
+    QDir().mkpath(pictures);
+    const QString logo = pictures + QStringLiteral("/my logo.png");
+    ASSERT_TRUE(solidPicture(400, 200).save(logo));
+
+    // Cancelled: nothing changes. The browse button asks for the logo.
+    const QString storedBefore = prefs().readS("clubLogo");
+    w.show();
+    w.PagePanel1()->setValue(mainWindow::kGeneralConfigPage);
+    QTest::mouseClick(w.generalConfigPage()->BevelButton_GC_Browse(), Qt::LeftButton);
+    EXPECT_EQ(prefs().readS("clubLogo"), storedBefore);
+    EXPECT_EQ(dialogs.titles.value(0), Translations::t_selectanimagefile());
+    EXPECT_EQ(dialogs.folders.value(0), GM_PathBeside(QStringLiteral("theme")));
+
+    // A picture: the missing folder is made, the copy arrives, the canvas shows it fitted.
+    dialogs.answers = {logo};
+    w.SetClubLogo();
+    EXPECT_TRUE(QImage(logoFolder + QStringLiteral("/my logo.png")).size() == QSize(400, 200));
+    EXPECT_EQ(prefs().readS("clubLogo"), "my logo.png");
+    EXPECT_EQ(prefs().clubLogoPath, "my logo.png");
+    EXPECT_EQ(canvas.backdrop().size(), QSize(190, 95));
+
+    // The same name again replaces the file.
+    ASSERT_TRUE(solidPicture(100, 100).save(logo));
+    dialogs.answers = {logo};
+    w.SetClubLogo();
+    EXPECT_EQ(QImage(logoFolder + QStringLiteral("/my logo.png")).size(), QSize(100, 100));
+    EXPECT_EQ(canvas.backdrop().size(), QSize(95, 95));
+
+    // Not a picture: refused with a message, nothing stored or copied.
+    const QString text = s_program->folder.writeFile(QStringLiteral("pictures/notes.txt"), "not a picture");
+    s_program->notes.notices.clear();
+    dialogs.answers = {text};
+    w.SetClubLogo();
+    EXPECT_EQ(s_program->notes.notices.size(), 1);
+    EXPECT_EQ(prefs().readS("clubLogo"), "my logo.png");
+    EXPECT_FALSE(QFile::exists(logoFolder + QStringLiteral("/notes.txt")));
+    EXPECT_EQ(canvas.backdrop().size(), QSize(95, 95));
+    saveShot(*w.generalConfigPage(), QStringLiteral("shell_club_logo.png"));
+}
+
+TEST_F(MainWindowShellTest, TheUsagePostCarriesTheFormAndTheReplyDecidesTheQuestion)
+{
+    const QString programVersion = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion(QStringLiteral("2.5"));
+    LoopbackHttpServer server;
+    GM_SetWebServiceHost(server.hostAndPort());
+    RecordingUrlOpener opener;
+    mainWindow& w = reopen();
+    ASSERT_TRUE(server.waitForRequests(1));
+    const LoopbackHttpServer::Request& request = server.requests.first();
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.path, "/bmrclients/clients/");
+    EXPECT_EQ(request.contentType, "application/x-www-form-urlencoded");
+    const QVersionNumber version = QVersionNumber::fromString(QCoreApplication::applicationVersion());
+    EXPECT_EQ(request.formField("version"), "205");
+    EXPECT_EQ(request.formField("clubname"), prefs().readS("clubName"));
+    EXPECT_EQ(request.formField("lapcounter"), prefs().readS("hardwareType"));
+    EXPECT_EQ(request.formField("racers"), "0");
+    EXPECT_EQ(request.formField("races"), "0");
+    EXPECT_EQ(request.formField("stage"), "3");
+    EXPECT_EQ(request.formField("language"), "English (Default)");
+    EXPECT_EQ(request.formField("_formname"), "clients/create");
+    EXPECT_FALSE(request.formField("os").isEmpty());
+
+    const int current = version.majorVersion() * 100 + version.minorVersion();
+    struct Case
+    {
+        bool checkOn;
+        int status;
+        QByteArray body;
+        bool asks;
+    };
+    const Case cases[] = {{true, 200, QByteArray::number(current + 1), true},
+                          {true, 200, QByteArray::number(current + 1) + "\nmore text", true},
+                          {true, 200, QByteArray::number(current), false},
+                          {true, 200, QByteArray::number(current - 1), false},
+                          {true, 200, "2.6", false},
+                          {true, 200, "newest", false},
+                          {true, 404, QByteArray::number(current + 1), false},
+                          {true, 500, QByteArray::number(current + 1), false},
+                          {false, 200, QByteArray::number(current + 1), false}};
+    for (const Case& c : cases) {
+        prefs().write("checkForUpdates", c.checkOn);
+        s_program->notes.questions.clear();
+        s_program->notes.answers = {true};
+        opener.urls.clear();
+        w.checkUpdateSocket_PageReceived(c.status, c.body);
+        EXPECT_EQ(s_program->notes.questions.size(), c.asks ? 1 : 0) << c.status << " " << c.body.toStdString();
+        EXPECT_EQ(opener.urls, c.asks ? QList<QUrl>{mainWindow::productWebSite()} : QList<QUrl>{});
+    }
+    prefs().write("checkForUpdates", true);
+
+    // The whole exchange through the server, answered No: nothing opens.
+    server.replyBody = QByteArray::number(current + 1);
+    s_program->notes.questions.clear();
+    s_program->notes.answers = {false};
+    opener.urls.clear();
+    reopen();
+    ASSERT_TRUE(server.waitForRequests(2));
+    PtyPair::waitFor([] { return !s_program->notes.questions.isEmpty(); });
+    EXPECT_EQ(s_program->notes.questions, QStringList{Translations::t_newversionavailable()});
+    EXPECT_TRUE(opener.urls.isEmpty());
+    GM_SetWebServiceHost(QString());
+    QCoreApplication::setApplicationVersion(programVersion);
+}
+
+TEST_F(MainWindowShellTest, ASlowOrDeadServiceNeverDelaysTheWindow)
+{
+    QTcpServer silent; // accepts and never answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 deadPort = closed.serverPort();
+    closed.close();
+    for (const QString& host : {QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()),
+                                QStringLiteral("127.0.0.1:%1").arg(deadPort)}) {
+        GM_SetWebServiceHost(host);
+        delete mainWindow::openInstance();
+        QElapsedTimer opening;
+        opening.start();
+        mainWindow& w = window();
+        // A wait for the reply would take the 30-second transfer time-out.
+        EXPECT_LT(opening.elapsed(), 10000) << host.toStdString();
+        EXPECT_TRUE(w.windowOpened);
+    }
+    s_program->notes.questions.clear();
+    PtyPair::spin(200);
+    EXPECT_TRUE(s_program->notes.questions.isEmpty());
+    delete mainWindow::openInstance();
+    GM_SetWebServiceHost(QString());
+}
+
+TEST_F(MainWindowShellTest, DocumentationOpensThroughTheUrlSeam)
+{
+    RecordingUrlOpener opener;
+    mainWindow& w = window();
+    const QString chunks = GM_PathBeside(QStringLiteral("documentation/en/chunks"));
+    QDir(GM_PathBeside(QStringLiteral("documentation"))).removeRecursively();
+
+    w.openDocs(QStringLiteral("ch10.html"));
+    w.openDocs(QString());
+    EXPECT_TRUE(opener.urls.isEmpty());
+
+    QDir().mkpath(chunks);
+    w.openDocs(QStringLiteral("ch01s04.html")); // missing page: still handed on
+    ASSERT_EQ(opener.urls.size(), 1);
+    EXPECT_EQ(opener.urls[0], QUrl::fromLocalFile(chunks + QStringLiteral("/ch01s04.html")));
+    EXPECT_TRUE(opener.urls[0].isLocalFile());
+}
+
+namespace {
+
+struct RecordingEditor
+{
+    void eventCreated(const QString& name)
+    {
+        calls->append("editor created " + name);
+    }
+
+    void eventDeleted(const QString& name)
+    {
+        calls->append("editor deleted " + name);
+    }
+
+    void eventLoaded(const QString& name)
+    {
+        calls->append("editor loaded " + name);
+    }
+
+    QStringList* calls;
+};
+
+struct RecordingTree
+{
+    void eventLoaded(const QString& name)
+    {
+        calls->append("tree loaded " + name);
+    }
+
+    void classAdded(const QString& name, const QString& id)
+    {
+        calls->append("tree class " + name + " " + id);
+    }
+
+    void heatAdded(const QString& name, const QString& id)
+    {
+        calls->append("tree heat " + name + " " + id);
+    }
+
+    void mainAdded(const QString& name, const QString& id)
+    {
+        calls->append("tree main " + name + " " + id);
+    }
+
+    void heatRoundAdded(const QString& name, const QString& id)
+    {
+        calls->append("tree round " + name + " " + id);
+    }
+
+    QStringList* calls;
+};
+
+} // namespace
+
+TEST(ClubEventNotices, SevenNoticesReachTheirControlsInOrder)
+{
+    QStringList calls;
+    eventManager manager;
+    RecordingEditor editor{&calls};
+    RecordingTree tree{&calls};
+    QObject context;
+    connectClubEventNotices(manager, editor, tree, &context);
+
+    emit manager.eventCreated("Summer");
+    emit manager.eventLoaded("Summer");
+    emit manager.classAdded("Stock", "4");
+    emit manager.heatRoundAdded("Round 1", "5");
+    emit manager.heatRoundAdded("Round 2", "6");
+    emit manager.heatAdded("Heat 1", "7");
+    emit manager.mainAdded("A Main", "8");
+    emit manager.eventSaved();
+    emit manager.classRacerAdded("4", "1", "Ann");
+    emit manager.heatRacerAdded("7", "1", "Ann");
+    emit manager.mainRacerAdded("8", "1", "Ann");
+    emit manager.eventDeleted("Summer");
+    const QStringList expected = {"editor created Summer",
+                                  "editor loaded Summer",
+                                  "tree loaded Summer",
+                                  "tree class Stock 4",
+                                  "tree round Round 1 5",
+                                  "tree round Round 2 6",
+                                  "tree heat Heat 1 7",
+                                  "tree main A Main 8",
+                                  "editor deleted Summer"};
+    EXPECT_EQ(calls, expected);
+}
