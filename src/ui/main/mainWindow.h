@@ -423,8 +423,6 @@ public:
     /// Lets the user pick the club logo: copies it into "club_logo" beside the program, shows it
     /// and stores its name; a file that is no picture or that cannot be copied is refused.
     void SetClubLogo();
-    /// Opens documentation/en/chunks/<page> beside the program through the URL seam.
-    void openDocs(const QString& page);
     /// The close question as "closePrompt" says; true keeps the window open.
     bool Event_CancelClose();
     /// Stops a "Kyosho IC" counter's reporting on both ports and stores the window's bounds.

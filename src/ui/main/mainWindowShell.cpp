@@ -507,16 +507,3 @@ QUrl mainWindow::productWebSite()
     return QUrl(QStringLiteral(BRENMOOR_WEB_SITE));
 }
 
-// Documentation
-
-void mainWindow::openDocs(const QString& page)
-{
-    if (page.isEmpty()) {
-        return;
-    }
-    const QDir chunks(GM_PathBeside(QStringLiteral("documentation/en/chunks")));
-    if (!chunks.exists()) {
-        return;
-    }
-    GM_OpenUrl(QUrl::fromLocalFile(chunks.absoluteFilePath(page)));
-}
