@@ -268,8 +268,9 @@ TEST_F(MainWindowTest, TheSeventeenNonVisualControlsAreThereAndIdle)
     EXPECT_FALSE(w.SerialLapCounters2()->isOpen());
     EXPECT_EQ(w.SerialLapCounters1()->commandmode, "none");
     EXPECT_EQ(w.SerialLapCounters2()->hardwareversion, "00");
-    EXPECT_FALSE(w.TTSThread1()->isRunning());
-    EXPECT_FALSE(w.AudioThread1()->isRunning());
+    // The window's opening starts the two queues when audio is on.
+    EXPECT_EQ(w.TTSThread1()->isRunning(), G_Preferences->useAudio);
+    EXPECT_EQ(w.AudioThread1()->isRunning(), G_Preferences->useAudio);
     EXPECT_EQ(w.Shell_CustomHardware()->state(), QProcess::NotRunning);
     EXPECT_NE(w.relayBoard(), nullptr);
     EXPECT_NE(w.checkUpdateSocket(), nullptr);

@@ -89,6 +89,7 @@ mainWindow::mainWindow(Preferences& preferences, raceObject& race)
     connectPages();
     connectNavigation();
     connectRaceControl();
+    connectLapInput();
     connectTheming();
     connectRacers();
     connectThemeEditor();

@@ -336,6 +336,8 @@ private:
     void connectPages();
     // Racer management: the edit racers page with the buttons of other pages that serve it.
     void connectRacers();
+    // Lap input: the hardware settings' port and make choices, the stored ports at start-up.
+    void connectLapInput();
     void openMakeModelEditor();
     // Statistics: the statistics page's database, racer-list widths and graph look.
     void connectStatistics();

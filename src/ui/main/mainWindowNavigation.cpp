@@ -24,8 +24,11 @@ void mainWindow::openDocs(const QString& page)
     if (page.isEmpty()) {
         return;
     }
-    const QString file = QDir(GM_BaseFolder()).filePath(QStringLiteral("documentation/en/chunks/") + page);
-    GM_OpenUrl(QUrl::fromLocalFile(file));
+    const QDir chunks(GM_PathBeside(QStringLiteral("documentation/en/chunks")));
+    if (!chunks.exists()) {
+        return;
+    }
+    GM_OpenUrl(QUrl::fromLocalFile(chunks.absoluteFilePath(page)));
 }
 
 void mainWindow::lockNavigation()

@@ -1,4 +1,5 @@
 #include "prefs/Preferences.h"
+#include "raceday/LapInput.h"
 #include "ui/main/EditRacersPage.h"
 #include "ui/main/GeneralConfigPage.h"
 #include "ui/main/mainWindow.h"
@@ -6,6 +7,11 @@
 
 void mainWindow::connectRacers()
 {
+    // The editor's transponder scan runs on the lap input's ports.
+    connect(m_editRacersPage, &EditRacersPage::scanRequested, m_lapInput, &LapInput::startEditorScan);
+    connect(m_lapInput, &LapInput::transponderScanned, m_editRacersPage, &EditRacersPage::applyScannedTransponder);
+    connect(m_lapInput, &LapInput::scanProgress, m_editRacersPage, &EditRacersPage::setScanProgress);
+
     EditRacersPage* racers = editRacersPage();
     racers->fillPartLists();
     racers->rearrange();

@@ -26,6 +26,7 @@
 #include "events/eventManager.h"
 #include "hardware/SerialLapCounters.h"
 #include "prefs/Preferences.h"
+#include "race/AudioThread.h"
 #include "race/raceObject.h"
 #include "texts/JoinedTexts.h"
 #include "texts/Translations.h"
@@ -135,10 +136,6 @@ int leadingNumber(const QByteArray& body)
 
 void mainWindow::connectShell()
 {
-    connectClubEventNotices(*m_eventManager,
-                            *m_clubEventsPage->eventEditControl1(),
-                            *m_clubEventsPage->emControlTree1(),
-                            this);
     connect(m_generalConfigPage, &GeneralConfigPage::clubLogoRequested, this, &mainWindow::SetClubLogo);
 }
 
@@ -173,8 +170,11 @@ void mainWindow::Event_Open()
 
         GM_LogToSplash(QStringLiteral("Main Window Initialize TTS"));
         if (m_preferences.useAudio) {
-            // The speech queue starts with its first phrase; the sound queue with its first sound.
+            // Both queues run for the whole session while audio is on.
             robotSpeak(QStringLiteral(" "), false);
+            if (!m_audioThread->isRunning()) {
+                m_audioThread->run();
+            }
         }
 
         GM_LogToSplash(QStringLiteral("Adjusting Max Racers And Row Spacing"));

@@ -1,6 +1,10 @@
 #include "core/Database.h"
 #include "core/DatabaseSchema.h"
 #include "core/Globals.h"
+#include "core/Notifier.h"
+#include "raceday/RaceControl.h"
+#include "reports/MailQueue.h"
+#include "reports/ResultsMail.h"
 #include "themes/theme.h"
 #include "ui/main/EditRacersPage.h"
 #include "ui/main/StatisticsPage.h"
@@ -18,4 +22,20 @@ void mainWindow::connectStatistics()
     StatisticsCanvasLook look;
     look.backdrop = m_bmTheme->backgroundImage;
     statistics.setCanvasLook(look);
+    statistics.setMailQueue(m_emailThread);
+
+    // A stored race shows in the list at once and, when anybody had a lap, its results are
+    // mailed; this runs on the event loop's turn after the race end, never inside a tick.
+    connect(m_raceControl, &RaceControl::resultsStored, this, [this](const QString& eventName, bool hadLaps) {
+        m_statisticsPage->ShowAllEvents();
+        if (!hadLaps || !G_Database || !m_emailThread) {
+            return;
+        }
+        ResultsMailRequest request;
+        request.eventName = eventName;
+        const ResultsMailOutcome outcome = emailRaceResults(*G_Database, m_preferences, *m_emailThread, request);
+        for (const QString& message : outcome.messages) {
+            GM_MsgBoxLater(message);
+        }
+    });
 }
