@@ -41,16 +41,16 @@ QList<DesignedWidget*> owners(mainWindow& window)
     return all;
 }
 
-QString nameOf(const ControlSpec& spec)
+QString nameOf(const ControlSpec& designRow)
 {
-    return QString::fromLatin1(spec.name);
+    return QString::fromLatin1(designRow.name);
 }
 
 /// The texts column as the widget must show it: entries resolved, "\r" between entries.
-QStringList expectedEntries(const ControlSpec& spec)
+QStringList expectedEntries(const ControlSpec& designRow)
 {
     QStringList entries;
-    for (const QString& entry : QString::fromUtf8(spec.texts).split(QLatin1Char('\r'))) {
+    for (const QString& entry : QString::fromUtf8(designRow.texts).split(QLatin1Char('\r'))) {
         entries.append(ControlBuilder::resolveText(entry));
     }
     return entries;
@@ -66,14 +66,14 @@ QStringList popupItems(const PopupMenu& popup)
 }
 
 /// Checks a built control's texts against its table row.
-void expectTexts(QWidget& control, const ControlSpec& spec)
+void expectTexts(QWidget& control, const ControlSpec& designRow)
 {
-    const QString name = nameOf(spec);
-    EXPECT_EQ(control.toolTip(), ControlBuilder::resolveText(QString::fromUtf8(spec.help))) << name.toStdString();
-    if (QString::fromUtf8(spec.texts).isEmpty()) {
+    const QString name = nameOf(designRow);
+    EXPECT_EQ(control.toolTip(), ControlBuilder::resolveText(QString::fromUtf8(designRow.help))) << name.toStdString();
+    if (QString::fromUtf8(designRow.texts).isEmpty()) {
         return;
     }
-    const QStringList entries = expectedEntries(spec);
+    const QStringList entries = expectedEntries(designRow);
     if (auto* label = qobject_cast<Label*>(&control)) {
         EXPECT_EQ(label->text(), entries.join(QLatin1Char('\n'))) << name.toStdString();
     } else if (auto* popup = qobject_cast<PopupMenu*>(&control)) {
@@ -82,7 +82,7 @@ void expectTexts(QWidget& control, const ControlSpec& spec)
         const bool headings = list->hasHeading();
         int row = 0;
         for (qsizetype i = 0; i < entries.size(); ++i) {
-            const QStringList cells = QString::fromUtf8(spec.texts).split(QLatin1Char('\r'))[i].split('\t');
+            const QStringList cells = QString::fromUtf8(designRow.texts).split(QLatin1Char('\r'))[i].split('\t');
             for (qsizetype c = 0; c < cells.size(); ++c) {
                 const QString expected = ControlBuilder::resolveText(cells[c]);
                 if (headings && i == 0) {
@@ -109,10 +109,10 @@ void expectTexts(QWidget& control, const ControlSpec& spec)
 }
 
 /// Checks the settings a table row gives that every kind shares.
-void expectSettings(QWidget& control, const ControlSpec& spec)
+void expectSettings(QWidget& control, const ControlSpec& designRow)
 {
-    const QString name = nameOf(spec);
-    for (const QString& part : QString::fromUtf8(spec.settings).split(';', Qt::SkipEmptyParts)) {
+    const QString name = nameOf(designRow);
+    for (const QString& part : QString::fromUtf8(designRow.settings).split(';', Qt::SkipEmptyParts)) {
         const QStringList words = part.trimmed().split(' ');
         const QString word = words.first().toLower();
         const QString value = words.size() > 1 ? words[1] : QString();
@@ -182,35 +182,35 @@ TEST_F(MainWindowTest, EveryAccessorReturnsItsOwnControlOfItsKind)
     QSet<QString> lowerNames;
     for (DesignedWidget* owner : owners(w)) {
         EXPECT_EQ(owner->buildProblems(), QStringList()) << owner->objectName().toStdString();
-        for (const ControlSpec& spec : owner->controlTable()) {
-            const QString name = nameOf(spec);
+        for (const ControlSpec& designRow : owner->controlTable()) {
+            const QString name = nameOf(designRow);
             EXPECT_FALSE(lowerNames.contains(name.toLower())) << "unique in the window: " << name.toStdString();
             lowerNames.insert(name.toLower());
 
-            QWidget* control = spec.access(*owner, 0);
+            QWidget* control = designRow.access(*owner, 0);
             ASSERT_NE(control, nullptr) << name.toStdString();
-            EXPECT_EQ(spec.access(*owner, 0), control) << "the same object on every call";
+            EXPECT_EQ(designRow.access(*owner, 0), control) << "the same object on every call";
             EXPECT_EQ(owner->controlByName(name), control);
             EXPECT_EQ(w.findControl(name), control);
             EXPECT_EQ(control->objectName(), name);
-            EXPECT_STREQ(control->metaObject()->className(), spec.kind) << name.toStdString();
-            EXPECT_EQ(owner->controlByNameIndex(name, 1) == nullptr, !spec.array) << name.toStdString();
-            if (!spec.array) {
+            EXPECT_STREQ(control->metaObject()->className(), designRow.kind) << name.toStdString();
+            EXPECT_EQ(owner->controlByNameIndex(name, 1) == nullptr, !designRow.array) << name.toStdString();
+            if (!designRow.array) {
                 EXPECT_EQ(w.findChild<QWidget*>(name), control) << "found by name: " << name.toStdString();
                 continue;
             }
             QSet<QWidget*> members;
             for (int index = 0; index < kControlArraySize; ++index) {
-                QWidget* member = spec.access(*owner, index);
+                QWidget* member = designRow.access(*owner, index);
                 ASSERT_NE(member, nullptr) << name.toStdString() << " " << index;
                 EXPECT_EQ(owner->controlByNameIndex(name, index), member);
                 EXPECT_EQ(w.findControl(name, index), member);
-                EXPECT_STREQ(member->metaObject()->className(), spec.kind);
+                EXPECT_STREQ(member->metaObject()->className(), designRow.kind);
                 members.insert(member);
             }
             EXPECT_EQ(members.size(), kControlArraySize) << name.toStdString();
-            EXPECT_EQ(spec.access(*owner, kControlArraySize), nullptr);
-            EXPECT_EQ(spec.access(*owner, -1), nullptr);
+            EXPECT_EQ(designRow.access(*owner, kControlArraySize), nullptr);
+            EXPECT_EQ(designRow.access(*owner, -1), nullptr);
         }
     }
     EXPECT_EQ(w.findControl(u"noSuchControl"), nullptr);
@@ -283,20 +283,20 @@ void expectTableBuilt(DesignedWidget& owner)
 {
     EXPECT_EQ(owner.buildProblems(), QStringList()) << owner.metaObject()->className();
     QHash<QString, QList<const ControlSpec*>> byContainer;
-    for (const ControlSpec& spec : owner.controlTable()) {
-        const QString name = nameOf(spec);
-        for (int index = 0; index < (spec.array ? kControlArraySize : 1); ++index) {
+    for (const ControlSpec& designRow : owner.controlTable()) {
+        const QString name = nameOf(designRow);
+        for (int index = 0; index < (designRow.array ? kControlArraySize : 1); ++index) {
             QWidget* control = owner.controlByNameIndex(name, index);
             ASSERT_NE(control, nullptr) << name.toStdString() << " " << index;
             const QRect placed(control->mapTo(&owner, QPoint(0, 0)) + owner.designedOrigin(), control->size());
-            EXPECT_EQ(placed, DesignedWidget::designedBounds(spec)) << name.toStdString() << " " << index;
-            expectTexts(*control, spec);
-            expectSettings(*control, spec);
-            EXPECT_EQ(control->isHidden(), index > 0 || ControlBuilder::hasSetting(spec, "hidden"))
+            EXPECT_EQ(placed, DesignedWidget::designedBounds(designRow)) << name.toStdString() << " " << index;
+            expectTexts(*control, designRow);
+            expectSettings(*control, designRow);
+            EXPECT_EQ(control->isHidden(), index > 0 || ControlBuilder::hasSetting(designRow, "hidden"))
                 << name.toStdString() << " " << index;
         }
-        if (spec.tab >= 0) {
-            byContainer[QString::fromLatin1(spec.container)].append(&spec);
+        if (designRow.tab >= 0) {
+            byContainer[QString::fromLatin1(designRow.container)].append(&designRow);
         }
     }
     // Focus order: within a container, each control that takes the focus by Tab follows the one
@@ -305,8 +305,8 @@ void expectTableBuilt(DesignedWidget& owner)
     for (auto& specs : byContainer) {
         std::stable_sort(specs.begin(), specs.end(), [](auto* a, auto* b) { return a->tab < b->tab; });
         QList<QWidget*> focusable;
-        for (const ControlSpec* spec : specs) {
-            QWidget* control = owner.controlByName(nameOf(*spec));
+        for (const ControlSpec* designRow : specs) {
+            QWidget* control = owner.controlByName(nameOf(*designRow));
             if (control->focusPolicy() & Qt::TabFocus) {
                 focusable.append(control);
             }
@@ -378,12 +378,12 @@ TEST_F(MainWindowTest, ResizingMovesTheEdgeLockedControls)
 
     // Every locked control of every table, by the rule.
     for (DesignedWidget* owner : owners(w)) {
-        for (const ControlSpec& spec : owner->controlTable()) {
-            const QString locks = QString::fromLatin1(spec.locks);
-            if (locks.isEmpty() || spec.container[0] != '\0') {
+        for (const ControlSpec& designRow : owner->controlTable()) {
+            const QString locks = QString::fromLatin1(designRow.locks);
+            if (locks.isEmpty() || designRow.container[0] != '\0') {
                 continue;
             }
-            QRect expected = DesignedWidget::designedBounds(spec);
+            QRect expected = DesignedWidget::designedBounds(designRow);
             if (locks.contains('L') && locks.contains('R')) {
                 expected.setWidth(expected.width() + dx);
             } else if (locks.contains('R')) {
@@ -394,7 +394,7 @@ TEST_F(MainWindowTest, ResizingMovesTheEdgeLockedControls)
             } else if (locks.contains('B')) {
                 expected.translate(0, dy);
             }
-            EXPECT_EQ(placed(owner->controlByName(nameOf(spec))), expected) << spec.name;
+            EXPECT_EQ(placed(owner->controlByName(nameOf(designRow))), expected) << designRow.name;
         }
     }
 

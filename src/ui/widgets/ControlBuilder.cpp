@@ -72,9 +72,9 @@ QStringList resolveEntries(const QString& joined, QChar separator, QStringList& 
     return entries;
 }
 
-QString controlName(const ControlSpec& spec)
+QString controlName(const ControlSpec& designRow)
 {
-    return QString::fromLatin1(spec.name);
+    return QString::fromLatin1(designRow.name);
 }
 
 QColor colorValue(const QString& value, bool* ok)
@@ -118,17 +118,17 @@ QString resolveText(const QString& entry, QStringList* problems, const QString& 
     return found.value()->text(QString());
 }
 
-bool hasSetting(const ControlSpec& spec, const QString& word)
+bool hasSetting(const ControlSpec& designRow, const QString& word)
 {
-    const QList<Setting> settings = parseSettings(spec.settings);
+    const QList<Setting> settings = parseSettings(designRow.settings);
     return std::any_of(settings.begin(), settings.end(), [&](const Setting& s) { return s.word == word.toLower(); });
 }
 
-void applyTexts(QWidget& widget, const ControlSpec& spec, QStringList& problems)
+void applyTexts(QWidget& widget, const ControlSpec& designRow, QStringList& problems)
 {
-    const QString name = controlName(spec);
-    const QString texts = QString::fromUtf8(spec.texts);
-    const QString help = QString::fromUtf8(spec.help);
+    const QString name = controlName(designRow);
+    const QString texts = QString::fromUtf8(designRow.texts);
+    const QString help = QString::fromUtf8(designRow.help);
     if (!help.isEmpty()) {
         widget.setToolTip(resolveText(help, &problems, name));
     }
@@ -137,7 +137,7 @@ void applyTexts(QWidget& widget, const ControlSpec& spec, QStringList& problems)
     }
     if (auto* list = qobject_cast<Listbox*>(&widget)) {
         // A list's entries are rows of cells: each cell is a text of its own.
-        bool headings = !hasSetting(spec, QStringLiteral("noheading"));
+        bool headings = !hasSetting(designRow, QStringLiteral("noheading"));
         for (const QString& row : texts.split(QLatin1Char('\r'))) {
             const QStringList cells = resolveEntries(row, QLatin1Char('\t'), problems, name);
             if (headings) {
@@ -163,14 +163,14 @@ void applyTexts(QWidget& widget, const ControlSpec& spec, QStringList& problems)
     } else if (auto* group = qobject_cast<GroupBox*>(&widget)) {
         group->setTitle(entries.join(QLatin1Char(' ')));
     } else {
-        problems.append(name + QStringLiteral(": a ") + QString::fromLatin1(spec.kind) +
+        problems.append(name + QStringLiteral(": a ") + QString::fromLatin1(designRow.kind) +
                         QStringLiteral(" has no text"));
     }
 }
 
-void applySettings(QWidget& widget, const ControlSpec& spec, QStringList& problems)
+void applySettings(QWidget& widget, const ControlSpec& designRow, QStringList& problems)
 {
-    const QString name = controlName(spec);
+    const QString name = controlName(designRow);
     QFont font = widget.font();
     bool fontChanged = false;
     auto* label = qobject_cast<Label*>(&widget);
@@ -187,7 +187,7 @@ void applySettings(QWidget& widget, const ControlSpec& spec, QStringList& proble
     auto* panel = qobject_cast<PagePanel*>(&widget);
     auto* container = qobject_cast<Container*>(&widget);
 
-    for (const Setting& s : parseSettings(spec.settings)) {
+    for (const Setting& s : parseSettings(designRow.settings)) {
         bool ok = true;
         bool applies = true;
         const QString& w = s.word;
@@ -407,7 +407,7 @@ void applySettings(QWidget& widget, const ControlSpec& spec, QStringList& proble
             continue;
         }
         if (!applies) {
-            problems.append(name + QStringLiteral(": a ") + QString::fromLatin1(spec.kind) +
+            problems.append(name + QStringLiteral(": a ") + QString::fromLatin1(designRow.kind) +
                             QStringLiteral(" has no setting \"") + w + QLatin1Char('"'));
         } else if (!ok) {
             problems.append(name + QStringLiteral(": bad value \"") + s.value + QStringLiteral("\" for ") + w);

@@ -35,12 +35,12 @@ namespace ControlBuilder {
 QString resolveText(const QString& entry, QStringList* problems = nullptr, const QString& control = {});
 
 /// Sets the texts (text, caption, items, list rows and headings) and the help tag.
-void applyTexts(QWidget& widget, const ControlSpec& spec, QStringList& problems);
+void applyTexts(QWidget& widget, const ControlSpec& designRow, QStringList& problems);
 
 /// Sets the designed settings other than bounds, locks and tab order.
-void applySettings(QWidget& widget, const ControlSpec& spec, QStringList& problems);
+void applySettings(QWidget& widget, const ControlSpec& designRow, QStringList& problems);
 
 /// True when the settings column holds the word (letter case ignored).
-bool hasSetting(const ControlSpec& spec, const QString& word);
+bool hasSetting(const ControlSpec& designRow, const QString& word);
 
 } // namespace ControlBuilder

@@ -19,36 +19,36 @@ DesignedWidget::~DesignedWidget()
     }
 }
 
-QRect DesignedWidget::designedBounds(const ControlSpec& spec)
+QRect DesignedWidget::designedBounds(const ControlSpec& designRow)
 {
-    return QRect(spec.left, spec.top, spec.width, spec.height);
+    return QRect(designRow.left, designRow.top, designRow.width, designRow.height);
 }
 
-QPoint DesignedWidget::containerOrigin(const ControlSpec& spec) const
+QPoint DesignedWidget::containerOrigin(const ControlSpec& designRow) const
 {
-    if (spec.container[0] == '\0') {
+    if (designRow.container[0] == '\0') {
         return m_origin;
     }
-    const ControlSpec* container = specOf(QString::fromLatin1(spec.container));
+    const ControlSpec* container = specOf(QString::fromLatin1(designRow.container));
     return container ? QPoint(container->left, container->top) : m_origin;
 }
 
-QWidget* DesignedWidget::makeControl(const ControlSpec& spec, int index)
+QWidget* DesignedWidget::makeControl(const ControlSpec& designRow, int index)
 {
     QWidget* parent = this;
-    if (spec.container[0] != '\0') {
-        parent = controlByName(QString::fromLatin1(spec.container));
+    if (designRow.container[0] != '\0') {
+        parent = controlByName(QString::fromLatin1(designRow.container));
         if (!parent) {
-            m_problems.append(QString::fromLatin1(spec.name) + QStringLiteral(": no container ") +
-                              QString::fromLatin1(spec.container) + QStringLiteral(" made before it"));
+            m_problems.append(QString::fromLatin1(designRow.name) + QStringLiteral(": no container ") +
+                              QString::fromLatin1(designRow.container) + QStringLiteral(" made before it"));
             parent = this;
         }
     }
-    QWidget* control = spec.create(*this, parent, index);
-    control->setObjectName(QString::fromLatin1(spec.name));
-    ControlBuilder::applyTexts(*control, spec, m_problems);
-    ControlBuilder::applySettings(*control, spec, m_problems);
-    control->setGeometry(designedBounds(spec).translated(-containerOrigin(spec)));
+    QWidget* control = designRow.create(*this, parent, index);
+    control->setObjectName(QString::fromLatin1(designRow.name));
+    ControlBuilder::applyTexts(*control, designRow, m_problems);
+    ControlBuilder::applySettings(*control, designRow, m_problems);
+    control->setGeometry(designedBounds(designRow).translated(-containerOrigin(designRow)));
     return control;
 }
 
@@ -56,29 +56,29 @@ void DesignedWidget::buildControls(QPoint origin)
 {
     m_origin = origin;
     QList<const ControlSpec*> order;
-    for (const ControlSpec& spec : controlTable()) {
-        order.append(&spec);
+    for (const ControlSpec& designRow : controlTable()) {
+        order.append(&designRow);
     }
     std::stable_sort(
         order.begin(), order.end(), [](const ControlSpec* a, const ControlSpec* b) { return a->number < b->number; });
 
     QSet<QString> lowerNames;
-    for (const ControlSpec* spec : std::as_const(order)) {
-        const QString name = QString::fromLatin1(spec->name);
+    for (const ControlSpec* designRow : std::as_const(order)) {
+        const QString name = QString::fromLatin1(designRow->name);
         if (lowerNames.contains(name.toLower())) {
             m_problems.append(name + QStringLiteral(": the name is taken (letter case ignored)"));
             continue;
         }
         lowerNames.insert(name.toLower());
         Entry entry;
-        entry.spec = spec;
+        entry.designRow = designRow;
         m_entries.insert(name, entry);
-        QWidget* control = makeControl(*spec, 0);
+        QWidget* control = makeControl(*designRow, 0);
         m_entries[name].members[0] = control;
-        m_order.append(spec);
+        m_order.append(designRow);
     }
-    for (const ControlSpec* spec : std::as_const(m_order)) {
-        spec->bind(*this, m_entries.value(QString::fromLatin1(spec->name)).members[0]);
+    for (const ControlSpec* designRow : std::as_const(m_order)) {
+        designRow->bind(*this, m_entries.value(QString::fromLatin1(designRow->name)).members[0]);
     }
     setTabOrder();
 }
@@ -87,9 +87,9 @@ void DesignedWidget::setTabOrder()
 {
     // Per container, the controls that take the focus by Tab, in the order of their tab index.
     QHash<QString, QList<const ControlSpec*>> byContainer;
-    for (const ControlSpec* spec : std::as_const(m_order)) {
-        if (spec->tab >= 0) {
-            byContainer[QString::fromLatin1(spec->container)].append(spec);
+    for (const ControlSpec* designRow : std::as_const(m_order)) {
+        if (designRow->tab >= 0) {
+            byContainer[QString::fromLatin1(designRow->container)].append(designRow);
         }
     }
     for (auto it = byContainer.begin(); it != byContainer.end(); ++it) {
@@ -97,8 +97,8 @@ void DesignedWidget::setTabOrder()
         std::stable_sort(
             specs.begin(), specs.end(), [](const ControlSpec* a, const ControlSpec* b) { return a->tab < b->tab; });
         QWidget* previous = nullptr;
-        for (const ControlSpec* spec : std::as_const(specs)) {
-            QWidget* control = controlByName(QString::fromLatin1(spec->name));
+        for (const ControlSpec* designRow : std::as_const(specs)) {
+            QWidget* control = controlByName(QString::fromLatin1(designRow->name));
             if (!control || !(control->focusPolicy() & Qt::TabFocus)) {
                 continue;
             }
@@ -112,8 +112,8 @@ void DesignedWidget::setTabOrder()
 
 void DesignedWidget::runOpenHandlers()
 {
-    for (const ControlSpec* spec : std::as_const(m_order)) {
-        for (QWidget* control : m_entries.value(QString::fromLatin1(spec->name)).members) {
+    for (const ControlSpec* designRow : std::as_const(m_order)) {
+        for (QWidget* control : m_entries.value(QString::fromLatin1(designRow->name)).members) {
             auto* open = dynamic_cast<OpenEvent*>(control);
             if (open && open->onOpen) {
                 open->onOpen();
@@ -125,14 +125,14 @@ void DesignedWidget::runOpenHandlers()
 QWidget* DesignedWidget::createArrayMember(QStringView name, int index)
 {
     auto it = m_entries.find(name.toString());
-    if (it == m_entries.end() || !it->spec->array || index < 1 || index >= kControlArraySize) {
+    if (it == m_entries.end() || !it->designRow->array || index < 1 || index >= kControlArraySize) {
         return nullptr;
     }
     auto& member = it->members[static_cast<std::size_t>(index)];
     if (!member) {
-        const ControlSpec& spec = *it->spec;
-        member = makeControl(spec, index);
-        spec.bind(*this, member);
+        const ControlSpec& designRow = *it->designRow;
+        member = makeControl(designRow, index);
+        designRow.bind(*this, member);
     }
     return member;
 }
@@ -154,15 +154,15 @@ QWidget* DesignedWidget::controlByNameIndex(QStringView name, int index) const
 const ControlSpec* DesignedWidget::specOf(QStringView name) const
 {
     const auto it = m_entries.constFind(name.toString());
-    return it == m_entries.constEnd() ? nullptr : it->spec;
+    return it == m_entries.constEnd() ? nullptr : it->designRow;
 }
 
 void DesignedWidget::applyEdgeLocks(QSize windowSize)
 {
     const int dx = windowSize.width() - kDesignedWindowSize.width();
     const int dy = windowSize.height() - kDesignedWindowSize.height();
-    for (const ControlSpec* spec : std::as_const(m_order)) {
-        const QString locks = QString::fromLatin1(spec->locks).toUpper();
+    for (const ControlSpec* designRow : std::as_const(m_order)) {
+        const QString locks = QString::fromLatin1(designRow->locks).toUpper();
         if (locks.isEmpty()) {
             continue;
         }
@@ -175,7 +175,7 @@ void DesignedWidget::applyEdgeLocks(QSize windowSize)
         if (!right && !bottom) {
             continue;
         }
-        QRect bounds = designedBounds(*spec);
+        QRect bounds = designedBounds(*designRow);
         if (right && left) {
             bounds.setWidth(std::max(0, bounds.width() + dx));
         } else if (right) {
@@ -188,12 +188,12 @@ void DesignedWidget::applyEdgeLocks(QSize windowSize)
         }
         // A group box may have moved; its members are placed from where it is now.
         QPoint parentOrigin = m_origin;
-        if (spec->container[0] != '\0') {
-            if (const QWidget* container = controlByName(QString::fromLatin1(spec->container))) {
+        if (designRow->container[0] != '\0') {
+            if (const QWidget* container = controlByName(QString::fromLatin1(designRow->container))) {
                 parentOrigin += container->pos();
             }
         }
-        for (QWidget* control : m_entries.value(QString::fromLatin1(spec->name)).members) {
+        for (QWidget* control : m_entries.value(QString::fromLatin1(designRow->name)).members) {
             if (control) {
                 control->setGeometry(bounds.translated(-parentOrigin));
             }

@@ -56,7 +56,7 @@ public:
     /// The table row of a control, or null.
     const ControlSpec* specOf(QStringView name) const;
     /// The designed bounds in the window's content area.
-    static QRect designedBounds(const ControlSpec& spec);
+    static QRect designedBounds(const ControlSpec& designRow);
 
     /// Places the edge-locked controls for a window content size. A locked edge keeps its
     /// distance to the window's same edge; two opposite locked edges stretch the control.
@@ -80,12 +80,12 @@ public:
 private:
     struct Entry
     {
-        const ControlSpec* spec = nullptr;
+        const ControlSpec* designRow = nullptr;
         std::array<QWidget*, kControlArraySize> members{};
     };
 
-    QWidget* makeControl(const ControlSpec& spec, int index);
-    QPoint containerOrigin(const ControlSpec& spec) const;
+    QWidget* makeControl(const ControlSpec& designRow, int index);
+    QPoint containerOrigin(const ControlSpec& designRow) const;
     void setTabOrder();
 
     QHash<QString, Entry> m_entries;
