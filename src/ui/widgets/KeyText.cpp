@@ -2,32 +2,21 @@
 
 #include <QKeyEvent>
 
+#include "core/AllowedTextFilter.h"
+
 QString typedKeyText(const QKeyEvent& event)
 {
+    // Shortcuts and the focus and escape keys stay with the control; everything else reads as
+    // the key filter reads it.
     if (event.modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) {
         return {};
     }
     switch (event.key()) {
-    case Qt::Key_Left:
-        return QString(QChar(28));
-    case Qt::Key_Right:
-        return QString(QChar(29));
-    case Qt::Key_Up:
-        return QString(QChar(30));
-    case Qt::Key_Down:
-        return QString(QChar(31));
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return QStringLiteral("\r");
-    case Qt::Key_Backspace:
-        return QStringLiteral("\b");
-    case Qt::Key_Delete:
-        return QString(QChar(127));
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
     case Qt::Key_Escape:
         return {};
     default:
-        return event.text();
+        return AllowedTextFilter::keyText(event);
     }
 }
