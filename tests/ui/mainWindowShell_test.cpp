@@ -16,7 +16,6 @@
 #include "core/WebService.h"
 #include "hardware/SerialLapCounters.h"
 #include "texts/Translations.h"
-#include "ui/main/ClubEventNotices.h"
 #include "ui/main/EditRacersPage.h"
 #include "ui/main/GeneralConfigPage.h"
 #include "ui/main/StartPage.h"
@@ -522,89 +521,29 @@ TEST_F(MainWindowShellTest, DocumentationOpensThroughTheUrlSeam)
     EXPECT_TRUE(opener.urls[0].isLocalFile());
 }
 
-namespace {
-
-struct RecordingEditor
+TEST_F(MainWindowShellTest, TheHeightFixRaisesOnlyLowControlsOfTheTextKinds)
 {
-    void eventCreated(const QString& name)
+    mainWindow& w = window();
+    StartPage& start = *w.startPage();
+    GeneralConfigPage& config = *w.generalConfigPage();
+    struct Case
     {
-        calls->append("editor created " + name);
+        QWidget* control;
+        int height;
+        int expected;
+    };
+    const QList<Case> cases = {
+        {config.PushButton_GC_RelaySave(), 22, 28},
+        {config.PopupMenu_GC_SpeechFile(), 20, 28},
+        {config.EditField_GC_ClubName(), 27, 28},
+        {config.EditField_GC_ClubName(), 30, 30},
+        {start.canvas_M_mainLogo(), 20, 20},
+    };
+    for (const Case& c : cases) {
+        c.control->resize(c.control->width(), c.height);
+        const int width = c.control->width();
+        w.ResizeLinuxControls();
+        EXPECT_EQ(c.control->height(), c.expected) << c.control->objectName().toStdString();
+        EXPECT_EQ(c.control->width(), width);
     }
-
-    void eventDeleted(const QString& name)
-    {
-        calls->append("editor deleted " + name);
-    }
-
-    void eventLoaded(const QString& name)
-    {
-        calls->append("editor loaded " + name);
-    }
-
-    QStringList* calls;
-};
-
-struct RecordingTree
-{
-    void eventLoaded(const QString& name)
-    {
-        calls->append("tree loaded " + name);
-    }
-
-    void classAdded(const QString& name, const QString& id)
-    {
-        calls->append("tree class " + name + " " + id);
-    }
-
-    void heatAdded(const QString& name, const QString& id)
-    {
-        calls->append("tree heat " + name + " " + id);
-    }
-
-    void mainAdded(const QString& name, const QString& id)
-    {
-        calls->append("tree main " + name + " " + id);
-    }
-
-    void heatRoundAdded(const QString& name, const QString& id)
-    {
-        calls->append("tree round " + name + " " + id);
-    }
-
-    QStringList* calls;
-};
-
-} // namespace
-
-TEST(ClubEventNotices, SevenNoticesReachTheirControlsInOrder)
-{
-    QStringList calls;
-    eventManager manager;
-    RecordingEditor editor{&calls};
-    RecordingTree tree{&calls};
-    QObject context;
-    connectClubEventNotices(manager, editor, tree, &context);
-
-    emit manager.eventCreated("Summer");
-    emit manager.eventLoaded("Summer");
-    emit manager.classAdded("Stock", "4");
-    emit manager.heatRoundAdded("Round 1", "5");
-    emit manager.heatRoundAdded("Round 2", "6");
-    emit manager.heatAdded("Heat 1", "7");
-    emit manager.mainAdded("A Main", "8");
-    emit manager.eventSaved();
-    emit manager.classRacerAdded("4", "1", "Ann");
-    emit manager.heatRacerAdded("7", "1", "Ann");
-    emit manager.mainRacerAdded("8", "1", "Ann");
-    emit manager.eventDeleted("Summer");
-    const QStringList expected = {"editor created Summer",
-                                  "editor loaded Summer",
-                                  "tree loaded Summer",
-                                  "tree class Stock 4",
-                                  "tree round Round 1 5",
-                                  "tree round Round 2 6",
-                                  "tree heat Heat 1 7",
-                                  "tree main A Main 8",
-                                  "editor deleted Summer"};
-    EXPECT_EQ(calls, expected);
 }

@@ -431,6 +431,9 @@ public:
     void Event_Close();
     /// The product web site the update question opens.
     static QUrl productWebSite();
+    /// Raises push buttons, labels, text fields and areas, pop-up menus and combo boxes lower
+    /// than 28 pixels to 28, for desktops whose themes need that height. Nothing calls it yet.
+    void ResizeLinuxControls();
 
 signals:
     /// The window is closing while a race runs and the user said Yes: store the race so far.

@@ -31,13 +31,13 @@
 #include "texts/JoinedTexts.h"
 #include "texts/Translations.h"
 #include "themes/theme.h"
-#include "ui/main/ClubEventNotices.h"
 #include "ui/main/ClubEventsPage.h"
 #include "ui/main/EditRacersPage.h"
 #include "ui/main/GeneralConfigPage.h"
 #include "ui/main/RaceScreenPage.h"
 #include "ui/main/StartPage.h"
 #include "ui/main/mainWindow.h"
+#include "ui/widgets/Widgets.h"
 
 #ifndef BRENMOOR_WEB_SITE
 #define BRENMOOR_WEB_SITE "http://www.brenmoorracing.com/"
@@ -388,6 +388,20 @@ void mainWindow::changeEvent(QEvent* event)
 }
 
 // Picture scaling
+
+void mainWindow::ResizeLinuxControls()
+{
+    constexpr int kLowest = 28;
+    const QList<QWidget*> controls = findChildren<QWidget*>();
+    for (QWidget* control : controls) {
+        const bool textKind = qobject_cast<PushButton*>(control) || qobject_cast<Label*>(control) ||
+                              qobject_cast<TextField*>(control) || qobject_cast<TextArea*>(control) ||
+                              qobject_cast<PopupMenu*>(control);
+        if (textKind && control->height() < kLowest) {
+            control->resize(control->width(), kLowest);
+        }
+    }
+}
 
 QImage mainWindow::scalePicture(const QImage& picture, int width, int height, bool keepAspect)
 {
