@@ -383,24 +383,7 @@ void RaceClock::lapRule(const QVector<int>& active)
     emit rankCue(elapsed);
 
     if (!race.M_RaceEnding) {
-        for (int slot : active) {
-            raceCar& racer = *race.M_Slots[slot];
-            if (racer.lapCount < race.numLaps) {
-                continue;
-            }
-            if (!racer.raceEnded) {
-                racer.raceEnded = true;
-                race.endedTime = elapsed;
-                if (m_prefs.useAudio) {
-                    finishAnnouncement(slot);
-                    speak(QStringLiteral(" ") + phrase("laplimitreached"), false);
-                    GM_RaceHost().AnimateRaceScreen();
-                }
-            }
-            race.M_RaceEnding = true;
-            markEndingRacers(active);
-            lights(2);
-        }
+        endAtLapLimit(active, elapsed, true);
     }
 
     if (race.M_RaceEnding) {
@@ -458,23 +441,7 @@ void RaceClock::lapAndTimedRule(const QVector<int>& active)
     }
 
     if (!race.M_RaceEnding) {
-        for (int slot : active) {
-            raceCar& racer = *race.M_Slots[slot];
-            if (racer.lapCount < race.numLaps) {
-                continue;
-            }
-            if (!racer.raceEnded) {
-                racer.raceEnded = true;
-                race.endedTime = remaining;
-                if (m_prefs.useAudio) {
-                    finishAnnouncement(slot);
-                    GM_RaceHost().AnimateRaceScreen();
-                }
-            }
-            race.M_RaceEnding = true;
-            markEndingRacers(active);
-            lights(2);
-        }
+        endAtLapLimit(active, remaining, false);
     }
 
     if (race.M_RaceEnding) {
@@ -540,6 +507,31 @@ void RaceClock::startEndingCountDownIfDue(double remaining)
     if (seconds != 0 && !m_endCountDownTimer.on && std::llround(remaining * 100) - 110 <= qint64(seconds) * 100) {
         m_endCountDownTime = seconds;
         switchOn(m_endCountDownTimer);
+    }
+}
+
+void RaceClock::endAtLapLimit(const QVector<int>& active, double endedAt, bool sayLapLimit)
+{
+    raceObject& race = m_race;
+    for (int slot : active) {
+        raceCar& racer = *race.M_Slots[slot];
+        if (racer.lapCount < race.numLaps) {
+            continue;
+        }
+        if (!racer.raceEnded) {
+            racer.raceEnded = true;
+            race.endedTime = endedAt;
+            if (m_prefs.useAudio) {
+                finishAnnouncement(slot);
+                if (sayLapLimit) {
+                    speak(QStringLiteral(" ") + phrase("laplimitreached"), false);
+                }
+                GM_RaceHost().AnimateRaceScreen();
+            }
+        }
+        race.M_RaceEnding = true;
+        markEndingRacers(active);
+        lights(2);
     }
 }
 

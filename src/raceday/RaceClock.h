@@ -145,6 +145,8 @@ private:
     QVector<int> activeSlots() const;
     void showTime(double seconds);
     void startEndingCountDownIfDue(double remaining);
+    /// A racer at the lap limit finishes and starts the race's ending at `endedAt`.
+    void endAtLapLimit(const QVector<int>& active, double endedAt, bool sayLapLimit);
     void markEndingRacers(const QVector<int>& active);
     void endingHorn();
     /// The ending horn (when on) and the time-limit phrase, with audio on.
