@@ -8,8 +8,9 @@
 class QIODevice;
 
 /// Writer of TI S6350 host frames, and the one reader of the reader's replies. It holds nothing
-/// between calls: callers make one where they need it. Each operation builds one whole frame and hands it to the port in one write, with
-/// no flush and no wait for the reply; nothing is written to a missing or closed port.
+/// between calls: callers make one where they need it. Each operation builds one whole frame
+/// and hands it to the port in one write, with no flush and no wait for the reply; nothing is
+/// written to a missing or closed port.
 class tiS6350
 {
 public:

@@ -64,6 +64,7 @@ public:
 
     /// Handles bytes as if they had arrived on the port (the port's data event ends here).
     void dataArrived(const QByteArray& bytes);
+
     /// Decodes the complete replies at the front of `buffer` and removes them with every byte
     /// before them; bytes of a reply still arriving stay. Also keeps the buffer bounded.
     static ScanResult scan(QByteArray& buffer)
