@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVector>
 
 class QIODevice;
 
-/// Writer of TI S6350 host frames. It holds nothing between calls: callers make one where they
-/// need it. Each operation builds one whole frame and hands it to the port in one write, with
-/// no flush and no wait for the reply; nothing is written to a missing or closed port.
+/// Writer of TI S6350 host frames, and the one reader of the reader's replies. It holds nothing
+/// between calls: callers make one where they need it. Each operation builds one whole frame
+/// and hands it to the port in one write, with no flush and no wait for the reply; nothing is
+/// written to a missing or closed port.
 class tiS6350
 {
 public:
@@ -20,6 +24,34 @@ public:
     static const QByteArray kStayQuietHead;
     /// A tag's UID as the inventory reply carries it.
     static constexpr int kUidBytes = 8;
+
+    /// One tag of a reply: its code (16 upper-case hex digits, most significant byte first) and
+    /// its 8 id bytes as the reader sent them (least significant first).
+    struct Tag
+    {
+        QString code;
+        QByteArray rawId;
+    };
+
+    /// What one pass over received bytes found, in decoding order.
+    struct Replies
+    {
+        QVector<Tag> tags;
+        /// Version bytes of the version replies, as two hex digits each ("09", "07").
+        QStringList versions;
+        /// The id bytes of the first block of the first tag reply decoded: the tag to silence.
+        QByteArray silenceId;
+    };
+
+    /// The one rule for reading the reader's replies, whichever port it sits on. Decodes the
+    /// complete replies at the front of `received` and removes them with every byte before
+    /// them; bytes of a reply still arriving stay. A tag reply counts only when its length is
+    /// possible and its block check holds; otherwise its start byte is taken for data, so a
+    /// damaged reply cannot hold back the replies behind it. Removes only from the front, and
+    /// keeps `received` below SerialLapCounters::kBufferBound.
+    static Replies readReplies(QByteArray& received);
+    /// Whether a whole frame ends in its block check and that check's complement.
+    static bool blockCheckHolds(const QByteArray& frame);
 
     virtual ~tiS6350() = default;
 

@@ -5,73 +5,8 @@
 #include "hardware/SerialLapCounters.h"
 #include "hardware/tiS6350.h"
 
-namespace {
-
-constexpr quint8 kStart = 0x01;
-constexpr quint8 kTagReply = 0x60;
-constexpr quint8 kVersionReply = 0xF0;
-constexpr qsizetype kCommandAt = 6;
-constexpr qsizetype kVersionAt = 9;
-/// The version reply is taken as eleven bytes, once a byte behind them shows it has ended.
-constexpr qsizetype kVersionReplyBytes = 11;
-/// Where the blocks of a tag reply begin: per tag 2 bytes, then its 8 id bytes.
-constexpr qsizetype kBlocksAt = 11;
-constexpr int kIdBytes = 8;
-constexpr int kBlockBytes = 10;
-constexpr int kCheckBytes = 2;
-constexpr int kSmallestFrame = 9;
-/// A sixteen-slot inventory reply with a tag in every slot.
-constexpr int kLargestReply = int(kBlocksAt) + 16 * kBlockBytes + kCheckBytes;
-
 static_assert(TagReaderLink::kBufferBound == SerialLapCounters::kBufferBound,
-              "boundBuffer keeps to the driver's bound");
-
-quint8 byteAt(const QByteArray& bytes, qsizetype i)
-{
-    return quint8(bytes.at(i));
-}
-
-QString hexByte(quint8 value)
-{
-    return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
-}
-
-/// The last two bytes are the XOR of all before them and its complement.
-bool blockCheckIsRight(const QByteArray& frame)
-{
-    quint8 x = 0;
-    for (qsizetype i = 0; i < frame.size() - kCheckBytes; ++i) {
-        x ^= byteAt(frame, i);
-    }
-    return byteAt(frame, frame.size() - 2) == x && byteAt(frame, frame.size() - 1) == quint8(x ^ 0xFF);
-}
-
-/// The tags of a whole reply, from its last block to its first.
-void decodeBlocks(const QByteArray& frame, TagReaderLink::ScanResult& result)
-{
-    QString code;
-    QByteArray raw;
-    int count = 0;
-    const qsizetype firstTag = result.tags.size();
-    for (qsizetype j = frame.size() - 1 - kCheckBytes; j >= kBlocksAt; --j) {
-        code += hexByte(byteAt(frame, j));
-        raw.prepend(frame.at(j));
-        if (++count == kIdBytes) {
-            result.tags.append({code, raw});
-            code.clear();
-            raw.clear();
-            count = 0;
-            if (j - 1 > kBlocksAt) {
-                j -= kBlockBytes - kIdBytes; // the two bytes ahead of each id
-            }
-        }
-    }
-    if (result.silenceId.isEmpty() && result.tags.size() > firstTag) {
-        result.silenceId = result.tags.last().rawId; // the reply's first block
-    }
-}
-
-} // namespace
+              "the reply reader keeps to the driver's bound");
 
 TagReaderLink::TagReaderLink(QObject* parent)
     : QObject(parent)
@@ -213,48 +148,4 @@ void TagReaderLink::dataArrived(const QByteArray& bytes)
     if (!found.tags.isEmpty()) {
         emit tagsRead(found.tags, found.silenceId);
     }
-}
-
-TagReaderLink::ScanResult TagReaderLink::scan(QByteArray& buffer)
-{
-    ScanResult result;
-    // Set once a reply of possible length has begun whose rest has not arrived. Starts after it
-    // may lie inside it, so only a whole reply with a right block check counts there.
-    bool replyArriving = false;
-    qsizetype i = 0;
-    while (i < buffer.size()) {
-        if (byteAt(buffer, i) != kStart) {
-            ++i;
-            continue;
-        }
-        if (i + kCommandAt >= buffer.size()) {
-            break; // the command byte is still on the line
-        }
-        const quint8 command = byteAt(buffer, i + kCommandAt);
-        if (command == kTagReply) {
-            const int length = byteAt(buffer, i + 1) | byteAt(buffer, i + 2) << 8;
-            if (length >= kSmallestFrame && length <= kLargestReply) {
-                if (i + length <= buffer.size()) {
-                    const QByteArray frame = buffer.mid(i, length);
-                    if (blockCheckIsRight(frame)) {
-                        decodeBlocks(frame, result);
-                        buffer.remove(0, i + length);
-                        replyArriving = false;
-                        i = 0;
-                        continue;
-                    }
-                } else {
-                    replyArriving = true;
-                }
-            }
-        } else if (command == kVersionReply && !replyArriving && i + kVersionReplyBytes < buffer.size()) {
-            result.versions.append(hexByte(byteAt(buffer, i + kVersionAt)));
-            buffer.remove(0, i + kVersionReplyBytes);
-            i = 0;
-            continue;
-        }
-        ++i;
-    }
-    SerialLapCounters::boundBuffer(buffer, QByteArray(1, char(kStart)));
-    return result;
 }

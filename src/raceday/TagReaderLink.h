@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include "hardware/tiS6350.h"
+
 class QSerialPort;
 
 /// The primary port of the two TI S6350 makes ("CoreSpeedway", "CoreSpeedway i166"): the reader
@@ -24,23 +26,10 @@ public:
     /// Largest number of received bytes kept while no reply completes.
     static constexpr qsizetype kBufferBound = 4096;
 
-    /// One tag of a reply: its code (16 upper-case hex digits, most significant byte first) and
-    /// its 8 id bytes as the reader sent them (least significant first).
-    struct Tag
-    {
-        QString code;
-        QByteArray rawId;
-    };
-
-    /// What one pass over the collected bytes found, in decoding order.
-    struct ScanResult
-    {
-        QVector<Tag> tags;
-        /// Version bytes of the version replies, as two hex digits each ("09", "07").
-        QStringList versions;
-        /// The id bytes of the first block of the first tag reply decoded: the tag to silence.
-        QByteArray silenceId;
-    };
+    /// One tag of a reply, and what one pass over the collected bytes found: the reader's own
+    /// types, so the secondary port's driver reads replies by the same rule.
+    using Tag = tiS6350::Tag;
+    using ScanResult = tiS6350::Replies;
 
     explicit TagReaderLink(QObject* parent = nullptr);
     ~TagReaderLink() override;
@@ -75,9 +64,13 @@ public:
 
     /// Handles bytes as if they had arrived on the port (the port's data event ends here).
     void dataArrived(const QByteArray& bytes);
+
     /// Decodes the complete replies at the front of `buffer` and removes them with every byte
     /// before them; bytes of a reply still arriving stay. Also keeps the buffer bounded.
-    static ScanResult scan(QByteArray& buffer);
+    static ScanResult scan(QByteArray& buffer)
+    {
+        return tiS6350::readReplies(buffer);
+    }
 
     /// The collected bytes not yet decoded (read-only, for tests).
     const QByteArray& pending() const

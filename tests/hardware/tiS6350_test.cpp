@@ -160,7 +160,7 @@ TEST_F(TagReaderLine, DriverSilencesTagsUnlessTheReaderIsVersion09)
 }
 
 // Replies from the reader, each row a sequence of reads. "line" is what the driver must send
-// back (a Stay Quiet), "left" the number of bytes the parser keeps for later.
+// back (a Stay Quiet for the tag it decoded), "left" the number of bytes the parser keeps.
 TEST_F(TagReaderLine, RepliesBecomePassingsAndVersions)
 {
     struct Case
@@ -176,20 +176,42 @@ TEST_F(TagReaderLine, RepliesBecomePassingsAndVersions)
 
     const QByteArray one = tagReply({kUidA});
     const QByteArray versionReply = withCheck(hex("010D00000000F0 0000 09 03"));
+    const QByteArray version07 = withCheck(hex("010D00000000F0 0000 07 03"));
+    QByteArray badCheck = tagReply({kUidB});
+    badCheck[badCheck.size() - 1] = char(badCheck.back() ^ 0x10);
     const QByteArray uidWithStart = hex("1122334455010701"); // 01 among the reply's last bytes
     const QByteArray lengthZero = hex("01000000000060 000000");
     const QByteArray lengthHuge = hex("01FFFF00000060 000000");
     const std::vector<Case> cases{
         {"one tag", "00", {one}, {kCodeA}, {}, stayQuiet(kUidA), 0},
         {"one tag, reader 09", "09", {one}, {kCodeA}, {}, {}, 0},
-        {"split reply", "00", {one.left(10), one.mid(10)}, {kCodeA}, {}, {}, 0},
+        // However short the read that completes it, the decoded tag is the one silenced.
+        {"split reply", "00", {one.left(10), one.mid(10)}, {kCodeA}, {}, stayQuiet(kUidA), 0},
+        {"split in three", "00", {one.left(3), one.mid(3, 4), one.mid(7)}, {kCodeA}, {}, stayQuiet(kUidA), 0},
         {"two replies in one read", "00", {one + tagReply({kUidB})}, {kCodeA, kCodeB}, {}, stayQuiet(kUidA), 0},
         {"reply without tags", "00", {tagReply({})}, {}, {}, {}, 0},
         {"two tags, last first", "00", {tagReply({kUidA, kUidB})}, {kCodeB, kCodeA}, {}, stayQuiet(kUidA), 0},
         {"version 09", "00", {versionReply}, {}, {"09"}, {}, 2},
-        {"wrong check bytes", "00", {one.left(21) + hex("0000")}, {kCodeA}, {}, stayQuiet(kUidA), 0},
+        // The Stay Quiet names the decoded tag wherever its reply lies in the read.
+        {"junk ahead in the same read", "00", {hex("555555") + one}, {kCodeA}, {}, stayQuiet(kUidA), 0},
+        {"version and tag in one read", "00", {version07 + one}, {kCodeA}, {"07"}, stayQuiet(kUidA), 0},
+        {"a 09 version ahead of the tag keeps it awake", "00", {versionReply + one}, {kCodeA}, {"09"}, {}, 0},
+        {"a long read of noise silences nothing", "00", {QByteArray(40, '\x55')}, {}, {}, {}, 40},
+        // A damaged reply is no passing; the good reply behind it sweeps it out.
+        {"wrong check bytes", "00", {badCheck}, {}, {}, {}, 23},
+        {"wrong check, then a good reply", "00", {badCheck, one}, {kCodeA}, {}, stayQuiet(kUidA), 0},
         {"start byte not yet followed by its command", "00", {QByteArray(20, '\x55') + hex("010000")}, {}, {}, {}, 23},
         {"stray bytes go with the next reply", "00", {hex("5555"), one}, {kCodeA}, {}, stayQuiet(kUidA), 0},
+        // A reply cut short is followed by a whole one: the new start is read with its own
+        // length, and the cut bytes never make a code.
+        {"frame start moves", "00", {one.left(12) + one}, {kCodeA}, {}, stayQuiet(kUidA), 0},
+        {"frame start moves between reads",
+         "00",
+         {one.left(12) + one.left(10), one.mid(10)},
+         {kCodeA},
+         {},
+         stayQuiet(kUidA),
+         0},
         // The reader may put 01 anywhere in a UID or check byte: the reply is complete all the
         // same and is decoded at once, not after six more bytes.
         {"01 inside a complete reply",
@@ -217,14 +239,14 @@ TEST_F(TagReaderLine, RepliesBecomePassingsAndVersions)
             return passings.count() == c.codes.size() && versions.count() == c.versions.size() &&
                    driver.pendingHex().size() == c.left;
         });
-        EXPECT_EQ(lineBytes(c.line).toHex(' '), c.line.toHex(' '));
+        EXPECT_EQ(lineBytes(c.line).toHex(' ').toStdString(), c.line.toHex(' ').toStdString());
 
         QStringList codes;
         for (const QList<QVariant>& passing : passings) {
             codes << passing.at(0).toString();
             EXPECT_EQ(passing.at(1).toDouble(), 0.0);
         }
-        EXPECT_EQ(codes, c.codes);
+        EXPECT_EQ(codes.join(' ').toStdString(), c.codes.join(' ').toStdString());
         QStringList seen;
         for (const QList<QVariant>& version : versions) {
             EXPECT_EQ(version.at(0).toString(), "CoreSpeedway");
@@ -239,23 +261,30 @@ TEST_F(TagReaderLine, RepliesBecomePassingsAndVersions)
     }
 }
 
-// A reader that sends garbage for a long time cannot grow the parser's list without end, and
-// the first good reply afterwards still counts.
+// A reader that sends garbage for a long time cannot grow the parser's list without end, is
+// not answered with Stay Quiet frames, and the first good reply afterwards still counts: plain
+// noise, and a start claiming a long reply that never completes.
 TEST_F(TagReaderLine, ListStaysBoundedUnderGarbage)
 {
-    QSignalSpy passings(&driver, &SerialLapCounters::DetectedUIDs);
-    const QByteArray garbage(1000, '\x55');
-    for (int i = 0; i < 6; ++i) {
-        ASSERT_TRUE(pty.writeDevice(garbage));
-        PtyPair::spin(20);
-    }
-    PtyPair::waitFor([&] { return driver.pendingHex().size() < SerialLapCounters::kBufferBound; }, 500);
-    EXPECT_LT(driver.pendingHex().size(), SerialLapCounters::kBufferBound);
+    for (const QByteArray& opening : {QByteArray(), hex("01AD0000000060")}) {
+        SCOPED_TRACE(opening.toHex().toStdString());
+        SerialLapCountersProbe::assembledhex(driver).clear();
+        QSignalSpy passings(&driver, &SerialLapCounters::DetectedUIDs);
+        ASSERT_TRUE(pty.writeDevice(opening + QByteArray(1000, '\x55')));
+        for (int i = 0; i < 5; ++i) {
+            PtyPair::spin(20);
+            ASSERT_TRUE(pty.writeDevice(QByteArray(1000, '\x02')));
+        }
+        EXPECT_TRUE(pty.drainDevice(100).isEmpty());
+        EXPECT_LT(driver.pendingHex().size(), SerialLapCounters::kBufferBound);
+        EXPECT_EQ(passings.count(), 0);
 
-    ASSERT_TRUE(pty.writeDevice(tagReply({kUidA})));
-    ASSERT_TRUE(PtyPair::waitFor([&] { return passings.count() == 1; }));
-    EXPECT_EQ(passings.at(0).at(0).toString(), kCodeA);
-    EXPECT_TRUE(driver.pendingHex().isEmpty());
+        ASSERT_TRUE(pty.writeDevice(tagReply({kUidA})));
+        ASSERT_TRUE(PtyPair::waitFor([&] { return passings.count() == 1; }));
+        EXPECT_EQ(passings.at(0).at(0).toString(), kCodeA);
+        EXPECT_TRUE(driver.pendingHex().isEmpty());
+        EXPECT_EQ(lineBytes(stayQuiet(kUidA)).toHex(' ').toStdString(), stayQuiet(kUidA).toHex(' ').toStdString());
+    }
 }
 
 TEST_F(TagReaderLine, InventoryRequests)

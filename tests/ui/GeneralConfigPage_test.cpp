@@ -3,7 +3,10 @@
 #include <QLineEdit>
 #include <QSerialPortInfo>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+#include <optional>
+#include <vector>
 
 #include "PtyPair.h"
 #include "WindowFixture.h"
@@ -123,6 +126,94 @@ TEST_F(GeneralConfigPageTest, AStoredPortSharedWithTheLapCounterLeavesTheRelayBo
     EXPECT_EQ(G_Preferences->relayPort, QString());
     EXPECT_NE(G_Preferences->readS("relayPort"), pty.driverPath()) << "the stored relay port is emptied";
     EXPECT_EQ(page->PopUpMenu_GC_RelayBoard()->currentText(), QString()) << "the empty row: no relay board";
+    G_Preferences->write("comPort", "none");
+    G_Preferences->write("secondaryComPort", "none");
+    G_Preferences->write("relayPort", "none");
+    G_Preferences->relayPort = QStringLiteral("none");
+}
+
+// The window reopens the stored ports as it starts, and the hardware pop-ups show the rows that
+// came back: a port that gave way to another, or did not open, shows no row (the relay board's
+// cleared setting the blank row). A TI reader's row stays even when its port does not open.
+TEST_F(GeneralConfigPageTest, PortPopupsShowThePortsReopenedAtStartUp)
+{
+    PtyPair first;
+    PtyPair second;
+    PtyPair board;
+    for (const PtyPair* pty : {&first, &second, &board}) {
+        ASSERT_TRUE(pty->isReady()) << pty->errorText().toStdString();
+    }
+    QTemporaryDir dir;
+    const QString notATty = dir.filePath(QStringLiteral("not-a-port"));
+    QFile file(notATty);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString a = first.driverPath();
+    const QString b = second.driverPath();
+    const QString r = board.driverPath();
+
+    struct Case
+    {
+        const char* name;
+        const char* make;
+        QString primary;
+        QString secondary;
+        QString relay;
+        std::optional<QString> rows[3]; // primary, secondary, relay; none: no row
+        QString storedSecondary;
+        QString relaySetting;
+        QStringList notices;
+    };
+
+    const QString couldNot = Translations::t_couldnotopen() + QLatin1Char(' ') + notATty;
+    const std::vector<Case> cases{
+        {"all three open", "Keyboard", a, b, r, {a, b, r}, b, r, {}},
+        {"the secondary gives way to the primary", "Keyboard", a, a, r, {a, {}, r}, "none", r, {}},
+        {"the relay board gives way to the secondary", "Keyboard", a, b, b, {a, b, QString()}, b, "", {}},
+        {"a primary that does not open", "Keyboard", notATty, b, r, {{}, b, r}, b, r, {couldNot}},
+        {"a TI reader's port that does not open", "CoreSpeedway", notATty, b, r, {notATty, b, r}, b, r, {couldNot}},
+    };
+    const QString keptMake = G_Preferences->hardwareType;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete mainWindow::openInstance();
+        G_Preferences->hardwareType = QString::fromLatin1(c.make);
+        G_Preferences->write("hardwareType", G_Preferences->hardwareType);
+        G_Preferences->write("comPort", c.primary);
+        G_Preferences->write("secondaryComPort", c.secondary);
+        G_Preferences->write("relayPort", c.relay);
+        G_Preferences->relayPort = c.relay;
+        s_program->notes.notices.clear();
+
+        GeneralConfigPage& page = *window().generalConfigPage();
+        const PopupMenu* popups[] = {
+            page.selectDevicePopUpMenu(), page.secondarySelectDevicePopUpMenu(), page.PopUpMenu_GC_RelayBoard()};
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            if (c.rows[i]) {
+                ASSERT_GE(popups[i]->listIndex(), 0);
+                EXPECT_EQ(popups[i]->itemText(popups[i]->listIndex()), *c.rows[i]);
+            } else {
+                EXPECT_EQ(popups[i]->listIndex(), -1) << popups[i]->currentText().toStdString();
+            }
+        }
+        EXPECT_EQ(G_Preferences->readS("secondaryComPort"), c.storedSecondary);
+        EXPECT_EQ(G_Preferences->relayPort, c.relaySetting);
+        EXPECT_EQ(s_program->notes.notices, c.notices);
+        if (&c == &cases.front()) {
+            window().resize(1024, 768);
+            window().PagePanel1()->setValue(mainWindow::kGeneralConfigPage);
+            window().show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+            saveShot(window(), "general-config-page-startup-ports.png");
+            window().hide();
+        }
+    }
+    // The ports close with the window, before their lines go.
+    delete mainWindow::openInstance();
+    s_program->notes.notices.clear();
+    G_Preferences->hardwareType = keptMake;
+    G_Preferences->write("hardwareType", keptMake);
     G_Preferences->write("comPort", "none");
     G_Preferences->write("secondaryComPort", "none");
     G_Preferences->write("relayPort", "none");

@@ -456,6 +456,14 @@ void GeneralConfigPage::fillPortPopup(PopupMenu& popup, const QString& selected)
     popup.setListIndex(popup.findText(selected, Qt::MatchFixedString | Qt::MatchCaseSensitive));
 }
 
+void GeneralConfigPage::showStartupRow(PopupMenu& popup, const std::optional<QString>& row)
+{
+    fillPortPopup(popup, row.value_or(QString()));
+    if (!row) {
+        popup.setListIndex(-1);
+    }
+}
+
 void GeneralConfigPage::refillPortPopups()
 {
     for (const Port port : {Port::LapCounter, Port::SecondLapCounter, Port::RelayBoard}) {
@@ -485,6 +493,10 @@ bool GeneralConfigPage::addTypedPort(const QString& name)
 
 void GeneralConfigPage::selectDevicePopUpMenu_Open(PopupMenu* control)
 {
+    if (m_startupRows) {
+        showStartupRow(*control, m_startupRows->primary);
+        return;
+    }
     // Opening the stored port again belongs to the lap input.
     const QString stored = m_preferences.readS(QStringLiteral("comPort"));
     fillPortPopup(*control, namesAPort(stored) ? stored : QString());
@@ -495,6 +507,10 @@ void GeneralConfigPage::selectDevicePopUpMenu_Open(PopupMenu* control)
 
 void GeneralConfigPage::secondarySelectDevicePopUpMenu_Open(PopupMenu* control)
 {
+    if (m_startupRows) {
+        showStartupRow(*control, m_startupRows->secondary);
+        return;
+    }
     // The second lap counter never shares the first one's port or the relay board's.
     const QString stored = m_preferences.readS(QStringLiteral("secondaryComPort"));
     const bool shared = stored == m_preferences.readS(QStringLiteral("comPort")) || stored == m_preferences.relayPort;
@@ -507,6 +523,10 @@ void GeneralConfigPage::secondarySelectDevicePopUpMenu_Open(PopupMenu* control)
 
 void GeneralConfigPage::PopUpMenu_GC_RelayBoard_Open(PopupMenu* control)
 {
+    if (m_startupRows) {
+        showStartupRow(*control, m_startupRows->relay);
+        return;
+    }
     const QString stored = m_preferences.relayPort;
     if (namesAPort(stored) && (stored == m_preferences.readS(QStringLiteral("comPort")) ||
                                stored == m_preferences.readS(QStringLiteral("secondaryComPort")))) {

@@ -4,7 +4,9 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
+#include "raceday/LapInput.h"
 #include "ui/main/WindowPage.h"
 
 /// Page 6 of the page panel (GC): clubs, general settings, display, hardware, database and
@@ -46,6 +48,14 @@ public:
     /// like): a stored port of any of the three rows and each path typed into a pop-up, while
     /// the path exists.
     QStringList portNames() const;
+
+    /// The rows the three port pop-ups choose when they open: what the start-up reopening of the
+    /// stored ports came back with, so a port that did not open shows no row. Without it the
+    /// pop-ups choose by the stored settings alone.
+    void setStartupPorts(const LapInput::StartupRows& rows)
+    {
+        m_startupRows = rows;
+    }
 
     /// Takes a typed port path into all three pop-ups when it names an existing file and is not
     /// offered yet; true when the name is offered afterwards.
@@ -91,6 +101,8 @@ private:
     /// Fills a port pop-up with portNames() and one empty row and selects the row named
     /// `selected` (none when no row has that name); makes it take typed paths.
     void fillPortPopup(PopupMenu& popup, const QString& selected);
+    /// Fills a port pop-up and chooses the start-up row (none without one).
+    void showStartupRow(PopupMenu& popup, const std::optional<QString>& row);
     /// The port pop-up of a row.
     PopupMenu* portPopup(Port port) const;
     /// Fills the three port pop-ups again, keeping what each shows.
@@ -100,6 +112,7 @@ private:
     void applyAccuracy(int row);
 
     QStringList m_typedPorts;
+    std::optional<LapInput::StartupRows> m_startupRows;
 
 #define BRENMOOR_CONTROLS "ui/main/GeneralConfigPage.def"
 #include "ui/widgets/ControlDeclarations.inc"

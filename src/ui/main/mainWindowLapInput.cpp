@@ -31,6 +31,7 @@ void mainWindow::connectLapInput()
     connect(m_generalConfigPage, &GeneralConfigPage::hardwareTypeChanged, this, [this](const QString& make) {
         m_editRacersPage->showScanButtons(m_lapInput->selectHardwareType(make));
     });
-    // The stored ports come back as the program starts.
-    m_lapInput->reopenStoredPorts();
+    // The stored ports come back as the program starts; the port pop-ups, which open later,
+    // show the rows that came back.
+    m_generalConfigPage->setStartupPorts(m_lapInput->reopenStoredPorts());
 }
