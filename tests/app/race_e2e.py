@@ -35,6 +35,7 @@ REPORTING = b"\x01%\r\n"
 RACE_SCREEN_TAB = (578, 74)
 START_BUTTON = (97, 173)
 START_BUTTON_BOX = (22, 155, 150, 37)  # x, y, width, height inside the button
+ROWS_BOX = (20, 262, 900, 150)  # the race screen's first three rows
 WAIT = 30  # seconds for any one thing to happen on a busy machine
 
 
@@ -263,10 +264,27 @@ def start_race(program, decoder, by_key=False):
     decoder.wait_commands("the race clock to start", opened + 2)
 
 
-def button_changes(program, folder, name):
-    """Waits until the start/pause button shows something else than it does now."""
-    before = program.grab(os.path.join(folder, f"{name}-before.png"), START_BUTTON_BOX)
-    return lambda: program.grab(os.path.join(folder, f"{name}-after.png"), START_BUTTON_BOX) != before
+class ScreenPart:
+    """A part of the screen, to wait until it shows something new and has settled."""
+
+    def __init__(self, program, folder, name, box):
+        self.program, self.box = program, box
+        self.path = os.path.join(folder, f"{name}.png")
+        self.before = self.grab()
+
+    def grab(self):
+        return self.program.grab(self.path, self.box)
+
+    def wait_changed(self, what):
+        last = [self.before]
+
+        def settled():
+            now = self.grab()
+            done = now != self.before and now == last[0]
+            last[0] = now
+            return done
+
+        wait_for(what, settled, step=0.2)
 
 
 def whole_race(program, decoder, folder, screenshots):
@@ -278,18 +296,17 @@ def whole_race(program, decoder, folder, screenshots):
     program.key("a")
     decoder.send(("CAR2000", 3.0))
     time.sleep(MIN_LAP + 1.0)
+    rows = ScreenPart(program, folder, "rows", ROWS_BOX)
     decoder.send(("CAR3000", 20.0))
     program.key("a")
     decoder.send(("CAR2000", 30.0))
-    # The screen redraws on each passing; give the last one a moment to be drawn.
-    time.sleep(1.0)
-    os.makedirs(screenshots, exist_ok=True)
+    rows.wait_changed("the laps to show on the race screen")
     program.grab(os.path.join(screenshots, "e2e-race-screen.png"))
 
     # "p" pauses: the button turns to "Resume", and a passing now is dropped.
-    paused = button_changes(program, folder, "pause")
+    button = ScreenPart(program, folder, "button", START_BUTTON_BOX)
     program.key("p")
-    wait_for("the race to pause", paused, step=0.2)
+    button.wait_changed("the race to pause")
     decoder.send(("CAR3000", 40.0))
     # The program reads the line while paused (nothing shows that it has).
     time.sleep(1.0)
@@ -340,14 +357,12 @@ def whole_race(program, decoder, folder, screenshots):
     print("stored:", races, summary, laps, sep="\n  ")
 
 
-def close_during_race(program, decoder):
+def close_during_race(program, decoder, folder):
     start_race(program, decoder, by_key=True)
-    decoder.send(("CAR3000", 1.0), ("CAR2000", 2.0))
-    time.sleep(MIN_LAP + 0.5)
-    decoder.send(("CAR3000", 12.0), ("CAR2000", 14.0))
-    # Nothing is stored while the race runs: the passings are in once the decoder's clock
-    # shows on the screen; give the program a moment to read them.
-    time.sleep(1.0)
+    rows = ScreenPart(program, folder, "rows", ROWS_BOX)
+    # The decoder stamps its own times: a first passing and a lap each, in one go.
+    decoder.send(("CAR3000", 1.0), ("CAR2000", 2.0), ("CAR3000", 12.0), ("CAR2000", 14.0))
+    rows.wait_changed("the laps to show on the race screen")
     if program.count("SELECT count(*) FROM laps_table") != 0:
         fail("laps stored before the race ended")
 
@@ -390,7 +405,7 @@ def main():
             if case == "whole":
                 whole_race(program, decoder, root, os.path.abspath(screenshots))
             else:
-                close_during_race(program, decoder)
+                close_during_race(program, decoder, root)
         finally:
             program.stop()
             decoder.close()
