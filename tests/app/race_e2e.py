@@ -5,15 +5,16 @@
 
 Copies the program folder into a temporary folder, lets a first start create the database,
 stores an I-Lap decoder on a socat pty as the lap counter, a short lap race and three racers,
-then starts the program on the X display and drives it with xdotool: the race screen's start
-button, decoder records written to the pty, the racer whose transponder code is "A" timed by
-its key, "p" to pause and resume.
+then starts the program on the X display and drives it with xdotool: decoder records written
+to the pty, the racer whose transponder code is "A" timed by its key.
 
-"whole": the race ends by its lap rule, the window is closed, and the stored race is checked:
-its summary rows, laps rows and backup rows. A screenshot of the race screen in mid-race is
-saved as SCREENSHOTS_DIR/e2e-race-screen.png.
-"close": the window is closed during the race, the close question answered Yes, and the race
-so far must be stored.
+"whole": started with the race screen's button, paused and resumed with "p", the race ends by
+its lap rule, the window is closed, and the stored race is checked: its summary rows, laps rows
+and backup rows. A screenshot of the race screen in mid-race is saved as
+SCREENSHOTS_DIR/e2e-race-screen.png.
+"close": started with "s", the window is closed during the race, the close question answered
+Yes, and the race so far must be stored.
+On a failure the screen is saved as SCREENSHOTS_DIR/e2e-failed-CASE.png.
 """
 import ctypes
 import os
@@ -327,7 +328,7 @@ def whole_race(program, decoder, folder, screenshots):
     wait_for("the race to end by its lap rule and store its results",
              lambda: program.count("SELECT count(*) FROM summary_table") == len(RACERS))
     print(f"race ran {time.monotonic() - began:.1f} s")
-    wait_for("the laps to be stored", lambda: program.count("SELECT count(*) FROM laps_backup_table") == 3 * LAPS)
+    wait_for("the laps to be stored", lambda: program.count("SELECT count(*) FROM laps_backup_table") == len(RACERS) * LAPS)
 
     close_window(program.window)
     if program.wait_exit() != 0:
