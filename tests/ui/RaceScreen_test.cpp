@@ -162,4 +162,36 @@ TEST_F(RaceScreenTest, AWholeRaceOnTheRaceScreen)
     w.lapInput()->savePrimaryPort(QString());
 }
 
+// Closing the window during a race, with Yes to the question, stores the race so far.
+TEST_F(RaceScreenTest, ClosingDuringARaceStoresTheRaceSoFar)
+{
+    mainWindow& w = window();
+    w.show();
+    raceObject& race = s_program->race;
+    addRacer(1);
+    race.RaceType = QStringLiteral("Lap");
+    race.numLaps = 5;
+    race.countDownTime = 1;
+    race.timeOut = 600;
+    race.minLapTime = 0;
+    G_Preferences->write("closePrompt", "When Racing");
+    w.raceClock()->setManualTicks(true);
+    w.startOrStopRace();
+    for (int i = 0; i < 5 && !race.M_RaceActive; ++i) {
+        w.raceClock()->countDownTimer_Action();
+    }
+    ASSERT_TRUE(race.M_RaceActive);
+    QTest::keyClick(&w, Qt::Key_A);
+    QTest::keyClick(&w, Qt::Key_A);
+    ASSERT_EQ(race.M_Slots[0]->lapCount, 1);
+
+    s_program->notes.answers = {true};
+    EXPECT_TRUE(w.close());
+    EXPECT_EQ(s_program->notes.questions, QStringList{Translations::t_areyousuretoclose()});
+    EXPECT_FALSE(race.M_RaceActive);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM summary_table"), 1);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM laps_table"), 1);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM laps_backup_table"), 1);
+}
+
 } // namespace

@@ -1,0 +1,417 @@
+#!/usr/bin/env python3
+"""A race run in the built program, driven from outside as a race director would.
+
+    xvfb-run -a -s "-screen 0 1280x1024x24" race_e2e.py {whole|close} PROGRAM SCREENSHOTS_DIR
+
+Copies the program folder into a temporary folder, lets a first start create the database,
+stores an I-Lap decoder on a socat pty as the lap counter, a short lap race and three racers,
+then starts the program on the X display and drives it with xdotool: decoder records written
+to the pty, the racer whose transponder code is "A" timed by its key.
+
+"whole": started with the race screen's button, paused and resumed with "p", the race ends by
+its lap rule, the window is closed, and the stored race is checked: its summary rows, laps rows
+and backup rows. A screenshot of the race screen in mid-race is saved as
+SCREENSHOTS_DIR/e2e-race-screen.png.
+"close": started with "s", the window is closed during the race, the close question answered
+Yes, and the race so far must be stored.
+On a failure the screen is saved as SCREENSHOTS_DIR/e2e-failed-CASE.png.
+"""
+import ctypes
+import os
+import shutil
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import time
+
+CLUB = "E2E Club"  # the main window's title
+RACERS = [(1, "Car 1", "A"), (2, "Car 2", "CAR2000"), (3, "Car 3", "CAR3000")]
+LAPS = 3
+MIN_LAP = 0.5
+# The decoder's answer to the reporting command: sent when the port opens, when a race is set
+# up, when the race clock starts (the decoder's own clock restarts) and on resume.
+REPORTING = b"\x01%\r\n"
+# Points in the window: the race screen's tab, and the race screen's start/pause button.
+RACE_SCREEN_TAB = (578, 74)
+START_BUTTON = (97, 173)
+START_BUTTON_BOX = (22, 155, 150, 37)  # x, y, width, height inside the button
+ROWS_BOX = (20, 262, 900, 150)  # the race screen's first three rows
+WAIT = 30  # seconds for any one thing to happen on a busy machine
+
+
+FAILURE_SHOT = None  # where the screen is saved when the test fails
+
+
+def fail(text):
+    if FAILURE_SHOT:
+        subprocess.run(["import", "-window", "root", FAILURE_SHOT], timeout=WAIT, check=False)
+        text += f" (the screen: {FAILURE_SHOT})"
+    sys.exit(f"FAIL: {text}")
+
+
+def wait_for(what, check, timeout=WAIT, step=0.05):
+    deadline = time.monotonic() + timeout
+    while True:
+        result = check()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            fail(f"gave up waiting for {what}")
+        time.sleep(step)
+
+
+def ilap_record(code, seconds):
+    """An I-Lap passing: code of 7 characters, the decoder's time in seconds since its reset."""
+    return b"\x01" + b"0\t1\t" + code.encode() + b"\t" + f"{seconds:.3f}".encode() + b"\t0\r\n"
+
+
+class Decoder:
+    """The device end of a socat pty pair; the program opens the other end."""
+
+    def __init__(self, folder):
+        self.device = os.path.join(folder, "decoder")
+        self.port = os.path.join(folder, "ilap")
+        self.socat = subprocess.Popen(
+            ["socat", "-d", "-d", f"pty,raw,echo=0,link={self.device}", f"pty,raw,echo=0,link={self.port}"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for("the socat pty pair", lambda: os.path.exists(self.device) and os.path.exists(self.port), 10)
+        self.fd = os.open(self.device, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+        self.received = b""
+
+    def commands(self):
+        """How many reporting commands the program has sent so far."""
+        try:
+            while True:
+                chunk = os.read(self.fd, 4096)
+                if not chunk:
+                    break
+                self.received += chunk
+        except BlockingIOError:
+            pass
+        return self.received.count(REPORTING)
+
+    def wait_commands(self, what, count):
+        wait_for(what, lambda: self.commands() >= count)
+
+    def send(self, *records):
+        os.write(self.fd, b"".join(ilap_record(code, seconds) for code, seconds in records))
+
+    def close(self):
+        os.close(self.fd)
+        self.socat.terminate()
+        self.socat.wait(10)
+
+
+def xdotool(*args):
+    done = subprocess.run(["xdotool", *map(str, args)], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                          text=True, timeout=WAIT)
+    return done.returncode, done.stdout.split()
+
+
+def visible_window(title):
+    """The id of the visible window of this exact title, or None."""
+    status, ids = xdotool("search", "--onlyvisible", "--name", f"^{title}$")
+    return ids[-1] if status == 0 and ids else None
+
+
+def close_window(window):
+    """Asks the window to close, as a window manager's close button does (WM_DELETE_WINDOW)."""
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    if not display:
+        fail("cannot open the X display")
+    event = Event()
+    event.xclient.type = 33  # ClientMessage
+    event.xclient.window = int(window)
+    event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.xclient.format = 32
+    event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    x11.XSendEvent(display, int(window), 0, 0, ctypes.byref(event))
+    x11.XFlush(display)
+    x11.XCloseDisplay(display)
+
+
+class Program:
+    """The program folder copied into a temporary folder, its database made by a first start."""
+
+    def __init__(self, source_program, root):
+        self.folder = os.path.join(root, "program")
+        shutil.copytree(os.path.dirname(source_program), self.folder,
+                        ignore=shutil.ignore_patterns("BrenmoorDB*", "dump.txt"))
+        self.path = os.path.join(self.folder, os.path.basename(source_program))
+        self.database = os.path.join(self.folder, "BrenmoorDB")
+        runtime = os.path.join(root, "runtime")
+        os.mkdir(runtime, 0o700)
+        # A runtime folder of its own keeps the single-instance lock away from other tests.
+        self.env = dict(os.environ, XDG_RUNTIME_DIR=runtime, QT_QPA_PLATFORM="xcb")
+        self.env.pop("BRENMOOR_QUIT_WHEN_OPEN", None)
+        self.log = os.path.join(root, "program.log")
+        self.process = None
+        self.window = None
+        first = subprocess.run([self.path], env=dict(self.env, QT_QPA_PLATFORM="offscreen", BRENMOOR_QUIT_WHEN_OPEN="1"),
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=120)
+        if b"main window open" not in first.stdout or not os.path.exists(self.database):
+            fail(f"the first start made no database (status {first.returncode}): {first.stdout.decode()[-2000:]}")
+
+    def configure(self, port):
+        settings = {
+            "clubName": CLUB, "hardwareType": "I-Lap", "comPort": port,
+            "raceType": "Lap", "numLaps": LAPS, "minLapTime": MIN_LAP, "countDownTime": 1,
+            "timeOut": 600, "roundType": "Practice", "closePrompt": "When Racing", "useAudio": "TRUE",
+            "checkForUpdates": "FALSE", "windowMaximize": "FALSE", "windowWidth": 1024, "windowHeight": 746,
+        }
+        db = sqlite3.connect(self.database)
+        with db:
+            for name, value in settings.items():
+                db.execute("DELETE FROM preferences_table WHERE name=?", (name,))
+                db.execute("INSERT INTO preferences_table(name, value) VALUES (?, ?)", (name, str(value)))
+            db.executemany("INSERT INTO racer_table(racer_id, name, uid, enabled) VALUES (?, ?, ?, 1)", RACERS)
+        db.close()
+
+    def start(self):
+        with open(self.log, "wb") as log:
+            self.process = subprocess.Popen([self.path], env=self.env, stdout=log, stderr=subprocess.STDOUT,
+                                            stdin=subprocess.DEVNULL)
+        self.window = wait_for("the main window", lambda: self.alive() and visible_window(CLUB), 60)
+        xdotool("windowfocus", self.window)
+
+    def alive(self):
+        if self.process.poll() is not None:
+            fail(f"the program ended early (status {self.process.returncode}): {self.output()}")
+        return True
+
+    def output(self):
+        with open(self.log, "rb") as log:
+            return log.read().decode(errors="replace")[-3000:]
+
+    def click(self, point):
+        self.alive()
+        xdotool("mousemove", "--window", self.window, point[0], point[1], "click", "1")
+        # The pointer leaves the buttons, so no hover light changes what a screenshot shows.
+        xdotool("mousemove", "--window", self.window, 1000, 700)
+
+    def key(self, name):
+        self.alive()
+        xdotool("windowfocus", self.window)
+        xdotool("key", name)
+
+    def grab(self, path, box=None):
+        command = ["import", "-window", "root"]
+        if box:
+            command += ["-crop", "{2}x{3}+{0}+{1}".format(*box)]
+        subprocess.run(command + [path], check=True, timeout=WAIT, env=self.env)
+        with open(path, "rb") as picture:
+            return picture.read()
+
+    def count(self, sql, *params):
+        """A read of the database file beside a running program: short, and read-only."""
+        try:
+            db = sqlite3.connect(f"file:{self.database}?mode=ro", uri=True, timeout=5)
+            try:
+                return db.execute(sql, params).fetchone()[0]
+            finally:
+                db.close()
+        except sqlite3.OperationalError:
+            return None  # busy: the next poll reads again
+
+    def rows(self, sql, *params):
+        db = sqlite3.connect(self.database)
+        try:
+            return db.execute(sql, params).fetchall()
+        finally:
+            db.close()
+
+    def wait_exit(self):
+        try:
+            return self.process.wait(WAIT)
+        except subprocess.TimeoutExpired:
+            fail(f"the program did not end after its window was closed: {self.output()}")
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.kill()
+            self.process.wait(10)
+
+
+def start_race(program, decoder, by_key=False):
+    """Starts the race with the race screen's button, or with "s" from the page that shows."""
+    # The stored port opens at start: the decoder hears the reporting command once.
+    decoder.wait_commands("the program to open the stored decoder port", 1)
+    opened = decoder.commands()
+    if by_key:
+        program.key("s")
+    else:
+        program.click(RACE_SCREEN_TAB)
+        program.click(START_BUTTON)
+    wait_for("the race to be stored as begun", lambda: program.count("SELECT count(*) FROM race_table") == 1)
+    # Set up, then the race clock starts after the count-down and the decoder is reset with it.
+    decoder.wait_commands("the race clock to start", opened + 2)
+
+
+class ScreenPart:
+    """A part of the screen, to wait until it shows something new and has settled."""
+
+    def __init__(self, program, folder, name, box):
+        self.program, self.box = program, box
+        self.path = os.path.join(folder, f"{name}.png")
+        self.before = self.grab()
+
+    def grab(self):
+        return self.program.grab(self.path, self.box)
+
+    def wait_changed(self, what):
+        last = [self.before]
+
+        def settled():
+            now = self.grab()
+            done = now != self.before and now == last[0]
+            last[0] = now
+            return done
+
+        wait_for(what, settled, step=0.2)
+
+
+def whole_race(program, decoder, folder, screenshots):
+    start_race(program, decoder)
+    began = time.monotonic()
+
+    # Car 3 and Car 2 join from the decoder, Car 1 by its key; one lap each.
+    decoder.send(("CAR3000", 1.0))
+    program.key("a")
+    decoder.send(("CAR2000", 3.0))
+    time.sleep(MIN_LAP + 1.0)
+    rows = ScreenPart(program, folder, "rows", ROWS_BOX)
+    decoder.send(("CAR3000", 20.0))
+    program.key("a")
+    decoder.send(("CAR2000", 30.0))
+    rows.wait_changed("the laps to show on the race screen")
+    program.grab(os.path.join(screenshots, "e2e-race-screen.png"))
+
+    # "p" pauses: the button turns to "Resume", and a passing now is dropped.
+    button = ScreenPart(program, folder, "button", START_BUTTON_BOX)
+    program.key("p")
+    button.wait_changed("the race to pause")
+    decoder.send(("CAR3000", 40.0))
+    # The program reads the line while paused (nothing shows that it has).
+    time.sleep(1.0)
+    commands = decoder.commands()
+    program.key("p")
+    decoder.wait_commands("the race to resume", commands + 1)
+
+    time.sleep(MIN_LAP + 1.0)
+    decoder.send(("CAR3000", 60.0))
+    program.key("a")
+    decoder.send(("CAR2000", 65.0))
+    time.sleep(MIN_LAP + 1.0)
+    # Car 3 finishes first; the others finish at their next passing.
+    decoder.send(("CAR3000", 80.0))
+    program.key("a")
+    decoder.send(("CAR2000", 85.0))
+
+    wait_for("the race to end by its lap rule and store its results",
+             lambda: program.count("SELECT count(*) FROM summary_table") == len(RACERS))
+    print(f"race ran {time.monotonic() - began:.1f} s")
+    wait_for("the laps to be stored", lambda: program.count("SELECT count(*) FROM laps_backup_table") == len(RACERS) * LAPS)
+
+    close_window(program.window)
+    if program.wait_exit() != 0:
+        fail(f"the program ended with status {program.process.returncode}: {program.output()}")
+
+    races = program.rows("SELECT event_id, race_type, num_laps FROM race_table")
+    if len(races) != 1 or races[0][1:] != ("Lap", LAPS):
+        fail(f"race_table holds {races}")
+    event = races[0][0]
+    summary = program.rows("SELECT racer_id, rank FROM summary_table WHERE event_id=? ORDER BY rank", event)
+    if sorted(r for r, _ in summary) != [1, 2, 3] or [rank for _, rank in summary] != [1, 2, 3]:
+        fail(f"summary_table holds {summary}")
+    laps = program.rows("SELECT racer_id, lap_number, time_at_lap FROM laps_table WHERE event_id=? "
+                        "ORDER BY racer_id, lap_number", event)
+    backup = program.rows("SELECT racer_id, lap_number, time_at_lap FROM laps_backup_table WHERE event_id=? "
+                          "ORDER BY racer_id, lap_number", event)
+    expected = [(racer, lap) for racer, _, _ in RACERS for lap in range(1, LAPS + 1)]
+    if [(r, n) for r, n, _ in laps] != expected:
+        fail(f"laps_table holds {laps}")
+    if backup != laps:
+        fail(f"laps_backup_table holds {backup}, laps_table {laps}")
+    car3 = [t for r, _, t in laps if r == 3]
+    # Decoder laps of 20 s; the second spans the pause, which is taken off, and the passing
+    # during the pause counted for nothing (else that lap would be 20 s or less).
+    if abs(car3[0] - 20) > 0.01 or abs(car3[2] - 20) > 0.01 or not 25 < car3[1] < 40:
+        fail(f"Car 3's laps are {car3}")
+    print("stored:", races, summary, laps, sep="\n  ")
+
+
+def close_during_race(program, decoder, folder):
+    start_race(program, decoder, by_key=True)
+    rows = ScreenPart(program, folder, "rows", ROWS_BOX)
+    # The decoder stamps its own times: a first passing and a lap each, in one go.
+    decoder.send(("CAR3000", 1.0), ("CAR2000", 2.0), ("CAR3000", 12.0), ("CAR2000", 14.0))
+    rows.wait_changed("the laps to show on the race screen")
+    if program.count("SELECT count(*) FROM laps_table") != 0:
+        fail("laps stored before the race ended")
+
+    close_window(program.window)
+    question = wait_for("the close question", lambda: program.alive() and visible_window("Brenmoor Racing"))
+    xdotool("windowfocus", question)
+    xdotool("key", "alt+y")
+    if program.wait_exit() != 0:
+        fail(f"the program ended with status {program.process.returncode}: {program.output()}")
+    summary = program.rows("SELECT racer_id FROM summary_table ORDER BY racer_id")
+    laps = program.rows("SELECT racer_id, lap_number, time_at_lap FROM laps_table ORDER BY racer_id")
+    backup = program.rows("SELECT racer_id, lap_number, time_at_lap FROM laps_backup_table ORDER BY racer_id")
+    if program.count("SELECT count(*) FROM race_table") != 1 or summary != [(2,), (3,)]:
+        fail(f"the race so far is not stored: summary {summary}, races {program.rows('SELECT * FROM race_table')}, "
+             f"laps {laps}: {program.output()}")
+    if laps != [(2, 1, 14.0), (3, 1, 12.0)] or backup != laps:
+        fail(f"laps {laps}, backup {backup}")
+    print("stored:", summary, laps, sep="\n  ")
+
+
+def main():
+    if len(sys.argv) != 4 or sys.argv[1] not in ("whole", "close"):
+        sys.exit(__doc__)
+    case, source, screenshots = sys.argv[1:]
+    if not os.environ.get("DISPLAY"):
+        fail("no X display: run under xvfb-run")
+    for tool in ("xdotool", "socat", "import"):
+        if not shutil.which(tool):
+            fail(f"{tool} is missing (scripts/deps.sh installs it)")
+    os.makedirs(screenshots, exist_ok=True)
+    global FAILURE_SHOT
+    FAILURE_SHOT = os.path.join(os.path.abspath(screenshots), f"e2e-failed-{case}.png")
+    began = time.monotonic()
+    with tempfile.TemporaryDirectory() as root:
+        program = Program(os.path.abspath(source), root)
+        decoder = Decoder(root)
+        try:
+            program.configure(decoder.port)
+            program.start()
+            if case == "whole":
+                whole_race(program, decoder, root, os.path.abspath(screenshots))
+            else:
+                close_during_race(program, decoder, root)
+        finally:
+            program.stop()
+            decoder.close()
+    print(f"passed in {time.monotonic() - began:.1f} s")
+
+
+if __name__ == "__main__":
+    main()
