@@ -275,7 +275,9 @@ bool Database::run(const QString& sql,
     int nextParam = 0;
     while (tail < end) {
         sqlite3_stmt* stmt = nullptr;
-        int rc = sqlite3_prepare_v2(m_db, tail, int(end - tail), &stmt, &tail);
+        // The length counts the closing NUL: without it SQLite copies the whole rest of the
+        // text for every statement, which makes a long script quadratic.
+        int rc = sqlite3_prepare_v2(m_db, tail, int(end - tail) + 1, &stmt, &tail);
         if (rc != SQLITE_OK) {
             setError(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
             return false;
@@ -293,22 +295,9 @@ bool Database::run(const QString& sql,
                 return false;
             }
         }
-        // Writes gather in one transaction until commit() or rollback(); pragmas stay outside,
-        // since the journal mode cannot change inside a transaction.
-        if (!sqlite3_stmt_readonly(stmt) && sqlite3_get_autocommit(m_db) && !isPragma(stmt)) {
-            if (m_nestedDepth > 0) {
-                // The transaction of an open nested scope has ended (an I/O error ends it):
-                // nothing written now could land together with the work before it.
-                m_nestedLost = true;
-                setError(SQLITE_ABORT, QStringLiteral("The enclosing transaction has ended"));
-                sqlite3_finalize(stmt);
-                return false;
-            }
-            if ((rc = sqlite3_exec(m_db, "BEGIN;", nullptr, nullptr, nullptr)) != SQLITE_OK) {
-                setError(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
-                sqlite3_finalize(stmt);
-                return false;
-            }
+        if (!beginWrite(stmt)) {
+            sqlite3_finalize(stmt);
+            return false;
         }
         if (columns) {
             columns->clear();
@@ -335,6 +324,28 @@ bool Database::run(const QString& sql,
             return false;
         }
         sqlite3_finalize(stmt);
+    }
+    return true;
+}
+
+bool Database::beginWrite(sqlite3_stmt* stmt)
+{
+    // Writes gather in one transaction until commit() or rollback(); pragmas stay outside,
+    // since the journal mode cannot change inside a transaction.
+    if (sqlite3_stmt_readonly(stmt) || !sqlite3_get_autocommit(m_db) || isPragma(stmt)) {
+        return true;
+    }
+    if (m_nestedDepth > 0) {
+        // The transaction of an open nested scope has ended (an I/O error ends it):
+        // nothing written now could land together with the work before it.
+        m_nestedLost = true;
+        setError(SQLITE_ABORT, QStringLiteral("The enclosing transaction has ended"));
+        return false;
+    }
+    const int rc = sqlite3_exec(m_db, "BEGIN;", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        setError(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
+        return false;
     }
     return true;
 }
@@ -523,4 +534,60 @@ qint64 Database::lastRowId() const
 bool Database::inTransaction() const
 {
     return m_db && !sqlite3_get_autocommit(m_db);
+}
+
+DatabaseStatement::DatabaseStatement(Database& db, const QString& sql)
+    : m_db(db)
+{
+    m_db.clearError();
+    if (!m_db.m_db) {
+        m_db.setError(SQLITE_MISUSE, QStringLiteral("The database is not connected"));
+        return;
+    }
+    const QByteArray text = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(m_db.m_db, text.constData(), int(text.size()) + 1, &m_stmt, nullptr);
+    if (rc != SQLITE_OK || !m_stmt) {
+        m_db.setError(rc == SQLITE_OK ? SQLITE_MISUSE : rc,
+                      rc == SQLITE_OK ? QStringLiteral("No statement to prepare")
+                                      : QString::fromUtf8(sqlite3_errmsg(m_db.m_db)));
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+    }
+}
+
+DatabaseStatement::~DatabaseStatement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+bool DatabaseStatement::execute(const QVariantList& params)
+{
+    if (!m_stmt) {
+        if (!m_db.error()) {
+            m_db.setError(SQLITE_MISUSE, QStringLiteral("The statement was not prepared"));
+        }
+        return false;
+    }
+    m_db.clearError();
+    const int count = sqlite3_bind_parameter_count(m_stmt);
+    for (int i = 1; i <= count; ++i) {
+        const int rc = bindValue(m_stmt, i, i <= params.size() ? params[i - 1] : QVariant());
+        if (rc != SQLITE_OK) {
+            m_db.setError(rc, QString::fromUtf8(sqlite3_errmsg(m_db.m_db)));
+            return false;
+        }
+    }
+    if (!m_db.beginWrite(m_stmt)) {
+        return false;
+    }
+    int rc;
+    while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
+    }
+    // Reset at once: a statement left mid-way would hold its lock past the commit.
+    sqlite3_reset(m_stmt);
+    if (rc != SQLITE_DONE) {
+        m_db.setError(sqlite3_errcode(m_db.m_db), QString::fromUtf8(sqlite3_errmsg(m_db.m_db)));
+        return false;
+    }
+    return true;
 }

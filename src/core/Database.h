@@ -9,6 +9,7 @@
 #include <utility>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 /// One column value of a record set row, read in the ways the callers need.
 class DatabaseField
@@ -214,6 +215,7 @@ public:
 
 private:
     friend class DatabaseNestedScope;
+    friend class DatabaseStatement;
 
     bool open(int flags);
     /// Runs one statement of the connection's own (no parameters, no rows).
@@ -224,6 +226,8 @@ private:
     void commitNested();
     void rollbackNested();
     bool run(const QString& sql, const QVariantList& params, QStringList* columns, QVector<QVector<QVariant>>* rows);
+    /// Opens the transaction a writing statement joins; false (with the error set) when it cannot.
+    bool beginWrite(sqlite3_stmt* stmt);
     void setError(int code, const QString& message);
     void clearError();
 
@@ -235,6 +239,27 @@ private:
     /// Open DatabaseNestedScope objects, and whether the transaction they live in has ended.
     int m_nestedDepth = 0;
     bool m_nestedLost = false;
+};
+
+/// One statement prepared once and run for many rows of the same shape (a write of thousands
+/// of rows would otherwise parse the same text thousands of times). Like sqlExecute, a write
+/// joins the open transaction or begins one; the statement must not outlive the connection.
+class DatabaseStatement
+{
+public:
+    /// Prepares `sql` (one statement); on failure the database's error() tells why.
+    DatabaseStatement(Database& db, const QString& sql);
+    ~DatabaseStatement();
+    DatabaseStatement(const DatabaseStatement&) = delete;
+    DatabaseStatement& operator=(const DatabaseStatement&) = delete;
+
+    /// Runs the statement with `params` bound in order (missing ones are null); false, with
+    /// the database's error() and errorMessage(), when it fails.
+    bool execute(const QVariantList& params);
+
+private:
+    Database& m_db;
+    sqlite3_stmt* m_stmt = nullptr;
 };
 
 /// Rolls back in its destructor unless committed: one guard per write of several statements.

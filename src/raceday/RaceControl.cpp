@@ -321,29 +321,41 @@ bool RaceControl::storeResults(const QVector<int>& field)
     }
 
     if (hadLaps) {
-        QVariantList lapParams;
-        int lapRows = 0;
+        // The values of each lap row, made once and written to both tables.
+        QVector<QVariantList> lapRows;
         for (int slot : field) {
             const raceCar& racer = *m_race.M_Slots[slot];
             const QString racerId = QString::number(racer.RacerID);
             for (qsizetype k = 0; k < racer.lapCounts.size(); ++k) {
-                lapParams << racerId << eventId << RaceNumbers::shortest(racer.lapCounts[k])
-                          << RaceNumbers::shortest(racer.lapTimes.value(k))
-                          << RaceNumbers::shortest(racer.lagTimes.value(k))
-                          << RaceNumbers::shortest(racer.timeAtLap.value(k))
-                          << RaceNumbers::shortest(racer.lapPlaces.value(k));
-                ++lapRows;
+                lapRows.append({racerId,
+                                eventId,
+                                RaceNumbers::shortest(racer.lapCounts[k]),
+                                RaceNumbers::shortest(racer.lapTimes.value(k)),
+                                RaceNumbers::shortest(racer.lagTimes.value(k)),
+                                RaceNumbers::shortest(racer.timeAtLap.value(k)),
+                                RaceNumbers::shortest(racer.lapPlaces.value(k))});
             }
         }
-        if (lapRows > 0) {
-            const QString row = QStringLiteral(" VALUES (?,?,?,?,?,?,?);");
-            const QString columns = QStringLiteral("(racer_id,event_id,lap_number,lap_time,lag_time,time_at_lap,lap_place)");
-            const QString lapsInsert = QStringLiteral("INSERT INTO laps_table") + columns + row;
-            const QString backupInsert = QStringLiteral("INSERT INTO laps_backup_table") + columns + row;
-            runBatch(lapsInsert.repeated(lapRows), lapParams, QStringLiteral("Error inserting racers data to laps_table"));
-            runBatch(backupInsert.repeated(lapRows),
-                     lapParams,
-                     QStringLiteral("Error inserting racers data to laps_backup_table"));
+        const QString columns =
+            QStringLiteral("(racer_id,event_id,lap_number,lap_time,lag_time,time_at_lap,lap_place)");
+        const QString row = QStringLiteral(" VALUES (?,?,?,?,?,?,?);");
+        // One statement prepared per batch and run for each row: a race end writes
+        // thousands of rows.
+        const auto runLapBatch = [&](const QString& table, const QString& failure) {
+            DatabaseTransaction transaction(*db);
+            DatabaseStatement insert(*db, QStringLiteral("INSERT INTO ") + table + columns + row);
+            bool ok = !db->error();
+            for (qsizetype i = 0; ok && i < lapRows.size(); ++i) {
+                ok = insert.execute(lapRows[i]);
+            }
+            if (!ok || !transaction.commit()) {
+                failures << failure + kEol + kEol + db->errorMessage();
+            }
+        };
+        if (!lapRows.isEmpty()) {
+            runLapBatch(QStringLiteral("laps_table"), QStringLiteral("Error inserting racers data to laps_table"));
+            runLapBatch(QStringLiteral("laps_backup_table"),
+                        QStringLiteral("Error inserting racers data to laps_backup_table"));
         }
     }
     if (!failures.isEmpty()) {

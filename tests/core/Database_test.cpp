@@ -51,6 +51,40 @@ TEST_F(DatabaseTest, RollbackDiscardsEverythingSinceCommit)
     EXPECT_EQ(rs->field("c").integerValue(), 1);
 }
 
+// A statement prepared once takes new values on each run, joins the open transaction (a
+// rollback discards its rows) and reports a refused row and a statement that cannot be prepared.
+TEST_F(DatabaseTest, APreparedStatementRunsOncePerRowInTheOpenTransaction)
+{
+    db.sqlExecute("CREATE TABLE t (id INTEGER PRIMARY KEY, name VARCHAR NOT NULL); INSERT INTO t VALUES (1, 'kept');");
+    db.commit();
+    {
+        DatabaseStatement insert(db, "INSERT INTO t (id, name) VALUES (?, ?);");
+        ASSERT_FALSE(db.error());
+        const QString hostile = "O'Brien'); DROP TABLE t;--";
+        EXPECT_TRUE(insert.execute({2, hostile}));
+        EXPECT_TRUE(db.inTransaction());
+        EXPECT_TRUE(insert.execute({3, "three"}));
+        EXPECT_FALSE(insert.execute({3, "again"}));
+        EXPECT_TRUE(db.errorMessage().contains("UNIQUE")) << db.errorMessage().toStdString();
+        EXPECT_FALSE(insert.execute({4})) << "a missing value is null";
+        EXPECT_TRUE(insert.execute({4, "four"})) << "a failed row leaves the statement usable";
+        EXPECT_FALSE(db.error());
+        auto rs = db.sqlSelect("SELECT name FROM t WHERE id = 2;");
+        ASSERT_TRUE(rs && !rs->eof());
+        EXPECT_EQ(rs->field("name").stringValue(), hostile);
+    }
+    db.rollback();
+    auto rs = db.sqlSelect("SELECT count(*) AS c FROM t;");
+    ASSERT_TRUE(rs);
+    EXPECT_EQ(rs->field("c").integerValue(), 1);
+
+    DatabaseStatement broken(db, "INSERT INTO missing VALUES (?);");
+    EXPECT_TRUE(db.error());
+    EXPECT_TRUE(db.errorMessage().contains("no such table")) << db.errorMessage().toStdString();
+    EXPECT_FALSE(broken.execute({1}));
+    EXPECT_TRUE(db.error());
+}
+
 TEST_F(DatabaseTest, ErrorDescribesTheLastStatement)
 {
     EXPECT_EQ(db.sqlSelect("SELECT * FROM missing;"), nullptr);

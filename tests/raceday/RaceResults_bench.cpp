@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "RaceFixture.h"
+#include "core/Database.h"
 #include "raceday/LapInput.h"
 #include "raceday/RaceClock.h"
 #include "raceday/RaceControl.h"
@@ -39,6 +40,25 @@ void fillRace(raceObject& race)
     }
 }
 
+/// The benchmark's argument: 1 puts the file in WAL mode, as the program opens its database;
+/// 0 leaves the rollback journal. The mode lives in the file, so both sides of the comparison
+/// write with the same journal, and both keep SQLite's default synchronous setting.
+void setJournal(Database& db, const benchmark::State& state)
+{
+    db.sqlExecute(state.range(0) ? QStringLiteral("PRAGMA journal_mode=WAL;")
+                                 : QStringLiteral("PRAGMA journal_mode=DELETE;"));
+    db.commit();
+}
+
+/// "journal synchronous" as a connection of this side sees them.
+QString durability(Database& db)
+{
+    const auto journal = db.sqlSelect(QStringLiteral("PRAGMA journal_mode;"));
+    const auto sync = db.sqlSelect(QStringLiteral("PRAGMA synchronous;"));
+    return (journal ? journal->idxField(1).stringValue() : QStringLiteral("?")) + QStringLiteral(" synchronous=") +
+           (sync ? sync->idxField(1).stringValue() : QStringLiteral("?"));
+}
+
 /// The results of a 50 × 200 race stored by race control (three batches, each a transaction).
 void BM_StoreResults(benchmark::State& state)
 {
@@ -47,6 +67,8 @@ void BM_StoreResults(benchmark::State& state)
     RaceClock clock(setup.race(), *setup.prefs);
     RaceControl control(setup.race(), *setup.prefs, clock, input);
     fillRace(setup.race());
+    setJournal(setup.db(), state);
+    state.SetLabel(durability(setup.db()).toStdString());
     QVector<int> field;
     for (int slot = 0; slot < kRacers; ++slot) {
         field.append(slot);
@@ -67,6 +89,7 @@ void BM_Sqlite3Shell(benchmark::State& state)
 {
     RaceSetup setup;
     fillRace(setup.race());
+    setJournal(setup.db(), state);
     const QString script = setup.folder.filePath(QStringLiteral("rows.sql"));
     {
         QFile file(script);
@@ -95,6 +118,15 @@ void BM_Sqlite3Shell(benchmark::State& state)
     }
     const QString dbFile = setup.db().databaseFile();
     setup.db().close();
+    {
+        QProcess probe;
+        probe.start(QStringLiteral("sqlite3"), {dbFile, QStringLiteral("PRAGMA journal_mode; PRAGMA synchronous;")});
+        probe.waitForFinished(10000);
+        const QStringList seen = QString::fromUtf8(probe.readAllStandardOutput()).split(QLatin1Char('\n'));
+        if (seen.size() >= 2) {
+            state.SetLabel((seen[0] + QStringLiteral(" synchronous=") + seen[1]).toStdString());
+        }
+    }
     for (auto _ : state) {
         QProcess shell;
         shell.setStandardInputFile(script);
@@ -112,8 +144,20 @@ void BM_Sqlite3Shell(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_StoreResults)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Sqlite3Shell)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StoreResults)
+    ->ArgName("wal")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Sqlite3Shell)
+    ->ArgName("wal")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 

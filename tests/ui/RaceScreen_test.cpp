@@ -58,6 +58,39 @@ TEST(RaceScreenRows, TheSpacingFitsTheFieldAndNeverDividesByZero)
     EXPECT_EQ(RaceScreenPage::fittedRowSpacing(500, 50, -20), -16);
 }
 
+// The rows are fitted to the height below the separator as the window places it: the page
+// lies inside the page panel, below the window's own top controls.
+TEST_F(RaceScreenTest, AFullFieldFitsBelowTheSeparator)
+{
+    mainWindow& w = window();
+    w.show();
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(1024, 1500);
+    ASSERT_EQ(w.height(), 1500);
+    raceObject& race = s_program->race;
+    for (int slot = 0; slot < raceObject::kSlots; ++slot) {
+        auto racer = std::make_shared<raceCar>();
+        racer->RacerID = slot + 1;
+        racer->theName = QStringLiteral("Car %1").arg(slot + 1);
+        racer->currentPlace = slot + 1;
+        racer->Active = true;
+        race.M_Slots[slot] = racer;
+        race.activeRacers.append(racer);
+    }
+    w.PagePanel1()->setValue(mainWindow::kRaceScreenPage);
+    w.AnimateRaceScreen();
+
+    RaceScreenPage& screen = *w.raceScreenPage();
+    const QRect last = screen.LapsRankText(raceObject::kSlots - 1)->geometry();
+    EXPECT_FALSE(screen.LapsRankText(raceObject::kSlots - 1)->isHidden());
+    EXPECT_LE(last.bottom(), screen.height()) << "the last row falls below the window";
+    EXPECT_GT(last.top(), screen.LapsRankText(raceObject::kSlots - 2)->geometry().top());
+
+    race.M_Slots.fill(nullptr);
+    race.activeRacers.clear();
+    screen.hideRows();
+}
+
 // A race run in the window: started with the race screen's button, passings from an I-Lap
 // decoder on a pty and from keys, rows in place order, paused and resumed, ended by the lap rule.
 TEST_F(RaceScreenTest, AWholeRaceOnTheRaceScreen)
