@@ -15,6 +15,8 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 
+#include "BenchmarkMain.h"
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -222,8 +224,5 @@ BENCHMARK(BM_StartWith1000Races)->UseManualTime()->Unit(benchmark::kMillisecond)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchmarkMain.h"
 #include "core/Database.h"
 #include "core/DatabaseSchema.h"
 #include "core/Globals.h"
@@ -182,9 +183,7 @@ int main(int argc, char** argv)
     r.lapIndication = QStringLiteral("Lap Time");
     r.rankchangeannouncement = QStringLiteral("Any Change");
 
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    runBenchmarks(argc, argv);
     s_race = nullptr;
     G_Preferences = nullptr;
     G_Database = nullptr;

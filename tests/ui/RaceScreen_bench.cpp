@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchmarkMain.h"
 #include "PtyPair.h"
 #include "WindowFixture.h"
 #include "raceday/LapInput.h"
@@ -251,8 +252,5 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     TestProgram program;
     s_program = &program;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchmarkMain.h"
 #include "WindowFixture.h"
 #include "ui/main/StatisticsPage.h"
 
@@ -108,9 +109,7 @@ int main(int argc, char** argv)
               QStringLiteral("SELECT lap_number,lap_time,lag_time,time_at_lap,lap_place FROM laps_table WHERE "
                              "event_id==? AND racer_id==? ORDER BY id"),
               {5, 41});
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    runBenchmarks(argc, argv);
     mainWindow::instance()->hide();
     return 0;
 }

@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BenchmarkMain.h"
 #include "WindowFixture.h"
 #include "ui/main/RaceScreenPage.h"
 
@@ -78,8 +79,5 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     TestProgram program;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }
