@@ -4,6 +4,7 @@
 #include <QSerialPortInfo>
 #include <array>
 
+#include "hardware/PortFailure.h"
 #include "hardware/tiS6350.h"
 
 namespace {
@@ -210,30 +211,10 @@ bool SerialLapCounters::writeBytes(const QByteArray& bytes)
 
 void SerialLapCounters::onPortError()
 {
-    const QSerialPort::SerialPortError error = m_port->error();
-    if (error == QSerialPort::NoError) {
-        return;
+    if (takePortFailure(*m_port, this, m_openGeneration, m_portFailed, m_lastError)) {
+        emit portFailed(QStringLiteral("The lap counter port %1 has stopped working and was closed: %2")
+                            .arg(m_port->portName(), m_lastError));
     }
-    m_lastError = m_port->errorString();
-    // Failures of an open attempt are the caller's to report; a failed port reports once.
-    if (!m_port->isOpen() || m_portFailed) {
-        return;
-    }
-    m_portFailed = true;
-    // A hung-up line raises errors in a loop until the port closes. The close waits for the
-    // next pass of the event loop: the port is still inside its own notifier here.
-    const quint64 generation = m_openGeneration;
-    QMetaObject::invokeMethod(
-        this,
-        [this, generation] {
-            if (generation == m_openGeneration && m_port->isOpen()) {
-                m_port->close();
-                m_port->clearError();
-            }
-        },
-        Qt::QueuedConnection);
-    emit portFailed(QStringLiteral("The lap counter port %1 has stopped working and was closed: %2")
-                        .arg(m_port->portName(), m_lastError));
 }
 
 void SerialLapCounters::onReadyRead()

@@ -2,6 +2,7 @@
 
 #include <QSerialPort>
 
+#include "hardware/PortFailure.h"
 #include "hardware/SerialLapCounters.h"
 #include "hardware/tiS6350.h"
 
@@ -112,29 +113,10 @@ void TagReaderLink::discardInput()
 
 void TagReaderLink::onPortError()
 {
-    if (m_port->error() == QSerialPort::NoError) {
-        return;
+    if (takePortFailure(*m_port, this, m_openGeneration, m_failed, m_lastError)) {
+        emit portFailed(QStringLiteral("The tag reader port %1 has stopped working and was closed: %2")
+                            .arg(m_port->portName(), m_lastError));
     }
-    m_lastError = m_port->errorString();
-    // Failures of an open attempt are the opener's to report; a failed port reports once.
-    if (!m_port->isOpen() || m_failed) {
-        return;
-    }
-    m_failed = true;
-    // A hung-up line raises errors in a loop until the port closes; the close waits for the
-    // next pass of the event loop because the port is still inside its own notifier here.
-    const quint64 generation = m_openGeneration;
-    QMetaObject::invokeMethod(
-        this,
-        [this, generation] {
-            if (generation == m_openGeneration && m_port->isOpen()) {
-                m_port->close();
-                m_port->clearError();
-            }
-        },
-        Qt::QueuedConnection);
-    emit portFailed(QStringLiteral("The tag reader port %1 has stopped working and was closed: %2")
-                        .arg(m_port->portName(), m_lastError));
 }
 
 void TagReaderLink::dataArrived(const QByteArray& bytes)
