@@ -405,6 +405,23 @@ QStringList theme::listThemes()
     return names;
 }
 
+void theme::useDesignedTextColours()
+{
+    const QColor black(0, 0, 0);
+    backgroundColor = black;
+    defaultText = black;
+    editRacerScreenText1 = QColor(0x33, 0x8C, 0x4A);
+    editRacerScreenText2 = QColor(0xB5, 0xB5, 0xB5);
+    generalConfigScreenText = black;
+    mainScreenText = black;
+    navigationText = QColor(255, 255, 255);
+    raceConfigScreenText1 = black;
+    raceConfigScreenText2 = black;
+    raceConfigScreenText3 = black;
+    raceScreenText = black;
+    statisticsScreenText = black;
+}
+
 void theme::newBlank(const QString& name)
 {
     if (name.isEmpty() || !G_Database) {

@@ -60,6 +60,9 @@ public:
     /// fields: a column that is empty leaves its field as it was. Raises themeChanged.
     /// Nothing changes when neither row exists.
     void set(const QString& name);
+    /// Gives the text colours the windows are designed with: black texts, green and grey racer
+    /// editor texts, white navigation captions.
+    void useDesignedTextColours();
 
     /// The default theme's name.
     static QString defaultThemeName();

@@ -156,19 +156,7 @@ void mainWindow::makeNonVisualControls()
 
     // The live theme starts with the window's designed colours: black texts, white captions.
     m_bmTheme->setObjectName(QStringLiteral("bmTheme"));
-    const QColor black(0, 0, 0);
-    m_bmTheme->backgroundColor = black;
-    m_bmTheme->defaultText = black;
-    m_bmTheme->editRacerScreenText1 = QColor(0x33, 0x8C, 0x4A);
-    m_bmTheme->editRacerScreenText2 = QColor(0xB5, 0xB5, 0xB5);
-    m_bmTheme->generalConfigScreenText = black;
-    m_bmTheme->mainScreenText = black;
-    m_bmTheme->navigationText = QColor(255, 255, 255);
-    m_bmTheme->raceConfigScreenText1 = black;
-    m_bmTheme->raceConfigScreenText2 = black;
-    m_bmTheme->raceConfigScreenText3 = black;
-    m_bmTheme->raceScreenText = black;
-    m_bmTheme->statisticsScreenText = black;
+    m_bmTheme->useDesignedTextColours();
 
     m_emailThread = new MailQueue(m_preferences, this);
     m_emailThread->setObjectName(QStringLiteral("emailThread1"));

@@ -151,19 +151,7 @@ themeWindow::themeWindow(Preferences& preferences, theme& liveTheme, QWidget* pa
     // colours of the editor; topicText keeps the theme's own black.
     m_tempTheme = new theme(this);
     m_tempTheme->setObjectName(QStringLiteral("tempTheme"));
-    const QColor black(0, 0, 0);
-    m_tempTheme->backgroundColor = black;
-    m_tempTheme->defaultText = black;
-    m_tempTheme->editRacerScreenText1 = QColor(51, 140, 74);
-    m_tempTheme->editRacerScreenText2 = QColor(181, 181, 181);
-    m_tempTheme->generalConfigScreenText = black;
-    m_tempTheme->mainScreenText = black;
-    m_tempTheme->navigationText = QColor(255, 255, 255);
-    m_tempTheme->raceConfigScreenText1 = black;
-    m_tempTheme->raceConfigScreenText2 = black;
-    m_tempTheme->raceConfigScreenText3 = black;
-    m_tempTheme->raceScreenText = black;
-    m_tempTheme->statisticsScreenText = black;
+    m_tempTheme->useDesignedTextColours();
     connect(m_tempTheme, &theme::themeDeleted, this, &themeWindow::tempTheme_themeDeleted);
     connect(m_tempTheme, &theme::themeChanged, this, &themeWindow::tempTheme_themeChanged);
 
