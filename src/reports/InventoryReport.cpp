@@ -2,17 +2,13 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QUrl>
 #include <QXmlStreamWriter>
 
-#include "core/UrlOpener.h"
 #include "reports/RaceReportDocument.h"
 #include "reports/XsltTransform.h"
 #include "texts/Translations.h"
 
 namespace {
-
-const QString kNotTransformed = QStringLiteral("An XML Error Occured, the document was not transformed correctly");
 
 void element(QXmlStreamWriter& xml, const char* name, const QString& text)
 {
@@ -87,7 +83,7 @@ ReportFilesResult racerInventoryReport(const QVector<raceCarPtr>& racers,
     const auto inventorySheet = readWholeFile(inventorySheetFile);
     const auto indentSheet = readWholeFile(reports.filePath(QStringLiteral("indent.xsl")));
     if (!inventorySheet || !indentSheet) {
-        result.messages.append(kNotTransformed);
+        result.messages.append(reportNotTransformedMessage());
         return result;
     }
     const QDir folder(reports.filePath(folderName));
@@ -99,23 +95,13 @@ ReportFilesResult racerInventoryReport(const QVector<raceCarPtr>& racers,
     copyIntoFolder(inventorySheetFile, folder.path());
 
     const QByteArray document = racerInventoryDocument(racers, logoFile, clubName);
-    const XsltResult html = transformXml(document, *inventorySheet);
-    const QString page = folder.filePath(QStringLiteral("racerinventory.html"));
-    if (!html.ok || !writeWholeFile(page, html.output)) {
-        result.messages.append(kNotTransformed);
-        return result;
-    }
-    const QString logo = QFileInfo(logoFile).fileName();
-    if (!logo.isEmpty()) {
-        copyIntoFolder(QDir(paths.clubLogoFolder).filePath(logo), folder.path());
-    }
-    const XsltResult xml = transformXml(document, *indentSheet);
-    if (!xml.ok || !writeWholeFile(folder.filePath(QStringLiteral("racerinventory.xml")), xml.output)) {
-        result.messages.append(kNotTransformed);
-        return result;
-    }
-    result.written = true;
-    result.page = page;
-    result.opened = GM_OpenUrl(QUrl::fromLocalFile(page));
+    writeReportPages(result,
+                     folder.path(),
+                     QStringLiteral("racerinventory"),
+                     document,
+                     *inventorySheet,
+                     *indentSheet,
+                     logoFile,
+                     paths);
     return result;
 }

@@ -212,23 +212,48 @@ ReportFilesResult viewReport(Database& db,
     }
     const QByteArray document = raceReportDocument(data);
 
-    const XsltResult html = transformXml(document, *raceSheet);
-    const QString page = folder.filePath(QStringLiteral("race.html"));
+    writeReportPages(result,
+                     folder.path(),
+                     QStringLiteral("race"),
+                     document,
+                     *raceSheet,
+                     *indentSheet,
+                     prefs.clubLogoPath,
+                     paths);
+    return result;
+}
+
+QString reportNotTransformedMessage()
+{
+    return kNotTransformed;
+}
+
+void writeReportPages(ReportFilesResult& result,
+                      const QString& folder,
+                      const QString& name,
+                      const QByteArray& document,
+                      const QByteArray& sheet,
+                      const QByteArray& indentSheet,
+                      const QString& logoFile,
+                      const ReportPaths& paths)
+{
+    const QDir into(folder);
+    const XsltResult html = transformXml(document, sheet);
+    const QString page = into.filePath(name + QStringLiteral(".html"));
     if (!html.ok || !writeWholeFile(page, html.output)) {
         result.messages.append(kNotTransformed);
-        return result;
+        return;
     }
-    const QString logo = QFileInfo(prefs.clubLogoPath).fileName();
+    const QString logo = QFileInfo(logoFile).fileName();
     if (!logo.isEmpty()) {
-        copyIntoFolder(QDir(paths.clubLogoFolder).filePath(logo), folder.path());
+        copyIntoFolder(QDir(paths.clubLogoFolder).filePath(logo), folder);
     }
-    const XsltResult xml = transformXml(document, *indentSheet);
-    if (!xml.ok || !writeWholeFile(folder.filePath(QStringLiteral("race.xml")), xml.output)) {
+    const XsltResult xml = transformXml(document, indentSheet);
+    if (!xml.ok || !writeWholeFile(into.filePath(name + QStringLiteral(".xml")), xml.output)) {
         result.messages.append(kNotTransformed);
-        return result;
+        return;
     }
     result.written = true;
     result.page = page;
     result.opened = GM_OpenUrl(QUrl::fromLocalFile(page));
-    return result;
 }

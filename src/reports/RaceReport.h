@@ -28,6 +28,21 @@ struct ReportFilesResult
     QStringList messages;
 };
 
+/// The message of a report that could not be transformed or written.
+QString reportNotTransformedMessage();
+
+/// Writes a report's pages into its folder: "<name>.html" transformed by `sheet`, the club logo
+/// beside it, "<name>.xml" indented by `indentSheet`; then opens the page. A failure leaves the
+/// result unwritten with the message.
+void writeReportPages(ReportFilesResult& result,
+                      const QString& folder,
+                      const QString& name,
+                      const QByteArray& document,
+                      const QByteArray& sheet,
+                      const QByteArray& indentSheet,
+                      const QString& logoFile,
+                      const ReportPaths& paths);
+
 /// One row of the statistics page's result list as shown: the racer id of its first cell's tag
 /// and the texts of its seven columns.
 struct ResultListRow
