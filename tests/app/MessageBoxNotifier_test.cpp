@@ -1,6 +1,9 @@
 #include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -50,5 +53,28 @@ TEST(MessageBoxNotifier, ShowsTheNoticeAndPromptWindows)
     });
     const auto answer = GM_PromptInput(QStringLiteral("imatitle"), QStringLiteral("imamessage"), true);
     EXPECT_EQ(answer, std::make_pair(true, QStringLiteral("Stock")));
+    GM_SetNotifier(nullptr);
+}
+
+// Only Yes answers yes: Escape and closing the question are a No.
+TEST(MessageBoxNotifier, OnlyYesAnswersTheQuestion)
+{
+    MessageBoxNotifier program;
+    GM_SetNotifier(&program);
+    const QList<std::pair<const char*, std::function<void(QMessageBox&)>>> answers = {
+        {"Yes", [](QMessageBox& box) { QTest::mouseClick(box.button(QMessageBox::Yes), Qt::LeftButton); }},
+        {"No", [](QMessageBox& box) { QTest::mouseClick(box.button(QMessageBox::No), Qt::LeftButton); }},
+        {"Escape", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }},
+        {"Return", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); }},
+        {"closed", [](QMessageBox& box) { box.close(); }},
+    };
+    for (const auto& [name, answer] : answers) {
+        QTimer::singleShot(0, [&answer] {
+            QMessageBox* box = shownWindow<QMessageBox>();
+            ASSERT_NE(box, nullptr);
+            answer(*box);
+        });
+        EXPECT_EQ(GM_Question(QStringLiteral("Are you sure?")), QByteArray(name) == "Yes") << name;
+    }
     GM_SetNotifier(nullptr);
 }
