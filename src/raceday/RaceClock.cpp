@@ -386,19 +386,8 @@ void RaceClock::lapRule(const QVector<int>& active)
         endAtLapLimit(active, elapsed, true);
     }
 
-    if (race.M_RaceEnding) {
-        int ended = 0;
-        for (int slot : active) {
-            if (race.M_Slots[slot]->raceEnded) {
-                ++ended;
-            }
-        }
-        if (ended == active.size()) {
-            endRace();
-        }
-        if (above(elapsed - race.endedTime, race.timeOut)) {
-            endRace();
-        }
+    if (race.M_RaceEnding && (allEnded(active) || above(elapsed - race.endedTime, race.timeOut))) {
+        endRace();
     }
 }
 
@@ -444,22 +433,9 @@ void RaceClock::lapAndTimedRule(const QVector<int>& active)
         endAtLapLimit(active, remaining, false);
     }
 
-    if (race.M_RaceEnding) {
-        int ended = 0;
-        for (int slot : active) {
-            if (race.M_Slots[slot]->raceEnded) {
-                ++ended;
-            }
-            if (ended == active.size()) {
-                endRace();
-            }
-            if (above(race.endedTime - remaining, race.timeOut)) {
-                endRace();
-            }
-            if (atOrBelow(race.timeOut + remaining, 0.0)) {
-                endRace();
-            }
-        }
+    if (race.M_RaceEnding && (allEnded(active) || above(race.endedTime - remaining, race.timeOut) ||
+                              atOrBelow(race.timeOut + remaining, 0.0))) {
+        endRace();
     }
 }
 
@@ -508,6 +484,11 @@ void RaceClock::startEndingCountDownIfDue(double remaining)
         m_endCountDownTime = seconds;
         switchOn(m_endCountDownTimer);
     }
+}
+
+bool RaceClock::allEnded(const QVector<int>& active) const
+{
+    return std::all_of(active.begin(), active.end(), [this](int slot) { return m_race.M_Slots[slot]->raceEnded; });
 }
 
 void RaceClock::endAtLapLimit(const QVector<int>& active, double endedAt, bool sayLapLimit)

@@ -148,6 +148,8 @@ private:
     /// A racer at the lap limit finishes and starts the race's ending at `endedAt`.
     void endAtLapLimit(const QVector<int>& active, double endedAt, bool sayLapLimit);
     void markEndingRacers(const QVector<int>& active);
+    /// Whether every racer of `active` has ended its race.
+    bool allEnded(const QVector<int>& active) const;
     void endingHorn();
     /// The ending horn (when on) and the time-limit phrase, with audio on.
     void timeLimitAnnouncement();
