@@ -1,9 +1,8 @@
 #include <QCoreApplication>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QtEndian>
-#include <cmath>
 
+#include "ToneWav.h"
 #include "WindowFixture.h"
 #include "themes/ThemePictures.h"
 #include "themes/theme.h"
@@ -13,38 +12,6 @@
 #include "ui/main/StartPage.h"
 
 namespace {
-
-QByteArray toneWav()
-{
-    const int rate = 8000;
-    QByteArray pcm(rate / 20 * 2, '\0');
-    for (int i = 0; i < rate / 20; ++i) {
-        qToLittleEndian(qint16(8000 * std::sin(2 * M_PI * 880.0 * i / rate)), pcm.data() + 2 * i);
-    }
-    QByteArray wav("RIFF");
-    auto u32 = [&wav](quint32 v) {
-        char b[4];
-        qToLittleEndian(v, b);
-        wav.append(b, 4);
-    };
-    auto u16 = [&wav](quint16 v) {
-        char b[2];
-        qToLittleEndian(v, b);
-        wav.append(b, 2);
-    };
-    u32(quint32(36 + pcm.size()));
-    wav.append("WAVEfmt ");
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    wav.append("data");
-    u32(quint32(pcm.size()));
-    return wav + pcm;
-}
 
 QImage gradient(int width, int height, QColor from, QColor to, const QString& text = {})
 {
@@ -134,7 +101,7 @@ void storeNeonTheme()
     for (const auto& [picture, text] : countdowns) {
         *picture = gradient(250, 108, QColor(40, 0, 60), QColor(200, 0, 255), text);
     }
-    const QString wav = QString::fromLatin1(toneWav().toBase64());
+    const QString wav = QString::fromLatin1(makeWav().toBase64());
     neon.S_lapBeep = wav;
     neon.S_startingHorn = wav;
     neon.S_endingHorn = QString::fromLatin1(QByteArray("not a sound at all").toBase64());
