@@ -1,12 +1,12 @@
 #include "ui/main/EditRacersPage.h"
 
-#include <QColorDialog>
 #include <QDateTime>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QStandardPaths>
 
 #include "core/AllowedTextFilter.h"
+#include "core/ColorDialogs.h"
 #include "core/Conversions.h"
 #include "core/Database.h"
 #include "core/FileDialogs.h"
@@ -300,9 +300,8 @@ void EditRacersPage::deleteButton_Action(PushButton*)
 
 bool EditRacersPage::Rectangle_ER_Color_MouseDown(Rectangle* control, int, int)
 {
-    const QColor chosen = QColorDialog::getColor(control->fillColor(), this, Translations::t_selectacolor());
-    if (chosen.isValid()) {
-        control->setFillColor(chosen);
+    if (const auto chosen = GM_PickColor(Translations::t_selectacolor(), control->fillColor())) {
+        control->setFillColor(*chosen);
     }
     control->update();
     return false;
@@ -329,6 +328,12 @@ void EditRacersPage::selectPopUpMenuOption(PopupMenu* control, const QString& te
     }
     control->setCurrentIndex(index);
     control->setCurrentText(control->itemText(index));
+    // A typed make or model that is not in the lists (one typed without Return, or from an
+    // imported racer file) stays shown as stored rather than falling back to the first row.
+    if (index == 0 && control->itemText(0).compare(text, Qt::CaseInsensitive) != 0 &&
+        qobject_cast<ComboBox*>(control)) {
+        control->setCurrentText(text);
+    }
 }
 
 void EditRacersPage::populateRacerList()
@@ -509,6 +514,28 @@ void EditRacersPage::populateEditRacerInfo()
     EditField_ER_Email()->setText(f.email);
     CheckBox_ER_Enabled()->setChecked(f.enabled);
     Rectangle_ER_Color()->setFillColor(f.color);
+    m_shownFields = formFields();
+}
+
+RacerFields EditRacersPage::changedFields() const
+{
+    // A list box shows its first row for a stored value that is not in its list; a save
+    // must not write that row over a value the user never touched.
+    RacerFields form = formFields();
+    const RacerFields& stored = m_selected->fields;
+    const auto keep = [](QString& now, const QString& shown, const QString& was) {
+        if (now == shown) {
+            now = was;
+        }
+    };
+    keep(form.scale, m_shownFields.scale, stored.scale);
+    keep(form.chassis, m_shownFields.chassis, stored.chassis);
+    keep(form.className, m_shownFields.className, stored.className);
+    keep(form.make, m_shownFields.make, stored.make);
+    keep(form.model, m_shownFields.model, stored.model);
+    keep(form.motor, m_shownFields.motor, stored.motor);
+    keep(form.crystal, m_shownFields.crystal, stored.crystal);
+    return form;
 }
 
 bool EditRacersPage::saveRacerInfo()
@@ -520,7 +547,7 @@ bool EditRacersPage::saveRacerInfo()
     if (!database()) {
         return false;
     }
-    const RacerFields form = formFields();
+    const RacerFields form = changedFields();
     QString error;
     if (!RacerStore(*database(), m_race).save(*m_selected, form, &error)) {
         GM_MsgBox(QStringLiteral("The racer could not be saved.\n\n") + error);
@@ -528,6 +555,7 @@ bool EditRacersPage::saveRacerInfo()
     }
     // The row now holds the form: the next save finds the racer's record by these values.
     m_selected->fields = form;
+    m_shownFields = formFields();
     populateTransponderCodes();
     populateRacerList();
     emit noticeRequested(Translations::t_saved(), 1);
@@ -592,7 +620,7 @@ void EditRacersPage::deleteRacer()
 void EditRacersPage::setCarImage()
 {
     const QString file =
-        GM_FileDialogs()->openFile(QStringLiteral("Select an image file"), GM_PathBeside(QStringLiteral("car_images")));
+        GM_OpenPicture(QStringLiteral("Select an image file"), GM_PathBeside(QStringLiteral("car_images")));
     if (file.isEmpty()) {
         return;
     }

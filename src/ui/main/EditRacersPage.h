@@ -89,6 +89,8 @@ signals:
 private:
     Database* database() const;
     RacerFields formFields() const;
+    /// The form, with each list box the user left as shown keeping its stored value.
+    RacerFields changedFields() const;
     void populateEditRacerInfo();
     /// Selects the last list row whose cell in `column` equals `text`, loading its racer.
     void selectRowWhere(int column, const QString& text);
@@ -102,6 +104,8 @@ private:
 
     /// The racer in the form (M_selectedRecordSet).
     std::optional<StoredRacer> m_selected;
+    /// The form as populateEditRacerInfo or the last save left it.
+    RacerFields m_shownFields;
     QImage m_tempCarImage;
     QImage m_tempCarMask;
     /// The texts the make and model boxes showed when their key handlers last finished.
