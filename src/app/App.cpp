@@ -4,6 +4,7 @@
 
 #include "app/DesktopUrlOpener.h"
 #include "app/MessageBoxNotifier.h"
+#include "app/QtColorDialogs.h"
 #include "app/QtFileDialogs.h"
 #include "app/StartupSequence.h"
 #include "core/CrashReport.h"
@@ -15,6 +16,7 @@ App::App(int& argc, char** argv)
     : QApplication(argc, argv)
     , m_notifier(std::make_unique<MessageBoxNotifier>())
     , m_dialogs(std::make_unique<QtFileDialogs>())
+    , m_colorDialogs(std::make_unique<QtColorDialogs>())
     , m_urlOpener(std::make_unique<DesktopUrlOpener>())
 {
     // The application name stays the executable's: the single-instance guard compares it with
@@ -22,6 +24,7 @@ App::App(int& argc, char** argv)
     setApplicationVersion(QStringLiteral(BRENMOOR_VERSION));
     GM_SetNotifier(m_notifier.get());
     GM_SetFileDialogs(m_dialogs.get());
+    GM_SetColorDialogs(m_colorDialogs.get());
     GM_SetUrlOpener(m_urlOpener.get());
     GM_SetInitialThemeCreator(&GM_CreateInitialTheme);
 }
@@ -30,6 +33,7 @@ App::~App()
 {
     GM_SetInitialThemeCreator(nullptr);
     GM_SetUrlOpener(nullptr);
+    GM_SetColorDialogs(nullptr);
     GM_SetFileDialogs(nullptr);
     GM_SetNotifier(nullptr);
 }

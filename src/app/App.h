@@ -7,6 +7,7 @@
 
 class DesktopUrlOpener;
 class MessageBoxNotifier;
+class QtColorDialogs;
 class QtFileDialogs;
 class StartupSequence;
 class raceObject;
@@ -45,6 +46,7 @@ public:
 private:
     std::unique_ptr<MessageBoxNotifier> m_notifier;
     std::unique_ptr<QtFileDialogs> m_dialogs;
+    std::unique_ptr<QtColorDialogs> m_colorDialogs;
     std::unique_ptr<DesktopUrlOpener> m_urlOpener;
     std::unique_ptr<StartupSequence> m_startup;
 };

@@ -1,6 +1,8 @@
 #include "core/FileDialogs.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -48,4 +50,12 @@ FileDialogs* GM_FileDialogs()
 QString GM_ChooseFolder(const QString& title)
 {
     return s_dialogs->chooseFolder(title);
+}
+
+QString GM_OpenPicture(const QString& title, const QString& folder)
+{
+    if (!folder.isEmpty() && !QFileInfo(folder).isFile()) {
+        QDir().mkpath(folder);
+    }
+    return s_dialogs->openPicture(title, folder);
 }

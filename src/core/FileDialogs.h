@@ -11,6 +11,12 @@ public:
     virtual ~FileDialogs() = default;
     /// An open dialog starting in `folder`; the chosen file.
     virtual QString openFile(const QString& title, const QString& folder) = 0;
+    /// An open dialog that lists only pictures (and folders), starting in `folder`; the chosen
+    /// file. The default is openFile.
+    virtual QString openPicture(const QString& title, const QString& folder)
+    {
+        return openFile(title, folder);
+    }
     /// A save dialog starting in `folder` and suggesting a file name; the chosen path.
     virtual QString saveFile(const QString& title, const QString& folder, const QString& suggestedName) = 0;
     /// A folder dialog; the chosen folder.
@@ -23,3 +29,8 @@ FileDialogs* GM_FileDialogs();
 
 /// Shows the installed folder dialog; the empty text when cancelled.
 QString GM_ChooseFolder(const QString& title);
+
+/// Shows the installed picture dialog starting in `folder`, made first when it is missing (a
+/// dialog asked for a missing folder would start somewhere else, such as the program folder);
+/// the empty text when cancelled.
+QString GM_OpenPicture(const QString& title, const QString& folder);

@@ -4,6 +4,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QUrl>
 
 #ifndef BRENMOOR_WEB_HOST
@@ -20,6 +22,12 @@ QString& hostSetting()
     return host;
 }
 
+QList<QSslCertificate>& trustedCertificates()
+{
+    static QList<QSslCertificate> certificates;
+    return certificates;
+}
+
 } // namespace
 
 QString GM_WebServiceHost()
@@ -30,6 +38,11 @@ QString GM_WebServiceHost()
 void GM_SetWebServiceHost(const QString& host)
 {
     hostSetting() = host;
+}
+
+void GM_TrustWebServiceCertificates(const QList<QSslCertificate>& certificates)
+{
+    trustedCertificates() = certificates;
 }
 
 QByteArray GM_EncodeForm(const QList<FormField>& fields)
@@ -54,9 +67,21 @@ bool GM_PostForm(const QString& path,
     if (host.isEmpty()) {
         return false;
     }
-    QNetworkRequest request(QUrl(QStringLiteral("http://") + host + path));
+    if (!QSslSocket::supportsSsl()) {
+        qWarning("No TLS on this system: the form to the web service is not sent");
+        return false;
+    }
+    QNetworkRequest request(QUrl(QStringLiteral("https://") + host + path));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     request.setTransferTimeout(kTransferTimeoutMs);
+    // A certificate that does not verify ends the exchange before any of the form is sent: no
+    // ignoreSslErrors() anywhere.
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!trustedCertificates().isEmpty()) {
+        tls.addCaCertificates(trustedCertificates());
+    }
+    request.setSslConfiguration(tls);
 
     // Each post has its own manager, which goes with the reply: nothing is shared between posts
     // and nothing waits for one.

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPair>
+#include <QSslCertificate>
 #include <QString>
 #include <functional>
 
@@ -19,10 +20,16 @@ void GM_SetWebServiceHost(const QString& host);
 /// percent-encoded, '+' and blanks included, so values arrive exactly as given.
 QByteArray GM_EncodeForm(const QList<FormField>& fields);
 
-/// Posts a URL-encoded form over plain HTTP to `path` on the web service host, without waiting.
-/// `onReply`, when given, runs on the event loop with the HTTP status (0 when the service could
-/// not be reached) and the body of the reply. The transfer gives up after 30 seconds. Returns
-/// false, posting nothing, when no host is set.
+/// Certificates trusted for the web service beside the system's own authorities (tests trust the
+/// self-signed certificate of their loopback server this way).
+void GM_TrustWebServiceCertificates(const QList<QSslCertificate>& certificates);
+
+/// Posts a URL-encoded form over HTTPS to `path` on the web service host, without waiting: the
+/// forms carry e-mail addresses, messages and system details. `onReply`, when given, runs on the
+/// event loop with the HTTP status (0 when the service could not be reached or the connection
+/// could not be secured, in which case nothing of the form was sent) and the body of the reply.
+/// The transfer gives up after 30 seconds. Returns false, posting nothing, when no host is set or
+/// this system has no TLS.
 bool GM_PostForm(const QString& path,
                  const QList<FormField>& fields,
                  std::function<void(int status, const QByteArray& body)> onReply = {});

@@ -133,7 +133,7 @@ protected:
 
     TempProgramFolder folder;
     RecordingNotifier notifier;
-    LoopbackHttpServer server;
+    LoopbackHttpServer server{LoopbackHttpServer::Transport::Tls};
     FakePreferences prefs;
 
 private:

@@ -2,20 +2,100 @@
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 #include <memory>
 
-LoopbackHttpServer::LoopbackHttpServer()
+#include "core/WebService.h"
+
+namespace {
+
+struct TestCertificate
 {
-    m_server.listen(QHostAddress::LocalHost, 0);
-    connect(&m_server, &QTcpServer::newConnection, this, &LoopbackHttpServer::onConnection);
+    QSslCertificate certificate;
+    QSslKey key;
+};
+
+/// One self-signed certificate for 127.0.0.1 per test process.
+const TestCertificate& testCertificate()
+{
+    static const TestCertificate made = [] {
+        TestCertificate result;
+        QTemporaryDir folder;
+        const QString key = folder.filePath(QStringLiteral("key.pem"));
+        const QString certificate = folder.filePath(QStringLiteral("cert.pem"));
+        QProcess openssl;
+        openssl.start(QStringLiteral("openssl"),
+                      {"req",
+                       "-x509",
+                       "-newkey",
+                       "rsa:2048",
+                       "-nodes",
+                       "-days",
+                       "2",
+                       "-subj",
+                       "/CN=127.0.0.1",
+                       "-addext",
+                       "subjectAltName=IP:127.0.0.1",
+                       "-keyout",
+                       key,
+                       "-out",
+                       certificate});
+        if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0) {
+            qWarning() << "openssl could not make the test certificate:" << openssl.readAllStandardError();
+            return result;
+        }
+        QFile keyFile(key);
+        QFile certificateFile(certificate);
+        if (keyFile.open(QIODevice::ReadOnly) && certificateFile.open(QIODevice::ReadOnly)) {
+            result.key = QSslKey(keyFile.readAll(), QSsl::Rsa);
+            result.certificate = QSslCertificate(certificateFile.readAll());
+        }
+        return result;
+    }();
+    return made;
+}
+
+} // namespace
+
+LoopbackHttpServer::LoopbackHttpServer(Transport transport)
+{
+    if (transport == Transport::Tls) {
+        const TestCertificate& made = testCertificate();
+        auto server = std::make_unique<QSslServer>();
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(made.certificate);
+        tls.setPrivateKey(made.key);
+        tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+        server->setSslConfiguration(tls);
+        m_server = std::move(server);
+        GM_TrustWebServiceCertificates({made.certificate});
+        if (made.certificate.isNull()) {
+            return;
+        }
+    } else {
+        m_server = std::make_unique<QTcpServer>();
+    }
+    m_server->listen(QHostAddress::LocalHost, 0);
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this, &LoopbackHttpServer::onConnection);
+}
+
+LoopbackHttpServer::~LoopbackHttpServer() = default;
+
+bool LoopbackHttpServer::isListening() const
+{
+    return m_server->isListening();
 }
 
 QString LoopbackHttpServer::hostAndPort() const
 {
-    return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort());
+    return QStringLiteral("127.0.0.1:%1").arg(m_server->serverPort());
 }
 
 bool LoopbackHttpServer::waitForRequests(int count, int timeoutMs)
@@ -31,7 +111,7 @@ bool LoopbackHttpServer::waitForRequests(int count, int timeoutMs)
 
 void LoopbackHttpServer::onConnection()
 {
-    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         auto buffer = std::make_shared<QByteArray>();
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer]() {
             *buffer += socket->readAll();

@@ -6,9 +6,12 @@
 #include <QString>
 #include <QTcpServer>
 #include <QVector>
+#include <memory>
 
 /// An HTTP server on 127.0.0.1 inside the test process: it records each request (method, path,
-/// content type, body) and answers with the status and body the test sets.
+/// content type, body) and answers with the status and body the test sets. With Tls it speaks
+/// HTTPS with a self-signed certificate for 127.0.0.1, made at the first use by the openssl
+/// tool, which the web service is told to trust.
 class LoopbackHttpServer : public QObject
 {
 public:
@@ -25,7 +28,17 @@ public:
         QString formField(const QString& name) const;
     };
 
-    LoopbackHttpServer();
+    enum class Transport
+    {
+        Plain,
+        Tls,
+    };
+
+    explicit LoopbackHttpServer(Transport transport = Transport::Plain);
+    ~LoopbackHttpServer() override;
+
+    /// True when the server listens (a Tls server also needs its certificate).
+    bool isListening() const;
 
     /// "127.0.0.1:port", for the web service host setting.
     QString hostAndPort() const;
@@ -39,5 +52,5 @@ public:
 private:
     void onConnection();
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
 };

@@ -155,11 +155,10 @@ TEST_F(ClubEventsPageTest, ADirectorBuildsAnEventReloadsItAfterARestartAndDelete
     ASSERT_TRUE(tree->PushButton1()->isEnabled());
     EXPECT_EQ(tree->PushButton1()->text(), "Add Class");
     EXPECT_FALSE(tree->PushButton2()->isEnabled()) << "deleting a class does nothing yet";
-    whenModalShows([](QWidget& modal) {
-        QTest::keyClicks(modal.findChild<QLineEdit*>(), "Stock");
-        QTest::mouseClick(modal.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
-    });
+    const size_t promptsBefore = s_program->notes.prompts.size();
+    s_program->notes.promptAnswers = {{true, QStringLiteral("Stock")}};
     QTest::mouseClick(tree->PushButton1(), Qt::LeftButton);
+    ASSERT_EQ(s_program->notes.prompts.size(), promptsBefore + 1) << "the class name is asked through the prompt seam";
     Listbox& list = *tree->emListbox();
     ASSERT_EQ(list.topLevelItemCount(), 1);
     QTreeWidgetItem* stock = list.topLevelItem(0);
@@ -226,7 +225,14 @@ TEST_F(ClubEventsPageTest, ADirectorBuildsAnEventReloadsItAfterARestartAndDelete
     editor = w->clubEventsPage()->eventEditControl1();
     tree = w->clubEventsPage()->emControlTree1();
     name = editor->PopupMenu_EM_Events()->lineEdit();
+    // Typed in other letter case, the name loads the stored event and shows no error.
+    s_program->notes.notices.clear();
     QTest::mouseClick(name, Qt::LeftButton);
+    QTest::keyClicks(name, "CLUB night's cup");
+    EXPECT_TRUE(s_program->notes.notices.isEmpty()) << s_program->notes.notices.join("; ").toStdString();
+    EXPECT_EQ(w->bmEventManager()->eventID, eventId);
+    EXPECT_EQ(w->bmEventManager()->name, "Club Night's Cup");
+    name->clear();
     QTest::keyClicks(name, "Club Night's Cup");
     EXPECT_EQ(w->bmEventManager()->eventID, eventId);
     EXPECT_EQ(editor->EditField_EM_qRounds()->text(), "2");

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "PtyPair.h"
+#include "ScriptedColorDialogs.h"
 #include "ScriptedFileDialogs.h"
 #include "WindowFixture.h"
 #include "raceday/LapInput.h"
@@ -227,7 +228,10 @@ TEST_F(RacerManagementTest, ACarPictureIsFittedShownAndSaved)
     click(page().browseForNewImageButton());
     EXPECT_EQ(dialogs.titles, QStringList{"Select an image file"});
     EXPECT_EQ(page().carCanvas()->backdrop().size(), QSize(100, 33));
-    page().Rectangle_ER_Color()->setFillColor(QColor(40, 90, 220));
+    ScriptedColorDialogs colours;
+    colours.answers = {QColor(40, 90, 220)};
+    click(page().Rectangle_ER_Color());
+    EXPECT_EQ(colours.prompts, QStringList{Translations::t_selectacolor()});
     click(page().saveButton());
     EXPECT_EQ(count("name = 'Ann' AND image <> '' AND color = '40,90,220'"), 1);
     EXPECT_EQ(racers()[0]->theImage.size(), QSize(100, 33));
@@ -329,6 +333,39 @@ TEST_F(RacerManagementTest, TypedMakesAndModelsAreAskedForAndAModelNeedsAStoredM
     G_Database->sqlExecute(
         "DELETE FROM lu_make WHERE make = 'Ferrari'; DELETE FROM lu_model WHERE model = 'Testa''rossa';");
     G_Database->commit();
+}
+
+TEST_F(RacerManagementTest, ASaveKeepsStoredValuesThatTheListsDoNotHold)
+{
+    createAndSave("Ann", "A1");
+    createAndSave("Ben", "B2");
+    // As an imported racer file leaves them: none of these are in the lookup lists.
+    G_Database->sqlExecute("UPDATE racer_table SET make = 'Zonda Custom', model = 'R-1', scale = '1/7', "
+                           "motor = 'Homebuilt' WHERE name = 'Ann';");
+    G_Database->commit();
+    list().setListIndex(rowOf("Ben"));
+    list().setListIndex(rowOf("Ann"));
+    EXPECT_EQ(page().makePopUpMenu()->currentText(), "Zonda Custom");
+    EXPECT_EQ(page().modelPopUpMenu()->currentText(), "R-1");
+
+    page().EditField_ER_Email()->setText("ann@club.example");
+    click(page().saveButton());
+    EXPECT_EQ(count("name = 'Ann' AND email = 'ann@club.example' AND make = 'Zonda Custom' AND model = 'R-1' "
+                    "AND scale = '1/7' AND motor = 'Homebuilt'"),
+              1);
+    click(page().saveButton());
+    EXPECT_EQ(count("name = 'Ann' AND make = 'Zonda Custom' AND scale = '1/7'"), 1) << "a second save too";
+
+    // A make typed without Return is saved, shown again, and kept by the next save.
+    page().makePopUpMenu()->setCurrentText("Typed Make");
+    click(page().saveButton());
+    list().setListIndex(rowOf("Ben"));
+    list().setListIndex(rowOf("Ann"));
+    EXPECT_EQ(page().makePopUpMenu()->currentText(), "Typed Make");
+    page().nameField()->setText("Ann B");
+    click(page().saveButton());
+    EXPECT_EQ(count("name = 'Ann B' AND make = 'Typed Make' AND motor = 'Homebuilt'"), 1);
+    EXPECT_TRUE(notices().isEmpty()) << notices().join("|").toStdString();
 }
 
 TEST_F(RacerManagementTest, AScannedCodeFillsTheFormOrShowsItsRacer)

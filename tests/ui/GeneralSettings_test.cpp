@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include "LoopbackHttpServer.h"
+#include "ScriptedColorDialogs.h"
 #include "ScriptedFileDialogs.h"
 #include "SmtpSink.h"
 #include "WindowFixture.h"
@@ -158,21 +159,16 @@ TEST_F(GeneralSettingsTest, PickingASlotColourRecoloursThatSlotAndItsRacerOnly)
     const QVector<QColor> before = G_Preferences->slotColors;
 
     GeneralConfigPage& gc = page();
-    QString prompt;
-    bool confirm = false;
-    gc.colorPicker = [&](QColor& colour, const QString& asked) {
-        prompt = asked;
-        colour = QColor(255, 0, 0);
-        return confirm;
-    };
+    ScriptedColorDialogs colours;
     Listbox* list = gc.Listbox_GC_SlotColors();
     list->scrollToItem(list->topLevelItem(7));
     const QRect cell = list->visualItemRect(list->topLevelItem(7));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
-    EXPECT_EQ(prompt, Translations::t_selectacolor());
+    EXPECT_EQ(colours.prompts, QStringList{Translations::t_selectacolor()});
+    EXPECT_EQ(colours.starts.value(0), before[7]) << "the dialog starts on the slot's colour";
     EXPECT_EQ(G_Preferences->slotColors, before) << "a cancelled pick changes nothing";
 
-    confirm = true;
+    colours.answers = {QColor(255, 0, 0)};
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
     QVector<QColor> expected = before;
     expected[7] = QColor(255, 0, 0);
@@ -259,7 +255,7 @@ protected:
         return *window().contactPage();
     }
 
-    LoopbackHttpServer server;
+    LoopbackHttpServer server{LoopbackHttpServer::Transport::Tls};
 };
 
 TEST_F(ContactFormTest, TheMessageIsPostedWithTheSystemInformation)

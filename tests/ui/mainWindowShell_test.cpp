@@ -415,7 +415,7 @@ TEST_F(MainWindowShellTest, TheUsagePostCarriesTheFormAndTheReplyDecidesTheQuest
 {
     const QString programVersion = QCoreApplication::applicationVersion();
     QCoreApplication::setApplicationVersion(QStringLiteral("2.5"));
-    LoopbackHttpServer server;
+    LoopbackHttpServer server{LoopbackHttpServer::Transport::Tls};
     GM_SetWebServiceHost(server.hostAndPort());
     RecordingUrlOpener opener;
     mainWindow& w = reopen();

@@ -1,6 +1,5 @@
 #include "ui/main/GeneralConfigPage.h"
 
-#include <QColorDialog>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -10,6 +9,7 @@
 #include <QSerialPortInfo>
 
 #include "core/AllowedTextFilter.h"
+#include "core/ColorDialogs.h"
 #include "core/Database.h"
 #include "core/Globals.h"
 #include "core/ImportData.h"
@@ -76,14 +76,6 @@ bool isPortPath(const QString& name)
 
 GeneralConfigPage::GeneralConfigPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent)
     : WindowPage(race, preferences, liveTheme, parent)
-    , colorPicker([this](QColor& color, const QString& prompt) {
-        const QColor chosen = QColorDialog::getColor(color, this, prompt);
-        if (!chosen.isValid()) {
-            return false;
-        }
-        color = chosen;
-        return true;
-    })
     , quitProgram([] { QCoreApplication::quit(); })
 {}
 
@@ -234,8 +226,8 @@ bool GeneralConfigPage::Listbox_GC_SlotColors_CellClick(Listbox* control, int ro
     if (!windowOpened || row < 0 || row >= m_preferences.slotColors.size()) {
         return false;
     }
-    QColor color = m_preferences.slotColors[row];
-    if (colorPicker(color, Translations::t_selectacolor())) {
+    if (const auto picked = GM_PickColor(Translations::t_selectacolor(), m_preferences.slotColors[row])) {
+        const QColor color = *picked;
         m_preferences.slotColors[row] = color;
         m_preferences.write(QStringLiteral("slotColors") + QString::number(row), color);
         // Only the racer that holds this very slot in the running race takes the new colour;

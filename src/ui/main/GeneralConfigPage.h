@@ -65,9 +65,6 @@ public:
     /// (automatic) "0.000" for the makes that time in thousandths, "0.00" for the others.
     static QString lapTimeFormatFor(int accuracyRow, const QString& make);
 
-    /// The colour picker of the slot colours: starts from `color`, shows `prompt`, and returns
-    /// whether the user confirmed (then `color` holds the choice). A colour dialog by default.
-    std::function<bool(QColor& color, const QString& prompt)> colorPicker;
     /// Ends the program after a successful import of an older installation; quits the
     /// application by default.
     std::function<void()> quitProgram;

@@ -1,12 +1,12 @@
 #include "ui/main/eventControlTree.h"
 
-#include <QInputDialog>
 #include <algorithm>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTreeWidgetItem>
 
 #include "core/Globals.h"
+#include "core/Notifier.h"
 #include "prefs/Preferences.h"
 #include "ui/main/selectRacersWindow.h"
 
@@ -274,13 +274,10 @@ void eventControlTree::runAction(const QString& action)
         std::optional<QString> name;
         if (promptInput) {
             name = promptInput(QStringLiteral("imatitle"), QStringLiteral("imamessage"));
-        } else {
-            bool ok = false;
-            const QString text = QInputDialog::getText(
-                this, QStringLiteral("imatitle"), QStringLiteral("imamessage"), QLineEdit::Normal, QString(), &ok);
-            if (ok) {
-                name = text;
-            }
+        } else if (const auto [ok, text] =
+                       GM_PromptInput(QStringLiteral("imatitle"), QStringLiteral("imamessage"), false);
+                   ok) {
+            name = text;
         }
         if (name) {
             manager.addClass(*name);

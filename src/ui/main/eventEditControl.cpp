@@ -216,10 +216,12 @@ void eventEditControl::PopupMenu_EM_Events_Change(ComboBox* control)
 {
     const QString name = control->currentText();
     // Typing a new name loads nothing; a name of the list (chosen or typed out) is loaded.
-    if (m_refilling || name.isEmpty() || !bmEventManager || control->findText(name, Qt::MatchFixedString) < 0) {
+    const int row = name.isEmpty() ? -1 : control->findText(name, Qt::MatchFixedString);
+    if (m_refilling || row < 0 || !bmEventManager) {
         return;
     }
-    if (!bmEventManager->loadEvent(name)) {
+    // The list matches without regard to letter case; the stored name is the list's text.
+    if (!bmEventManager->loadEvent(control->itemText(row))) {
         GM_MsgBox(QStringLiteral("Error loading Event"));
     }
 }

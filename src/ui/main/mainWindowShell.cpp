@@ -439,8 +439,7 @@ QImage mainWindow::scalePicture(const QImage& picture, int width, int height, bo
 
 void mainWindow::SetClubLogo()
 {
-    const QString chosen = GM_FileDialogs()->openFile(Translations::t_selectanimagefile(),
-                                                      GM_PathBeside(QStringLiteral("theme")));
+    const QString chosen = GM_OpenPicture(Translations::t_selectanimagefile(), GM_PathBeside(QStringLiteral("theme")));
     if (chosen.isEmpty()) {
         return;
     }

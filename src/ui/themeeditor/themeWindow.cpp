@@ -1,6 +1,5 @@
 #include "ui/themeeditor/themeWindow.h"
 
-#include <QColorDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -8,6 +7,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include "core/ColorDialogs.h"
 #include "core/FileDialogs.h"
 #include "core/Globals.h"
 #include "core/Notifier.h"
@@ -24,12 +24,6 @@
 namespace {
 
 constexpr int kPictureSideLimit = 32767;
-
-themeWindow::ColourPicker& colourPicker()
-{
-    static themeWindow::ColourPicker picker;
-    return picker;
-}
 
 AudioOutputFactory& audioOutputFactory()
 {
@@ -169,11 +163,6 @@ themeWindow::themeWindow(Preferences& preferences, theme& liveTheme, QWidget* pa
 }
 
 themeWindow::~themeWindow() = default;
-
-void themeWindow::setColourPicker(ColourPicker picker)
-{
-    colourPicker() = std::move(picker);
-}
 
 void themeWindow::setAudioOutputFactory(AudioOutputFactory factory)
 {
@@ -374,8 +363,8 @@ QImage themeWindow::readPicture(const QString& path)
 
 bool themeWindow::selectImage(const QString& name, Canvas* canvas)
 {
-    const QString path = GM_FileDialogs()->openFile(QStringLiteral("Select a ") + name + QStringLiteral(" image file"),
-                                                    GM_PathBeside(QStringLiteral("theme")));
+    const QString path = GM_OpenPicture(QStringLiteral("Select a ") + name + QStringLiteral(" image file"),
+                                        GM_PathBeside(QStringLiteral("theme")));
     if (path.isEmpty()) {
         return false;
     }
@@ -393,13 +382,13 @@ bool themeWindow::selectImage(const QString& name, Canvas* canvas)
 
 bool themeWindow::selectImageAndMask(const QString& name, Canvas* canvas)
 {
-    const QString imagePath = GM_FileDialogs()->openFile(
-        QStringLiteral("Select a ") + name + QStringLiteral(" image file"), GM_PathBeside(QStringLiteral("theme")));
+    const QString imagePath = GM_OpenPicture(QStringLiteral("Select a ") + name + QStringLiteral(" image file"),
+                                             GM_PathBeside(QStringLiteral("theme")));
     if (imagePath.isEmpty()) {
         return false;
     }
     const QString maskPath =
-        GM_FileDialogs()->openFile(QStringLiteral("Select a ") + name + QStringLiteral(" mask file"), imagePath);
+        GM_OpenPicture(QStringLiteral("Select a ") + name + QStringLiteral(" mask file"), imagePath);
     if (maskPath.isEmpty()) {
         return false;
     }
@@ -416,18 +405,17 @@ bool themeWindow::selectImageAndMask(const QString& name, Canvas* canvas)
 
 bool themeWindow::selectButtonImages(const QString& prompt, Canvas* canvas)
 {
-    const QString facePath =
-        GM_FileDialogs()->openFile(QStringLiteral("Select a ") + prompt + QStringLiteral(" button image file"),
-                                   GM_PathBeside(QStringLiteral("theme")));
+    const QString facePath = GM_OpenPicture(QStringLiteral("Select a ") + prompt + QStringLiteral(" button image file"),
+                                            GM_PathBeside(QStringLiteral("theme")));
     if (facePath.isEmpty()) {
         return false;
     }
-    const QString maskPath = GM_FileDialogs()->openFile(
-        QStringLiteral("Select a ") + prompt + QStringLiteral(" button mask file"), facePath);
+    const QString maskPath =
+        GM_OpenPicture(QStringLiteral("Select a ") + prompt + QStringLiteral(" button mask file"), facePath);
     if (maskPath.isEmpty()) {
         return false;
     }
-    const QString overPath = GM_FileDialogs()->openFile(
+    const QString overPath = GM_OpenPicture(
         QStringLiteral("Select a ") + prompt + QStringLiteral(" button mouse over image file"), maskPath);
     if (overPath.isEmpty()) {
         return false;
@@ -449,8 +437,7 @@ bool themeWindow::selectButtonImages(const QString& prompt, Canvas* canvas)
 
 void themeWindow::selectBackgroundImage()
 {
-    const QString path =
-        GM_FileDialogs()->openFile(Translations::t_selectanimagefile(), GM_PathBeside(QStringLiteral("theme")));
+    const QString path = GM_OpenPicture(Translations::t_selectanimagefile(), GM_PathBeside(QStringLiteral("theme")));
     if (path.isEmpty()) {
         return;
     }
@@ -636,15 +623,7 @@ bool themeWindow::Listbox_ItemColors_CellClick(Listbox* control, int row, int, i
 {
     const QString prompt = QStringLiteral("Select a Color");
     const QColor start(0, 0, 0);
-    std::optional<QColor> picked;
-    if (colourPicker()) {
-        picked = colourPicker()(prompt, start);
-    } else {
-        const QColor chosen = QColorDialog::getColor(start, this, prompt);
-        if (chosen.isValid()) {
-            picked = chosen;
-        }
-    }
+    const std::optional<QColor> picked = GM_PickColor(prompt, start);
     if (picked) {
         if (QColor* colour = colourOfRow(row)) {
             *colour = QColor(picked->red(), picked->green(), picked->blue());
@@ -705,8 +684,12 @@ void themeWindow::PushButton_New_Action(PushButton*)
     }
     if (m_tempTheme->create(name)) {
         emit themeListed(name);
+        // The created theme is the loaded row now, so choosing the theme loaded before loads it
+        // again rather than leaving these edits under its name for the next Save.
         m_fillingBox = true;
         PopupMenu_ThemeSelect()->addItem(name);
+        m_loadedRow = PopupMenu_ThemeSelect()->count() - 1;
+        PopupMenu_ThemeSelect()->setCurrentIndex(m_loadedRow);
         PopupMenu_ThemeSelect()->setEditText(name);
         m_fillingBox = false;
     }

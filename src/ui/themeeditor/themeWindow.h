@@ -32,9 +32,6 @@ class themeWindow final : public DesignedWidget
     Q_OBJECT
 
 public:
-    /// Picks a colour: the prompt and the starting colour; nothing when the user cancelled.
-    using ColourPicker = std::function<std::optional<QColor>(const QString& prompt, const QColor& start)>;
-
     /// The content size; the window cannot be resized.
     static constexpr QSize kWindowSize{688, 556};
 
@@ -42,8 +39,6 @@ public:
     themeWindow(Preferences& preferences, theme& liveTheme, QWidget* parent = nullptr);
     ~themeWindow() override;
 
-    /// Replaces the colour dialog (tests); null restores QColorDialog.
-    static void setColourPicker(ColourPicker picker);
     /// Replaces where Play sounds (tests); null restores the default audio device.
     static void setAudioOutputFactory(AudioOutputFactory factory);
 

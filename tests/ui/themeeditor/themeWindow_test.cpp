@@ -6,6 +6,7 @@
 #include <deque>
 #include <optional>
 
+#include "ScriptedColorDialogs.h"
 #include "ScriptedFileDialogs.h"
 #include "SoundFiles.h"
 #include "WindowFixture.h"
@@ -66,16 +67,6 @@ class ThemeEditorTest : public WindowFixture
 protected:
     void SetUp() override
     {
-        themeWindow::setColourPicker([this](const QString& prompt, const QColor& start) -> std::optional<QColor> {
-            m_colourPrompts.append(prompt);
-            m_colourStarts.append(start);
-            if (m_colours.empty()) {
-                return std::nullopt;
-            }
-            const auto colour = m_colours.front();
-            m_colours.pop_front();
-            return colour;
-        });
         themeWindow::setAudioOutputFactory([this] { return std::make_unique<RecordingOutput>(&m_played); });
         s_program->notes.notices.clear();
     }
@@ -85,7 +76,6 @@ protected:
         for (themeWindow* editor : window().findChildren<themeWindow*>()) {
             delete editor;
         }
-        themeWindow::setColourPicker(nullptr);
         themeWindow::setAudioOutputFactory(nullptr);
     }
 
@@ -145,9 +135,7 @@ protected:
 
     QTemporaryDir m_files;
     ScriptedFileDialogs m_dialogs;
-    std::deque<QColor> m_colours;
-    QStringList m_colourPrompts;
-    QList<QColor> m_colourStarts;
+    ScriptedColorDialogs m_colours;
     QList<PcmAudio> m_played;
 };
 
@@ -238,12 +226,12 @@ TEST_F(ThemeEditorTest, NewThemeFromTheBuiltInOneIsEditedSavedAppliedExportedAnd
 
     // Colours: the picker starts on black; a cancel changes nothing.
     editor.TabPanel_Theme()->setValue(2);
-    m_colours = {QColor(10, 20, 30)};
+    m_colours.answers = {QColor(10, 20, 30)};
     clickColourRow(editor, 2);
     EXPECT_EQ(work.mainScreenText, QColor(10, 20, 30));
-    EXPECT_EQ(m_colourPrompts.value(0), QStringLiteral("Select a Color"));
-    EXPECT_EQ(m_colourStarts.value(0), QColor(0, 0, 0));
-    m_colours = {QColor(255, 255, 255)};
+    EXPECT_EQ(m_colours.prompts.value(0), QStringLiteral("Select a Color"));
+    EXPECT_EQ(m_colours.starts.value(0), QColor(0, 0, 0));
+    m_colours.answers = {QColor(255, 255, 255)};
     clickColourRow(editor, 11);
     EXPECT_EQ(work.navigationText, QColor(255, 255, 255));
     clickColourRow(editor, 2);
@@ -350,7 +338,7 @@ TEST_F(ThemeEditorTest, NewThemeFromTheBuiltInOneIsEditedSavedAppliedExportedAnd
     EXPECT_EQ(G_Preferences->readS(QStringLiteral("themeName")), QStringLiteral("Club"));
 
     // A Save of the theme the main window shows shows the saved version at once.
-    m_colours = {QColor(1, 2, 3)};
+    m_colours.answers = {QColor(1, 2, 3)};
     clickColourRow(editor, 2);
     QTest::mouseClick(editor.PushButton_Save(), Qt::LeftButton);
     EXPECT_EQ(window().bmTheme()->mainScreenText, QColor(1, 2, 3));
@@ -415,7 +403,7 @@ TEST_F(ThemeEditorTest, NamesReachTheDatabaseBoundAndARefusedSaveKeepsTheStoredT
     G_Database->sqlExecute(QStringLiteral("CREATE TRIGGER refuse_theme BEFORE INSERT ON theme_table "
                                           "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END"));
     G_Database->commit();
-    m_colours = {QColor(7, 8, 9)};
+    m_colours.answers = {QColor(7, 8, 9)};
     clickColourRow(editor, 2);
     QTest::mouseClick(editor.PushButton_Save(), Qt::LeftButton);
     ASSERT_FALSE(notices().isEmpty());
@@ -427,6 +415,31 @@ TEST_F(ThemeEditorTest, NamesReachTheDatabaseBoundAndARefusedSaveKeepsTheStoredT
     QTest::mouseClick(editor.PushButton_Delete(), Qt::LeftButton);
     EXPECT_FALSE(editor.tempTheme()->listThemes().contains(name));
     EXPECT_TRUE(editor.tempTheme()->listThemes().contains(QStringLiteral("Brenmoor")));
+}
+
+TEST_F(ThemeEditorTest, AfterCreateChoosingThePreviousThemeLoadsItAndSaveLeavesItAlone)
+{
+    themeWindow& editor = openEditor();
+    theme& work = *editor.tempTheme();
+    chooseTheme(editor, QStringLiteral("Brenmoor"));
+    const QString builtIn = storedText("Brenmoor", "mainScreenText");
+    m_colours.answers = {QColor(1, 2, 3)};
+    clickColourRow(editor, 2);
+    typeThemeName(editor, QStringLiteral("Night"));
+    QTest::mouseClick(editor.PushButton_New(), Qt::LeftButton);
+    ASSERT_TRUE(work.listThemes().contains(QStringLiteral("Night"))) << notices().join('\n').toStdString();
+
+    m_colours.answers = {QColor(4, 5, 6)};
+    clickColourRow(editor, 2);
+    chooseTheme(editor, QStringLiteral("Brenmoor"));
+    EXPECT_EQ(editor.PopupMenu_ThemeSelect()->currentText(), QStringLiteral("Brenmoor"));
+    EXPECT_NE(work.mainScreenText, QColor(4, 5, 6)) << "the stored theme is loaded, the edits are gone";
+    QTest::mouseClick(editor.PushButton_Save(), Qt::LeftButton);
+    EXPECT_EQ(storedText("Brenmoor", "mainScreenText"), builtIn);
+
+    chooseTheme(editor, QStringLiteral("Night"));
+    EXPECT_EQ(work.mainScreenText, QColor(1, 2, 3)) << "the created theme holds the edits made before Create";
+    QTest::mouseClick(editor.PushButton_Delete(), Qt::LeftButton);
 }
 
 TEST_F(ThemeEditorTest, DeletingTheActiveThemeFallsBackToTheDefaultTheme)
