@@ -127,6 +127,7 @@ TEST_F(ClubEventsPageTest, ADirectorBuildsAnEventReloadsItAfterARestartAndDelete
     w->PagePanel1()->setValue(mainWindow::kClubEventsPage);
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    w->resize(1024, 768);
     ClubEventsPage* page = w->clubEventsPage();
     eventEditControl* editor = page->eventEditControl1();
     eventControlTree* tree = page->emControlTree1();
