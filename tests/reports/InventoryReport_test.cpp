@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HeadlessChromium.h"
 #include "QtPrinters.h"
 #include "ReportsFixture.h"
 #include "reports/InventoryReport.h"
@@ -130,4 +131,29 @@ TEST_F(InventoryReportTest, MissingIndentSheetStopsAfterTheFolderWithTheXmlMessa
     EXPECT_TRUE(QDir(folder.filePath(folderName)).exists());
     EXPECT_TRUE(QDir(folder.filePath(folderName)).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(opener.opened.isEmpty());
+}
+
+// What a browser draws: quotes, ampersands and markup as text, the logo loaded, the styles used.
+TEST_F(InventoryReportTest, RendersInHeadlessChromium)
+{
+    ASSERT_FALSE(headless::chromium().isEmpty()) << "chromium is missing; scripts/deps.sh installs it";
+    const QString club = QStringLiteral(R"(Riverside "R&C" <u>Club</u>)");
+    const QVector<raceCarPtr> racers = {
+        car(QStringLiteral(R"(Ann "Ace" & <u>Co</u>)"), QStringLiteral("1234567")),
+        car(QStringLiteral("Bob O'Neil"), QStringLiteral("42"), QStringLiteral("<i>27</i>"))};
+    const ReportFilesResult report =
+        racerInventoryReport(racers, QStringLiteral("exampleLogo.jpg"), club, ReportPaths::besideProgram(), when);
+    ASSERT_TRUE(report.written) << report.messages.join(QLatin1Char('|')).toStdString();
+
+    const BrowserView view = viewInChromium(report.page, QStringLiteral("u"));
+    ASSERT_TRUE(view.error.isEmpty()) << view.error.toStdString();
+    for (const char* shown : {R"(Ann "Ace" & <u>Co</u>)", "Bob O'Neil", "<i>27</i>", "1234567", "17.5T"}) {
+        EXPECT_TRUE(view.text.contains(QString::fromUtf8(shown))) << shown << " in\n" << view.text.toStdString();
+    }
+    EXPECT_TRUE(view.text.contains(club, Qt::CaseInsensitive));
+    EXPECT_TRUE(view.tagTexts.isEmpty()) << "markup in a name made an element";
+    EXPECT_EQ(view.images, QStringList({QStringLiteral("exampleLogo.jpg=240")})) << "the logo loaded";
+    EXPECT_GT(view.styleRules, 5);
+    EXPECT_EQ(view.headingBackground, "rgb(31, 78, 140)");
+    EXPECT_TRUE(view.console.isEmpty()) << view.console.join('\n').toStdString();
 }

@@ -1,13 +1,12 @@
 #include <QDir>
 #include <QImage>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 
 #include <gtest/gtest.h>
 
+#include "HeadlessChromium.h"
 #include "ReportsFixture.h"
 #include "race/RaceTimeText.h"
 #include "reports/RaceReport.h"
@@ -20,11 +19,11 @@ class RaceReportPage : public ReportsFixture
 protected:
     RaceReportPage()
     {
-        prefs->write(QStringLiteral("clubName"), QStringLiteral("Riverside RC"));
+        prefs->write(QStringLiteral("clubName"), kClub);
         prefs->clubLogoPath = QStringLiteral("exampleLogo.jpg");
-        const qint64 event =
-            addEvent(QStringLiteral("Sunday Final 14:05"), QStringLiteral("Timed"), QStringLiteral("Main"), 0, 240);
-        const char* names[] = {"Ann Baker", "Bob Carter", "Cat Dunn", "Dan Evans", "Eve Fox", "Finn Gray"};
+        const qint64 event = addEvent(kEvent, QStringLiteral("Timed"), QStringLiteral("Main"), 0, 240);
+        const char* names[] = {
+            R"(Ann "Ace" O'Baker)", "Bob & <u>Carter</u>", "Cat Dunn", "Dan Evans", "Eve Fox", "Finn Gray"};
 
         struct Racer
         {
@@ -36,7 +35,7 @@ protected:
 
         QVector<Racer> racers;
         for (int r = 0; r < 6; ++r) {
-            Racer racer{addRacer(QString::fromLatin1(names[r])), QString::fromLatin1(names[r]), {}, {}};
+            Racer racer{addRacer(QString::fromUtf8(names[r])), QString::fromUtf8(names[r]), {}, {}};
             double total = 1.5 + 0.3 * r;
             for (int lap = 1; total < 240; ++lap) {
                 const double duration = std::round((19.0 + 0.55 * r + 0.8 * std::sin(lap * (r + 1.3))) * 1000) / 1000;
@@ -77,41 +76,46 @@ protected:
         }
     }
 
+    // Quotes, ampersands and markup that must reach the page as text.
+    const QString kClub = QStringLiteral(R"(Riverside "R&C" <u>Club</u>)");
+    const QString kEvent = QStringLiteral(R"(Sunday "Final" & <u>Cup</u>)");
     QVector<ResultListRow> rows;
 };
 
 } // namespace
 
-// The page as a browser draws it; the screenshot is kept for people to look at.
+// The page as a browser draws it: the names as text, the logo loaded, the style sheet in use,
+// no script error; the screenshot is kept for people to look at.
 TEST_F(RaceReportPage, RendersInHeadlessChromium)
 {
-    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
-    if (chromium.isEmpty()) {
-        GTEST_SKIP() << "chromium is not installed";
-    }
-    const ReportFilesResult report = viewReport(db(), *prefs, QStringLiteral("Sunday Final 14:05"), rows);
+    ASSERT_FALSE(headless::chromium().isEmpty()) << "chromium is missing; scripts/deps.sh installs it";
+    const ReportFilesResult report = viewReport(db(), *prefs, kEvent, rows);
     ASSERT_TRUE(report.written) << report.messages.join(QLatin1Char('|')).toStdString();
+
+    const BrowserView view = viewInChromium(report.page, QStringLiteral("u"));
+    ASSERT_TRUE(view.error.isEmpty()) << view.error.toStdString();
+    for (const QString& shown :
+         {kEvent, QStringLiteral(R"(Ann "Ace" O'Baker)"), QStringLiteral("Bob & <u>Carter</u>")}) {
+        EXPECT_TRUE(view.text.contains(shown)) << shown.toStdString() << " in\n" << view.text.left(600).toStdString();
+    }
+    EXPECT_TRUE(view.text.contains(kClub, Qt::CaseInsensitive)) << "the club, drawn in capitals";
+    EXPECT_TRUE(view.tagTexts.isEmpty()) << "markup in a name made an element: "
+                                         << view.tagTexts.join('|').toStdString();
+    EXPECT_EQ(view.images, QStringList({QStringLiteral("exampleLogo.jpg=240")})) << "the logo loaded";
+    EXPECT_GT(view.styleRules, 20);
+    EXPECT_EQ(view.headingBackground, "rgb(31, 78, 140)");
+    EXPECT_TRUE(view.console.isEmpty()) << view.console.join('\n').toStdString();
 
     QTemporaryDir profile;
     const QString shot = QDir::temp().filePath(QStringLiteral("brenmoor_race_report.png"));
     QFile::remove(shot);
-    QProcess browser;
-    browser.setProcessChannelMode(QProcess::MergedChannels);
-    browser.start(chromium,
-                  {QStringLiteral("--headless"),
-                   QStringLiteral("--no-sandbox"),
-                   QStringLiteral("--disable-gpu"),
-                   QStringLiteral("--no-first-run"),
-                   QStringLiteral("--disable-background-networking"),
-                   QStringLiteral("--disable-component-update"),
-                   QStringLiteral("--disable-sync"),
-                   QStringLiteral("--hide-scrollbars"),
-                   QStringLiteral("--user-data-dir=") + profile.path(),
-                   QStringLiteral("--window-size=1100,1500"),
-                   QStringLiteral("--screenshot=") + shot,
-                   QUrl::fromLocalFile(report.page).toString()});
-    ASSERT_TRUE(browser.waitForFinished(90000)) << "chromium did not finish";
-    ASSERT_EQ(browser.exitCode(), 0) << browser.readAll().toStdString();
+    QStringList arguments = headless::baseArguments(profile.path());
+    arguments << QStringLiteral("--window-size=1100,1500") << QStringLiteral("--screenshot=") + shot
+              << QUrl::fromLocalFile(report.page).toString();
+    QByteArray out;
+    QByteArray err;
+    QString error;
+    ASSERT_TRUE(headless::run(arguments, &out, &err, &error)) << error.toStdString();
 
     const QImage image(shot);
     ASSERT_FALSE(image.isNull()) << "no screenshot at " << shot.toStdString();

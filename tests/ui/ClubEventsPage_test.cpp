@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidgetItemIterator>
 #include <functional>
 
 #include "WindowFixture.h"
@@ -126,6 +127,7 @@ TEST_F(ClubEventsPageTest, ADirectorBuildsAnEventReloadsItAfterARestartAndDelete
     w->PagePanel1()->setValue(mainWindow::kClubEventsPage);
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    w->resize(1024, 768);
     ClubEventsPage* page = w->clubEventsPage();
     eventEditControl* editor = page->eventEditControl1();
     eventControlTree* tree = page->emControlTree1();
@@ -193,7 +195,7 @@ TEST_F(ClubEventsPageTest, ADirectorBuildsAnEventReloadsItAfterARestartAndDelete
     EXPECT_EQ(tree->PushButton1()->text(), "Add Racer");
     pickRacers({"Ann Quill", "Cy Tann"});
     QTest::mouseClick(tree->PushButton1(), Qt::LeftButton);
-    heat->setExpanded(true);
+    EXPECT_TRUE(heat->isExpanded()) << "the picked racers show at once";
     EXPECT_EQ(childTexts(heat), QStringList({"Ann Quill", "Cy Tann"}));
 
     // A main with one racer, and a racer registered for the class.
@@ -205,14 +207,37 @@ TEST_F(ClubEventsPageTest, ADirectorBuildsAnEventReloadsItAfterARestartAndDelete
     clickRow(list, mains->child(0));
     pickRacers({"Bo Reyes"});
     QTest::mouseClick(tree->PushButton2(), Qt::LeftButton);
-    mains->child(0)->setExpanded(true);
     EXPECT_EQ(childTexts(mains->child(0)), QStringList({"Bo Reyes"}));
     QTreeWidgetItem* registered = childNamed(stock, "Registered Racers");
     clickRow(list, registered);
     pickRacers({"Bo Reyes"});
     QTest::mouseClick(tree->PushButton1(), Qt::LeftButton);
-    registered->setExpanded(true);
     EXPECT_EQ(childTexts(registered), QStringList({"Bo Reyes"}));
+    clickRow(list, registered);
+    pickRacers({"Cy Tann"});
+    QTest::mouseClick(tree->PushButton1(), Qt::LeftButton);
+    EXPECT_EQ(childTexts(registered), QStringList({"Bo Reyes", "Cy Tann"})) << "an open folder is fetched anew";
+
+    // At the designed window size every name shows whole in the names column; the other four
+    // columns share the rest.
+    w->resize(1024, 768);
+    QApplication::processEvents();
+    const QFontMetrics metrics(list.font());
+    for (QTreeWidgetItemIterator it(&list); *it; ++it) {
+        int depth = 1;
+        for (const QTreeWidgetItem* up = (*it)->parent(); up; up = up->parent()) {
+            ++depth;
+        }
+        EXPECT_GE(list.columnWidth(0) - depth * list.indentation(), metrics.horizontalAdvance((*it)->text(0)))
+            << (*it)->text(0).toStdString();
+    }
+    int total = list.columnWidth(0);
+    for (int c = 1; c < 5; ++c) {
+        total += list.columnWidth(c);
+        EXPECT_NEAR(list.columnWidth(c), list.columnWidth(1), 1) << "column " << c;
+    }
+    EXPECT_EQ(total, list.viewport()->width());
+    EXPECT_GE(list.columnWidth(0), list.columnWidth(1));
     saveShot(*w, "club-events-tree.png");
 
     // A restart: a new window reads it all back from the database file.
@@ -343,6 +368,69 @@ TEST_F(ClubEventsPageTest, ThePickerReturnsOnlyWhatOkConfirms)
     EXPECT_EQ(picker.PushButton_OK()->pos(), QPoint(20, 560));
     EXPECT_EQ(picker.PushButton_Cancel()->pos(), QPoint(892, 560));
     picker.resize(selectRacersWindow::kSize);
+    QApplication::processEvents();
+
+    // Once a racer is chosen, no click empties the choice: not one below the rows, not a
+    // control-click on the chosen row.
+    Listbox& list = *picker.selectRacersControl1()->RacerListBox();
+    ASSERT_GT(list.rowCount(), 0);
+    QTreeWidgetItem* first = list.topLevelItem(0);
+    clickRow(list, first);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, QPoint(20, list.viewport()->height() - 5));
+    clickRow(list, first, Qt::ControlModifier);
+    EXPECT_EQ(list.selectedItems(), QList<QTreeWidgetItem*>({first}));
+
+    // The stripes go on below the last racer, on every other empty row.
+    const QRect last = list.visualItemRect(list.topLevelItem(list.rowCount() - 1));
+    const QImage shot = list.viewport()->grab().toImage();
+    const int firstEmptyRow = list.rowCount();
+    const QPoint inEmpty[] = {QPoint(30, last.bottom() + last.height() / 2),
+                              QPoint(30, last.bottom() + last.height() * 3 / 2)};
+    const QColor stripe(237, 243, 254);
+    EXPECT_EQ(shot.pixelColor(inEmpty[firstEmptyRow % 2]), stripe);
+    EXPECT_NE(shot.pixelColor(inEmpty[(firstEmptyRow + 1) % 2]), stripe);
     saveShot(picker, "racer-picker.png");
     picker.close();
+}
+
+TEST_F(ClubEventsPageTest, APointerEnteringARaceProfileListFillsItAfreshWithNoRowChosen)
+{
+    G_Database->sqlExecute(
+        QStringLiteral("INSERT INTO raceprofile_table (name) VALUES ('Club 5 min'),('Open 8 min');"));
+    G_Database->commit();
+    mainWindow& w = window();
+    w.PagePanel1()->setValue(mainWindow::kClubEventsPage);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    eventEditControl& editor = *w.clubEventsPage()->eventEditControl1();
+    eventManager& manager = *w.bmEventManager();
+    QLineEdit* name = editor.PopupMenu_EM_Events()->lineEdit();
+    QTest::mouseClick(name, Qt::LeftButton);
+    QTest::keyClicks(name, "Profile Night");
+    QTest::mouseClick(editor.PushButton_EM_CreateEvent(), Qt::LeftButton);
+    ASSERT_GT(manager.eventID, 0);
+
+    PopupMenu& profiles = *editor.PopupMenu_EM_qRaceProfile();
+    const auto enter = [&] {
+        QEnterEvent entering(QPointF(5, 5), QPointF(5, 5), profiles.mapToGlobal(QPointF(5, 5)));
+        QApplication::sendEvent(&profiles, &entering);
+    };
+    enter();
+    const QStringList listed = manager.listProfiles();
+    ASSERT_TRUE(listed.contains("Club 5 min") && listed.contains("Open 8 min"));
+    EXPECT_EQ(profiles.count(), listed.size());
+    profiles.setCurrentIndex(profiles.findText("Open 8 min"));
+    EXPECT_EQ(manager.qRaceProfile, "Open 8 min") << "a choice is stored";
+    enter();
+    EXPECT_EQ(profiles.count(), listed.size()) << "the rows are replaced, not added to";
+    EXPECT_EQ(profiles.currentIndex(), -1) << "the refill leaves no row chosen";
+    EXPECT_EQ(manager.qRaceProfile, "Open 8 min") << "and stores nothing";
+    for (int row = 0; row < profiles.count(); ++row) {
+        EXPECT_EQ(profiles.itemText(row), listed[row]);
+    }
+    QTest::mouseClick(editor.PushButton_EM_DeleteEvent(), Qt::LeftButton);
+    G_Database->sqlExecute(QStringLiteral("DELETE FROM raceprofile_table WHERE name IN ('Club 5 min','Open 8 min');"));
+    G_Database->commit();
+    w.PagePanel1()->setValue(mainWindow::kStartPage);
+    w.hide();
 }

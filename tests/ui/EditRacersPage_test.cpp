@@ -212,6 +212,43 @@ TEST_F(RacerManagementTest, ADirectorCreatesEditsSavesCopiesAndHidesRacers)
     EXPECT_TRUE(notices().isEmpty()) << notices().join("|").toStdString();
 }
 
+TEST_F(RacerManagementTest, AHeadingClickSortsTheRacersAndLaterFillsKeepThatOrder)
+{
+    createAndSave("cy", "30");
+    createAndSave("Bea", "4");
+    createAndSave("Al", "100");
+    mainWindow& w = window();
+    w.PagePanel1()->setValue(mainWindow::kEditRacersPage);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const auto names = [&] {
+        QStringList cells;
+        for (int row = 0; row < list().rowCount(); ++row) {
+            cells.append(list().cell(row, 1));
+        }
+        return cells;
+    };
+    clickHeading(list(), 1);
+    EXPECT_EQ(names(), QStringList({"Al", "Bea", "cy"})) << "names as text, letter case aside";
+    clickHeading(list(), 1);
+    EXPECT_EQ(names(), QStringList({"cy", "Bea", "Al"}));
+    const int uidColumn = 7;
+    clickHeading(list(), uidColumn);
+    EXPECT_EQ(names(), QStringList({"Al", "cy", "Bea"})) << "transponder codes are text: 100, 30, 4";
+
+    // A save refills the list, in the order the director chose.
+    list().setListIndex(rowOf("Bea"));
+    page().nameField()->setText("Bee");
+    click(page().saveButton());
+    EXPECT_EQ(names(), QStringList({"Al", "cy", "Bee"}));
+    list().setListIndex(rowOf("cy"));
+    EXPECT_EQ(page().nameField()->text(), "cy") << "a row loads its own racer after sorting";
+    saveShot(w, "edit-racers-sorted.png");
+    list().sortRows(1, Qt::AscendingOrder);
+    w.PagePanel1()->setValue(mainWindow::kStartPage);
+    w.hide();
+}
+
 TEST_F(RacerManagementTest, ACarPictureIsFittedShownAndSaved)
 {
     createAndSave("Ann", "A1");

@@ -316,6 +316,56 @@ TEST_F(StoredRacePageTest, ListsEventsResultsLapsAndTheFourGraphs)
     EXPECT_TRUE(notes().notices.isEmpty()) << notes().notices.join('|').toStdString();
 }
 
+TEST_F(StoredRacePageTest, HeadingClicksSortEachListByItsColumnsRule)
+{
+    mainWindow& w = window();
+    w.PagePanel1()->setValue(mainWindow::kStatisticsPage);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    page().ShowAllEvents();
+    Listbox& events = *page().ListBox_ST_Events();
+    clickHeading(events, 1);
+    EXPECT_EQ(column(events, 0), QStringList({"Heat", "Main"})) << "dates, oldest first";
+    clickHeading(events, 1);
+    EXPECT_EQ(column(events, 0), QStringList({"Main", "Heat"})) << "a second click turns the order";
+
+    events.setListIndex(0);
+    Listbox& racers = *page().ListBox_ST_Racers();
+
+    struct Case
+    {
+        int column;
+        QStringList names;
+    };
+
+    // Final times 2:01.00 and 1:33.00 as times, not as the text "1" or "2"; the empty cell first.
+    for (const Case& c : {Case{3, {"anna", "Ben", "Anna"}},
+                          Case{3, {"Anna", "Ben", "anna"}},
+                          Case{0, {"Anna", "anna", "Ben"}},
+                          Case{2, {"anna", "Ben", "Anna"}},
+                          Case{1, {"Anna", "Ben", "anna"}},
+                          Case{1, {"anna", "Ben", "Anna"}}}) {
+        clickHeading(racers, c.column);
+        EXPECT_EQ(column(racers, 0), c.names) << "column " << c.column;
+    }
+    events.setListIndex(1);
+    events.setListIndex(0);
+    EXPECT_EQ(column(racers, 0), QStringList({"anna", "Ben", "Anna"})) << "a refill keeps the rank order chosen";
+
+    racers.setListIndex(2);
+    Listbox& laps = *page().ListBox_ST_IndividualRacerTable();
+    ASSERT_EQ(column(laps, 2), QStringList({"30", "60.5", "90", "121"}));
+    clickHeading(laps, 2);
+    EXPECT_EQ(column(laps, 2), QStringList({"30", "60.5", "90", "121"})) << "numbers as numbers";
+    clickHeading(laps, 2);
+    EXPECT_EQ(column(laps, 2), QStringList({"121", "90", "60.5", "30"}));
+    EXPECT_TRUE(laps.cellBold(1, 0) && !laps.cellBold(2, 0)) << "bold stays with the best lap, 90";
+    saveShot(w, "statistics-sorted.png");
+    racers.sortRows(1, Qt::AscendingOrder);
+    w.PagePanel1()->setValue(mainWindow::kStartPage);
+    w.hide();
+}
+
 TEST_F(StoredRacePageTest, MergeAndSplitTakeTheLapShownInTheRowAndMailOnlyOnChange)
 {
     page().ShowAllEvents();

@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QHeaderView>
 #include <QImage>
+#include <QTest>
+#include <QTreeView>
 #include <QWidget>
 #include <memory>
 
@@ -88,6 +91,15 @@ protected:
     {
         QDir().mkpath(QStringLiteral(BRENMOOR_SCREENSHOTS_DIR));
         widget.grab().save(QDir(QStringLiteral(BRENMOOR_SCREENSHOTS_DIR)).filePath(name));
+    }
+
+    /// Clicks the middle of a list's column heading, as a director sorts by that column.
+    static void clickHeading(QTreeView& list, int column)
+    {
+        QHeaderView& heading = *list.header();
+        const QPoint at(heading.sectionViewportPosition(column) + heading.sectionSize(column) / 2,
+                        heading.height() / 2);
+        QTest::mouseClick(heading.viewport(), Qt::LeftButton, {}, at);
     }
 
     static inline std::unique_ptr<TestProgram> s_program;

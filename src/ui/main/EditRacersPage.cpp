@@ -85,8 +85,7 @@ void EditRacersPage::RacerListBox_Open(Listbox* control)
                           Translations::t_enabled()});
     populateRacerList();
     if (control->rowCount() > 0) {
-        m_sortColumn = 1;
-        control->sortRows(m_sortColumn);
+        control->sortRows(1, Qt::AscendingOrder);
     }
 }
 
@@ -352,9 +351,8 @@ void EditRacersPage::populateRacerList()
             }
         }
     }
-    if (m_sortColumn >= 0) {
-        list->sortRows(m_sortColumn);
-    }
+    // By the column the user last sorted by, from a heading click too.
+    list->resort();
     list->setListIndex(-1);
 }
 

@@ -111,8 +111,6 @@ private:
     /// The texts the make and model boxes showed when their key handlers last finished.
     QString m_previousMakeKey;
     QString m_previousModelKey;
-    /// The list's sort column once the first fill found racers; -1 before.
-    int m_sortColumn = -1;
 
 #define BRENMOOR_CONTROLS "ui/main/EditRacersPage.def"
 #include "ui/widgets/ControlDeclarations.inc"

@@ -124,8 +124,6 @@ void StatisticsPage::ShowAllEvents()
         return;
     }
     const auto list = StoredResults::events(db());
-    // Filling a sorted list would sort after every row.
-    events.setSortingEnabled(false);
     events.removeAllRows();
     ListBox_ST_Racers()->removeAllRows();
     if (!list) {
@@ -138,11 +136,10 @@ void StatisticsPage::ShowAllEvents()
         row->setData(0, Qt::UserRole, event.eventId);
         rows.append(row);
     }
-    // The dates are SQL date-time texts: sorted as texts, the newest race comes first.
-    std::stable_sort(rows.begin(), rows.end(), [](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
-        return a->text(1) > b->text(1);
-    });
     events.addTopLevelItems(rows);
+    // The dates are SQL date-time texts: sorted as texts, the newest race comes first. A
+    // heading click sorts by another column until the next fill.
+    events.sortRows(1, Qt::DescendingOrder);
     events.clearSelection();
 }
 
@@ -215,7 +212,8 @@ void StatisticsPage::ShowRacerData(const QString& eventName)
         racers.setCellTag(row, 0, result.racerId);
     }
     UpdateStatisticsScreen(results.series);
-    racers.sortRows(1, Qt::AscendingOrder);
+    // By rank, in the direction the rank column was last given (a heading click turns it).
+    racers.sortRows(1);
 }
 
 void StatisticsPage::ShowIndividualRacerData()

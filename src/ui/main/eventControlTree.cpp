@@ -1,9 +1,11 @@
 #include "ui/main/eventControlTree.h"
 
-#include <algorithm>
+#include <QEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTreeWidgetItem>
+#include <QTreeWidgetItemIterator>
+#include <algorithm>
 
 #include "core/Globals.h"
 #include "core/Notifier.h"
@@ -29,6 +31,9 @@ const QString kMainRacerRow = QStringLiteral("9");
 const QString kRoundRow = QStringLiteral("10");
 
 const QColor kStripe(237, 243, 254);
+/// Room for the text's margins in the names column, and the least each other column keeps.
+constexpr int kNameMargin = 12;
+constexpr int kBookkeepingWidth = 24;
 
 bool same(const QString& a, const QString& b)
 {
@@ -73,12 +78,24 @@ eventControlTree::eventControlTree(QWidget* parent)
     list.setItemsExpandable(true);
     list.setExpandsOnDoubleClick(true);
     list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_listViewport = list.viewport();
+    m_listViewport->installEventFilter(this);
     connect(&list, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* row) { fillChildren(row); });
     // A closed folder forgets its children; opening it again fetches them anew.
-    connect(&list, &QTreeWidget::itemCollapsed, this, [](QTreeWidgetItem* row) {
+    connect(&list, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* row) {
         qDeleteAll(row->takeChildren());
+        fitNameColumn();
     });
     runOpenHandlers();
+}
+
+bool eventControlTree::eventFilter(QObject* watched, QEvent* event)
+{
+    // The list's own width follows the container later than the container's resize.
+    if (event->type() == QEvent::Resize && watched == m_listViewport) {
+        fitNameColumn();
+    }
+    return Container::eventFilter(watched, event);
 }
 
 QString eventControlTree::buttonAction(int button) const
@@ -135,6 +152,7 @@ void eventControlTree::fillChildren(QTreeWidgetItem* row)
         row->addChild(makeRow({QStringLiteral("Registered Racers"), kRacerFolderRow, QStringLiteral("5"), code, ownId}));
         row->addChild(makeRow({QStringLiteral("Heats"), kHeatsFolderRow, QStringLiteral("6"), code, ownId}));
         row->addChild(makeRow({QStringLiteral("Mains"), kMainsFolderRow, QStringLiteral("7"), code, ownId}));
+        fitNameColumn();
         return;
     }
     if (!bmEventManager) {
@@ -165,6 +183,41 @@ void eventControlTree::fillChildren(QTreeWidgetItem* row)
     for (const auto& [key, name] : std::as_const(items)) {
         row->addChild(makeRow({name, childCode, key, code, ownId}));
     }
+    fitNameColumn();
+}
+
+void eventControlTree::showChildrenOfSelected()
+{
+    // The manager reports no new racer entries, so the folder they went into is fetched anew.
+    QTreeWidgetItem* selected = selectedRow();
+    if (!selected) {
+        return;
+    }
+    if (selected->isExpanded()) {
+        fillChildren(selected);
+    } else {
+        selected->setExpanded(true);
+    }
+}
+
+void eventControlTree::fitNameColumn()
+{
+    // The names column is as wide as its widest row, indentation included, and never narrower
+    // than an equal share; the four bookkeeping columns share what is left.
+    Listbox& list = *emListbox();
+    const QFontMetrics metrics(list.font());
+    int widest = 0;
+    for (QTreeWidgetItemIterator it(&list); *it; ++it) {
+        int depth = 1;
+        for (const QTreeWidgetItem* up = (*it)->parent(); up; up = up->parent()) {
+            ++depth;
+        }
+        widest = std::max(widest, depth * list.indentation() + metrics.horizontalAdvance((*it)->text(0)) + kNameMargin);
+    }
+    const int available = list.viewport()->width();
+    const int share = available / std::max(1, list.columnCount());
+    const int width = std::clamp(widest, share, std::max(share, available - 4 * kBookkeepingWidth));
+    list.setColumnWidths(QString::number(width));
 }
 
 void eventControlTree::setItemInfo()
@@ -286,6 +339,7 @@ void eventControlTree::runAction(const QString& action)
         for (const auto& [racerId, racerName] : pickRacers()) {
             manager.addClassRacer(racerId, racerName, parentID);
         }
+        showChildrenOfSelected();
     } else if (same(action, QStringLiteral("Add Round"))) {
         manager.addHeatRound(leadingNumber(parentID), 0);
     } else if (same(action, QStringLiteral("Add Main"))) {
@@ -294,10 +348,12 @@ void eventControlTree::runAction(const QString& action)
         for (const auto& [racerId, racerName] : pickRacers()) {
             manager.addHeatRacer(racerId, racerName, itemID);
         }
+        showChildrenOfSelected();
     } else if (same(action, QStringLiteral("Main Add Racer"))) {
         for (const auto& [racerId, racerName] : pickRacers()) {
             manager.addMainRacer(racerId, racerName, itemID);
         }
+        showChildrenOfSelected();
     } else if (same(action, QStringLiteral("Add Heat"))) {
         manager.addHeat(leadingNumber(itemID), 0);
     }
@@ -318,6 +374,7 @@ void eventControlTree::eventLoaded(const QString&)
     for (const auto& [id, name] : bmEventManager ? bmEventManager->listClasses() : EventItemList()) {
         emListbox()->addTopLevelItem(makeRow({name, kClassRow, id, QString(), QString()}));
     }
+    fitNameColumn();
     setEMListBoxButtons(selectedCell(1));
     setItemInfo();
 }
@@ -326,6 +383,7 @@ void eventControlTree::classAdded(const QString& name, const QString& id)
 {
     // A new class always shows at the top level, whatever row is selected.
     emListbox()->addTopLevelItem(makeRow({name, kClassRow, id, QString(), QString()}));
+    fitNameColumn();
 }
 
 void eventControlTree::heatRoundAdded(const QString& name, const QString& id)
@@ -354,6 +412,7 @@ void eventControlTree::insertFolder(const QString& name,
     }
     if (selected->isExpanded()) {
         selected->insertChild(0, makeRow({name, code, id, parentCode, selected->text(2)}));
+        fitNameColumn();
     } else {
         // Opening fetches the children, the new item among them.
         selected->setExpanded(true);

@@ -67,6 +67,9 @@ public:
     QString parentID;
     QString parentType;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void runAction(const QString& action);
     void insertFolder(const QString& name, const QString& code, const QString& id, const QString& parentCode);
@@ -74,11 +77,17 @@ private:
     void setItemInfo();
     void updateButton(int button, bool enabled, bool visible, const QString& caption, const QString& action);
     void fillChildren(QTreeWidgetItem* row);
+    /// Fetches the selected folder's children again, opening it if closed.
+    void showChildrenOfSelected();
+    /// Widens the names column to the names shown; the other columns share the rest.
+    void fitNameColumn();
     QString selectedCell(int column) const;
     QTreeWidgetItem* selectedRow() const;
     EventItemList pickRacers();
 
     std::array<QString, 4> m_actions;
+    /// Compared by address only: the filter also sees the viewport's events while it goes.
+    QObject* m_listViewport = nullptr;
 
 #define BRENMOOR_CONTROLS "ui/main/eventControlTree.def"
 #include "ui/widgets/ControlDeclarations.inc"

@@ -94,12 +94,12 @@ void eventEditControl::refillProfiles(PopupMenu& menu)
     if (!bmEventManager) {
         return;
     }
-    const QString shown = menu.currentText();
     m_refilling = true;
     menu.clear();
     menu.addItems(bmEventManager->listProfiles());
-    // The choice shown stays; refilling stores nothing.
-    menu.setCurrentIndex(menu.findText(shown, Qt::MatchFixedString));
+    // Filled afresh with no row chosen; the event keeps its stored profile, as refilling
+    // stores nothing.
+    menu.setCurrentIndex(-1);
     m_refilling = false;
 }
 

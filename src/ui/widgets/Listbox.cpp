@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <algorithm>
 #include <cmath>
 
 /// A row that sorts through the list's CompareRows hook where it decides.
@@ -17,7 +18,7 @@ public:
     bool operator<(const QTreeWidgetItem& other) const override
     {
         auto* list = static_cast<Listbox*>(treeWidget());
-        const int column = list ? list->sortColumn() : 0;
+        const int column = list ? list->m_sortColumn : 0;
         if (list && list->onCompareRows) {
             int result = 0;
             const int row1 = list->indexOfTopLevelItem(const_cast<Row*>(this));
@@ -26,7 +27,7 @@ public:
                 return result < 0;
             }
         }
-        return text(column) < other.text(column);
+        return compareTexts(text(column), other.text(column)) < 0;
     }
 };
 
@@ -115,6 +116,8 @@ Listbox::Listbox(QWidget* parent)
     header()->setSectionsMovable(false);
     header()->setSectionResizeMode(QHeaderView::Fixed);
     header()->setSortIndicatorShown(false);
+    header()->setSectionsClickable(true);
+    connect(header(), &QHeaderView::sectionClicked, this, &Listbox::headingClicked);
     setColumnCount(1);
     setHeaderLabels({QString()});
 
@@ -362,9 +365,42 @@ void Listbox::setListIndex(int row)
     item->setSelected(true);
 }
 
+int Listbox::compareTexts(const QString& first, const QString& second)
+{
+    const int result = QString::compare(first, second, Qt::CaseInsensitive);
+    return result != 0 ? result : QString::compare(first, second);
+}
+
 void Listbox::sortRows(int column, Qt::SortOrder order)
 {
+    if (column < 0 || column >= columnCount()) {
+        return;
+    }
+    m_sortColumn = column;
+    m_sortOrders.insert(column, order);
     sortItems(column, order);
+}
+
+void Listbox::sortRows(int column)
+{
+    sortRows(column, columnSortOrder(column));
+}
+
+void Listbox::resort()
+{
+    if (m_sortColumn >= 0) {
+        sortRows(m_sortColumn);
+    }
+}
+
+void Listbox::headingClicked(int column)
+{
+    // A click on the sorted column turns its direction; another column sorts in its own.
+    Qt::SortOrder order = columnSortOrder(column);
+    if (column == m_sortColumn) {
+        order = order == Qt::AscendingOrder ? Qt::DescendingOrder : Qt::AscendingOrder;
+    }
+    sortRows(column, order);
 }
 
 void Listbox::setHorizontalGrid(int value)
@@ -390,8 +426,28 @@ void Listbox::resizeEvent(QResizeEvent* event)
     applyColumnWidths();
 }
 
+bool Listbox::clickWouldEmptySelection(const QMouseEvent& event) const
+{
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    if (selected.isEmpty()) {
+        return false;
+    }
+    const QModelIndex index = indexAt(event.position().toPoint());
+    if (!index.isValid()) {
+        return true;
+    }
+    // A control-click takes the only selected row out of the selection.
+    return selectionMode() != QAbstractItemView::NoSelection && (event.modifiers() & Qt::ControlModifier) &&
+           selected.size() == 1 && itemFromIndex(index) == selected.first();
+}
+
 void Listbox::mousePressEvent(QMouseEvent* event)
 {
+    if (m_selectionRequired && clickWouldEmptySelection(*event)) {
+        setFocus(Qt::MouseFocusReason);
+        event->accept();
+        return;
+    }
     if (onCellClick) {
         const QPoint at = event->position().toPoint();
         const QModelIndex index = indexAt(at);
@@ -404,4 +460,57 @@ void Listbox::mousePressEvent(QMouseEvent* event)
         }
     }
     QTreeWidget::mousePressEvent(event);
+}
+
+void Listbox::paintEvent(QPaintEvent* event)
+{
+    QTreeWidget::paintEvent(event);
+    if (onCellBackgroundPaint) {
+        paintEmptyRows();
+    }
+}
+
+void Listbox::paintEmptyRows()
+{
+    // The rows the list draws below its last row: the background hook sees them too, with
+    // row numbers that go on from the last one, so stripes run down to the bottom.
+    int top = 0;
+    int height = 0;
+    int row = topLevelItemCount();
+    QTreeWidgetItem* last = row > 0 ? topLevelItem(row - 1) : nullptr;
+    while (last && last->isExpanded() && last->childCount() > 0) {
+        last = last->child(last->childCount() - 1);
+    }
+    if (last) {
+        const QRect shown = visualItemRect(last);
+        top = shown.bottom() + 1;
+        height = shown.height();
+    }
+    if (height <= 0) {
+        height = std::max(fontMetrics().height() + 4, 16);
+    }
+    const QColor grid(192, 192, 192);
+    QPainter painter(viewport());
+    for (int y = top; y < viewport()->height(); y += height, ++row) {
+        for (int column = 0; column < columnCount(); ++column) {
+            if (isColumnHidden(column) || columnWidth(column) <= 0) {
+                continue;
+            }
+            const QRect cell(header()->sectionViewportPosition(column), y, columnWidth(column), height);
+            painter.save();
+            painter.setClipRect(cell);
+            painter.translate(cell.topLeft());
+            onCellBackgroundPaint(painter, row, column);
+            painter.restore();
+            painter.save();
+            painter.setPen(grid);
+            if (m_horizontalGrid > 0) {
+                painter.drawLine(cell.bottomLeft(), cell.bottomRight());
+            }
+            if (m_verticalGrid > 0) {
+                painter.drawLine(cell.topRight(), cell.bottomRight());
+            }
+            painter.restore();
+        }
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -64,8 +65,28 @@ public:
     int listIndex() const;
     void setListIndex(int row);
 
-    /// Sorts the rows by a column, through CompareRows where it decides.
-    void sortRows(int column, Qt::SortOrder order = Qt::AscendingOrder);
+    /// Sorts the rows by a column, through CompareRows where it decides, and makes it the
+    /// sort column; the order becomes that column's direction.
+    void sortRows(int column, Qt::SortOrder order);
+    /// Sorts by a column in that column's direction (ascending until it has been given one).
+    void sortRows(int column);
+    /// Sorts again by the sort column, if there is one: a refill keeps the order the user chose.
+    void resort();
+
+    /// The column the rows were last sorted by, by code or by a heading click; -1 before.
+    int sortedColumn() const
+    {
+        return m_sortColumn;
+    }
+
+    Qt::SortOrder columnSortOrder(int column) const
+    {
+        return m_sortOrders.value(column, Qt::AscendingOrder);
+    }
+
+    /// How two cell texts compare when no CompareRows hook decides: as text, letter case
+    /// aside, then exactly, so the order is total.
+    static int compareTexts(const QString& first, const QString& second);
 
     /// Designed grid lines: 0 none, 1 and 2 a thin line.
     void setHorizontalGrid(int value);
@@ -83,6 +104,7 @@ public:
 
     void setColumnsResizable(bool resizable);
 
+    /// A required selection, once made, cannot be emptied by a click (code still clears it).
     bool selectionRequired() const
     {
         return m_selectionRequired;
@@ -110,6 +132,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     class Row;
@@ -119,6 +142,9 @@ private:
 
     void applyColumnWidths();
     QTreeWidgetItem* rowItem(int row) const;
+    void headingClicked(int column);
+    void paintEmptyRows();
+    bool clickWouldEmptySelection(const QMouseEvent& event) const;
 
     QString m_columnWidths;
     QSet<int> m_checkColumns;
@@ -126,4 +152,6 @@ private:
     int m_verticalGrid = 0;
     bool m_selectionRequired = false;
     bool m_settingCheck = false;
+    int m_sortColumn = -1;
+    QHash<int, Qt::SortOrder> m_sortOrders;
 };
