@@ -94,6 +94,16 @@ TEST(RaceResults, AKillAtAnyWriteOfTheStoreLeavesTheWholeRaceOrNoResults)
     ASSERT_FALSE(whole.killed) << whole.output.toStdString();
     ASSERT_TRUE(whole.output.contains(QLatin1String("STORED"))) << whole.output.toStdString();
     ASSERT_GT(whole.operations, 3) << whole.output.toStdString();
+    {
+        Database db;
+        db.setDatabaseFile(file);
+        ASSERT_TRUE(db.connect());
+        const Counts c = countRows(db);
+        EXPECT_EQ(c.summaries, 2);
+        EXPECT_EQ(c.laps, 2 * kStoreRaceLaps);
+        EXPECT_EQ(c.backups, 2 * kStoreRaceLaps);
+        db.close();
+    }
 
     for (qint64 point = 1; point <= whole.operations; ++point) {
         fresh();
