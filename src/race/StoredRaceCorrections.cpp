@@ -8,6 +8,7 @@
 #include "core/Notifier.h"
 #include "prefs/Preferences.h"
 #include "race/RaceNumbers.h"
+#include "race/StoredResults.h"
 
 namespace {
 
@@ -57,23 +58,13 @@ StoredRaceCorrections::StoredRaceCorrections(Database& db, Preferences& prefs)
     , m_prefs(prefs)
 {}
 
-std::optional<QStringList> StoredRaceCorrections::racerIds(const QString& eventId)
-{
-    const auto rows = m_db.sqlSelect(QStringLiteral("SELECT * FROM summary_table WHERE event_id==?"), {eventId});
-    if (!rows) {
-        GM_MsgBox(QStringLiteral("Error, no records returned in summary_table"));
-        return std::nullopt;
-    }
-    QStringList ids;
-    for (; !rows->eof(); rows->moveNext()) {
-        ids.append(rows->field(QStringLiteral("racer_id")).stringValue());
-    }
-    return ids;
-}
-
 bool StoredRaceCorrections::RecalculateRaceValues(const QString& eventId)
 {
-    const std::optional<QStringList> ids = racerIds(eventId);
+    QString error;
+    const std::optional<QStringList> ids = StoredResults::racerIds(m_db, eventId, &error);
+    if (!ids) {
+        GM_MsgBox(error);
+    }
     if (!ids || ids->isEmpty()) {
         return false;
     }

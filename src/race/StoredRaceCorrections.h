@@ -59,8 +59,6 @@ private:
     };
 
     bool editRacerLap(Edit edit, const QString& eventId, const QString& racerId, int lap);
-    /// racer_id of each summary_table row of the event, in stored order; nothing after a failure.
-    std::optional<QStringList> racerIds(const QString& eventId);
 
     Database& m_db;
     Preferences& m_prefs;

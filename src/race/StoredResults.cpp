@@ -6,7 +6,6 @@
 
 #include "core/Conversions.h"
 #include "core/Database.h"
-#include "core/Notifier.h"
 #include "prefs/Preferences.h"
 #include "race/RaceTimeText.h"
 #include "race/StoredRaceCorrections.h"
@@ -51,13 +50,20 @@ void appendLap(StatisticsSeries& series, const LapRow& lap)
     series.places.append(double(lap.place));
 }
 
+void setError(QString* error, const QString& text)
+{
+    if (error) {
+        *error = text;
+    }
+}
+
 } // namespace
 
-std::optional<QVector<Event>> events(Database& db)
+std::optional<QVector<Event>> events(Database& db, QString* error)
 {
     const auto rows = db.sqlSelect(QStringLiteral("SELECT event_id,event_name,date_added FROM race_table"));
     if (!rows) {
-        GM_MsgBox(QStringLiteral("No Events Found!"));
+        setError(error, QStringLiteral("No Events Found!"));
         return std::nullopt;
     }
     QVector<Event> list;
@@ -68,21 +74,21 @@ std::optional<QVector<Event>> events(Database& db)
     return list;
 }
 
-QString eventId(Database& db, const QString& eventName)
+QString eventId(Database& db, const QString& eventName, QString* error)
 {
     const auto rows = db.sqlSelect(QStringLiteral("SELECT event_id FROM race_table WHERE event_name==?"), {eventName});
     if (!rows) {
-        GM_MsgBox(QStringLiteral("Error, no such event in race_table"));
+        setError(error, QStringLiteral("Error, no such event in race_table"));
         return QString();
     }
     return rows->eof() ? QString() : rows->idxField(1).stringValue();
 }
 
-std::optional<QStringList> racerIds(Database& db, const QString& eventId)
+std::optional<QStringList> racerIds(Database& db, const QString& eventId, QString* error)
 {
     const auto rows = db.sqlSelect(QStringLiteral("SELECT racer_id FROM summary_table WHERE event_id==?"), {eventId});
     if (!rows) {
-        GM_MsgBox(QStringLiteral("Error, no records returned in summary_table"));
+        setError(error, QStringLiteral("Error, no records returned in summary_table"));
         return std::nullopt;
     }
     QStringList ids;
@@ -92,11 +98,11 @@ std::optional<QStringList> racerIds(Database& db, const QString& eventId)
     return ids;
 }
 
-QString racerName(Database& db, const QString& racerId)
+QString racerName(Database& db, const QString& racerId, QString* error)
 {
     const auto rows = db.sqlSelect(QStringLiteral("SELECT name FROM racer_table WHERE racer_id==?"), {racerId});
     if (!rows) {
-        GM_MsgBox(QStringLiteral("Error finding racer name"));
+        setError(error, QStringLiteral("Error finding racer name"));
         return QString();
     }
     return rows->eof() ? QString() : rows->idxField(1).stringValue();
@@ -112,7 +118,7 @@ EventResults eventResults(Database& db, Preferences& prefs, const QString& event
                        "WHERE s.event_id==? ORDER BY s.id"),
         {eventId});
     if (!summary) {
-        GM_MsgBox(QStringLiteral("Error, no records returned in summary_table"));
+        results.errors.append(QStringLiteral("Error, no records returned in summary_table"));
         return results;
     }
     // All laps of the event at once; the index on (event_id, racer_id) hands them out racer by
@@ -121,7 +127,7 @@ EventResults eventResults(Database& db, Preferences& prefs, const QString& event
                                                   "FROM laps_table WHERE event_id==? ORDER BY racer_id,id"),
                                    {eventId});
     if (!laps) {
-        GM_MsgBox(QStringLiteral("Error finding laps table information"));
+        results.errors.append(QStringLiteral("Error finding laps table information"));
     }
     QHash<QString, QVector<LapRow>> lapsByRacer;
     if (laps) {
@@ -163,14 +169,14 @@ RacerLaps racerLaps(Database& db, Preferences& prefs, const QString& eventId, co
     RacerLaps result;
     const auto racer = db.sqlSelect(QStringLiteral("SELECT name,color FROM racer_table WHERE racer_id==?"), {racerId});
     if (!racer) {
-        GM_MsgBox(QStringLiteral("Error finding racer name"));
+        result.errors.append(QStringLiteral("Error finding racer name"));
     } else if (!racer->eof()) {
         result.name = racer->idxField(1).stringValue();
     }
     const auto summary = db.sqlSelect(
         QStringLiteral("SELECT best_lap FROM summary_table WHERE event_id==? AND racer_id==?"), {eventId, racerId});
     if (!summary) {
-        GM_MsgBox(QStringLiteral("Error finding best_lap info from summary_table"));
+        result.errors.append(QStringLiteral("Error finding best_lap info from summary_table"));
     } else if (!summary->eof()) {
         result.bestLap = summary->idxField(1).integerValue();
     }
@@ -181,7 +187,7 @@ RacerLaps racerLaps(Database& db, Preferences& prefs, const QString& eventId, co
                                                   "laps_table WHERE event_id==? AND racer_id==? ORDER BY id"),
                                    {eventId, racerId});
     if (!laps) {
-        GM_MsgBox(QStringLiteral("Error finding laps table information"));
+        result.errors.append(QStringLiteral("Error finding laps table information"));
         return result;
     }
     for (; !laps->eof(); laps->moveNext()) {
@@ -303,7 +309,8 @@ bool deleteEvent(Database& db, const QString& eventId, QString* message)
     return true;
 }
 
-bool deleteRacerResults(Database& db, Preferences& prefs, const QString& eventId, const QString& racerId)
+bool deleteRacerResults(
+    Database& db, Preferences& prefs, const QString& eventId, const QString& racerId, QString* error)
 {
     // What the caller left pending is not part of this deletion.
     db.commit();
@@ -321,7 +328,7 @@ bool deleteRacerResults(Database& db, Preferences& prefs, const QString& eventId
         db.sqlExecute(QLatin1String(sql), {racerId, eventId});
         if (db.error()) {
             db.rollback();
-            GM_MsgBox(QLatin1String(failure));
+            setError(error, QLatin1String(failure));
             return false;
         }
     }

@@ -13,7 +13,8 @@ class Preferences;
 
 /// The statistics page's reads of stored races, and the two deletions it makes, without any
 /// widget. Everything is read afresh at each call; every value reaches SQL as a bound parameter.
-/// Failures of a select are shown through GM_MsgBox with the message named at each function.
+/// A failing select shows nothing here: its message (named at each function) goes back to the
+/// caller, which shows it.
 namespace StoredResults {
 
 /// One row of race_table as the event list shows it.
@@ -25,19 +26,19 @@ struct Event
     QString dateAdded;
 };
 
-/// Every stored race, in stored order; nothing (after "No Events Found!") when the select fails.
-std::optional<QVector<Event>> events(Database& db);
+/// Every stored race, in stored order; nothing, with `error` "No Events Found!", when the select fails.
+std::optional<QVector<Event>> events(Database& db, QString* error = nullptr);
 
-/// The event_id of a stored race, by name; empty when there is none (and after "Error, no such
-/// event in race_table" when the select fails).
-QString eventId(Database& db, const QString& eventName);
+/// The event_id of a stored race, by name; empty when there is none, and when the select fails
+/// (with `error` "Error, no such event in race_table").
+QString eventId(Database& db, const QString& eventName, QString* error = nullptr);
 
-/// racer_id of each summary_table row of the event, in stored order; nothing (after "Error, no
-/// records returned in summary_table") when the select fails.
-std::optional<QStringList> racerIds(Database& db, const QString& eventId);
+/// racer_id of each summary_table row of the event, in stored order; nothing when the select
+/// fails, with `error` set to "Error, no records returned in summary_table" for the caller to show.
+std::optional<QStringList> racerIds(Database& db, const QString& eventId, QString* error = nullptr);
 
-/// The racer's name; empty for an unknown id (and after "Error finding racer name" on failure).
-QString racerName(Database& db, const QString& racerId);
+/// The racer's name; empty for an unknown id, and on failure (with `error` "Error finding racer name").
+QString racerName(Database& db, const QString& racerId, QString* error = nullptr);
 
 /// One row of the result list: the racer id for its first cell's tag and the seven cell texts.
 struct ResultRow
@@ -62,6 +63,8 @@ struct EventResults
 {
     QVector<ResultRow> rows;
     QVector<StatisticsSeries> series;
+    /// The messages of the selects that failed, in order, for the caller to show.
+    QStringList errors;
 };
 
 /// Reads the results of the event. Lines are drawn in the racer's own colour when the preference
@@ -88,6 +91,8 @@ struct RacerLaps
     /// Lap rows numbered other than 0, in stored order.
     QVector<LapRow> laps;
     StatisticsSeries series;
+    /// The messages of the selects that failed, in order, for the caller to show.
+    QStringList errors;
 };
 
 /// Reads the laps of the racer with this id (not by name: two racers of one name stay apart).
@@ -120,7 +125,8 @@ bool deleteEvent(Database& db, const QString& eventId, QString* message = nullpt
 
 /// Deletes a racer's laps_table and summary_table rows of the event and rebuilds the remaining
 /// racers' values, all as one transaction; laps_backup_table keeps the racer's rows. Returns
-/// whether stored rows changed; on a failure nothing changed.
-bool deleteRacerResults(Database& db, Preferences& prefs, const QString& eventId, const QString& racerId);
+/// whether stored rows changed; on a failure nothing changed (and `error` names a failed deletion).
+bool deleteRacerResults(
+    Database& db, Preferences& prefs, const QString& eventId, const QString& racerId, QString* error = nullptr);
 
 } // namespace StoredResults

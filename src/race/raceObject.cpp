@@ -152,11 +152,14 @@ void raceObject::StartRace()
         if (raceTypeIs("Free Play")) {
             return true;
         }
-        if (!StoreEventToDatabase()) {
+        QString error;
+        if (!StoreEventToDatabase(&error)) {
+            GM_MsgBox(error);
             GM_MsgBox(QStringLiteral("Error storing the event to database!"));
             return false;
         }
-        if (fieldSize > 0 && !StoreRacersToDatabase()) {
+        if (fieldSize > 0 && !StoreRacersToDatabase(&error)) {
+            GM_MsgBox(error);
             GM_MsgBox(QStringLiteral("Error storing racers to database! event worked though!"));
             return false;
         }
@@ -239,7 +242,10 @@ void raceObject::AddRacerToRace(const QString& /*code*/, int index, double time)
     racer->currentPlace = int(activeRacers.size()) + 1;
     activeRacers.append(racer);
 
-    if (!raceTypeIs("Free Play") && !StoreRacerToDatabase(racer->UID)) {
+    QString storeError;
+    if (!raceTypeIs("Free Play") && !StoreRacerToDatabase(racer->UID, &storeError)) {
+        // Queued: a passing from a serial handler or a clock tick lands here.
+        GM_MsgBoxLater(storeError);
         GM_MsgBoxLater(QStringLiteral("An Error Occured while trying to store just the single racer to the database "
                                       "system, report this to admin"));
     }

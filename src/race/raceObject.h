@@ -131,18 +131,21 @@ public:
     void StartRace();
     bool ValueInArray(const QVector<int>& values, int value) const;
 
+    // The storage below shows nothing itself: a failure returns false (or nothing, or an empty
+    // text) and sets `error` to the message for the caller to show.
+
     /// Inserts the race_table row of the race being started and sets currentEventID.
-    bool StoreEventToDatabase();
+    bool StoreEventToDatabase(QString* error = nullptr);
     /// Sets RacerID of the active racers from the enabled racer_table rows of their codes.
-    bool StoreRacersToDatabase();
+    bool StoreRacersToDatabase(QString* error = nullptr);
     /// Sets RacerID of the first active racer of this code from its enabled racer_table row.
-    bool StoreRacerToDatabase(const QString& code);
+    bool StoreRacerToDatabase(const QString& code, QString* error = nullptr);
     /// event_id of a stored event as text; empty after a failure.
-    QString getEventID(const QString& name);
+    QString getEventID(const QString& name, QString* error = nullptr);
     /// racer_id of each summary_table row of an event, in stored order; nothing after a failure.
-    std::optional<QStringList> GetRacerIDS(const QString& eventId, Database& db);
+    std::optional<QStringList> GetRacerIDS(const QString& eventId, Database& db, QString* error = nullptr);
     /// Name of a racer by id; empty after a failure.
-    QString GetRacerName(const QString& racerId);
+    QString GetRacerName(const QString& racerId, QString* error = nullptr);
 
     // Standings texts and the race-time text; defined in raceObjectStandings.cpp.
     /// The live standings for speech: the racers with laps, best place first, at most the

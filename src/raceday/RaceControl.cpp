@@ -1,5 +1,6 @@
 #include "raceday/RaceControl.h"
 
+#include <QTimer>
 #include <QVariantList>
 #include <cmath>
 
@@ -10,7 +11,7 @@
 #include "hardware/SerialLapCounters.h"
 #include "prefs/Preferences.h"
 #include "race/RaceHost.h"
-#include "race/RaceNumbers.h"
+#include "race/RaceResults.h"
 #include "race/raceObject.h"
 #include "raceday/LapInput.h"
 #include "raceday/RaceClock.h"
@@ -150,6 +151,8 @@ void RaceControl::prepareLapCounters()
 
 void RaceControl::start()
 {
+    // Results a full disk kept back are tried again before a new race begins.
+    storeUnstored();
     m_race.M_GamePaused = false;
     // Each race speaks its own marks: memories of the last race would silence equal ones.
     M_Announcedtime = 0;
@@ -243,8 +246,7 @@ void RaceControl::runRaceEnd()
     if (same(m_race.RaceType, "Free Play")) {
         return;
     }
-    const bool hadLaps = storeResults(field);
-    emit resultsStored(m_race.eventName, hadLaps);
+    storeResults(field);
     if (!same(m_prefs.relayPort, "None")) {
         m_input.setRelaysToRest();
     }
@@ -258,9 +260,7 @@ void RaceControl::endRaceForClose()
 {
     if (m_race.M_RaceActive) {
         EndTheRace();
-        return;
-    }
-    if (m_race.countDownTimerActive && !m_endProcessing && !same(m_race.RaceType, "Free Play")) {
+    } else if (m_race.countDownTimerActive && !m_endProcessing && !same(m_race.RaceType, "Free Play")) {
         // Set up but not yet running: the stored event would otherwise stay without results.
         Busy busy(m_endProcessing);
         m_clock.stop();
@@ -268,101 +268,81 @@ void RaceControl::endRaceForClose()
         m_race.state = QStringLiteral("stopped");
         storeResults({});
     }
+    // The program ends: results still unstored get their last chance now, not after the loop.
+    if (const std::optional<QString> failure = storeUnstored()) {
+        askToStoreAgain(*failure, true);
+    }
 }
 
 // ---- Results storage ----
 
 bool RaceControl::storeResults(const QVector<int>& field)
 {
-    Database* db = m_db ? m_db : G_Database;
-    if (!db) {
-        return false;
-    }
-    const QString eventId = QString::number(m_race.currentEventID);
-    const QString& lapFormat = m_prefs.lapTimeFormat;
-    QStringList failures;
-    // One transaction per batch: a failing batch leaves none of its rows, the next still runs.
-    const auto runBatch = [&](const QString& sql, const QVariantList& params, const QString& failure) {
-        DatabaseTransaction transaction(*db);
-        db->sqlExecute(sql, params);
-        if (db->error() || !transaction.commit()) {
-            failures << failure + kEol + kEol + db->errorMessage();
-            return false;
-        }
-        return true;
-    };
-
-    bool hadLaps = false;
-    QString sql;
-    QVariantList params;
-    for (int slot : field) {
-        const raceCar& racer = *m_race.M_Slots[slot];
-        const QString racerId = QString::number(racer.RacerID);
-        if (!racer.lapTimes.isEmpty()) {
-            hadLaps = true;
-            sql += QStringLiteral("INSERT INTO summary_table(racer_id,event_id,rank,average_time,best_time,best_lap,"
-                                  "laps_leading) VALUES (?,?,?,?,?,?,?);");
-            params << racerId << eventId << QString::number(racer.currentPlace)
-                   << RaceNumbers::shortest(RaceNumbers::roundTo(racer.average, lapFormat))
-                   << RaceNumbers::shortest(racer.best_time) << QString::number(racer.best_lap)
-                   << QString::number(racer.lapsLeading);
-        } else {
-            sql += QStringLiteral("DELETE FROM summary_table WHERE racer_id = ? AND event_id = ?;");
-            params << racer.RacerID << m_race.currentEventID;
-        }
-    }
-    if (!hadLaps) {
-        sql += QStringLiteral("DELETE FROM race_table WHERE event_id = ?;DELETE FROM summary_table WHERE event_id = ?;");
-        params << m_race.currentEventID << m_race.currentEventID;
-    }
-    const QString summarySql = sql;
-    if (!runBatch(sql, params, QStringLiteral("Error inserting racers data to summary_table"))) {
-        failures.last() += kEol + summarySql;
-    }
-
-    if (hadLaps) {
-        // The values of each lap row, made once and written to both tables.
-        QVector<QVariantList> lapRows;
-        for (int slot : field) {
-            const raceCar& racer = *m_race.M_Slots[slot];
-            const QString racerId = QString::number(racer.RacerID);
-            for (qsizetype k = 0; k < racer.lapCounts.size(); ++k) {
-                lapRows.append({racerId,
-                                eventId,
-                                RaceNumbers::shortest(racer.lapCounts[k]),
-                                RaceNumbers::shortest(racer.lapTimes.value(k)),
-                                RaceNumbers::shortest(racer.lagTimes.value(k)),
-                                RaceNumbers::shortest(racer.timeAtLap.value(k)),
-                                RaceNumbers::shortest(racer.lapPlaces.value(k))});
-            }
-        }
-        const QString columns =
-            QStringLiteral("(racer_id,event_id,lap_number,lap_time,lag_time,time_at_lap,lap_place)");
-        const QString row = QStringLiteral(" VALUES (?,?,?,?,?,?,?);");
-        // One statement prepared per batch and run for each row: a race end writes
-        // thousands of rows.
-        const auto runLapBatch = [&](const QString& table, const QString& failure) {
-            DatabaseTransaction transaction(*db);
-            DatabaseStatement insert(*db, QStringLiteral("INSERT INTO ") + table + columns + row);
-            bool ok = !db->error();
-            for (qsizetype i = 0; ok && i < lapRows.size(); ++i) {
-                ok = insert.execute(lapRows[i]);
-            }
-            if (!ok || !transaction.commit()) {
-                failures << failure + kEol + kEol + db->errorMessage();
-            }
-        };
-        if (!lapRows.isEmpty()) {
-            runLapBatch(QStringLiteral("laps_table"), QStringLiteral("Error inserting racers data to laps_table"));
-            runLapBatch(QStringLiteral("laps_backup_table"),
-                        QStringLiteral("Error inserting racers data to laps_backup_table"));
-        }
-    }
-    if (!failures.isEmpty()) {
-        // Reported once, after the caller's turn: the race end may run inside a clock tick.
-        GM_MsgBoxLater(failures.join(kEol + kEol));
+    m_unstored.append(RaceResults::take(m_race, field, m_prefs.lapTimeFormat));
+    const bool hadLaps = m_unstored.last().hadLaps();
+    if (const std::optional<QString> failure = storeUnstored()) {
+        // Asked after the caller's turn: the race end may run inside a clock tick.
+        QTimer::singleShot(0, this, [this, message = *failure] { askToStoreAgain(message, false); });
     }
     return hadLaps;
+}
+
+std::optional<QString> RaceControl::storeUnstored()
+{
+    Database* db = m_db ? m_db : G_Database;
+    // Oldest first: a race kept back by an earlier failure is not overtaken by a later one.
+    while (!m_unstored.isEmpty()) {
+        if (!db) {
+            return QStringLiteral("Error storing the race results");
+        }
+        if (std::optional<QString> failure = m_unstored.first().store(*db)) {
+            return failure;
+        }
+        const RaceResults stored = m_unstored.takeFirst();
+        emit resultsStored(stored.eventName(), stored.hadLaps());
+    }
+    return std::nullopt;
+}
+
+void RaceControl::askToStoreAgain(QString failure, bool closing)
+{
+    // Until stored or given up: the race's results stay in memory, so nothing is lost while the
+    // director frees disk space.
+    while (!m_unstored.isEmpty()) {
+        const QString name = m_unstored.first().eventName();
+        if (GM_Question(failure + kEol + kEol +
+                        QStringLiteral("The results of the race \"%1\" are not stored yet. Free some disk space, "
+                                       "then answer Yes to store them again.")
+                            .arg(name))) {
+            const std::optional<QString> again = storeUnstored();
+            if (!again) {
+                return;
+            }
+            failure = *again;
+            continue;
+        }
+        if (GM_Question(QStringLiteral("Discard the results of the race \"%1\"? They are then lost.").arg(name) +
+                        (closing ? QString()
+                                 : QStringLiteral(" Answer No to keep them: the program stores them again "
+                                                  "before the next race starts and when it closes.")))) {
+            m_unstored.removeFirst();
+            // Races kept behind it are tried at once.
+            const std::optional<QString> rest = storeUnstored();
+            if (!rest) {
+                return;
+            }
+            failure = *rest;
+            continue;
+        }
+        if (!closing) {
+            return;
+        }
+    }
+}
+
+bool RaceControl::hasUnstoredResults() const
+{
+    return !m_unstored.isEmpty();
 }
 
 // ---- Keys ----

@@ -5,6 +5,9 @@
 #include <QStringList>
 #include <QVector>
 #include <array>
+#include <optional>
+
+#include "race/RaceResults.h"
 
 class Database;
 class LapInput;
@@ -54,6 +57,7 @@ public:
     void EndTheRace();
     /// The program closes (the question has been answered Yes): a running race is ended and
     /// stored as it stands; a race still in its count-down leaves no stored event behind.
+    /// Results that could not be stored are tried once more, and asked about when that fails.
     void endRaceForClose();
 
     /// A key typed on the main window: a passing in a running, unpaused race, then a command
@@ -68,10 +72,15 @@ public:
     /// Race slots (0 to 49, ascending) that hold an active racer.
     QVector<int> FindActiveIndexes() const;
 
-    /// Writes the summary, laps and backup rows of the racers in the race slots `field`; each batch is one
-    /// transaction, rolled back when it fails, and the next batch still runs. Failures are
-    /// reported in one notice after the caller's turn. Returns whether a racer had laps.
+    /// Writes the summary, laps and backup rows of the racers in the race slots `field` in one
+    /// transaction. When that fails nothing of the race is written and nothing is lost: after
+    /// the caller's turn a question says the race is not stored yet and offers to store it
+    /// again (as often as it fails); a second one whether to discard it; kept results are
+    /// tried again before the next race starts and when the program closes. resultsStored is
+    /// raised once the rows are in. Returns whether a racer had laps.
     bool storeResults(const QVector<int>& field);
+    /// Whether an ended race's results still wait to be stored.
+    bool hasUnstoredResults() const;
 
     /// A press on a row label at `ticks` (sixtieths of a second): the second press on the same
     /// row and column within kDoublePressTicks removes the racer shown there (place and name as
@@ -119,12 +128,20 @@ private:
     void speak(const QString& text, bool urgent);
     bool typeIs(const char* type) const;
     void runRaceEnd();
+    /// Stores the results kept back, if any; the failure message when that fails.
+    std::optional<QString> storeUnstored();
+    /// Asks, after `failure`, whether to store the kept results again (as often as that fails)
+    /// or else to discard them; kept on a No to both, unless the program is `closing`, where
+    /// it asks again until they are stored or discarded.
+    void askToStoreAgain(QString failure, bool closing);
 
     raceObject& m_race;
     Preferences& m_prefs;
     RaceClock& m_clock;
     LapInput& m_input;
     Database* m_db = nullptr;
+    /// Ended races whose results are not stored yet (the store failed), oldest first.
+    QVector<RaceResults> m_unstored;
 
     bool m_startStopProcessing = false;
     bool m_endProcessing = false;

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVector>
 
+#include "race/StoredResults.h"
 #include "reports/ReportFiles.h"
 
 class Database;
@@ -44,18 +45,8 @@ void writeReportPages(ReportFilesResult& result,
                       const ReportPaths& paths);
 
 /// One row of the statistics page's result list as shown: the racer id of its first cell's tag
-/// and the texts of its seven columns.
-struct ResultListRow
-{
-    QString racerId;
-    QString name;
-    QString rank;
-    QString laps;
-    QString finalTime;
-    QString bestLap;
-    QString average;
-    QString lapsLeading;
-};
+/// and the texts of its seven columns; the same row the stored results are read into.
+using ResultListRow = StoredResults::ResultRow;
 
 /// The address of the example logo that e-mailed reports show: "http://" + the web service host
 /// + "/downloads/exampleLogo.jpg"; empty when no host is set (the e-mail then shows no logo).

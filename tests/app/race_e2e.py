@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A race run in the built program, driven from outside as a race director would.
 
-    xvfb-run -a -s "-screen 0 1280x1024x24" race_e2e.py {whole|close} PROGRAM SCREENSHOTS_DIR
+    xvfb-run -a -s "-screen 0 1280x1024x24" race_e2e.py {whole|close|sigterm|sighup|sigint} PROGRAM SCREENSHOTS_DIR
 
 Copies the program folder into a temporary folder, lets a first start create the database,
 stores an I-Lap decoder on a socat pty as the lap counter, a short lap race and three racers,
@@ -14,6 +14,8 @@ and backup rows. A screenshot of the race screen in mid-race is saved as
 SCREENSHOTS_DIR/e2e-race-screen.png.
 "close": started with "s", the window is closed during the race, the close question answered
 Yes, and the race so far must be stored.
+"sigterm", "sighup", "sigint": started with "s", the signal is sent to the program during the
+race; it must close without a question, the race so far stored and the lock freed.
 On a failure the screen is saved as SCREENSHOTS_DIR/e2e-failed-CASE.png.
 """
 import ctypes
@@ -384,8 +386,35 @@ def close_during_race(program, decoder, folder):
     print("stored:", summary, laps, sep="\n  ")
 
 
+def signal_during_race(program, decoder, folder, signal_name):
+    """A logout (SIGHUP), a shutdown (SIGTERM) or Ctrl-C (SIGINT) mid-race closes the program as
+    its window does after a Yes: the race so far is stored and the single-instance lock freed."""
+    import signal
+    start_race(program, decoder, by_key=True)
+    rows = ScreenPart(program, folder, "rows", ROWS_BOX)
+    decoder.send(("CAR3000", 1.0), ("CAR2000", 2.0), ("CAR3000", 12.0), ("CAR2000", 14.0))
+    rows.wait_changed("the laps to show on the race screen")
+    program.process.send_signal(getattr(signal, signal_name))
+    status = program.wait_exit()
+    if status != 0:
+        fail(f"{signal_name}: the program ended with status {status}: {program.output()}")
+    summary = program.rows("SELECT racer_id FROM summary_table ORDER BY racer_id")
+    laps = program.rows("SELECT racer_id, lap_number, time_at_lap FROM laps_table ORDER BY racer_id")
+    backup = program.rows("SELECT racer_id, lap_number, time_at_lap FROM laps_backup_table ORDER BY racer_id")
+    if summary != [(2,), (3,)] or laps != [(2, 1, 14.0), (3, 1, 12.0)] or backup != laps:
+        fail(f"{signal_name}: the race so far is not stored: summary {summary}, laps {laps}, backup {backup}: "
+             f"{program.output()}")
+    lock = os.path.join(program.env["XDG_RUNTIME_DIR"], "Brenmoor Racing.lock")
+    if os.path.exists(lock):
+        fail(f"{signal_name}: the single-instance lock was left behind")
+    print(f"{signal_name}: stored", summary, laps, sep="\n  ")
+
+
+SIGNAL_CASES = {"sigterm": "SIGTERM", "sighup": "SIGHUP", "sigint": "SIGINT"}
+
+
 def main():
-    if len(sys.argv) != 4 or sys.argv[1] not in ("whole", "close"):
+    if len(sys.argv) != 4 or sys.argv[1] not in ("whole", "close", *SIGNAL_CASES):
         sys.exit(__doc__)
     case, source, screenshots = sys.argv[1:]
     if not os.environ.get("DISPLAY"):
@@ -405,6 +434,8 @@ def main():
             program.start()
             if case == "whole":
                 whole_race(program, decoder, root, os.path.abspath(screenshots))
+            elif case in SIGNAL_CASES:
+                signal_during_race(program, decoder, root, SIGNAL_CASES[case])
             else:
                 close_during_race(program, decoder, root)
         finally:

@@ -288,11 +288,12 @@ TEST_F(StartRaceTest, StoreRacersToDatabaseTakesEachCodesEnabledRow)
 
     db().sqlExecute("DROP TABLE racer_table;");
     db().commit();
-    EXPECT_FALSE(race().StoreRacersToDatabase());
-    EXPECT_EQ(
-        notifier.notices,
-        QStringList{"Error, no record set returned.\n\nSELECT * FROM racer_table WHERE uid==? AND enabled == 1 OR "
-                    "uid==? AND enabled == 1 OR uid==? AND enabled == 1\n\nno such table: racer_table"});
+    QString error;
+    EXPECT_FALSE(race().StoreRacersToDatabase(&error));
+    EXPECT_EQ(error,
+              "Error, no record set returned.\n\nSELECT * FROM racer_table WHERE uid==? AND enabled == 1 OR "
+              "uid==? AND enabled == 1 OR uid==? AND enabled == 1\n\nno such table: racer_table");
+    EXPECT_TRUE(notifier.notices.isEmpty()) << "shown by the caller, not here";
 }
 
 TEST_F(StartRaceTest, ResultLookups)
@@ -315,13 +316,16 @@ TEST_F(StartRaceTest, ResultLookups)
 
     db().sqlExecute("DROP TABLE summary_table; DROP TABLE race_table; DROP TABLE racer_table;");
     db().commit();
-    EXPECT_FALSE(race().GetRacerIDS(id, db()).has_value());
-    EXPECT_EQ(race().getEventID("Club Night 1"), "");
-    EXPECT_EQ(race().GetRacerName("1"), "");
-    EXPECT_EQ(notifier.notices,
+    // Failures come back as messages; the engine shows none itself.
+    QStringList errors(3);
+    EXPECT_FALSE(race().GetRacerIDS(id, db(), &errors[0]).has_value());
+    EXPECT_EQ(race().getEventID("Club Night 1", &errors[1]), "");
+    EXPECT_EQ(race().GetRacerName("1", &errors[2]), "");
+    EXPECT_EQ(errors,
               (QStringList{"Error, no records returned in summary_table",
                            "Error, no such event in race_table",
                            "Error finding racer name"}));
+    EXPECT_TRUE(notifier.notices.isEmpty()) << notifier.notices.join('|').toStdString();
 }
 
 } // namespace

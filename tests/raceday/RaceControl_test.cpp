@@ -1,9 +1,15 @@
 #include <QCoreApplication>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include "RaceFixture.h"
+#include "core/Notifier.h"
 #include "raceday/LapInput.h"
 #include "raceday/RaceClock.h"
 #include "raceday/RaceControl.h"
@@ -144,28 +150,163 @@ TEST_F(RaceControlTest, ARaceWithoutLapsLeavesNoEventAndFreePlayStoresNothing)
     EXPECT_TRUE(host.speech.empty());
 }
 
-TEST_F(RaceControlTest, AFailingBatchIsRolledBackTheNextRunsAndItIsReportedOnce)
+TEST_F(RaceControlTest, AFailedStoreKeepsTheRaceUntilStoredAgainOrDiscarded)
 {
-    startAndRun();
-    clock.now = race().M_StartTime + 1e6;
-    control.keyDown(QStringLiteral("T1"));
-    for (int lap = 0; lap < 2; ++lap) {
-        clock.now += 20e6;
+    const auto runTwoLaps = [this] {
+        startAndRun();
+        clock.now = race().M_StartTime + 1e6;
         control.keyDown(QStringLiteral("T1"));
-    }
-    // A laps table that takes the first row and refuses the second: the first must not stay.
-    db().sqlExecute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON laps_table WHEN NEW.lap_number > 1 "
-                                   "BEGIN SELECT RAISE(ABORT, 'disk says no'); END;"));
-    db().commit();
+        for (int lap = 0; lap < 2; ++lap) {
+            clock.now += 20e6;
+            control.keyDown(QStringLiteral("T1"));
+        }
+    };
+    const auto refuseLaps = [this](bool refuse) {
+        db().sqlExecute(refuse ? QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON laps_table WHEN "
+                                                "NEW.lap_number > 1 BEGIN SELECT RAISE(ABORT, 'disk says no'); END;")
+                               : QStringLiteral("DROP TRIGGER refuse;"));
+        db().commit();
+    };
+    runTwoLaps();
+    // A laps table that takes the first row and refuses the second: no row of the race may stay.
+    refuseLaps(true);
+    control.EndTheRace();
+    EXPECT_EQ(count("SELECT count(*) AS n FROM summary_table"), 0);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM laps_table"), 0);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM laps_backup_table"), 0);
+    EXPECT_FALSE(db().inTransaction());
+    EXPECT_TRUE(notifier.questions.isEmpty()) << "asked inside the race end";
+
+    // Not again now, and not discarded: kept for later.
+    notifier.answers = {false, false};
+    QCoreApplication::processEvents();
+    ASSERT_EQ(notifier.questions.size(), 2);
+    EXPECT_TRUE(notifier.questions[0].startsWith("Error inserting racers data to laps_table\n\ndisk says no"))
+        << notifier.questions[0].toStdString();
+    EXPECT_TRUE(notifier.questions[0].contains("\"Club night\" are not stored yet"));
+    EXPECT_TRUE(notifier.questions[1].startsWith("Discard the results of the race \"Club night\"?"));
+    EXPECT_TRUE(control.hasUnstoredResults());
+    EXPECT_TRUE(notifier.notices.isEmpty()) << notifier.notices.join('|').toStdString();
+
+    // The next start stores them, once.
+    refuseLaps(false);
+    runTwoLaps();
+    EXPECT_FALSE(control.hasUnstoredResults());
+    EXPECT_EQ(count("SELECT count(*) AS n FROM summary_table"), 1);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM laps_table"), 2);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM laps_backup_table"), 2);
+
+    // This race fails too and is discarded at the second question.
+    refuseLaps(true);
+    notifier.questions.clear();
+    notifier.answers = {false, true};
     control.EndTheRace();
     QCoreApplication::processEvents();
+    EXPECT_EQ(notifier.questions.size(), 2);
+    EXPECT_FALSE(control.hasUnstoredResults());
     EXPECT_EQ(count("SELECT count(*) AS n FROM summary_table"), 1);
-    EXPECT_EQ(count("SELECT count(*) AS n FROM laps_table"), 0);
-    EXPECT_EQ(count("SELECT count(*) AS n FROM laps_backup_table"), 2);
-    ASSERT_EQ(notifier.notices.size(), 1);
-    EXPECT_TRUE(notifier.notices[0].startsWith("Error inserting racers data to laps_table\n\n"));
-    EXPECT_TRUE(notifier.notices[0].contains("disk says no"));
-    EXPECT_FALSE(db().inTransaction());
+    EXPECT_EQ(count("SELECT count(*) AS n FROM laps_table"), 2);
+}
+
+namespace {
+
+/// Questions answered by the test's own code, which may change the disk before it answers.
+class ScriptedQuestions final : public Notifier
+{
+public:
+    ScriptedQuestions()
+    {
+        GM_SetNotifier(this);
+    }
+
+    ~ScriptedQuestions() override
+    {
+        GM_SetNotifier(nullptr);
+    }
+
+    void notice(const QString& text) override
+    {
+        notices << text;
+    }
+
+    bool question(const QString& text) override
+    {
+        questions << text;
+        return onQuestion(text);
+    }
+
+    std::function<bool(const QString&)> onQuestion;
+    QStringList questions;
+    QStringList notices;
+};
+
+} // namespace
+
+TEST_F(RaceControlTest, AFullDiskKeepsTheRaceUntilSpaceIsFreedThenItIsStoredOnce)
+{
+    QTemporaryDir mountPoint;
+    const QByteArray where = QFile::encodeName(mountPoint.path());
+    if (::mount("tmpfs", where.constData(), "tmpfs", 0, "size=4m") != 0) {
+        GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
+    }
+    const std::unique_ptr<const char, void (*)(const char*)> unmount(
+        where.constData(), [](const char* path) { ::umount2(path, MNT_DETACH); });
+    SchemaDatabase small(mountPoint.filePath(QStringLiteral("BrenmoorDB")));
+    for (int n = 1; n <= 3; ++n) {
+        small.db().sqlExecute(
+            QStringLiteral("INSERT INTO racer_table (racer_id, name, uid, enabled) VALUES (?,?,?,1);"),
+            {n, QStringLiteral("Car %1").arg(n), QStringLiteral("T%1").arg(n)});
+    }
+    small.db().commit();
+    control.setDatabase(&small.db());
+    startAndRun();
+    for (int lap = 0; lap <= 3; ++lap) {
+        for (int n = 1; n <= 3; ++n) {
+            clock.now = race().M_StartTime + (lap * 20 + n) * 1e6;
+            control.keyDown(QStringLiteral("T%1").arg(n));
+        }
+    }
+
+    // Fill the disk to the last byte.
+    const QString fillerPath = mountPoint.filePath(QStringLiteral("filler"));
+    {
+        QFile filler(fillerPath);
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        while (filler.write("x", 1) == 1) {
+        }
+    }
+    ScriptedQuestions questions;
+    questions.onQuestion = [&](const QString&) {
+        // Asked twice: first still full, then the director has made room.
+        if (questions.questions.size() == 2) {
+            QFile::remove(fillerPath);
+        }
+        return true;
+    };
+    control.EndTheRace();
+    const auto countIn = [&small](const char* sql) {
+        const auto rows = small.db().sqlSelect(QString::fromLatin1(sql));
+        return rows ? rows->field(QStringLiteral("n")).integerValue() : -1;
+    };
+    EXPECT_EQ(countIn("SELECT count(*) AS n FROM summary_table"), 0);
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(questions.questions.size(), 2) << questions.questions.join('|').toStdString();
+    EXPECT_TRUE(questions.questions[0].contains("database or disk is full")) << questions.questions[0].toStdString();
+    EXPECT_TRUE(questions.questions[0].contains("\"Club night\" are not stored yet"));
+    EXPECT_FALSE(control.hasUnstoredResults());
+    control.endRaceForClose();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(countIn("SELECT count(*) AS n FROM race_table"), 1);
+    EXPECT_EQ(countIn("SELECT count(*) AS n FROM summary_table"), 3);
+    EXPECT_EQ(countIn("SELECT count(*) AS n FROM laps_table"), 9);
+    EXPECT_EQ(countIn("SELECT count(*) AS n FROM laps_backup_table"), 9);
+    EXPECT_EQ(questions.questions.size(), 2);
+    EXPECT_TRUE(questions.notices.isEmpty()) << questions.notices.join('|').toStdString();
+    small.db().close();
 }
 
 TEST_F(RaceControlTest, StoredValuesFollowTheLapFormat)

@@ -483,3 +483,31 @@ TEST_F(StoredRacePageTest, TheLiveGraphDrawsTheActiveRacersOnlyWhenShownAndEnabl
     EXPECT_EQ(figure.Graph(0)->Title, "Laps Versus Time");
     race.activeRacers.clear();
 }
+
+TEST_F(StoredRacePageTest, AFailedReadOfTheStoredRaceIsShownByThePage)
+{
+    struct Case
+    {
+        const char* table;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {"laps_table", "Error finding laps table information"},
+        {"summary_table", "Error, no records returned in summary_table"},
+    };
+    page().ShowAllEvents();
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.table);
+        run(QString("ALTER TABLE %1 RENAME TO gone;").arg(each.table));
+        notes().notices.clear();
+        page().ListBox_ST_Events()->setListIndex(-1);
+        page().ListBox_ST_Events()->setListIndex(0);
+        run(QString("ALTER TABLE gone RENAME TO %1;").arg(each.table));
+        EXPECT_EQ(notes().notices, QStringList{each.notice});
+    }
+    run("ALTER TABLE race_table RENAME TO gone;");
+    notes().notices.clear();
+    page().ShowAllEvents();
+    run("ALTER TABLE gone RENAME TO race_table;");
+    EXPECT_EQ(notes().notices, QStringList{"No Events Found!"});
+}

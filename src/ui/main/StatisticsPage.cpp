@@ -123,10 +123,12 @@ void StatisticsPage::ShowAllEvents()
     if (!G_Database && !m_db) {
         return;
     }
-    const auto list = StoredResults::events(db());
+    QString error;
+    const auto list = StoredResults::events(db(), &error);
     events.removeAllRows();
     ListBox_ST_Racers()->removeAllRows();
     if (!list) {
+        GM_MsgBox(error);
         return;
     }
     QList<QTreeWidgetItem*> rows;
@@ -194,12 +196,19 @@ void StatisticsPage::ShowRacerData(const QString& eventName)
     if (selected >= 0 && events.cell(selected, 0) == eventName) {
         eventId = events.cellTag(selected, 0).toString();
     } else {
-        eventId = StoredResults::eventId(db(), eventName);
+        QString error;
+        eventId = StoredResults::eventId(db(), eventName, &error);
+        if (!error.isEmpty()) {
+            GM_MsgBox(error);
+        }
     }
     if (eventId.isEmpty()) {
         return;
     }
     const StoredResults::EventResults results = StoredResults::eventResults(db(), m_preferences, eventId);
+    for (const QString& error : results.errors) {
+        GM_MsgBox(error);
+    }
     const QSignalBlocker quiet(&racers);
     for (const StoredResults::ResultRow& result : results.rows) {
         const int row = racers.addRow({result.name,
@@ -229,6 +238,9 @@ void StatisticsPage::ShowIndividualRacerData()
     // By the id kept with the row: two racers of one name, or of names that differ in letter
     // case, each show their own laps.
     m_shownLaps = StoredResults::racerLaps(db(), m_preferences, eventId, racerId);
+    for (const QString& error : m_shownLaps.errors) {
+        GM_MsgBox(error);
+    }
     const QString heading = StoredResults::lapValueHeading(m_graphTypeSelected);
     for (const StoredResults::LapRow& lap : m_shownLaps.laps) {
         const int row = table.addRow({m_shownLaps.name,
@@ -489,8 +501,10 @@ void StatisticsPage::BevelButton_ST_DeleteRacer_Action(PushButton*)
     const QString eventName = WhatEventIsSelected();
     WhatRacerIsSelected();
     const QString eventId = selectedEventId();
-    const std::optional<QStringList> ids = StoredResults::racerIds(db(), eventId);
+    QString error;
+    const std::optional<QStringList> ids = StoredResults::racerIds(db(), eventId, &error);
     if (!ids) {
+        GM_MsgBox(error);
         return;
     }
     if (ids->isEmpty()) {
@@ -505,10 +519,19 @@ void StatisticsPage::BevelButton_ST_DeleteRacer_Action(PushButton*)
     if (racerId.isEmpty()) {
         return;
     }
-    if (!GM_Question(Translations::deleteRacerResultsQuestion(StoredResults::racerName(db(), racerId)))) {
+    QString nameError;
+    const QString name = StoredResults::racerName(db(), racerId, &nameError);
+    if (!nameError.isEmpty()) {
+        GM_MsgBox(nameError);
+    }
+    if (!GM_Question(Translations::deleteRacerResultsQuestion(name))) {
         return;
     }
-    const bool changed = StoredResults::deleteRacerResults(db(), m_preferences, eventId, racerId);
+    QString deleteError;
+    const bool changed = StoredResults::deleteRacerResults(db(), m_preferences, eventId, racerId, &deleteError);
+    if (!deleteError.isEmpty()) {
+        GM_MsgBox(deleteError);
+    }
     ShowRacerData(WhatEventIsSelected());
     emailResults(eventName, true, false, changed);
 }

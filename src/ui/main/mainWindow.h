@@ -427,6 +427,9 @@ public:
     void SetClubLogo();
     /// The close question as "closePrompt" says; true keeps the window open.
     bool Event_CancelClose();
+    /// Closes as the close button does after a Yes (a running race is stored), without the
+    /// close question: for a logout, a shutdown or Ctrl-C, which no one is there to answer.
+    void closeUnasked();
     /// Stops a "Kyosho IC" counter's reporting on both ports and stores the window's bounds.
     void Event_Close();
     /// The product web site the update question opens.
@@ -454,6 +457,9 @@ private:
     void restoreWindowGeometry();
     void fitToUnscaledBackground();
     void connectShell();
+
+    /// Set by closeUnasked: the close question is not asked.
+    bool m_closeUnasked = false;
 
 #define BRENMOOR_CONTROLS "ui/main/mainWindow.def"
 #include "ui/widgets/ControlDeclarations.inc"

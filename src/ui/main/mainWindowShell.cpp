@@ -333,7 +333,7 @@ bool mainWindow::Event_CancelClose()
     } else if (prompt.compare(QLatin1String("When Racing"), Qt::CaseInsensitive) == 0) {
         ask = m_race.M_RaceActive;
     }
-    if (ask && !GM_Question(Translations::t_areyousuretoclose())) {
+    if (ask && !m_closeUnasked && !GM_Question(Translations::t_areyousuretoclose())) {
         // No, Escape or closing the question: the window and a running race go on.
         return true;
     }
@@ -341,6 +341,12 @@ bool mainWindow::Event_CancelClose()
         emit raceStoreRequested();
     }
     return false;
+}
+
+void mainWindow::closeUnasked()
+{
+    m_closeUnasked = true;
+    close();
 }
 
 void mainWindow::Event_Close()

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <QVariantList>
+#include <QVector>
+#include <optional>
+
+class Database;
+class raceObject;
+
+/// The results of one ended race, taken from the race slots when it ends, and their storage:
+/// the summary rows (or their deletions), the laps and the backup laps. Being plain values, a
+/// store that failed (a full disk) can be tried again later, after the racers have moved on.
+class RaceResults
+{
+public:
+    /// The results of the racers in the race slots `field` (ascending), with the average lap
+    /// time rounded to `lapFormat`.
+    static RaceResults take(const raceObject& race, const QVector<int>& field, const QString& lapFormat);
+
+    /// Writes every row in one transaction: after a failure, or a kill at any point, the
+    /// database holds all of the race's results or none. Returns the failure message (the
+    /// failing group's text, the database's message, and for the summary group its statements
+    /// with their values), or nothing when stored.
+    std::optional<QString> store(Database& db) const;
+
+    /// Whether a racer had at least one lap (the results e-mail is then due).
+    bool hadLaps() const
+    {
+        return m_hadLaps;
+    }
+
+    int eventId() const
+    {
+        return m_eventId;
+    }
+
+    const QString& eventName() const
+    {
+        return m_eventName;
+    }
+
+    /// Lap rows written to each of the two lap tables.
+    qsizetype lapRowCount() const
+    {
+        return m_lapRows.size();
+    }
+
+private:
+    struct Statement
+    {
+        QString sql;
+        QVariantList params;
+    };
+
+    int m_eventId = 0;
+    QString m_eventName;
+    bool m_hadLaps = false;
+    QVector<Statement> m_summary;
+    /// The summary statements as the failure message shows them, with their values in place.
+    QString m_summaryText;
+    QVector<QVariantList> m_lapRows;
+};
