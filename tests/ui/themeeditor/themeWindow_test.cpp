@@ -6,11 +6,11 @@
 #include <deque>
 #include <optional>
 
+#include "SchemaDatabase.h"
 #include "ScriptedFileDialogs.h"
 #include "SoundFiles.h"
 #include "WindowFixture.h"
-#include "race/PcmAudio.h"
-#include "SchemaDatabase.h"
+#include "sound/PcmAudio.h"
 #include "texts/Translations.h"
 #include "themes/theme.h"
 #include "ui/main/GeneralConfigPage.h"
