@@ -11,6 +11,7 @@
 #include "core/Globals.h"
 #include "prefs/Preferences.h"
 #include "race/RacerExchangeFile.h"
+#include "race/RacerLoader.h"
 #include "race/raceObject.h"
 
 namespace {
@@ -49,7 +50,22 @@ void BM_RacerImport(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * racers);
 }
 
+// The part of the import that rebuilds the race engine's roster from the table it filled.
+void BM_RosterAfterImport(benchmark::State& state)
+{
+    const int racers = int(state.range(0));
+    Database& db = s_database->db();
+    db.sqlExecute(QStringLiteral("DELETE FROM racer_table;"));
+    db.commit();
+    RacerExchangeFile::importFrom(db, *s_race, writeFile(racers));
+    for (auto _ : state) {
+        GM_FillRacersControlStructure(*s_race);
+    }
+    state.SetItemsProcessed(state.iterations() * racers);
+}
+
 BENCHMARK(BM_RacerImport)->Arg(200)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RosterAfterImport)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
