@@ -166,7 +166,7 @@ void GM_CreateInitialTheme()
     }
     GM_LogToSplash(QStringLiteral("Saving Default Theme"));
     QString error;
-    if (!installer.save(QStringLiteral("default"), &error)) {
+    if (!installer.save(QStringLiteral("default"), &error) && !error.isEmpty()) {
         GM_MsgBox(error);
     }
 }

@@ -726,7 +726,7 @@ void themeWindow::PushButton_Delete_Action(PushButton*)
 {
     saving = false;
     QString error;
-    if (!m_tempTheme->deleteTheme(PopupMenu_ThemeSelect()->currentText(), false, &error)) {
+    if (!m_tempTheme->deleteTheme(PopupMenu_ThemeSelect()->currentText(), false, &error) && !error.isEmpty()) {
         GM_MsgBox(error);
     }
     populateThemePopup();
@@ -780,7 +780,7 @@ void themeWindow::PushButton_Export_Action(PushButton*)
     saving = false;
     BusyNotice notice(this, Translations::t_exporting());
     QString error;
-    if (!m_tempTheme->exportTheme(PopupMenu_ThemeSelect()->currentText(), &error)) {
+    if (!m_tempTheme->exportTheme(PopupMenu_ThemeSelect()->currentText(), &error) && !error.isEmpty()) {
         notice.timeOut();
         GM_MsgBox(error);
     }
