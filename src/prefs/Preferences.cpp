@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/BoundedList.h"
 #include "core/Conversions.h"
 #include "core/Database.h"
 #include "core/Globals.h"
 #include "core/Notifier.h"
 #include "core/PreferencesAccess.h"
+#include "prefs/SettingRules.h"
 #include "prefs/XmlResourceReader.h"
 #include "texts/JoinedTexts.h"
 #include "texts/SpokenPhrases.h"
@@ -381,10 +383,23 @@ void Preferences::upgradePreferences()
                                      "using default values instead"));
             migrated = false;
         } else if (QFileInfo::exists(path)) {
+            // A value the settings pages would not have taken (a count-down of 99999999999
+            // seconds, a race type that is none) keeps its default.
+            QStringList refused;
             for (const XmlResourceNode& node : reader.children()) {
-                if (node.hasFirstChild) {
-                    write(node.name, node.firstChildValue);
+                if (!node.hasFirstChild) {
+                    continue;
                 }
+                if (GM_AcceptsStoredSetting(node.name, node.firstChildValue)) {
+                    write(node.name, node.firstChildValue);
+                } else {
+                    refused.append(node.name + QStringLiteral(" = ") + node.firstChildValue.left(40));
+                }
+            }
+            if (!refused.isEmpty()) {
+                GM_MsgBox(QStringLiteral("These settings of the older installation are not valid and keep their "
+                                         "defaults:\n") +
+                          GM_BoundedList(refused));
             }
             const QString password = readS(QStringLiteral("emailPassword"));
             if (!password.isEmpty()) {

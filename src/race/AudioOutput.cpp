@@ -10,7 +10,7 @@
 #include <QtDebug>
 #include <cmath>
 
-#include "race/PcmAudio.h"
+#include "sound/PcmAudio.h"
 
 namespace {
 

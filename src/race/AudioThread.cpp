@@ -3,8 +3,8 @@
 #include <QtDebug>
 #include <utility>
 
-#include "race/PcmAudio.h"
-#include "race/SoundDecoder.h"
+#include "sound/PcmAudio.h"
+#include "sound/SoundDecoder.h"
 
 AudioThread::AudioThread(QObject* parent)
     : AudioThread(&GM_MakeDeviceAudioOutput, parent)

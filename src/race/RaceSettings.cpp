@@ -6,6 +6,7 @@
 #include "core/Globals.h"
 #include "core/Notifier.h"
 #include "prefs/Preferences.h"
+#include "prefs/SettingRules.h"
 #include "race/RaceNumbers.h"
 #include "race/raceObject.h"
 #include "texts/PopupLists.h"
@@ -32,29 +33,9 @@ constexpr bool kEnabledByRaceType[][5] = {
     {true, true, true, true, false},   // AutoName
 };
 
-/// The rule of a numeric field: its preference key, the one number text it does not take, and
-/// the text (and value) put in place of that text, of the empty text and of a text that is not
-/// a number. The fallbacks are not the preference defaults.
-struct FieldRule
+const RaceNumberRule& ruleOf(RaceNumberField field)
 {
-    const char* key;
-    const char* replaced;
-    const char* fallback;
-    bool whole;
-};
-
-constexpr FieldRule kFieldRules[] = {
-    {"numLaps", "0", "1", true},
-    {"timeLimit", "0", "1", false},
-    {"minLapTime", "0", "1", false},
-    {"countDownTime", "0", "1", true},
-    {"endCountDownTime", "-1", "0", true},
-    {"timeOut", "0", "30", true},
-};
-
-const FieldRule& ruleOf(RaceNumberField field)
-{
-    return kFieldRules[size_t(field)];
+    return GM_RaceNumberRules()[size_t(field)];
 }
 
 bool sameText(const QString& a, const char* b)
@@ -269,17 +250,14 @@ void RaceSettings::nameEventForStart()
 
 void RaceSettings::applyField(RaceNumberField field, const QString& text)
 {
-    const FieldRule& rule = ruleOf(field);
+    const RaceNumberRule& rule = ruleOf(field);
     const size_t index = size_t(field);
     m_view.fieldTexts[index] = text;
-    double value = QString::fromLatin1(rule.fallback).toDouble();
-    double number = 0.0;
-    const bool isNumber = readNumber(text, &number);
-    if (!text.isEmpty() && (!isNumber || sameText(text, rule.replaced))) {
+    const std::optional<double> typed = GM_TypedRaceNumber(rule, text);
+    const double value = typed.value_or(QString::fromLatin1(rule.fallback).toDouble());
+    if (!text.isEmpty() && !typed) {
         m_view.fieldTexts[index] = QString::fromLatin1(rule.fallback);
         m_view.fieldCursor[index] = 1;
-    } else if (isNumber) {
-        value = number;
     }
 
     const QString key = QLatin1String(rule.key);

@@ -1,8 +1,11 @@
 #include "race/RacerExchangeFile.h"
 
 #include <QFile>
+#include <QPair>
+#include <QSet>
 #include <QTextStream>
 
+#include "core/BoundedList.h"
 #include "core/Database.h"
 #include "core/Notifier.h"
 #include "race/RacerLoader.h"
@@ -30,6 +33,119 @@ const char* const kColumns[kFields] = {"name",
 bool carriesBadly(const QString& text)
 {
     return text.contains(QLatin1Char(',')) || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'));
+}
+
+QString racerLabel(const QStringList& fields)
+{
+    return fields[0] + QStringLiteral(" (") + fields[1] + QLatin1Char(')');
+}
+
+/// The names and codes of the rows there are: the duplicate test and the enabled flag are
+/// answered from these instead of two table scans per line, which made a big file crawl.
+struct KnownRacers
+{
+    QSet<QPair<QString, QString>> nameAndCode;
+    QSet<QString> codes;
+
+    bool load(Database& db)
+    {
+        const auto rows = db.sqlSelect(QStringLiteral("SELECT name, uid FROM racer_table"));
+        if (!rows) {
+            return false;
+        }
+        for (; !rows->eof(); rows->moveNext()) {
+            // A null never equals a value in SQL, so it matches no line.
+            const DatabaseField uid = rows->field(QStringLiteral("uid"));
+            if (uid.isNull()) {
+                continue;
+            }
+            codes.insert(uid.stringValue());
+            const DatabaseField name = rows->field(QStringLiteral("name"));
+            if (!name.isNull()) {
+                nameAndCode.insert({name.stringValue(), uid.stringValue()});
+            }
+        }
+        return true;
+    }
+};
+
+/// Reads the lines into one transaction: the racers before a line of the wrong shape are
+/// kept, and a whole club's file is one commit instead of one per racer. Every problem of the
+/// file is gathered into `message`, which the caller shows once the transaction has ended.
+RacerExchangeFile::ImportResult importLines(Database& db, QFile& file, QString* message)
+{
+    RacerExchangeFile::ImportResult result;
+    QStringList problems;
+    QStringList duplicates;
+    QStringList refused;
+    KnownRacers known;
+    DatabaseTransaction transaction(db);
+    if (!known.load(db)) {
+        *message = QStringLiteral("Error importing, ") + db.errorMessage();
+        return result;
+    }
+    DatabaseStatement insert(db,
+                             QStringLiteral("INSERT INTO racer_table(name,uid,scale,chassis,class,make,model,motor,"
+                                            "image,imagemask,name_pronounce,crystal,email,enabled) VALUES "
+                                            "(?,?,?,?,?,?,?,?,?,?,?,?,?,?);"));
+    QTextStream in(&file);
+    int lineNumber = 0;
+    while (!in.atEnd()) {
+        QString line = in.readLine();
+        ++lineNumber;
+        if (line.endsWith(QLatin1Char('\r'))) {
+            line.chop(1);
+        }
+        QStringList fields = line.split(QLatin1Char(','));
+        if (fields.size() != kFields) {
+            problems.append(QStringLiteral("Error importing, check file for valid format\n\nLine %1 does not "
+                                           "hold %2 fields.")
+                                .arg(lineNumber)
+                                .arg(kFields));
+            result.aborted = true;
+            break;
+        }
+        if (fields[0].compare(QLatin1String("none"), Qt::CaseInsensitive) == 0) {
+            continue;
+        }
+        for (QString& field : fields) {
+            if (field == QString(QChar(0))) {
+                field.clear();
+            }
+        }
+        if (known.nameAndCode.contains({fields[0], fields[1]})) {
+            duplicates.append(racerLabel(fields));
+            continue;
+        }
+        QVariantList params;
+        for (int i = 0; i < kFields - 1; ++i) {
+            params.append(fields[i]);
+        }
+        params.append(known.codes.contains(fields[1]) ? 0 : 1);
+        // A refused row undoes only its own statement; the transaction goes on.
+        if (!insert.execute(params)) {
+            refused.append(racerLabel(fields));
+            continue;
+        }
+        known.codes.insert(fields[1]);
+        known.nameAndCode.insert({fields[0], fields[1]});
+        ++result.inserted;
+    }
+    if (result.inserted > 0 && !transaction.commit()) {
+        problems.append(QStringLiteral("Error importing, no racer was stored: ") + db.errorMessage());
+        result.inserted = 0;
+    }
+    QStringList parts;
+    if (!duplicates.isEmpty()) {
+        parts.append(QStringLiteral("Error, duplicate racer import attempted (%1):\n").arg(duplicates.size()) +
+                     GM_BoundedList(duplicates));
+    }
+    if (!refused.isEmpty()) {
+        parts.append(QStringLiteral("Error, possible duplicate UID (%1):\n").arg(refused.size()) +
+                     GM_BoundedList(refused));
+    }
+    *message = (parts + problems).join(QStringLiteral("\n\n"));
+    return result;
 }
 
 } // namespace
@@ -91,49 +207,11 @@ ImportResult importFrom(Database& db, raceObject& race, const QString& path)
     QFile file(path);
     result.opened = file.open(QIODevice::ReadOnly | QIODevice::Text);
     if (result.opened) {
-        QTextStream in(&file);
-        while (!in.atEnd()) {
-            QString line = in.readLine();
-            if (line.endsWith(QLatin1Char('\r'))) {
-                line.chop(1);
-            }
-            QStringList fields = line.split(QLatin1Char(','));
-            if (fields.size() != kFields) {
-                GM_MsgBox(QStringLiteral("Error importing, check file for valid format"));
-                result.aborted = true;
-                break;
-            }
-            if (fields[0].compare(QLatin1String("none"), Qt::CaseInsensitive) == 0) {
-                continue;
-            }
-            for (QString& field : fields) {
-                if (field == QString(QChar(0))) {
-                    field.clear();
-                }
-            }
-            const auto same = db.sqlSelect(QStringLiteral("SELECT * FROM racer_table WHERE name == ? AND uid == ?"),
-                                           {fields[0], fields[1]});
-            if (same && !same->eof()) {
-                GM_MsgBox(QStringLiteral("Error, duplicate racer import attempted"));
-                continue;
-            }
-            const auto codeRows = db.sqlSelect(QStringLiteral("SELECT * FROM racer_table WHERE UID==?"), {fields[1]});
-            const int enabled = codeRows && !codeRows->eof() ? 0 : 1;
-            QVariantList params;
-            for (int i = 0; i < kFields - 1; ++i) {
-                params.append(fields[i]);
-            }
-            params.append(enabled);
-            DatabaseTransaction transaction(db);
-            db.sqlExecute(QStringLiteral("INSERT INTO racer_table(name,uid,scale,chassis,class,make,model,motor,image,"
-                                         "imagemask,name_pronounce,crystal,email,enabled) VALUES "
-                                         "(?,?,?,?,?,?,?,?,?,?,?,?,?,?);"),
-                          params);
-            if (db.error() || !transaction.commit()) {
-                GM_MsgBox(QStringLiteral("Error, possible duplicate UID"));
-                continue;
-            }
-            ++result.inserted;
+        QString message;
+        result = importLines(db, file, &message);
+        result.opened = true;
+        if (!message.isEmpty()) {
+            GM_MsgBox(message);
         }
     }
     GM_FillRacersControlStructure(race);

@@ -39,10 +39,12 @@ struct ImportResult
     bool opened = false;
 };
 
-/// Adds the racers of `path` that the table lacks (same name and code, letter case counted),
-/// each committed on its own; a racer is enabled only when no row has its code yet. Then the
-/// race engine's racer list is rebuilt from the table, also after an abort or an unreadable
-/// file, so the engine always matches the table.
+/// Adds the racers of `path` that the table lacks (same name and code, letter case counted)
+/// in one transaction; a racer is enabled only when no row has its code yet. A line without
+/// fourteen fields ends the import and keeps the racers before it. The duplicates, refused
+/// rows and a bad line are named in one message (a bounded list). Then the race engine's
+/// racer list is rebuilt from the table, also after an abort or an unreadable file, so the
+/// engine always matches the table.
 ImportResult importFrom(Database& db, raceObject& race, const QString& path);
 
 } // namespace RacerExchangeFile

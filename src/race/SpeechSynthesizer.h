@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QString>
 
-#include "race/PcmAudio.h"
+#include "sound/PcmAudio.h"
 
 /// Text to speech with libespeak-ng, into memory: nothing is played here. The engine is set up
 /// on first use with synchronous output and without its exit on missing data, so a broken

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "race/PcmAudio.h"
 #include "race/SpeechSynthesizer.h"
+#include "sound/PcmAudio.h"
 
 TTSThread::TTSThread(QObject* parent)
     : TTSThread(&GM_MakeDeviceAudioOutput, parent)

@@ -2,7 +2,10 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <array>
+#include <iterator>
 
+#include "core/BoundedList.h"
 #include "core/Database.h"
 #include "core/Globals.h"
 #include "core/Notifier.h"
@@ -77,23 +80,46 @@ const LegacySetting kLegacySettings[] = {
     {"S_CarLapBeep", nullptr, &theme::F_lapBeep, "Could not locate the S_CarLapBeep Sound."},
 };
 
+/// Applies the settings and shows one message for every file that is missing. Of several
+/// settings for one field the last found decides, so each picture is read once however long
+/// the file is.
 void applyLegacySettings(theme& target, const QVector<ThemeXmlSetting>& settings)
 {
+    constexpr std::size_t kCount = std::size(kLegacySettings);
+    std::array<QString, kCount> found;
+    QStringList missing;
     for (const ThemeXmlSetting& setting : settings) {
-        for (const LegacySetting& legacy : kLegacySettings) {
+        for (std::size_t i = 0; i < kCount; ++i) {
+            const LegacySetting& legacy = kLegacySettings[i];
             if (setting.name.compare(QLatin1String(legacy.element), Qt::CaseInsensitive) != 0) {
                 continue;
             }
             const QString path = GM_PathBeside(QStringLiteral("theme/") + setting.value);
             if (!setting.hasValue || !QFileInfo(path).isFile()) {
-                GM_MsgBox(QLatin1String(legacy.message));
-            } else if (legacy.picture) {
-                target.*legacy.picture = QImage(path);
+                QString line = QLatin1String(legacy.message);
+                if (setting.hasValue) {
+                    line += QStringLiteral(" (") + setting.value.left(80) + QLatin1Char(')');
+                }
+                missing.append(line);
             } else {
-                target.*legacy.soundFile = path;
+                found[i] = path;
             }
             break;
         }
+    }
+    for (std::size_t i = 0; i < kCount; ++i) {
+        const LegacySetting& legacy = kLegacySettings[i];
+        if (found[i].isEmpty()) {
+            continue;
+        }
+        if (legacy.picture) {
+            target.*legacy.picture = QImage(found[i]);
+        } else {
+            target.*legacy.soundFile = found[i];
+        }
+    }
+    if (!missing.isEmpty()) {
+        GM_MsgBox(GM_BoundedList(missing));
     }
 }
 
@@ -139,5 +165,8 @@ void GM_CreateInitialTheme()
         applyLegacySettings(installer, settings);
     }
     GM_LogToSplash(QStringLiteral("Saving Default Theme"));
-    installer.save(QStringLiteral("default"));
+    QString error;
+    if (!installer.save(QStringLiteral("default"), &error) && !error.isEmpty()) {
+        GM_MsgBox(error);
+    }
 }

@@ -15,8 +15,7 @@
 #include "core/Database.h"
 #include "core/FileDialogs.h"
 #include "core/Globals.h"
-#include "core/Notifier.h"
-#include "race/SoundDecoder.h"
+#include "sound/SoundDecoder.h"
 #include "texts/Translations.h"
 #include "themes/ThemeColumns.h"
 #include "themes/ThemeXml.h"
@@ -223,6 +222,15 @@ int leadingWholeNumber(const QString& text)
     return int(std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
+/// Hands a failure's text to the caller, who shows it; false for the caller to return.
+bool fail(QString* error, const QString& message)
+{
+    if (error) {
+        *error = message;
+    }
+    return false;
+}
+
 } // namespace
 
 theme::theme(QObject* parent)
@@ -311,13 +319,13 @@ QString theme::insertFields(const QString& name)
     return G_Database->error() ? QStringLiteral("Error inserting theme, ") + G_Database->errorMessage() : QString();
 }
 
-bool theme::create(const QString& name)
+bool theme::create(const QString& name, QString* error)
 {
     if (name.isEmpty() || !G_Database) {
         return false;
     }
-    // The transaction ends (committed or rolled back) before any message is shown: a modal
-    // box runs the event loop, and nothing else may write into this transaction meanwhile.
+    // The transaction ends (committed or rolled back) before the caller shows a message: a
+    // modal box runs the event loop, and nothing else may write into this transaction meanwhile.
     const QString failure = [&] {
         DatabaseTransaction transaction(*G_Database);
         QString message = insertFields(name);
@@ -327,14 +335,13 @@ bool theme::create(const QString& name)
         return message;
     }();
     if (!failure.isEmpty()) {
-        GM_MsgBox(failure);
-        return false;
+        return fail(error, failure);
     }
     emit themeCreated(name);
     return true;
 }
 
-bool theme::save(const QString& name)
+bool theme::save(const QString& name, QString* error)
 {
     // A theme without a name cannot be stored, so there is nothing to replace it with.
     if (name.isEmpty() || !G_Database) {
@@ -358,8 +365,7 @@ bool theme::save(const QString& name)
         return message;
     }();
     if (!failure.isEmpty()) {
-        GM_MsgBox(failure);
-        return false;
+        return fail(error, failure);
     }
     if (replaced) {
         emit themeDeleted(name);
@@ -368,11 +374,10 @@ bool theme::save(const QString& name)
     return true;
 }
 
-bool theme::deleteTheme(const QString& name, bool force)
+bool theme::deleteTheme(const QString& name, bool force, QString* error)
 {
     if (!force && name.compare(kDefaultThemeName, Qt::CaseInsensitive) == 0) {
-        GM_MsgBox(Translations::t_defaultthemecannotdelete());
-        return false;
+        return fail(error, Translations::t_defaultthemecannotdelete());
     }
     if (!G_Database) {
         return false;
@@ -383,8 +388,7 @@ bool theme::deleteTheme(const QString& name, bool force)
         return !G_Database->error() && transaction.commit();
     }();
     if (!deleted) {
-        GM_MsgBox(QStringLiteral("Error deleting theme"));
-        return false;
+        return fail(error, QStringLiteral("Error deleting theme"));
     }
     emit themeDeleted(name);
     return true;
@@ -422,10 +426,10 @@ void theme::useDesignedTextColours()
     statisticsScreenText = black;
 }
 
-void theme::newBlank(const QString& name)
+bool theme::newBlank(const QString& name, QString* error)
 {
     if (name.isEmpty() || !G_Database) {
-        return;
+        return false;
     }
     QHash<QString, QVariant> values;
     values.insert(QStringLiteral("name"), name);
@@ -438,10 +442,10 @@ void theme::newBlank(const QString& name)
         return QStringLiteral("Error inserting theme, ") + G_Database->errorMessage();
     }();
     if (!failure.isEmpty()) {
-        GM_MsgBox(failure);
-        return;
+        return fail(error, failure);
     }
     emit themeCreated(name);
+    return true;
 }
 
 // ---- loading -----------------------------------------------------------------------------
@@ -500,27 +504,23 @@ void theme::set(const QString& name)
 
 // ---- theme files -------------------------------------------------------------------------
 
-bool theme::exportTheme(const QString& name)
+bool theme::exportTheme(const QString& name, QString* error)
 {
     if (name.isEmpty()) {
-        GM_MsgBox(Translations::t_pleaseselectthemtoexport());
-        return false;
+        return fail(error, Translations::t_pleaseselectthemtoexport());
     }
     const QString path = GM_FileDialogs()->saveFile(Translations::t_save(),
                                                     QStandardPaths::writableLocation(QStandardPaths::DesktopLocation),
                                                     QStringLiteral("theme_") + name + QStringLiteral(".txt"));
     if (path.isEmpty()) {
-        GM_MsgBox(Translations::t_youmustchoosefile());
-        return false;
+        return fail(error, Translations::t_youmustchoosefile());
     }
     const auto rows = G_Database ? selectByName(name) : nullptr;
     if (!rows) {
-        GM_MsgBox(QStringLiteral("No theme to export"));
-        return false;
+        return fail(error, QStringLiteral("No theme to export"));
     }
     if (rows->recordCount() < 1) {
-        GM_MsgBox(QStringLiteral("No theme selected for export, please select a theme first"));
-        return false;
+        return fail(error, QStringLiteral("No theme selected for export, please select a theme first"));
     }
 
     QByteArray document;
@@ -549,14 +549,17 @@ bool theme::exportTheme(const QString& name)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(document) != document.size() || !file.commit()) {
         file.cancelWriting();
-        GM_MsgBox(QStringLiteral("Error writing theme file, ") + file.errorString());
-        return false;
+        return fail(error, QStringLiteral("Error writing theme file, ") + file.errorString());
     }
     return true;
 }
 
-QString theme::importTheme()
+QString theme::importTheme(const std::function<bool(const QString& question)>& overwriteAnswer, QString* error)
 {
+    const auto failed = [error](const QString& message) {
+        fail(error, message);
+        return QString();
+    };
     const QString path = GM_FileDialogs()->openFile(QStringLiteral("Select a theme file to import"),
                                                     GM_PathBeside(QStringLiteral("theme")));
     if (path.isEmpty()) {
@@ -575,13 +578,11 @@ QString theme::importTheme()
 
     QVector<ThemeXmlSetting> settings;
     if (readThemeXml(path, &settings) != ThemeXmlStatus::Ok) {
-        GM_MsgBox(kCorruptFile);
-        return QString();
+        return failed(kCorruptFile);
     }
     for (const ThemeXmlSetting& setting : settings) {
         if (!setting.hasValue) {
-            GM_MsgBox(kCorruptFile);
-            return QString();
+            return failed(kCorruptFile);
         }
         const ThemeColumn* column = findThemeColumn(setting.name);
         if (!column) {
@@ -612,8 +613,7 @@ QString theme::importTheme()
     }
     // A theme without a name could be neither listed, loaded nor deleted by name.
     if (importName.isEmpty()) {
-        GM_MsgBox(kCorruptFile);
-        return QString();
+        return failed(kCorruptFile);
     }
     if (!G_Database) {
         return QString();
@@ -621,13 +621,12 @@ QString theme::importTheme()
 
     const auto existing = selectByName(importName);
     if (!existing) {
-        GM_MsgBox(G_Database->errorMessage());
-        return QString();
+        return failed(G_Database->errorMessage());
     }
     bool overwrite = false;
     if (existing->recordCount() > 0) {
-        if (GM_Question(
-                QStringLiteral("A theme exists with this name, do you want to overwrite the existing theme?"))) {
+        if (overwriteAnswer && overwriteAnswer(QStringLiteral(
+                                   "A theme exists with this name, do you want to overwrite the existing theme?"))) {
             overwrite = true;
         } else {
             QString candidate;
@@ -635,8 +634,7 @@ QString theme::importTheme()
                 const QString tried = importName + QString::number(n);
                 const auto rows = selectByName(tried);
                 if (!rows) {
-                    GM_MsgBox(kCorruptFile);
-                    return QString();
+                    return failed(kCorruptFile);
                 }
                 if (rows->recordCount() == 0) {
                     candidate = tried;
@@ -663,8 +661,7 @@ QString theme::importTheme()
         return G_Database->errorMessage();
     }();
     if (!failure.isEmpty()) {
-        GM_MsgBox(failure);
-        return QString();
+        return failed(failure);
     }
     if (overwrite) {
         emit themeDeleted(importName);

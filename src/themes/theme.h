@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "core/Sound.h"
 
@@ -34,28 +35,34 @@ public:
     explicit theme(Database* db, QObject* parent = nullptr);
     ~theme() override;
 
-    /// Stores the fields as a new theme_table row named name; false (and a message when the
-    /// database refused it) when nothing was stored. Raises themeCreated after the commit.
-    bool create(const QString& name);
+    /// The operations below show nothing themselves: a failure comes back as false (or an
+    /// empty name) with the text to show in `error`, which the calling window shows.
+
+    /// Stores the fields as a new theme_table row named name; false (with the database's
+    /// refusal in error) when nothing was stored. Raises themeCreated after the commit.
+    bool create(const QString& name, QString* error = nullptr);
     /// Removes the row named name; refuses the default theme "Brenmoor" unless force.
-    /// Raises themeDeleted after the commit, also when no row had that name. False (with a
-    /// message) when refused or when the database failed; true once committed.
-    bool deleteTheme(const QString& name, bool force);
+    /// Raises themeDeleted after the commit, also when no row had that name. False (with the
+    /// reason in error) when refused or when the database failed; true once committed.
+    bool deleteTheme(const QString& name, bool force, QString* error = nullptr);
     /// Writes the stored theme name to a theme file that the user chooses. True once the file
-    /// is written; false (with a message) when refused, cancelled or not written.
-    bool exportTheme(const QString& name);
+    /// is written; false (with the reason in error) when refused, cancelled or not written.
+    bool exportTheme(const QString& name, QString* error = nullptr);
     /// Reads a theme file that the user chooses into a new row; the stored name, or the
-    /// empty text when nothing was stored.
-    QString importTheme();
+    /// empty text when nothing was stored (error says why, and stays empty on a cancel).
+    /// When a theme of the file's name exists, `overwrite` is asked the question: true
+    /// replaces it, false stores the theme under a numbered name.
+    QString importTheme(const std::function<bool(const QString& question)>& overwrite, QString* error = nullptr);
     /// The names of all stored themes.
     QStringList listThemes();
-    /// Stores a row that holds only the name. Raises themeCreated.
-    void newBlank(const QString& name);
+    /// Stores a row that holds only the name. Raises themeCreated; false (with the reason in
+    /// error) when the database refused it.
+    bool newBlank(const QString& name, QString* error = nullptr);
     /// Replaces the row named name by the fields. The old row is removed and the new one
     /// inserted in one transaction, so a refused insert leaves the old row in place.
     /// Raises themeDeleted and then themeCreated. True once committed; false for an empty
-    /// name (silently) or when the database refused it (with a message).
-    bool save(const QString& name);
+    /// name (silently) or when the database refused it (with the reason in error).
+    bool save(const QString& name, QString* error = nullptr);
     /// Loads the row named name, or the default theme's row when there is none, over the
     /// fields: a column that is empty leaves its field as it was. Raises themeChanged.
     /// Nothing changes when neither row exists.

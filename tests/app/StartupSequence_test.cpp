@@ -26,6 +26,7 @@
 #include "core/ImportData.h"
 #include "prefs/Preferences.h"
 #include "race/raceObject.h"
+#include "themes/InitialTheme.h"
 #include "ui/main/mainWindow.h"
 
 namespace {
@@ -411,6 +412,37 @@ TEST_F(StartupSequenceTest, BrokenPreferencesFileStillMendsTheThemeName)
     auto stored = G_Database->sqlSelect("SELECT value FROM preferences_table WHERE name = 'themeName';");
     ASSERT_TRUE(stored && !stored->eof());
     EXPECT_EQ(stored->field("value").stringValue(), "Brenmoor");
+}
+
+TEST_F(StartupSequenceTest, HostileFilesOfAnOlderInstallationGiveOneMessageEachAndTheWindowOpens)
+{
+    GM_SetInitialThemeCreator(&GM_CreateInitialTheme);
+    folder.writeFile("updates/theme_default.txt", "<Theme><name>default</name></Theme>");
+    QByteArray themeXml = "<theme>";
+    for (int i = 0; i < 300; ++i) {
+        themeXml += "<background>missing" + QByteArray::number(i) + ".png</background>";
+    }
+    folder.writeFile("theme.xml", themeXml + "</theme>");
+    folder.writeFile("preferences.xml",
+                     "<prefs><countDownTime>99999999999</countDownTime><numLaps>abc</numLaps>"
+                     "<minLapTime>1e999</minLapTime><raceType>Nonsense</raceType><clubName>Harbour RC</clubName>"
+                     "</prefs>");
+
+    StartupSequence sequence(lockFile());
+    ASSERT_EQ(sequence.run(), StartupSequence::Result::Started);
+    EXPECT_TRUE(mainWindow::instance()->isVisible());
+
+    const QStringList theme = notes.notices.filter("Could not locate the background image");
+    ASSERT_EQ(theme.size(), 1) << notes.notices.join("|").left(500).toStdString();
+    EXPECT_TRUE(theme[0].endsWith("\nand 290 more"));
+    const QStringList refused = notes.notices.filter("countDownTime = 99999999999");
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_TRUE(refused[0].contains("numLaps = abc\nminLapTime = 1e999\nraceType = Nonsense"));
+    ASSERT_NE(sequence.race(), nullptr);
+    EXPECT_EQ(sequence.race()->countDownTime, 10);
+    EXPECT_EQ(sequence.race()->numLaps, 5);
+    EXPECT_EQ(sequence.race()->RaceType, "Lap");
+    EXPECT_EQ(G_Preferences->readS("clubName"), "Harbour RC");
 }
 
 /// One start of the program in a child process (StartupChild), as it ended.

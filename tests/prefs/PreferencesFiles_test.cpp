@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "PreferencesFixture.h"
+#include "prefs/SettingRules.h"
 
 namespace {
 
@@ -55,6 +56,91 @@ TEST_F(LegacyMigration, CopiesEverySettingOnceAndDecodesThePassword)
     create();
     EXPECT_EQ(stored(QStringLiteral("clubName")), QStringLiteral("Hill Top Racers"));
     EXPECT_EQ(stored(QStringLiteral("emailPassword")), QStringLiteral("c2VjcmV0"));
+}
+
+TEST_F(LegacyMigration, ValuesThePagesWouldRefuseKeepTheirDefaultsAndAreNamedOnce)
+{
+    struct Case
+    {
+        const char* key;
+        const char* value;
+        bool carried;
+    };
+
+    const Case cases[] = {
+        {"countDownTime", "99999999999", false},
+        {"numLaps", "abc", false},
+        {"minLapTime", "1e999", false},
+        {"raceType", "Nonsense", false},
+        {"timeOut", "0", false},    // the field turns "0" into its fallback
+        {"timeLimit", "-3", false}, // the mask takes no sign
+        {"endinghorn", "maybe", false},
+        {"rankAnnInterval", "31", false},
+        {"lapTimeSetting", "7", false},
+        {"endCountDownTime", "0", true},
+        {"minLapTime", "2.75", true},
+        {"numLaps", "9999", true},
+        {"raceType", "lap and timed", true},
+        {"countdowntype", "F1", true},
+        {"useAudio", "false", true},
+        {"clubName", "Anything, really", true},
+    };
+    QByteArray xml = "<prefs>";
+    for (const Case& c : cases) {
+        xml += QByteArray("<") + c.key + ">" + c.value + "</" + c.key + ">";
+    }
+    folder.writeFile(QStringLiteral("preferences.xml"), xml + "</prefs>");
+    Preferences& p = create();
+
+    for (const Case& c : cases) {
+        EXPECT_EQ(stored(QLatin1String(c.key)) == QLatin1String(c.value), c.carried) << c.key << "=" << c.value;
+    }
+    EXPECT_EQ(p.readI(QStringLiteral("countDownTime")), 10);
+    EXPECT_EQ(p.readS(QStringLiteral("raceType")), QStringLiteral("lap and timed"));
+    EXPECT_EQ(p.readD(QStringLiteral("timeLimit")), 2.0);
+    ASSERT_EQ(fileNotices(notifier).size(), 1);
+    const QString notice = fileNotices(notifier).first();
+    EXPECT_TRUE(notice.contains(QStringLiteral("countDownTime = 99999999999\nnumLaps = abc\nminLapTime = 1e999\n"
+                                               "raceType = Nonsense\n")))
+        << notice.toStdString();
+    EXPECT_FALSE(notice.contains(QStringLiteral("clubName")));
+    EXPECT_EQ(stored(QStringLiteral("version")), QStringLiteral("2"));
+}
+
+TEST_F(LegacyMigration, EveryDefaultPassesTheRulesOfItsPage)
+{
+    Preferences& p = create();
+    for (const char* key : {"raceType",
+                            "rankMethod",
+                            "numLaps",
+                            "timeLimit",
+                            "minLapTime",
+                            "countDownTime",
+                            "endCountDownTime",
+                            "timeOut",
+                            "roundType",
+                            "lapIndication",
+                            "rankchangeannouncement",
+                            "bestlapannouncement",
+                            "countdowntype",
+                            "endinghorn",
+                            "autoNameEvent",
+                            "useAudio",
+                            "rankAnnounce",
+                            "staggeredStart",
+                            "disableLiveGraphing",
+                            "checkForUpdates",
+                            "rankAnnInterval",
+                            "closePrompt",
+                            "emailRaceReports",
+                            "emailRecipients",
+                            "lapTimeSetting",
+                            "emailEncrypt",
+                            "rankAnnoucements",
+                            "windowMaximize"}) {
+        EXPECT_TRUE(GM_AcceptsStoredSetting(QLatin1String(key), p.readS(QLatin1String(key))))
+            << key << "=" << p.readS(QLatin1String(key)).toStdString();
+    }
 }
 
 TEST_F(LegacyMigration, OldThemeNameBecomesBrenmoor)

@@ -9,7 +9,7 @@
 
 #include "SoundServer.h"
 #include "race/AudioOutput.h"
-#include "race/PcmAudio.h"
+#include "sound/PcmAudio.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "race/AudioOutput.h"
 #include "race/AudioThread.h"
-#include "race/PcmAudio.h"
 #include "race/TTSThread.h"
+#include "sound/PcmAudio.h"
 
 namespace {
 

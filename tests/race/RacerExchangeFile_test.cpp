@@ -69,9 +69,9 @@ TEST_F(RacerExchangeFileTest, ExportAndImportCarryTheVisibleRacers)
     ASSERT_EQ(race().racers.size(), 1) << "the engine follows the import";
     EXPECT_EQ(race().racers[0]->theName, "Ann O'Neil");
 
-    // A second import is refused line by line.
+    // A second import is refused, and the message names the racer.
     RacerExchangeFile::importFrom(db(), race(), path("out.txt"));
-    EXPECT_EQ(notifier.notices, QStringList{"Error, duplicate racer import attempted"});
+    EXPECT_EQ(notifier.notices, QStringList{"Error, duplicate racer import attempted (1):\nAnn O'Neil (17)"});
     EXPECT_EQ(count(), 1);
 }
 
@@ -106,7 +106,8 @@ TEST_F(RacerExchangeFileTest, ImportRules)
     const auto in = RacerExchangeFile::importFrom(db(), race(), path("in.txt"));
     EXPECT_TRUE(in.aborted);
     EXPECT_EQ(in.inserted, 4);
-    EXPECT_EQ(notifier.notices, QStringList{"Error importing, check file for valid format"});
+    ASSERT_EQ(notifier.notices.size(), 1);
+    EXPECT_EQ(notifier.notices[0], "Error importing, check file for valid format\n\nLine 6 does not hold 14 fields.");
     EXPECT_EQ(count("name = 'none'"), 0);
     EXPECT_EQ(count("name = 'New' AND enabled = 0"), 1) << "code 5 was taken";
     EXPECT_EQ(count("name = 'Fresh' AND enabled = 1"), 1) << "field 14 is not used";
@@ -114,6 +115,33 @@ TEST_F(RacerExchangeFileTest, ImportRules)
     EXPECT_EQ(count("name = 'Zero' AND email = ''"), 1);
     EXPECT_EQ(count("name = 'Never'"), 0);
     EXPECT_EQ(race().racers.size(), 5) << "an aborted import still rebuilds the engine's list";
+}
+
+TEST_F(RacerExchangeFileTest, EveryProblemOfAFileIsOneBoundedMessage)
+{
+    db().sqlExecute("CREATE TRIGGER refuse BEFORE INSERT ON racer_table WHEN NEW.name LIKE 'bad%' "
+                    "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+    db().commit();
+    QByteArray lines;
+    for (int i = 0; i < 30; ++i) {
+        lines += "Dup" + QByteArray::number(i) + "," + QByteArray::number(i) + ",,,,,,,,,,,,1\n";
+    }
+    lines += "bad1,100,,,,,,,,,,,,1\nKept,101,,,,,,,,,,,,1\nbad2,102,,,,,,,,,,,,1\n";
+    write("in.txt", lines);
+    RacerExchangeFile::importFrom(db(), race(), path("in.txt"));
+    notifier.notices.clear();
+
+    // The same file again: thirty duplicates and two refused rows, in one message.
+    const auto in = RacerExchangeFile::importFrom(db(), race(), path("in.txt"));
+    EXPECT_EQ(in.inserted, 0);
+    ASSERT_EQ(notifier.notices.size(), 1);
+    const QString message = notifier.notices[0];
+    EXPECT_TRUE(message.startsWith("Error, duplicate racer import attempted (31):\nDup0 (0)\nDup1 (1)\n"))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains("Dup9 (9)\nand 21 more\n\n"));
+    EXPECT_FALSE(message.contains("Dup10 (10)"));
+    EXPECT_TRUE(message.endsWith("Error, possible duplicate UID (2):\nbad1 (100)\nbad2 (102)"));
+    EXPECT_EQ(count(), 31) << "a refused row undoes only itself";
 }
 
 TEST_F(RacerExchangeFileTest, AnUnreadableFileStillRebuildsTheEngine)

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "race/AudioOutput.h"
-#include "race/PcmAudio.h"
+#include "sound/PcmAudio.h"
 
 /// An audio output that plays nothing and records what it is asked; a play lasts until the
 /// test ends it with finish(), as a device reports the end of a sound.

@@ -144,7 +144,7 @@ TEST_F(InitialTheme, LegacySettingsAreCarriedOverAndSavedAsDefault)
                      "</settings>\n");
     GM_CreateInitialTheme();
 
-    EXPECT_EQ(notifier.notices, QStringList{"Could not locate the S_Countdown0 Sound."});
+    EXPECT_EQ(notifier.notices, QStringList{"Could not locate the S_Countdown0 Sound. (gone.wav)"});
     EXPECT_EQ(splash,
               (QStringList{"Creating Default Theme",
                            "Importing Default Theme File",
@@ -169,9 +169,29 @@ TEST_F(InitialTheme, MissingLegacyFilesKeepTheBuiltInPictures)
     folder.writeFile("theme.xml", "<theme><background>gone.png</background><mainlogo></mainlogo></theme>");
     GM_CreateInitialTheme();
     EXPECT_EQ(notifier.notices,
-              (QStringList{"Could not locate the background image", "Could not locate the mainlogo image"}));
+              QStringList{"Could not locate the background image (gone.png)\nCould not locate the mainlogo image"});
     EXPECT_EQ(theme::stringToPicture(column("default", "backgroundImage").stringValue()).size(), QSize(40, 30));
     EXPECT_EQ(theme::stringToPicture(column("default", "mainLogo").stringValue()).size(), QSize(52, 19));
+}
+
+TEST_F(InitialTheme, ManyMissingLegacyFilesGiveOneBoundedMessage)
+{
+    writeDefaults(builtIn());
+    folder.writeFile("theme/found.png", pngBytes(makePicture(11, 11)));
+    QByteArray xml = "<theme>";
+    for (int i = 0; i < 100000; ++i) {
+        xml += "<background>gone" + QByteArray::number(i) + ".png</background><mainlogo>found.png</mainlogo>";
+    }
+    folder.writeFile("theme.xml", xml + "</theme>");
+    GM_CreateInitialTheme();
+    ASSERT_EQ(notifier.notices.size(), 1);
+    const QStringList lines = notifier.notices[0].split('\n');
+    ASSERT_EQ(lines.size(), 11);
+    EXPECT_EQ(lines[0], "Could not locate the background image (gone0.png)");
+    EXPECT_EQ(lines[9], "Could not locate the background image (gone9.png)");
+    EXPECT_EQ(lines[10], "and 99990 more");
+    EXPECT_EQ(theme::stringToPicture(column("default", "mainLogo").stringValue()).size(), QSize(11, 11));
+    EXPECT_EQ(theme::stringToPicture(column("default", "backgroundImage").stringValue()).size(), QSize(40, 30));
 }
 
 TEST_F(InitialTheme, LegacyFileWithoutSettingsStillSavesQuietly)

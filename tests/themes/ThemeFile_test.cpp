@@ -19,7 +19,7 @@ protected:
         stored.topic_Button = makePicture(24, 3);
         stored.navigation_Button = makePicture(12, 3);
         stored.navigation_MouseOver = makePicture(12, 3);
-        ASSERT_TRUE(stored.create(QStringLiteral("Sunset")));
+        ASSERT_TRUE(stored.create(QStringLiteral("Sunset"), failure()));
     }
 
     QString read(const QString& path)
@@ -55,8 +55,8 @@ TEST_F(ThemeFile, ExportWritesEveryNonEmptyColumnInTableOrder)
 {
     const QString target = folder.filePath(QStringLiteral("out.txt"));
     dialogs.answers.push_back(target);
-    EXPECT_TRUE(stored.exportTheme(QStringLiteral("Sunset")));
-    EXPECT_TRUE(notifier.notices.isEmpty()) << notifier.notices.join('|').toStdString();
+    EXPECT_TRUE(stored.exportTheme(QStringLiteral("Sunset"), failure()));
+    EXPECT_TRUE(failureTexts().isEmpty()) << failureTexts().join('|').toStdString();
     EXPECT_EQ(dialogs.titles, QStringList{"Save"});
     EXPECT_EQ(dialogs.suggested, QStringList{"theme_Sunset.txt"});
 
@@ -86,24 +86,25 @@ TEST_F(ThemeFile, ExportRefusals)
 {
     const QString target = folder.filePath(QStringLiteral("out.txt"));
 
-    EXPECT_FALSE(stored.exportTheme(QString()));
+    EXPECT_FALSE(stored.exportTheme(QString(), failure()));
     EXPECT_TRUE(dialogs.titles.isEmpty());
 
-    EXPECT_FALSE(stored.exportTheme(QStringLiteral("Sunset"))); // the dialog is cancelled
+    EXPECT_FALSE(stored.exportTheme(QStringLiteral("Sunset"), failure())); // the dialog is cancelled
 
     // The file is chosen before the theme is looked for, and nothing is written.
     dialogs.answers.push_back(target);
-    EXPECT_FALSE(stored.exportTheme(QStringLiteral("Nowhere")));
+    EXPECT_FALSE(stored.exportTheme(QStringLiteral("Nowhere"), failure()));
 
     exec(QStringLiteral("ALTER TABLE theme_table RENAME TO gone;"));
     dialogs.answers.push_back(target);
-    EXPECT_FALSE(stored.exportTheme(QStringLiteral("Sunset")));
+    EXPECT_FALSE(stored.exportTheme(QStringLiteral("Sunset"), failure()));
 
-    EXPECT_EQ(notifier.notices,
+    EXPECT_EQ(failureTexts(),
               (QStringList{"Please select a theme to export first",
                            "You must choose a file",
                            "No theme selected for export, please select a theme first",
                            "No theme to export"}));
+    EXPECT_TRUE(notifier.notices.isEmpty()) << "the window shows what the theme hands back";
     EXPECT_EQ(dialogs.titles.size(), 3);
     EXPECT_FALSE(QFile::exists(target));
 }
@@ -112,18 +113,18 @@ TEST_F(ThemeFile, ExportThatCannotBeWrittenSaysSoAndLeavesNoFile)
 {
     const QString target = folder.filePath(QStringLiteral("missing-folder/out.txt"));
     dialogs.answers.push_back(target);
-    EXPECT_FALSE(stored.exportTheme(QStringLiteral("Sunset")));
-    ASSERT_EQ(notifier.notices.size(), 1);
-    EXPECT_TRUE(notifier.notices[0].startsWith("Error writing theme file, ")) << notifier.notices[0].toStdString();
+    EXPECT_FALSE(stored.exportTheme(QStringLiteral("Sunset"), failure()));
+    ASSERT_EQ(failureTexts().size(), 1);
+    EXPECT_TRUE(failureTexts()[0].startsWith("Error writing theme file, ")) << failureTexts()[0].toStdString();
     EXPECT_FALSE(QFileInfo::exists(target));
 
     // A folder cannot be replaced by the file: the message comes after the writing, and
     // the half-way file beside the target is removed.
     QDir().mkpath(folder.filePath(QStringLiteral("taken/out.txt")));
     dialogs.answers.push_back(folder.filePath(QStringLiteral("taken/out.txt")));
-    EXPECT_FALSE(stored.exportTheme(QStringLiteral("Sunset")));
-    ASSERT_EQ(notifier.notices.size(), 2);
-    EXPECT_TRUE(notifier.notices[1].startsWith("Error writing theme file, ")) << notifier.notices[1].toStdString();
+    EXPECT_FALSE(stored.exportTheme(QStringLiteral("Sunset"), failure()));
+    ASSERT_EQ(failureTexts().size(), 2);
+    EXPECT_TRUE(failureTexts()[1].startsWith("Error writing theme file, ")) << failureTexts()[1].toStdString();
     EXPECT_EQ(QDir(folder.filePath(QStringLiteral("taken"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               QStringList{"out.txt"});
     EXPECT_TRUE(QFileInfo(folder.filePath(QStringLiteral("taken/out.txt"))).isDir());
@@ -135,25 +136,25 @@ TEST_F(ThemeFile, ExportedThemeImportsAsAnEqualRowWithANewId)
 {
     const QString target = folder.filePath(QStringLiteral("out.txt"));
     dialogs.answers.push_back(target);
-    stored.exportTheme(QStringLiteral("Sunset"));
+    stored.exportTheme(QStringLiteral("Sunset"), failure());
     const QStringList before = rowTexts(QStringLiteral("Sunset"));
     const qint64 oldId = column("Sunset", "theme_id").int64Value();
-    stored.newBlank(QStringLiteral("Later")); // so that the freed id is not simply given again
-    stored.deleteTheme(QStringLiteral("Sunset"), false);
+    stored.newBlank(QStringLiteral("Later"), failure()); // so that the freed id is not simply given again
+    stored.deleteTheme(QStringLiteral("Sunset"), false, failure());
 
     dialogs.answers.push_back(target);
-    EXPECT_EQ(stored.importTheme(), "Sunset");
+    EXPECT_EQ(stored.importTheme(GM_Question, failure()), "Sunset");
     EXPECT_EQ(dialogs.titles.last(), "Select a theme file to import");
     EXPECT_EQ(dialogs.folders.last(), folder.filePath(QStringLiteral("theme")));
     EXPECT_EQ(rowTexts(QStringLiteral("Sunset")), before);
     EXPECT_NE(column("Sunset", "theme_id").int64Value(), oldId);
-    EXPECT_TRUE(notifier.notices.isEmpty()) << notifier.notices.join('|').toStdString();
+    EXPECT_TRUE(failureTexts().isEmpty()) << failureTexts().join('|').toStdString();
 }
 
 TEST_F(ThemeFile, ImportOfANameAloneStoresTheDefaults)
 {
     offerFile("<Theme><name>Dawn</name></Theme>");
-    EXPECT_EQ(stored.importTheme(), "Dawn");
+    EXPECT_EQ(stored.importTheme(GM_Question, failure()), "Dawn");
     EXPECT_EQ(column("Dawn", "version").integerValue(), 1);
     EXPECT_EQ(column("Dawn", "topicText").stringValue(), "0,0,0");
     EXPECT_EQ(column("Dawn", "navigationText").stringValue(), "255,255,255");
@@ -171,7 +172,7 @@ TEST_F(ThemeFile, ImportReadsElementsWhateverTheirLetterCaseAndRoot)
               "  <MainScreenText>1,2,3</MainScreenText>\n  <unknown>x</unknown>\n  <VERSION>2</VERSION>\n"
               "  <topicoffsetx>12.9</topicoffsetx>\n  <topicOffsetY>abc</topicOffsetY>\n"
               "  <navigationOffsetX>-3</navigationOffsetX>\n</Anything>\n");
-    EXPECT_EQ(stored.importTheme(), "Dawn");
+    EXPECT_EQ(stored.importTheme(GM_Question, failure()), "Dawn");
     EXPECT_EQ(column("Dawn", "mainScreenText").stringValue(), "1,2,3");
     EXPECT_EQ(column("Dawn", "version").integerValue(), 2);
     EXPECT_EQ(column("Dawn", "topicOffsetX").integerValue(), 12);
@@ -194,7 +195,7 @@ TEST_F(ThemeFile, ImportScaleFlagOnlyForTrue)
         offerFile(QStringLiteral("<Theme><name>%1</name><scaleBackground>%2</scaleBackground></Theme>")
                       .arg(name, QLatin1String(c.text))
                       .toUtf8());
-        ASSERT_EQ(stored.importTheme(), name);
+        ASSERT_EQ(stored.importTheme(GM_Question, failure()), name);
         EXPECT_EQ(column(name, "scaleBackground").booleanValue(), c.set) << c.text;
     }
 }
@@ -211,59 +212,59 @@ TEST_F(ThemeFile, CorruptFilesStoreNothing)
     };
     for (const char* content : files) {
         offerFile(content);
-        EXPECT_EQ(stored.importTheme(), QString()) << content;
+        EXPECT_EQ(stored.importTheme(GM_Question, failure()), QString()) << content;
     }
     dialogs.answers.push_back(folder.filePath(QStringLiteral("theme/not-there.txt")));
-    EXPECT_EQ(stored.importTheme(), QString());
+    EXPECT_EQ(stored.importTheme(GM_Question, failure()), QString());
 
-    EXPECT_EQ(notifier.notices, QStringList(7, QStringLiteral("Corrupt theme file selected")));
+    EXPECT_EQ(failureTexts(), QStringList(7, QStringLiteral("Corrupt theme file selected")));
     EXPECT_EQ(names(), QStringList{"Sunset"});
     EXPECT_FALSE(db.db().inTransaction());
 }
 
 TEST_F(ThemeFile, CancelledImportShowsNothing)
 {
-    EXPECT_EQ(stored.importTheme(), QString());
-    EXPECT_TRUE(notifier.notices.isEmpty());
+    EXPECT_EQ(stored.importTheme(GM_Question, failure()), QString());
+    EXPECT_TRUE(failureTexts().isEmpty());
 }
 
 TEST_F(ThemeFile, NameClashAnsweredNoTakesTheNextFreeNumber)
 {
     offerFile("<Theme><name>Sunset</name><mainScreenText>1,1,1</mainScreenText></Theme>");
     notifier.answers = {false};
-    EXPECT_EQ(stored.importTheme(), "Sunset1");
+    EXPECT_EQ(stored.importTheme(GM_Question, failure()), "Sunset1");
     EXPECT_EQ(notifier.questions,
               QStringList{"A theme exists with this name, do you want to overwrite the existing theme?"});
     EXPECT_EQ(column("Sunset1", "mainScreenText").stringValue(), "1,1,1");
 
     offerFile("<Theme><name>Sunset</name></Theme>");
     notifier.answers = {false};
-    EXPECT_EQ(stored.importTheme(), "Sunset2");
+    EXPECT_EQ(stored.importTheme(GM_Question, failure()), "Sunset2");
 
     for (int n = 3; n <= 31; ++n) {
-        stored.newBlank(QStringLiteral("Sunset%1").arg(n));
+        stored.newBlank(QStringLiteral("Sunset%1").arg(n), failure());
     }
     offerFile("<Theme><name>Sunset</name></Theme>");
     notifier.answers = {false};
-    EXPECT_EQ(stored.importTheme(), "Sunset32");
+    EXPECT_EQ(stored.importTheme(GM_Question, failure()), "Sunset32");
 
     // With Sunset32 taken too, the insert fails with the database's message.
     offerFile("<Theme><name>Sunset</name></Theme>");
     notifier.answers = {false};
     const int before = int(names().size());
-    EXPECT_EQ(stored.importTheme(), QString());
-    ASSERT_FALSE(notifier.notices.isEmpty());
-    EXPECT_TRUE(notifier.notices.last().contains("UNIQUE")) << notifier.notices.last().toStdString();
+    EXPECT_EQ(stored.importTheme(GM_Question, failure()), QString());
+    ASSERT_FALSE(failureTexts().isEmpty());
+    EXPECT_TRUE(failureTexts().last().contains("UNIQUE")) << failureTexts().last().toStdString();
     EXPECT_EQ(names().size(), before);
 }
 
 TEST_F(ThemeFile, NameClashAnsweredYesReplacesEvenTheDefaultTheme)
 {
-    ASSERT_TRUE(stored.create(QStringLiteral("Brenmoor")));
+    ASSERT_TRUE(stored.create(QStringLiteral("Brenmoor"), failure()));
     ThemeEvents events(stored);
     offerFile("<Theme><name>Brenmoor</name><raceScreenText>4,5,6</raceScreenText></Theme>");
     notifier.answers = {true};
-    EXPECT_EQ(stored.importTheme(), "Brenmoor");
+    EXPECT_EQ(stored.importTheme(GM_Question, failure()), "Brenmoor");
     EXPECT_EQ(events.log, QStringList{"deleted Brenmoor"});
     EXPECT_EQ(names(), (QStringList{"Sunset", "Brenmoor"}));
     EXPECT_EQ(column("Brenmoor", "raceScreenText").stringValue(), "4,5,6");
@@ -272,14 +273,14 @@ TEST_F(ThemeFile, NameClashAnsweredYesReplacesEvenTheDefaultTheme)
 
 TEST_F(ThemeFile, OverwriteWhoseInsertFailsKeepsTheOldTheme)
 {
-    ASSERT_TRUE(stored.create(QStringLiteral("Brenmoor")));
+    ASSERT_TRUE(stored.create(QStringLiteral("Brenmoor"), failure()));
     exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON theme_table WHEN NEW.raceScreenText = '4,5,6' "
                         "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
     ThemeEvents events(stored);
     offerFile("<Theme><name>Brenmoor</name><raceScreenText>4,5,6</raceScreenText></Theme>");
     notifier.answers = {true};
-    EXPECT_EQ(stored.importTheme(), QString());
-    EXPECT_EQ(notifier.notices, QStringList{"refused"});
+    EXPECT_EQ(stored.importTheme(GM_Question, failure()), QString());
+    EXPECT_EQ(failureTexts(), QStringList{"refused"});
     EXPECT_TRUE(events.log.isEmpty());
     EXPECT_EQ(column("Brenmoor", "raceScreenText").stringValue(), "184,184,184");
     EXPECT_FALSE(column("Brenmoor", "mainLogo").isNull());
@@ -288,10 +289,10 @@ TEST_F(ThemeFile, OverwriteWhoseInsertFailsKeepsTheOldTheme)
 TEST_F(ThemeFile, ImportedNameWithQuotesTouchesOnlyItsOwnRow)
 {
     const QString tricky = QStringLiteral("x' OR '1'='1");
-    stored.newBlank(tricky);
+    stored.newBlank(tricky, failure());
     offerFile("<Theme><name>x' OR '1'='1</name><raceScreenText>4,5,6</raceScreenText></Theme>");
     notifier.answers = {true};
-    EXPECT_EQ(stored.importTheme(), tricky);
+    EXPECT_EQ(stored.importTheme(GM_Question, failure()), tricky);
     EXPECT_EQ(names(), (QStringList{"Sunset", tricky}));
     EXPECT_EQ(column(tricky, "raceScreenText").stringValue(), "4,5,6");
     EXPECT_EQ(column("Sunset", "raceScreenText").stringValue(), "184,184,184");

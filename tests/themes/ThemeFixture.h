@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QStringList>
+#include <deque>
 
 #include <gtest/gtest.h>
 
@@ -90,11 +91,32 @@ protected:
         return rows->field(columnName);
     }
 
+    /// Where one call puts the failure text it hands back; failureTexts() lists the texts in
+    /// call order, as the window that shows them would.
+    QString* failure()
+    {
+        m_failures.emplace_back();
+        return &m_failures.back();
+    }
+
+    QStringList failureTexts() const
+    {
+        QStringList texts;
+        for (const QString& text : m_failures) {
+            if (!text.isEmpty()) {
+                texts.append(text);
+            }
+        }
+        return texts;
+    }
+
     TempProgramFolder folder;
     RecordingNotifier notifier;
     TestDatabase db;
 
 private:
+    std::deque<QString> m_failures;
+
     static QString sqlType(const ThemeColumn& column)
     {
         switch (column.kind) {

@@ -159,9 +159,9 @@ TEST_F(ThemeStorage, CreateStoresEveryColumnAndRaisesCreated)
     t.topicOffsetY = -4;
     t.mainLogo = makePicture(52, 19);
     t.S_endingHorn = QString::fromLatin1(makeWav().toBase64());
-    EXPECT_TRUE(t.create(QStringLiteral("Sunset")));
+    EXPECT_TRUE(t.create(QStringLiteral("Sunset"), failure()));
     EXPECT_EQ(events.log, QStringList{"created Sunset"});
-    EXPECT_TRUE(notifier.notices.isEmpty());
+    EXPECT_TRUE(failureTexts().isEmpty());
 
     EXPECT_EQ(column("Sunset", "mainScreenText").stringValue(), "181,181,181");
     EXPECT_EQ(column("Sunset", "editRacerScreenText1").stringValue(), "51,140,74");
@@ -178,10 +178,10 @@ TEST_F(ThemeStorage, CreateAndSaveRefuseAnEmptyNameSilently)
 {
     theme t;
     ThemeEvents events(t);
-    EXPECT_FALSE(t.create(QString()));
-    EXPECT_FALSE(t.save(QString()));
+    EXPECT_FALSE(t.create(QString(), failure()));
+    EXPECT_FALSE(t.save(QString(), failure()));
     EXPECT_TRUE(names().isEmpty());
-    EXPECT_TRUE(notifier.notices.isEmpty());
+    EXPECT_TRUE(failureTexts().isEmpty());
     EXPECT_TRUE(events.log.isEmpty());
 }
 
@@ -189,13 +189,13 @@ TEST_F(ThemeStorage, CreateOfAStoredNameFailsAndKeepsTheRow)
 {
     theme first;
     first.mainScreenText = QColor(1, 2, 3);
-    ASSERT_TRUE(first.create(QStringLiteral("Sunset")));
+    ASSERT_TRUE(first.create(QStringLiteral("Sunset"), failure()));
     theme second;
     ThemeEvents events(second);
-    EXPECT_FALSE(second.create(QStringLiteral("Sunset")));
-    ASSERT_EQ(notifier.notices.size(), 1);
-    EXPECT_TRUE(notifier.notices[0].startsWith("Error inserting theme, ")) << notifier.notices[0].toStdString();
-    EXPECT_TRUE(notifier.notices[0].contains("UNIQUE")) << notifier.notices[0].toStdString();
+    EXPECT_FALSE(second.create(QStringLiteral("Sunset"), failure()));
+    ASSERT_EQ(failureTexts().size(), 1);
+    EXPECT_TRUE(failureTexts()[0].startsWith("Error inserting theme, ")) << failureTexts()[0].toStdString();
+    EXPECT_TRUE(failureTexts()[0].contains("UNIQUE")) << failureTexts()[0].toStdString();
     EXPECT_EQ(names(), QStringList{"Sunset"});
     EXPECT_EQ(column("Sunset", "mainScreenText").stringValue(), "1,2,3");
     EXPECT_TRUE(events.log.isEmpty());
@@ -232,7 +232,7 @@ TEST_F(ThemeStorage, VersionTwoNeedsAllThreeSharedPictures)
             t.navigation_Mask = makePicture(12, 3, Qt::black);
         }
         const QString name = QStringLiteral("T%1").arg(n++);
-        ASSERT_TRUE(t.create(name));
+        ASSERT_TRUE(t.create(name, failure()));
         EXPECT_EQ(column(name, "version").integerValue(), c.version) << name.toStdString();
     }
 }
@@ -245,7 +245,7 @@ TEST_F(ThemeStorage, SoundsComeFromTheirFileWhenOneIsPicked)
     t.S_startingHorn = t.S_lapBeep;
     t.F_startingHorn = folder.writeFile(QStringLiteral("horn.wav"), picked);
     t.F_endingHorn = folder.filePath(QStringLiteral("moved-away.wav"));
-    ASSERT_TRUE(t.create(QStringLiteral("Sounds")));
+    ASSERT_TRUE(t.create(QStringLiteral("Sounds"), failure()));
     EXPECT_EQ(column("Sounds", "lapBeep").stringValue(), t.S_lapBeep);
     EXPECT_EQ(QByteArray::fromBase64(column("Sounds", "startingHorn").blobValue()), picked);
     EXPECT_TRUE(column("Sounds", "endingHorn").stringValue().isEmpty());
@@ -253,7 +253,7 @@ TEST_F(ThemeStorage, SoundsComeFromTheirFileWhenOneIsPicked)
     // A theme loaded from the database stores the same sound texts again.
     theme loaded;
     loaded.set(QStringLiteral("Sounds"));
-    ASSERT_TRUE(loaded.create(QStringLiteral("Again")));
+    ASSERT_TRUE(loaded.create(QStringLiteral("Again"), failure()));
     for (const char* sound : {"countdownBeep", "endingHorn", "lapBeep", "startingHorn"}) {
         EXPECT_EQ(column("Again", sound).stringValue(), column("Sounds", sound).stringValue()) << sound;
     }
@@ -262,47 +262,47 @@ TEST_F(ThemeStorage, SoundsComeFromTheirFileWhenOneIsPicked)
 TEST_F(ThemeStorage, DeleteGuardsTheDefaultThemeWithoutForce)
 {
     theme t;
-    ASSERT_TRUE(t.create(QStringLiteral("Brenmoor")));
+    ASSERT_TRUE(t.create(QStringLiteral("Brenmoor"), failure()));
     ThemeEvents events(t);
-    EXPECT_FALSE(t.deleteTheme(QStringLiteral("brenmoor"), false));
-    EXPECT_EQ(notifier.notices, QStringList{"The default theme can not be deleted"});
+    EXPECT_FALSE(t.deleteTheme(QStringLiteral("brenmoor"), false, failure()));
+    EXPECT_EQ(failureTexts(), QStringList{"The default theme can not be deleted"});
     EXPECT_EQ(names(), QStringList{"Brenmoor"});
     EXPECT_TRUE(events.log.isEmpty());
 
     // With force the name must match exactly, letter case included.
-    EXPECT_TRUE(t.deleteTheme(QStringLiteral("brenmoor"), true));
+    EXPECT_TRUE(t.deleteTheme(QStringLiteral("brenmoor"), true, failure()));
     EXPECT_EQ(names(), QStringList{"Brenmoor"});
     EXPECT_EQ(events.log, QStringList{"deleted brenmoor"});
-    EXPECT_TRUE(t.deleteTheme(QStringLiteral("Brenmoor"), true));
+    EXPECT_TRUE(t.deleteTheme(QStringLiteral("Brenmoor"), true, failure()));
     EXPECT_TRUE(names().isEmpty());
-    EXPECT_EQ(notifier.notices.size(), 1);
+    EXPECT_EQ(failureTexts().size(), 1);
 }
 
 TEST_F(ThemeStorage, DeleteOfANameWithoutARowStillRaisesDeleted)
 {
     theme t;
     ThemeEvents events(t);
-    EXPECT_TRUE(t.deleteTheme(QStringLiteral("Nobody"), false));
+    EXPECT_TRUE(t.deleteTheme(QStringLiteral("Nobody"), false, failure()));
     EXPECT_EQ(events.log, QStringList{"deleted Nobody"});
-    EXPECT_TRUE(notifier.notices.isEmpty());
+    EXPECT_TRUE(failureTexts().isEmpty());
 }
 
 TEST_F(ThemeStorage, DeleteThatFailsSaysSoAndRaisesNothing)
 {
     exec(QStringLiteral("CREATE TRIGGER keep BEFORE DELETE ON theme_table BEGIN SELECT RAISE(ABORT, 'kept'); END;"));
     theme t;
-    ASSERT_TRUE(t.create(QStringLiteral("Sunset")));
+    ASSERT_TRUE(t.create(QStringLiteral("Sunset"), failure()));
     ThemeEvents events(t);
-    EXPECT_FALSE(t.deleteTheme(QStringLiteral("Sunset"), false));
-    EXPECT_EQ(notifier.notices, QStringList{"Error deleting theme"});
+    EXPECT_FALSE(t.deleteTheme(QStringLiteral("Sunset"), false, failure()));
+    EXPECT_EQ(failureTexts(), QStringList{"Error deleting theme"});
     EXPECT_TRUE(events.log.isEmpty());
     EXPECT_EQ(names(), QStringList{"Sunset"});
     EXPECT_FALSE(db.db().inTransaction());
 
     // Saving over the row deletes it first: the same refusal, and the row stays as it was.
     t.raceScreenText = QColor(9, 9, 9);
-    EXPECT_FALSE(t.save(QStringLiteral("Sunset")));
-    EXPECT_EQ(notifier.notices, (QStringList{"Error deleting theme", "Error deleting theme"}));
+    EXPECT_FALSE(t.save(QStringLiteral("Sunset"), failure()));
+    EXPECT_EQ(failureTexts(), (QStringList{"Error deleting theme", "Error deleting theme"}));
     EXPECT_TRUE(events.log.isEmpty());
     EXPECT_EQ(column("Sunset", "raceScreenText").stringValue(), "184,184,184");
     EXPECT_FALSE(db.db().inTransaction());
@@ -314,16 +314,16 @@ TEST_F(ThemeStorage, NamesWithQuotesMatchOnlyTheirOwnRow)
     theme t;
     for (const QString& name : {QStringLiteral("Brenmoor"), tricky, QStringLiteral("Other")}) {
         t.mainScreenText = QColor(name.size(), 0, 0);
-        ASSERT_TRUE(t.create(name));
+        ASSERT_TRUE(t.create(name, failure()));
     }
     theme loaded;
     loaded.set(tricky);
     EXPECT_EQ(loaded.themeName, tricky);
     EXPECT_EQ(loaded.mainScreenText, QColor(tricky.size(), 0, 0));
 
-    t.save(tricky);
+    t.save(tricky, failure());
     EXPECT_EQ(names().size(), 3);
-    t.deleteTheme(tricky, false);
+    t.deleteTheme(tricky, false, failure());
     EXPECT_EQ(names(), (QStringList{"Brenmoor", "Other"}));
 }
 
@@ -331,7 +331,7 @@ TEST_F(ThemeStorage, SaveOfANewNameRaisesDeletedThenCreated)
 {
     theme t;
     ThemeEvents events(t);
-    EXPECT_TRUE(t.save(QStringLiteral("Fresh")));
+    EXPECT_TRUE(t.save(QStringLiteral("Fresh"), failure()));
     EXPECT_EQ(events.log, (QStringList{"deleted Fresh", "created Fresh"}));
     EXPECT_EQ(names(), QStringList{"Fresh"});
 }
@@ -339,25 +339,25 @@ TEST_F(ThemeStorage, SaveOfANewNameRaisesDeletedThenCreated)
 TEST_F(ThemeStorage, SaveReplacesTheDefaultTheme)
 {
     theme t;
-    ASSERT_TRUE(t.create(QStringLiteral("Other")));
-    ASSERT_TRUE(t.create(QStringLiteral("Brenmoor")));
+    ASSERT_TRUE(t.create(QStringLiteral("Other"), failure()));
+    ASSERT_TRUE(t.create(QStringLiteral("Brenmoor"), failure()));
     t.raceScreenText = QColor(9, 9, 9);
-    EXPECT_TRUE(t.save(QStringLiteral("Brenmoor")));
+    EXPECT_TRUE(t.save(QStringLiteral("Brenmoor"), failure()));
     EXPECT_EQ(names(), (QStringList{"Other", "Brenmoor"}));
     EXPECT_EQ(column("Brenmoor", "raceScreenText").stringValue(), "9,9,9");
-    EXPECT_TRUE(notifier.notices.isEmpty());
+    EXPECT_TRUE(failureTexts().isEmpty());
 }
 
 TEST_F(ThemeStorage, SaveWhoseInsertFailsKeepsTheOldRow)
 {
     theme t;
-    ASSERT_TRUE(t.create(QStringLiteral("Brenmoor")));
+    ASSERT_TRUE(t.create(QStringLiteral("Brenmoor"), failure()));
     exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON theme_table WHEN NEW.raceScreenText = '9,9,9' "
                         "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
     ThemeEvents events(t);
     t.raceScreenText = QColor(9, 9, 9);
-    EXPECT_FALSE(t.save(QStringLiteral("Brenmoor")));
-    EXPECT_EQ(notifier.notices, QStringList{"Error inserting theme, refused"});
+    EXPECT_FALSE(t.save(QStringLiteral("Brenmoor"), failure()));
+    EXPECT_EQ(failureTexts(), QStringList{"Error inserting theme, refused"});
     EXPECT_TRUE(events.log.isEmpty());
     EXPECT_EQ(names(), QStringList{"Brenmoor"});
     EXPECT_EQ(column("Brenmoor", "raceScreenText").stringValue(), "184,184,184");
@@ -369,17 +369,17 @@ TEST_F(ThemeStorage, ListThemesAndNewBlank)
     theme t;
     EXPECT_TRUE(t.listThemes().isEmpty());
     ThemeEvents events(t);
-    t.newBlank(QStringLiteral("Blank"));
-    t.newBlank(QString());
-    ASSERT_TRUE(t.create(QStringLiteral("Full")));
+    t.newBlank(QStringLiteral("Blank"), failure());
+    t.newBlank(QString(), failure());
+    ASSERT_TRUE(t.create(QStringLiteral("Full"), failure()));
     EXPECT_EQ(t.listThemes(), (QStringList{"Blank", "Full"}));
     EXPECT_EQ(events.log, (QStringList{"created Blank", "created Full"}));
     EXPECT_TRUE(column("Blank", "mainScreenText").isNull());
     EXPECT_TRUE(column("Blank", "version").isNull());
 
-    t.newBlank(QStringLiteral("Blank"));
-    ASSERT_EQ(notifier.notices.size(), 1);
-    EXPECT_TRUE(notifier.notices[0].startsWith("Error inserting theme, "));
+    t.newBlank(QStringLiteral("Blank"), failure());
+    ASSERT_EQ(failureTexts().size(), 1);
+    EXPECT_TRUE(failureTexts()[0].startsWith("Error inserting theme, "));
     EXPECT_EQ(events.log.size(), 2);
 }
 
@@ -403,12 +403,12 @@ protected:
         stored.backgroundImage = makePicture(64, 48);
         stored.S_lapBeep = QString::fromLatin1(makeWav().toBase64());
         stored.topicOffsetX = 7;
-        ASSERT_TRUE(stored.create(QStringLiteral("Brenmoor")));
+        ASSERT_TRUE(stored.create(QStringLiteral("Brenmoor"), failure()));
         stored.mainScreenText = QColor(200, 100, 50);
         stored.topic_Button = makePicture(24, 3);
         stored.navigation_Button = makePicture(12, 3);
         stored.navigation_MouseOver = makePicture(12, 3);
-        ASSERT_TRUE(stored.create(QStringLiteral("Sunset")));
+        ASSERT_TRUE(stored.create(QStringLiteral("Sunset"), failure()));
     }
 };
 
@@ -428,7 +428,7 @@ TEST_F(ThemeLoading, LoadsTheNamedRowAndRaisesChangedOnce)
     EXPECT_FALSE(t.S_lapBeep.isEmpty());
     EXPECT_FALSE(t.countdownBeep);
     EXPECT_TRUE(t.S_countdownBeep.isEmpty());
-    EXPECT_TRUE(notifier.notices.isEmpty());
+    EXPECT_TRUE(failureTexts().isEmpty());
 }
 
 TEST_F(ThemeLoading, FallsBackToTheDefaultTheme)
@@ -441,7 +441,7 @@ TEST_F(ThemeLoading, FallsBackToTheDefaultTheme)
         EXPECT_EQ(t.mainScreenText, QColor(10, 20, 30));
         EXPECT_EQ(events.log, QStringList{"changed"});
     }
-    EXPECT_TRUE(notifier.notices.isEmpty());
+    EXPECT_TRUE(failureTexts().isEmpty());
 }
 
 TEST_F(ThemeLoading, WithoutTheDefaultRowNothingChanges)
@@ -458,7 +458,7 @@ TEST_F(ThemeLoading, WithoutTheDefaultRowNothingChanges)
     exec(QStringLiteral("DROP TABLE theme_table;"));
     t.set(QStringLiteral("Sunset"));
     EXPECT_TRUE(events.log.isEmpty());
-    EXPECT_TRUE(notifier.notices.isEmpty());
+    EXPECT_TRUE(failureTexts().isEmpty());
 }
 
 TEST_F(ThemeLoading, EmptyColumnsLeaveTheirFields)
@@ -474,7 +474,7 @@ TEST_F(ThemeLoading, EmptyColumnsLeaveTheirFields)
 
     // A row that holds only its name changes the name and the scale flag alone.
     t.scaleBackground = true;
-    t.newBlank(QStringLiteral("Blank"));
+    t.newBlank(QStringLiteral("Blank"), failure());
     t.set(QStringLiteral("Blank"));
     EXPECT_EQ(t.themeName, "Blank");
     EXPECT_FALSE(t.scaleBackground);
@@ -527,10 +527,10 @@ TEST_F(ThemeOnEarlyTable, CreateSaveAndSetUseTheColumnsThatExist)
     t.mainLogo = makePicture(10, 10);
     t.topic_Button = makePicture(24, 3);
     t.topicText = QColor(1, 1, 1);
-    ASSERT_TRUE(t.create(QStringLiteral("default")));
+    ASSERT_TRUE(t.create(QStringLiteral("default"), failure()));
     t.mainScreenText = QColor(5, 6, 7);
-    t.save(QStringLiteral("default"));
-    EXPECT_TRUE(notifier.notices.isEmpty()) << notifier.notices.join('|').toStdString();
+    t.save(QStringLiteral("default"), failure());
+    EXPECT_TRUE(failureTexts().isEmpty()) << failureTexts().join('|').toStdString();
     EXPECT_EQ(names(), QStringList{"default"});
 
     theme loaded;
@@ -544,7 +544,7 @@ TEST_F(ThemeOnEarlyTable, CreateSaveAndSetUseTheColumnsThatExist)
 
     // After the later step the same theme stores everything.
     addLaterColumns();
-    t.save(QStringLiteral("default"));
+    t.save(QStringLiteral("default"), failure());
     EXPECT_EQ(column("default", "topicText").stringValue(), "1,1,1");
     EXPECT_EQ(column("default", "version").integerValue(), 1);
 }

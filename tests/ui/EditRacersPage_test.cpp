@@ -455,9 +455,17 @@ TEST_F(RacerManagementTest, TheExchangeFileButtonsExportAndImportAndTheEngineFol
     notices().clear();
     dialogs.answers = {file};
     click(window().generalConfigPage()->PushButton_GC_RacerImport());
-    EXPECT_EQ(notices(), QStringList{"Error importing, check file for valid format"});
+    const QString badLine = "Error importing, check file for valid format\n\nLine 2 does not hold 14 fields.";
+    EXPECT_EQ(notices(), QStringList{badLine});
     EXPECT_GE(rowOf("Cid"), 0) << "the list is refreshed";
     EXPECT_EQ(racers().size(), 3) << "the engine is rebuilt";
+
+    // The same file again: the racer it holds is named, in the one message of the file.
+    notices().clear();
+    dialogs.answers = {file};
+    click(window().generalConfigPage()->PushButton_GC_RacerImport());
+    EXPECT_EQ(notices(), QStringList{"Error, duplicate racer import attempted (1):\nCid (C3)\n\n" + badLine});
+    EXPECT_EQ(racers().size(), 3);
 }
 
 TEST_F(RacerManagementTest, TheMakeAndModelEditorKeepsTheFormsMakeBoxInStep)

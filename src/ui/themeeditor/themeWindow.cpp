@@ -12,8 +12,8 @@
 #include "core/Globals.h"
 #include "core/Notifier.h"
 #include "prefs/Preferences.h"
-#include "race/PcmAudio.h"
-#include "race/SoundDecoder.h"
+#include "sound/PcmAudio.h"
+#include "sound/SoundDecoder.h"
 #include "texts/Translations.h"
 #include "themes/theme.h"
 
@@ -204,7 +204,11 @@ void themeWindow::save()
     const QString name = PopupMenu_ThemeSelect()->currentText();
     if (name.isEmpty()) {
         GM_MsgBox(Translations::t_pleaseselectthemetoedit());
-    } else if (m_tempTheme->save(name) && name.compare(m_liveTheme.themeName, Qt::CaseInsensitive) == 0) {
+    } else if (QString error; !m_tempTheme->save(name, &error)) {
+        if (!error.isEmpty()) {
+            GM_MsgBox(error);
+        }
+    } else if (name.compare(m_liveTheme.themeName, Qt::CaseInsensitive) == 0) {
         // The main window shows the theme just stored: it shows the stored version at once.
         m_liveTheme.set(m_liveTheme.themeName);
     }
@@ -682,7 +686,13 @@ void themeWindow::PushButton_New_Action(PushButton*)
         m_tempTheme->set(theme::defaultThemeName());
         updateScreen();
     }
-    if (m_tempTheme->create(name)) {
+    QString error;
+    if (!m_tempTheme->create(name, &error)) {
+        notice.timeOut();
+        if (!error.isEmpty()) {
+            GM_MsgBox(error);
+        }
+    } else {
         emit themeListed(name);
         // The created theme is the loaded row now, so choosing the theme loaded before loads it
         // again rather than leaving these edits under its name for the next Save.
@@ -698,7 +708,10 @@ void themeWindow::PushButton_New_Action(PushButton*)
 void themeWindow::PushButton_Delete_Action(PushButton*)
 {
     saving = false;
-    m_tempTheme->deleteTheme(PopupMenu_ThemeSelect()->currentText(), false);
+    QString error;
+    if (!m_tempTheme->deleteTheme(PopupMenu_ThemeSelect()->currentText(), false, &error) && !error.isEmpty()) {
+        GM_MsgBox(error);
+    }
     populateThemePopup();
 }
 
@@ -718,9 +731,13 @@ void themeWindow::PushButton_Import_Action(PushButton*)
 {
     BusyNotice notice(this, Translations::t_importing());
     saving = true;
-    const QString name = m_tempTheme->importTheme();
+    QString error;
+    const QString name = m_tempTheme->importTheme(GM_Question, &error);
     if (name.isEmpty()) {
         notice.timeOut();
+        if (!error.isEmpty()) {
+            GM_MsgBox(error);
+        }
         GM_MsgBox(QStringLiteral("Error, theme was not imported"));
     } else {
         populateThemePopup();
@@ -745,7 +762,11 @@ void themeWindow::PushButton_Export_Action(PushButton*)
 {
     saving = false;
     BusyNotice notice(this, Translations::t_exporting());
-    m_tempTheme->exportTheme(PopupMenu_ThemeSelect()->currentText());
+    QString error;
+    if (!m_tempTheme->exportTheme(PopupMenu_ThemeSelect()->currentText(), &error) && !error.isEmpty()) {
+        notice.timeOut();
+        GM_MsgBox(error);
+    }
 }
 
 void themeWindow::PushButton_Save_Action(BevelButton*)

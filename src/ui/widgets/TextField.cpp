@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 
+#include "core/EntryMask.h"
 #include "ui/widgets/KeyText.h"
 
 TextField::TextField(QWidget* parent)
@@ -35,17 +36,7 @@ void TextField::setMask(const QString& mask)
         setValidator(nullptr);
         return;
     }
-    QString pattern;
-    for (const QChar c : mask) {
-        if (c == QLatin1Char('9') || c == QLatin1Char('#')) {
-            pattern += QStringLiteral("[0-9]?");
-        } else if (c == QLatin1Char('&')) {
-            pattern += QStringLiteral(".?");
-        } else {
-            pattern += QRegularExpression::escape(QString(c)) + QLatin1Char('?');
-        }
-    }
-    setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), this));
+    setValidator(new QRegularExpressionValidator(QRegularExpression(GM_EntryMaskPattern(mask)), this));
 }
 
 QString TextField::keyFiltered(const QString& text) const

@@ -6,12 +6,12 @@
 #include <deque>
 #include <optional>
 
+#include "SchemaDatabase.h"
 #include "ScriptedColorDialogs.h"
 #include "ScriptedFileDialogs.h"
 #include "SoundFiles.h"
 #include "WindowFixture.h"
-#include "race/PcmAudio.h"
-#include "SchemaDatabase.h"
+#include "sound/PcmAudio.h"
 #include "texts/Translations.h"
 #include "themes/theme.h"
 #include "ui/main/GeneralConfigPage.h"
@@ -364,6 +364,32 @@ TEST_F(ThemeEditorTest, NewThemeFromTheBuiltInOneIsEditedSavedAppliedExportedAnd
         EXPECT_EQ(other.Canvas_Countdown3()->backdrop().size(), QSize(90, 54));
         delete &other;
     }
+}
+
+TEST_F(ThemeEditorTest, TheEditorShowsWhatTheThemeFilesOperationsRefuse)
+{
+    themeWindow& editor = openEditor();
+    typeThemeName(editor, QString());
+    QTest::mouseClick(editor.PushButton_Export(), Qt::LeftButton);
+    EXPECT_EQ(notices(), QStringList{"Please select a theme to export first"});
+
+    // A file whose theme has no name: the reason, then that nothing was imported.
+    s_program->notes.notices.clear();
+    m_dialogs.answers = {writeFile("nameless.txt", "<Theme><mainScreenText>1,2,3</mainScreenText></Theme>")};
+    const QStringList before = editor.tempTheme()->listThemes();
+    QTest::mouseClick(editor.PushButton_Import(), Qt::LeftButton);
+    EXPECT_EQ(notices(), (QStringList{"Corrupt theme file selected", "Error, theme was not imported"}));
+    EXPECT_EQ(editor.tempTheme()->listThemes(), before);
+
+    // A clash of names is asked in the window's question; No stores a numbered copy.
+    s_program->notes.notices.clear();
+    s_program->notes.answers = {false};
+    m_dialogs.answers = {writeFile("again.txt", "<Theme><name>Brenmoor</name></Theme>")};
+    QTest::mouseClick(editor.PushButton_Import(), Qt::LeftButton);
+    EXPECT_EQ(s_program->notes.questions.last(),
+              "A theme exists with this name, do you want to overwrite the existing theme?");
+    EXPECT_TRUE(editor.tempTheme()->listThemes().contains("Brenmoor1")) << notices().join('\n').toStdString();
+    EXPECT_TRUE(notices().isEmpty()) << notices().join('\n').toStdString();
 }
 
 TEST_F(ThemeEditorTest, PickedSoundFilesStayWithTheThemeTheyWerePickedFor)

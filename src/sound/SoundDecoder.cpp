@@ -1,4 +1,4 @@
-#include "race/SoundDecoder.h"
+#include "sound/SoundDecoder.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "SoundFiles.h"
-#include "race/SoundDecoder.h"
+#include "sound/SoundDecoder.h"
 
 namespace {
 

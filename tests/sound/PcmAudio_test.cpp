@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "race/PcmAudio.h"
-#include "race/SoundDecoder.h"
+#include "sound/PcmAudio.h"
+#include "sound/SoundDecoder.h"
 
 TEST(PcmAudio, WavRoundTrip)
 {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "SoundFiles.h"
-#include "race/SoundDecoder.h"
+#include "sound/SoundDecoder.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "race/PcmAudio.h"
+#include "sound/PcmAudio.h"
 
 /// Turns the bytes of a sound file into samples, in memory: WAV, AIFF, FLAC, Ogg Vorbis, MP3
 /// and the other formats libsndfile reads. The format is recognised from the bytes themselves,

@@ -1,4 +1,4 @@
-#include "race/PcmAudio.h"
+#include "sound/PcmAudio.h"
 
 #include <QtEndian>
 

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+/// The first `shown` items, one per line, then "and N more" for the rest: a message about a
+/// file with thousands of bad entries stays readable and its box fits on the screen.
+QString GM_BoundedList(const QStringList& items, int shown = 10);
