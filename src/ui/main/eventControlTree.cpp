@@ -1,6 +1,5 @@
 #include "ui/main/eventControlTree.h"
 
-#include <QInputDialog>
 #include <algorithm>
 #include <QPainter>
 #include <QScrollBar>
@@ -271,17 +270,9 @@ void eventControlTree::runAction(const QString& action)
     }
     eventManager& manager = *bmEventManager;
     if (same(action, QStringLiteral("Add Class"))) {
-        std::optional<QString> name;
-        if (promptInput) {
-            name = promptInput(QStringLiteral("imatitle"), QStringLiteral("imamessage"));
-        } else {
-            bool ok = false;
-            const QString text = QInputDialog::getText(
-                this, QStringLiteral("imatitle"), QStringLiteral("imamessage"), QLineEdit::Normal, QString(), &ok);
-            if (ok) {
-                name = text;
-            }
-        }
+        // The window gives the prompt; without one no class can be named.
+        const std::optional<QString> name =
+            promptInput ? promptInput(QStringLiteral("imatitle"), QStringLiteral("imamessage")) : std::nullopt;
         if (name) {
             manager.addClass(*name);
         }
