@@ -140,6 +140,8 @@ TEST_F(RaceNightTest, EveryRaceOfASessionIsStoredUnderTheNameItsStartBuilds)
               QStringList({"Club Night Heat 2026-12-10 19:00:05: 1 racer, 2 laps",
                            "Club Night Heat 2026-12-10 19:07:41: 1 racer, 2 laps"}));
     EXPECT_EQ(shownOnStatistics(), QStringList({"Club Night Heat 2026-12-10 19:07:41", "Ann"}));
+    w.PagePanel1()->setValue(mainWindow::kStatisticsPage);
+    saveShot(w, QStringLiteral("statistics-after-race-end.png"));
     EXPECT_EQ(page.eventNameField()->text(), "Club Night") << "the field keeps the user's part";
     EXPECT_TRUE(s_program->notes.notices.isEmpty()) << s_program->notes.notices.join('|').toStdString();
 }
