@@ -236,16 +236,6 @@ void RaceSettings::alterEventName()
         field.isEmpty() ? round + QLatin1Char(' ') + when : field + QLatin1Char(' ') + round + QLatin1Char(' ') + when;
 }
 
-void RaceSettings::nameEventForStart()
-{
-    if (m_race.eventName.isEmpty()) {
-        m_prefs.write(QStringLiteral("autoNameEvent"), true);
-    }
-    if (m_prefs.readB(QStringLiteral("autoNameEvent"))) {
-        alterEventName();
-    }
-}
-
 // Numeric settings
 
 void RaceSettings::applyField(RaceNumberField field, const QString& text)
@@ -555,21 +545,6 @@ const RaceConfigView& RaceSettings::fieldTextChanged(RaceNumberField field, cons
     if (beginChange() && field != RaceNumberField::Count) {
         applyField(field, text);
     }
-    return m_view;
-}
-
-const RaceConfigView& RaceSettings::fieldStepped(RaceNumberField field, int step)
-{
-    if (!beginChange() || field == RaceNumberField::Count) {
-        return m_view;
-    }
-    // An empty text counts as 0; the whole-number fields step from the whole part.
-    double number = 0.0;
-    readNumber(m_view.fieldText(field), &number);
-    if (ruleOf(field).whole) {
-        number = double(toInt32(number));
-    }
-    applyField(field, RaceNumbers::shortest(number + double(step)));
     return m_view;
 }
 

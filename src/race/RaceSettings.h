@@ -136,8 +136,6 @@ public:
     const RaceConfigView& autoNameToggled(bool ticked);
     /// A typed text, or one the page set; the view may correct it (fieldCursor).
     const RaceConfigView& fieldTextChanged(RaceNumberField field, const QString& text);
-    /// A "+" (step 1) or "-" (step -1) button beside a field.
-    const RaceConfigView& fieldStepped(RaceNumberField field, int step);
     const RaceConfigView& lapIndicationChanged(int row);
     const RaceConfigView& rankMethodChanged(int row);
     const RaceConfigView& rankChangeAnnounceChanged(int row);
@@ -160,9 +158,6 @@ public:
     /// The event name of the race object rebuilt from the name field, the round type's row
     /// text and the date and time: "Club Night Heat 2026-12-10 14:03:39".
     void alterEventName();
-    /// The naming step of a race start: an empty name turns auto naming on (in the preference
-    /// only); with auto naming on the name is rebuilt with the time of the start.
-    void nameEventForStart();
 
     /// The clock of the event names; tests set a fixed one.
     void setDateTimeSource(std::function<QDateTime()> now);

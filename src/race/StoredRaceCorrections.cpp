@@ -344,9 +344,3 @@ bool StoredRaceCorrections::ReassignRacerResults(const QString& fromRacerId,
     m_db.commit();
     return !m_db.error();
 }
-
-void StoredRaceCorrections::DeleteRacerFromRace(const QString& racerId, const QString& eventId)
-{
-    Q_UNUSED(racerId);
-    RecalculateRaceValues(eventId);
-}

@@ -47,10 +47,6 @@ public:
     /// rebuilt. Changes pending on the connection are committed first.
     bool ReassignRacerResults(const QString& fromRacerId, const QString& toRacerId, const QString& eventId);
 
-    /// Rebuilds the event after its caller has deleted the racer's laps_table and summary_table
-    /// rows of it; laps_backup_table keeps them. The racer id is not needed for that.
-    void DeleteRacerFromRace(const QString& racerId, const QString& eventId);
-
 private:
     enum class Edit
     {

@@ -16,10 +16,14 @@ SCREENSHOTS_DIR/e2e-race-screen.png.
 Yes, and the race so far must be stored.
 "sigterm", "sighup", "sigint": started with "s", the signal is sent to the program during the
 race; it must close without a question, the race so far stored and the lock freed.
+"tworaces": two races in one session, Car 1 alone by its key, the first started with the race
+screen's button, the second with the race configuration page's "Start Race"; both are stored,
+each under the name its own start built.
 On a failure the screen is saved as SCREENSHOTS_DIR/e2e-failed-CASE.png.
 """
 import ctypes
 import os
+import re
 import shutil
 import sqlite3
 import subprocess
@@ -36,10 +40,13 @@ MIN_LAP = 0.5
 REPORTING = b"\x01%\r\n"
 # Points in the window: the race screen's tab, and the race screen's start/pause button.
 RACE_SCREEN_TAB = (578, 74)
+RACE_CONFIG_TAB = (314, 74)
 START_BUTTON = (97, 173)
 START_BUTTON_BOX = (22, 155, 150, 37)  # x, y, width, height inside the button
 ROWS_BOX = (20, 262, 900, 150)  # the race screen's first three rows
 WAIT = 30  # seconds for any one thing to happen on a busy machine
+# An auto-built race name: the round type's text and the date and time of the start.
+NAME_PATTERN = r"Practice \d{4}-\d\d-\d\d \d\d:\d\d:\d\d"
 
 
 FAILURE_SHOT = None  # where the screen is saved when the test fails
@@ -413,8 +420,61 @@ def signal_during_race(program, decoder, folder, signal_name):
 SIGNAL_CASES = {"sigterm": "SIGTERM", "sighup": "SIGHUP", "sigint": "SIGINT"}
 
 
+def window_size(program):
+    status, words = xdotool("getwindowgeometry", "--shell", program.window)
+    values = dict(word.split("=", 1) for word in words if "=" in word)
+    if status != 0 or "WIDTH" not in values:
+        fail(f"no geometry of the main window: {words}")
+    return int(values["WIDTH"]), int(values["HEIGHT"])
+
+
+def race_by_key(program, races):
+    """Car 1 alone, timed by its key: it joins, runs its laps and the lap rule ends the race."""
+    wait_for(f"race {races} to be stored as begun", lambda: program.count("SELECT count(*) FROM race_table") == races)
+    # The count-down of one second, then the race clock runs.
+    time.sleep(2.5)
+    for _ in range(LAPS + 1):
+        program.key("a")
+        time.sleep(MIN_LAP + 0.7)
+    wait_for(f"race {races} to end by its lap rule and store its results",
+             lambda: program.count("SELECT count(*) FROM summary_table") == races)
+
+
+def two_races(program, decoder, folder):
+    """Two heats in one session: the first from the race screen's button, the second from the
+    race configuration page's "Start Race"; each is stored under the name its start built."""
+    decoder.wait_commands("the program to open the stored decoder port", 1)
+    program.click(RACE_SCREEN_TAB)
+    program.click(START_BUTTON)
+    race_by_key(program, 1)
+
+    # Names carry the time of their start to the second.
+    time.sleep(1.2)
+    program.click(RACE_CONFIG_TAB)
+    width, height = window_size(program)
+    # The button keeps its designed distance of 20 pixels from the right and bottom edges.
+    program.click((width - 20 - 432 // 2, height - 20 - 56 // 2))
+    race_by_key(program, 2)
+
+    close_window(program.window)
+    if program.wait_exit() != 0:
+        fail(f"the program ended with status {program.process.returncode}: {program.output()}")
+    races = program.rows("SELECT event_id, event_name FROM race_table ORDER BY event_id")
+    names = [name for _, name in races]
+    if len(races) != 2 or len(set(names)) != 2 or not all(re.fullmatch(NAME_PATTERN, name) for name in names):
+        fail(f"race_table holds {races}")
+    if names[1] <= names[0]:
+        fail(f"the second race is not named by its later start: {names}")
+    for event, name in races:
+        summary = program.rows("SELECT racer_id FROM summary_table WHERE event_id=?", event)
+        laps = program.rows("SELECT racer_id, lap_number FROM laps_table WHERE event_id=? ORDER BY lap_number", event)
+        if summary != [(1,)] or laps != [(1, lap) for lap in range(1, LAPS + 1)]:
+            fail(f"race {name}: summary {summary}, laps {laps}")
+    print("stored:", races, sep="\n  ")
+
+
 def main():
-    if len(sys.argv) != 4 or sys.argv[1] not in ("whole", "close", *SIGNAL_CASES):
+    if len(sys.argv) != 4 or sys.argv[1] not in ("whole", "close", "tworaces", *SIGNAL_CASES):
         sys.exit(__doc__)
     case, source, screenshots = sys.argv[1:]
     if not os.environ.get("DISPLAY"):
@@ -436,6 +496,8 @@ def main():
                 whole_race(program, decoder, root, os.path.abspath(screenshots))
             elif case in SIGNAL_CASES:
                 signal_during_race(program, decoder, root, SIGNAL_CASES[case])
+            elif case == "tworaces":
+                two_races(program, decoder, root)
             else:
                 close_during_race(program, decoder, root)
         finally:

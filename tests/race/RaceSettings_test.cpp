@@ -160,40 +160,6 @@ TEST_F(RaceSettingsTest, NumericFieldsCorrectWhatTheyCannotTake)
     }
 }
 
-TEST_F(RaceSettingsTest, StepButtonsAddOrTakeOneAndTheFieldRulesFollow)
-{
-    const struct
-    {
-        F field;
-        const char* text;
-        int step;
-        const char* shown;
-        double value;
-    } cases[] = {
-        {F::Laps, "1", -1, "1", 1},
-        {F::Laps, "", 1, "1", 1},
-        {F::TimeLimit, "1.5", 1, "2.5", 150},
-        {F::TimeLimit, "2.5", 1, "3.5", 210},
-        {F::TimeLimit, "1", -1, "1", 60},
-        {F::TimeLimit, "", -1, "-1", -60},
-        {F::MinLapTime, "20.8", 1, "21.8", 21.8},
-        {F::CountDown, "7", 1, "8", 8},
-        {F::EndCountDown, "0", -1, "0", 0},
-        {F::EndCountDown, "", -1, "0", 0},
-        {F::TimeOut, "1", -1, "30", 30},
-    };
-
-    open();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << kFieldKeys[int(c.field)] << " \"" << c.text << "\" " << c.step);
-        settings.fieldTextChanged(c.field, QLatin1String(c.text));
-        const RaceConfigView& view = settings.fieldStepped(c.field, c.step);
-        EXPECT_EQ(view.fieldText(c.field), c.shown);
-        EXPECT_DOUBLE_EQ(raceValue(c.field), c.value);
-    }
-    EXPECT_EQ(stored("timeLimit"), "-1");
-}
-
 TEST_F(RaceSettingsTest, LapDifferenceLeavesOnlyThePersonalBestLap)
 {
     open();
@@ -259,10 +225,8 @@ TEST_F(RaceSettingsTest, EventNameJoinsFieldRoundTypeAndTime)
     settings.roundTypeChanged(3);
     EXPECT_EQ(race.eventName, "Club Night Heat 2026-12-10 14:03:39");
 
-    // A start with an empty name turns auto naming on.
     settings.eventNameChanged(QString());
-    settings.nameEventForStart();
-    EXPECT_EQ(stored("autoNameEvent"), "TRUE");
+    settings.autoNameToggled(true);
     EXPECT_EQ(race.eventName, "Main 2026-12-10 14:03:39");
 
     OneTranslatedText german("t_heat", QStringLiteral("Vorlauf"));

@@ -361,39 +361,4 @@ TEST_F(StoredRaceCorrectionsTest, MoveOfARacerWithoutBackupRowsStillMovesTheRest
     EXPECT_EQ(summaryRacers(event), QStringList({"5"}));
 }
 
-TEST_F(StoredRaceCorrectionsTest, RemovedRacerNoLongerTakesPartButKeepsItsBackup)
-{
-    const QString event = addEvent(QStringLiteral("Race"));
-    addRacer(event, 1, {{29, 29}, {58, 29}});
-    addRacer(event, 2, {{30, 30}, {61, 31}});
-    addRacer(event, 3, {{31, 31}, {60, 29}});
-    // What the statistics page deletes before it asks for the rebuild.
-    db().sqlExecute(QStringLiteral("DELETE FROM laps_table WHERE racer_id=1 AND event_id=?;"
-                                   "DELETE FROM summary_table WHERE racer_id=1 AND event_id=?;"),
-                    {event, event});
-    db().commit();
-
-    corrections.DeleteRacerFromRace(QStringLiteral("1"), event);
-
-    expectLaps(event, 2, {{1, 30, 0, 30, 1}, {2, 61, 1, 31, 2}});
-    expectLaps(event, 3, {{1, 31, 1, 31, 2}, {2, 60, 0, 29, 1}});
-    expectSummary(event, 2, {2, 30.5, 30, 1, 1});
-    expectSummary(event, 3, {1, 30, 29, 2, 1});
-    EXPECT_EQ(lapRows(event, 1, "laps_backup_table").size(), 2);
-}
-
-// The only racer removed: nothing is left to rebuild, and nothing fails.
-TEST_F(StoredRaceCorrectionsTest, RemovingTheOnlyRacerLeavesAnEmptyRace)
-{
-    const QString event = addEvent(QStringLiteral("Race"));
-    addRacer(event, 1, {{29, 29}});
-    db().sqlExecute(QStringLiteral("DELETE FROM laps_table; DELETE FROM summary_table;"));
-    db().commit();
-
-    corrections.DeleteRacerFromRace(QStringLiteral("1"), event);
-
-    EXPECT_TRUE(notifier.notices.isEmpty());
-    EXPECT_FALSE(db().inTransaction());
-}
-
 } // namespace

@@ -157,11 +157,17 @@ TEST_F(ClubEventsPageTest, ADirectorBuildsAnEventReloadsItAfterARestartAndDelete
     ASSERT_TRUE(tree->PushButton1()->isEnabled());
     EXPECT_EQ(tree->PushButton1()->text(), "Add Class");
     EXPECT_FALSE(tree->PushButton2()->isEnabled()) << "deleting a class does nothing yet";
-    const size_t promptsBefore = s_program->notes.prompts.size();
+    // Cancelled, nothing is added; the program's prompt asks for a name, input required.
+    s_program->notes.prompts.clear();
+    QTest::mouseClick(tree->PushButton1(), Qt::LeftButton);
+    Listbox& list = *tree->emListbox();
+    EXPECT_EQ(list.topLevelItemCount(), 0);
     s_program->notes.promptAnswers = {{true, QStringLiteral("Stock")}};
     QTest::mouseClick(tree->PushButton1(), Qt::LeftButton);
-    ASSERT_EQ(s_program->notes.prompts.size(), promptsBefore + 1) << "the class name is asked through the prompt seam";
-    Listbox& list = *tree->emListbox();
+    ASSERT_EQ(s_program->notes.prompts.size(), 2u);
+    EXPECT_EQ(s_program->notes.prompts[1].title, "imatitle");
+    EXPECT_EQ(s_program->notes.prompts[1].message, "imamessage");
+    EXPECT_TRUE(s_program->notes.prompts[1].requireInput);
     ASSERT_EQ(list.topLevelItemCount(), 1);
     QTreeWidgetItem* stock = list.topLevelItem(0);
     EXPECT_EQ(stock->text(0), "Stock");

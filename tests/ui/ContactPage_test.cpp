@@ -36,9 +36,14 @@ TEST_F(ContactPageTest, SendWithoutAnAddressAsksForOneAndKeepsTheEntries)
     EXPECT_EQ(page.TextField_PE_YourName()->text(), "Ann Driver");
 
     s_program->notes.notices.clear();
+    s_program->notes.timedNotices.clear();
     page.TextField_PE_YourEmail()->setText(" ann@example.org ");
     QTest::mouseClick(page.PushButton_PE_Send(), Qt::LeftButton);
     EXPECT_EQ(s_program->notes.notices, QStringList{"Error sending message"}) << "no web service is set here";
+    ASSERT_EQ(s_program->notes.timedNotices.size(), 1u);
+    EXPECT_EQ(s_program->notes.timedNotices[0]->message, "Sending Message");
+    EXPECT_EQ(s_program->notes.timedNotices[0]->timeLimit, 1);
+    EXPECT_TRUE(s_program->notes.timedNotices[0]->closed) << "a post that cannot start closes its notice";
 
     w.resize(1200, 900);
     EXPECT_EQ(page.TextArea_PE_YourMessage()->geometry().size(), QSize(512, 192)) << "nothing stretches";

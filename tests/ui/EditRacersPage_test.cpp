@@ -169,7 +169,8 @@ protected:
 
 TEST_F(RacerManagementTest, ADirectorCreatesEditsSavesCopiesAndHidesRacers)
 {
-    QSignalSpy shown(&page(), &EditRacersPage::noticeRequested);
+    auto& shown = s_program->notes.timedNotices;
+    shown.clear();
     click(page().createNewRacerButton());
     click(page().createNewRacerButton());
     EXPECT_EQ(count("name = ''"), 1);
@@ -183,8 +184,9 @@ TEST_F(RacerManagementTest, ADirectorCreatesEditsSavesCopiesAndHidesRacers)
     EditRacersPage::selectPopUpMenuOption(page().makePopUpMenu(), "Lamborghini");
     EditRacersPage::selectPopUpMenuOption(page().modelPopUpMenu(), "Diablo");
     click(page().saveButton());
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown[0].at(0).toString(), Translations::t_saved());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->message, Translations::t_saved());
+    EXPECT_EQ(shown[0]->timeLimit, 1);
     EXPECT_EQ(count("name = 'Ann O''Neil' AND uid = 'O''17' AND make = 'Lamborghini' AND model = 'Diablo' "
                     "AND enabled = 1"),
               1);
@@ -193,7 +195,9 @@ TEST_F(RacerManagementTest, ADirectorCreatesEditsSavesCopiesAndHidesRacers)
     EXPECT_EQ(list().cell(list().listIndex(), 1), "Ann O'Neil") << "the saved racer stays selected";
 
     click(page().PushButton_ER_Copy());
-    EXPECT_EQ(shown.size(), 2);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1]->message, Translations::t_copied());
+    EXPECT_EQ(shown[1]->timeLimit, 1);
     EXPECT_EQ(list().cell(list().listIndex(), 1), "Copy of Ann O'Neil");
     EXPECT_EQ(page().nameField()->text(), "Copy of Ann O'Neil") << "the copy is in the form";
     EXPECT_FALSE(list().cellCheck(rowOf("Ann O'Neil"), EditRacersPage::kEnabledColumn));
@@ -301,12 +305,12 @@ TEST_F(RacerManagementTest, AFailedSaveShowsTheDatabaseMessageAndNeverSaved)
     G_Database->sqlExecute("CREATE TRIGGER no_boom BEFORE UPDATE ON racer_table WHEN NEW.name = 'Boom' "
                            "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END;");
     G_Database->commit();
-    QSignalSpy saved(&page(), &EditRacersPage::noticeRequested);
+    s_program->notes.timedNotices.clear();
     page().nameField()->setText("Boom");
     click(page().saveButton());
     G_Database->sqlExecute("DROP TRIGGER no_boom;");
     G_Database->commit();
-    EXPECT_EQ(saved.size(), 0);
+    EXPECT_TRUE(s_program->notes.timedNotices.empty()) << "no \"Saved\" for a failed save";
     ASSERT_EQ(notices().size(), 1);
     EXPECT_TRUE(notices()[0].contains("the disk is full")) << notices()[0].toStdString();
     EXPECT_EQ(count("name = 'Ann'"), 1);

@@ -13,6 +13,7 @@
 #include "race/raceObject.h"
 #include "texts/Translations.h"
 #include "themes/theme.h"
+#include "ui/main/EditRacersPage.h"
 #include "ui/main/GeneralConfigPage.h"
 
 namespace {
@@ -378,15 +379,54 @@ TEST_F(GeneralConfigPageTest, SettingsAreWrittenOnlyOnceTheWindowHasOpened)
     EXPECT_EQ(G_Preferences->readS("emailRaceReports"), "2");
     page->PopupMenu1_GC_ClosePrompt()->setListIndex(2);
     EXPECT_EQ(G_Preferences->readS("closePrompt"), "Never");
-    QSignalSpy fields(page.get(), &GeneralConfigPage::editRacerFieldsChanged);
     page->Listbox_GC_EditRacerFields()->topLevelItem(3)->setCheckState(1, Qt::Checked);
     EXPECT_EQ(G_Preferences->readS("editRacersClass"), "*");
-    EXPECT_EQ(fields.size(), 1);
 
     G_Preferences->write("rowSpacing", stored);
     G_Preferences->rowSpacing = stored;
     G_Preferences->write("closePrompt", "When Racing");
     G_Preferences->write("emailRaceReports", "0");
+}
+
+// The racer form and list follow the switches at once, not at the next start.
+TEST_F(GeneralConfigPageTest, TheRacerFormFollowsTheFieldAndColourSwitchesAtOnce)
+{
+    mainWindow& w = window();
+    GeneralConfigPage& settings = *w.generalConfigPage();
+    EditRacersPage& racers = *w.editRacersPage();
+    Listbox& fields = *settings.Listbox_GC_EditRacerFields();
+    const struct
+    {
+        int row;
+        const char* key;
+        QWidget* label;
+        QWidget* control;
+    } cases[] = {
+        {0, "editRacersEmail", racers.StaticText_ER_Email(), racers.EditField_ER_Email()},
+        {3, "editRacersClass", racers.StaticText_ER_Class(), racers.classPopUpMenu()},
+        {7, "editRacersCrystal", racers.StaticText_ER_Crystal(), racers.PopUpMenu_ER_Crystal()},
+    };
+    for (const auto& c : cases) {
+        const QString stored = G_Preferences->readS(QLatin1String(c.key));
+        for (const bool shown : {true, false, true}) {
+            fields.topLevelItem(c.row)->setCheckState(1, shown ? Qt::Checked : Qt::Unchecked);
+            EXPECT_EQ(G_Preferences->readS(QLatin1String(c.key)), shown ? "*" : "0") << c.key;
+            EXPECT_EQ(c.label->isHidden(), !shown) << c.key;
+            EXPECT_EQ(c.control->isHidden(), !shown) << c.key;
+        }
+        fields.topLevelItem(c.row)->setCheckState(1, stored == "0" ? Qt::Unchecked : Qt::Checked);
+    }
+
+    CheckBox& colours = *settings.CheckBox_GC_RacerColors();
+    const bool coloursBefore = colours.isChecked();
+    for (const bool shown : {true, false}) {
+        colours.setChecked(shown);
+        EXPECT_EQ(racers.Rectangle_ER_Color()->isHidden(), !shown);
+        const QStringList widths = racers.RacerListBox()->columnWidths().split(',');
+        ASSERT_GT(widths.size(), EditRacersPage::kColorColumn);
+        EXPECT_EQ(widths[EditRacersPage::kColorColumn], shown ? "*" : "0") << "the list's colour column";
+    }
+    colours.setChecked(coloursBefore);
 }
 
 TEST_F(GeneralConfigPageTest, TheAutomaticAccuracyFollowsTheChosenMake)

@@ -16,6 +16,7 @@
 #include "race/raceCar.h"
 #include "reports/MailQueue.h"
 #include "texts/Translations.h"
+#include "themes/theme.h"
 #include "ui/main/ContactPage.h"
 #include "ui/main/GeneralConfigPage.h"
 
@@ -189,8 +190,14 @@ TEST_F(GeneralSettingsTest, VacuumRunsOutsideTheOpenTransactionAndReportsAFailur
     db.sqlExecute(QStringLiteral("CREATE TABLE IF NOT EXISTS vacuum_probe (v TEXT);"));
     db.sqlExecute(QStringLiteral("INSERT INTO vacuum_probe (v) VALUES (?);"), {QStringLiteral("kept")});
     ASSERT_TRUE(db.inTransaction());
+    auto& covered = s_program->notes.timedNotices;
+    covered.clear();
     QTest::mouseClick(page().PushButton_GC_Maint(), Qt::LeftButton);
     EXPECT_EQ(notices(), QStringList());
+    ASSERT_EQ(covered.size(), 1u);
+    EXPECT_EQ(covered[0]->message, "Optimizing");
+    EXPECT_EQ(covered[0]->timeLimit, 100);
+    EXPECT_TRUE(covered[0]->timedOut && !covered[0]->closed);
     EXPECT_FALSE(db.inTransaction());
     auto rows = db.sqlSelect(QStringLiteral("SELECT v FROM vacuum_probe"));
     ASSERT_TRUE(rows);
@@ -205,6 +212,8 @@ TEST_F(GeneralSettingsTest, VacuumRunsOutsideTheOpenTransactionAndReportsAFailur
     sqlite3_close(other);
     ASSERT_EQ(notices().size(), 1);
     EXPECT_TRUE(notices().front().startsWith(QStringLiteral("The database could not be optimized.")));
+    ASSERT_EQ(covered.size(), 2u);
+    EXPECT_TRUE(covered[1]->closed) << "the notice goes before the message box";
 }
 
 TEST_F(GeneralSettingsTest, ImportAllDataAsksForTheOlderInstallationAndACancelChangesNothing)
@@ -213,10 +222,33 @@ TEST_F(GeneralSettingsTest, ImportAllDataAsksForTheOlderInstallationAndACancelCh
     dialogs.answers.push_back(QString());
     bool quit = false;
     page().quitProgram = [&] { quit = true; };
+    s_program->notes.timedNotices.clear();
     QTest::mouseClick(page().PushButton_GC_ImportAll(), Qt::LeftButton);
     EXPECT_EQ(dialogs.titles.size(), 1) << "the folder of the older installation is asked for";
+    ASSERT_EQ(s_program->notes.timedNotices.size(), 1u);
+    EXPECT_EQ(s_program->notes.timedNotices[0]->message, "Please Wait");
+    EXPECT_EQ(s_program->notes.timedNotices[0]->timeLimit, 30);
+    EXPECT_TRUE(s_program->notes.timedNotices[0]->timedOut);
     EXPECT_FALSE(quit);
     EXPECT_TRUE(G_Database->isConnected());
+}
+
+TEST_F(GeneralSettingsTest, ChangingTheThemeIsCoveredByItsNotice)
+{
+    PopupMenu& themes = *page().PopupMenu1_GC_SelectTheme();
+    const int chosen = themes.listIndex();
+    // A name without a stored theme loads the built-in one.
+    themes.addItem(QStringLiteral("Unstored"));
+    auto& covered = s_program->notes.timedNotices;
+    covered.clear();
+    themes.setListIndex(themes.count() - 1);
+    EXPECT_EQ(window().bmTheme()->themeName, QStringLiteral("Brenmoor"));
+    ASSERT_EQ(covered.size(), 1u);
+    EXPECT_EQ(covered[0]->message, "Changing Theme");
+    EXPECT_EQ(covered[0]->timeLimit, 100);
+    EXPECT_TRUE(covered[0]->timedOut);
+    themes.setListIndex(chosen);
+    themes.removeItem(themes.count() - 1);
 }
 
 TEST_F(GeneralSettingsTest, RowSpacingAndAudioTakeEffectAtOnce)

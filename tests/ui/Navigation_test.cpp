@@ -9,6 +9,7 @@
 #include "texts/Translations.h"
 #include "themes/theme.h"
 #include "ui/main/ClubEventsPage.h"
+#include "ui/main/RaceScreenPage.h"
 #include "ui/main/StartPage.h"
 #include "ui/main/StatisticsPage.h"
 
@@ -83,8 +84,7 @@ protected:
     {
         mainWindow& w = window();
         s_program->race.M_RaceActive = false;
-        w.unlockNavigation();
-        w.showRacerData = nullptr;
+        w.EnableInRaceControls();
         w.PagePanel1()->setValue(mainWindow::kStartPage);
         w.hide();
     }
@@ -140,6 +140,7 @@ TEST_F(NavigationTest, ClicksReachEveryPage)
     EXPECT_EQ(w.PagePanel1()->value(), mainWindow::kStartPage);
 }
 
+// The lock the race start takes (the engine's DisableInRaceControls) and its end lifts.
 TEST_F(NavigationTest, RaceLocksTheStripButMainRaceScreenAndStatistics)
 {
     mainWindow& w = window();
@@ -148,21 +149,40 @@ TEST_F(NavigationTest, RaceLocksTheStripButMainRaceScreenAndStatistics)
     {
         const char* raceType;
         const char* roundType;
-        bool editRacersOpen;
+        bool racerEditingOpen;
     } races[] = {
         {"Timed", "Main", false},
         {"Lap", "Qualifier", false},
         {"Timed", "Practice", true},
         {"Free Play", "Main", true},
     };
+    // Racer editing stays open while racers may still join; the rest of the race's settings never.
+    const char* alwaysLocked[] = {"startRaceButton",
+                                  "raceTypePopUpBox",
+                                  "countDownTimeField",
+                                  "roundTypePopUpMenu",
+                                  "scanForUIDButton",
+                                  "PushButton_ST_Merge",
+                                  "BevelButton_ST_DeleteEvent",
+                                  "BevelButton_ST_DeleteRacer"};
+    const char* racerEditing[] = {"createNewRacerButton", "saveButton", "deleteButton", "browseForNewImageButton"};
     for (const auto& each : races) {
+        const std::string label = std::string(each.raceType) + " " + each.roundType;
         race.RaceType = QString::fromLatin1(each.raceType);
         race.roundType = QString::fromLatin1(each.roundType);
         race.M_RaceActive = true;
-        w.lockNavigation();
-        EXPECT_FALSE(w.raceConfigCButton()->isEnabled()) << each.raceType << each.roundType;
-        EXPECT_FALSE(w.generalConfigCButton()->isEnabled()) << each.raceType << each.roundType;
-        EXPECT_EQ(w.editRacersCButton()->isEnabled(), each.editRacersOpen) << each.raceType << each.roundType;
+        w.DisableInRaceControls();
+        EXPECT_FALSE(w.raceConfigCButton()->isEnabled()) << label;
+        EXPECT_FALSE(w.generalConfigCButton()->isEnabled()) << label;
+        EXPECT_EQ(w.editRacersCButton()->isEnabled(), each.racerEditingOpen) << label;
+        for (const char* name : alwaysLocked) {
+            EXPECT_FALSE(w.findControl(QString::fromLatin1(name))->isEnabled()) << name << " in " << label;
+        }
+        for (const char* name : racerEditing) {
+            EXPECT_EQ(w.findControl(QString::fromLatin1(name))->isEnabled(), each.racerEditingOpen) << name << " in " << label;
+        }
+        EXPECT_TRUE(w.raceScreenPage()->startStopButton()->isEnabled()) << "pause stays at hand";
+        EXPECT_TRUE(w.raceScreenPage()->stopRaceButton()->isEnabled());
 
         w.PagePanel1()->setValue(mainWindow::kRaceScreenPage);
         click(w.raceConfigCButton());
@@ -178,10 +198,17 @@ TEST_F(NavigationTest, RaceLocksTheStripButMainRaceScreenAndStatistics)
         // A face left on hover is put back when the race ends.
         w.raceConfigCButton()->setBackdrop(w.raceConfig_MouseOver);
         race.M_RaceActive = false;
-        w.unlockNavigation();
+        w.EnableInRaceControls();
         for (Canvas* canvas : {w.raceConfigCButton(), w.editRacersCButton(), w.generalConfigCButton()}) {
             EXPECT_TRUE(canvas->isEnabled()) << canvas->objectName().toStdString();
         }
+        for (const char* name : alwaysLocked) {
+            EXPECT_TRUE(w.findControl(QString::fromLatin1(name))->isEnabled()) << name << " after " << label;
+        }
+        for (const char* name : racerEditing) {
+            EXPECT_TRUE(w.findControl(QString::fromLatin1(name))->isEnabled()) << name << " after " << label;
+        }
+        EXPECT_FALSE(w.raceScreenPage()->stopRaceButton()->isEnabled());
         EXPECT_EQ(w.raceConfigCButton()->backdrop(), w.raceConfig_Button);
         EXPECT_EQ(w.editRacersCButton()->backdrop(), w.editRacers_Button);
         EXPECT_EQ(w.generalConfigCButton()->backdrop(), w.generalConfig_Button);
@@ -289,59 +316,69 @@ TEST_F(NavigationTest, CaptionsArePaintedOnlyForNewerThemes)
     w.update();
 }
 
-TEST_F(NavigationTest, StatisticsKeepsTheSelectedRacerOfTheStoredRace)
+// The statistics canvas reads the selected stored race afresh from the database.
+TEST_F(NavigationTest, StatisticsReloadsTheSelectedStoredRaceAndKeepsItsRacer)
 {
     mainWindow& w = window();
     StatisticsPage& stats = *w.statisticsPage();
     Listbox* events = stats.ListBox_ST_Events();
     Listbox* racers = stats.ListBox_ST_Racers();
-    QStringList shown;
-    int rowsAfterRefresh = 4;
-    w.showRacerData = [&](const QString& storedRace) {
-        shown.append(storedRace);
-        racers->removeAllRows();
-        for (int row = 0; row < rowsAfterRefresh; ++row) {
-            racers->addRow({QStringLiteral("Racer %1").arg(row)});
-        }
+    const auto run = [](const QString& sql, const QVariantList& values = {}) {
+        G_Database->sqlExecute(sql, values);
+        ASSERT_FALSE(G_Database->error()) << G_Database->errorMessage().toStdString();
+        G_Database->commit();
     };
-    auto fill = [&] {
-        events->removeAllRows();
-        events->addRow({QStringLiteral("Heat 1"), QStringLiteral("2026-05-01")});
-        events->addRow({QStringLiteral("Main A"), QStringLiteral("2026-05-01")});
-        events->setListIndex(1);
-        racers->removeAllRows();
-        for (int row = 0; row < 4; ++row) {
-            racers->addRow({QStringLiteral("Racer %1").arg(row)});
+    run("DELETE FROM racer_table; DELETE FROM race_table; DELETE FROM summary_table; DELETE FROM laps_table;");
+    run("INSERT INTO race_table(event_id,event_name,race_type,rankmethod,date_added) VALUES "
+        "(1,'Heat 1','Lap','Total Laps','2026-05-01 19:00:00'),(2,'Main A','Lap','Total Laps','2026-05-01 20:00:00');");
+    for (int racer = 1; racer <= 4; ++racer) {
+        run("INSERT INTO racer_table(racer_id,name,uid,hidden,enabled) VALUES (?,?,?,0,1);",
+            {racer, QStringLiteral("Racer %1").arg(racer), QStringLiteral("u%1").arg(racer)});
+        run("INSERT INTO summary_table(event_id,racer_id,rank,average_time,best_lap,best_time,laps_leading) "
+            "VALUES (2,?,?,30.25,1,29.5,0);",
+            {racer, racer});
+    }
+    run("INSERT INTO summary_table(event_id,racer_id,rank,average_time,best_lap,best_time,laps_leading) "
+        "VALUES (1,1,1,30.25,1,29.5,0);");
+    stats.ShowAllEvents();
+    const auto selectMainA = [&] {
+        events->setListIndex(-1);
+        for (int row = 0; row < events->rowCount(); ++row) {
+            if (events->cell(row, 0) == "Main A") {
+                events->setListIndex(row);
+            }
         }
+        ASSERT_EQ(racers->rowCount(), 4);
         racers->setListIndex(2);
     };
 
-    fill();
+    selectMainA();
+    run("DELETE FROM summary_table WHERE event_id=2 AND racer_id=4;");
     click(w.statisticsCButton());
     EXPECT_EQ(w.PagePanel1()->value(), mainWindow::kStatisticsPage);
-    EXPECT_EQ(shown, QStringList{"Main A"});
+    EXPECT_EQ(racers->rowCount(), 3) << "the stored race is read again";
     EXPECT_EQ(racers->listIndex(), 2) << "the racer row is selected again";
 
-    fill();
-    rowsAfterRefresh = 2;
+    run("DELETE FROM summary_table WHERE event_id=2 AND racer_id=3;");
     click(w.statisticsCButton());
+    EXPECT_EQ(racers->rowCount(), 2);
     EXPECT_EQ(racers->listIndex(), -1) << "a row that is gone is not selected";
 
-    fill();
-    shown.clear();
+    run("INSERT INTO summary_table(event_id,racer_id,rank,average_time,best_lap,best_time,laps_leading) "
+        "VALUES (2,3,3,30.25,1,29.5,0),(2,4,4,30.25,1,29.5,0);");
+    selectMainA();
+    run("DELETE FROM summary_table WHERE event_id=2 AND racer_id=4;");
     s_program->race.M_RaceActive = true;
     click(w.statisticsCButton());
-    EXPECT_TRUE(shown.isEmpty()) << "during a race the lists are left alone";
-    EXPECT_EQ(events->listIndex(), 1);
+    EXPECT_EQ(racers->rowCount(), 4) << "during a race the lists are left alone";
     EXPECT_EQ(racers->listIndex(), 2);
     s_program->race.M_RaceActive = false;
 
-    fill();
     events->setListIndex(-1);
     click(w.statisticsCButton());
-    EXPECT_TRUE(shown.isEmpty()) << "no stored race selected: only the page changes";
-    events->removeAllRows();
-    racers->removeAllRows();
+    EXPECT_EQ(racers->rowCount(), 4) << "no stored race selected: only the page changes";
+    run("DELETE FROM race_table; DELETE FROM summary_table; DELETE FROM racer_table;");
+    stats.ShowAllEvents();
 }
 
 TEST_F(NavigationTest, TopicsOpenTheirDocumentationPagesBesideTheProgram)

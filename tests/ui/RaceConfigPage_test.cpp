@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QSignalSpy>
 #include <QTest>
 
 #include "WindowFixture.h"
@@ -94,17 +93,13 @@ TEST_F(RaceConfigPageTest, OpenHandlersChooseTheIntervalAndTheEmptyProfileRow)
     G_Preferences->write("rankAnnInterval", stored);
 }
 
-TEST_F(RaceConfigPageTest, StartButtonAsksForTheRaceAndTheLogoHidesInLowWindows)
+TEST_F(RaceConfigPageTest, TheLogoHidesInLowWindows)
 {
     mainWindow& w = window();
     RaceConfigPage& page = *w.raceConfigPage();
     w.PagePanel1()->setValue(mainWindow::kRaceConfigPage);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-
-    QSignalSpy start(&page, &RaceConfigPage::startOrStopRaceRequested);
-    QTest::mouseClick(page.startRaceButton(), Qt::LeftButton);
-    EXPECT_EQ(start.size(), 1);
 
     EXPECT_TRUE(page.canvas_RC_mainLogo()->isVisible());
     w.resize(1024, 719);
@@ -223,10 +218,11 @@ TEST_F(RaceConfigPageTest, EveryControlWritesTheRaceAndThePreferencesAtOnce)
 
     // Save stores the page's settings; loading puts minutes x 60 into the race even when the
     // field already shows that number.
-    QSignalSpy notice(&page, &RaceConfigPage::noticeRequested);
+    s_program->notes.timedNotices.clear();
     QTest::mouseClick(page.PushButton_RC_Save(), Qt::LeftButton);
-    ASSERT_EQ(notice.size(), 1);
-    EXPECT_EQ(notice[0][0].toString(), "Saved");
+    ASSERT_EQ(s_program->notes.timedNotices.size(), 1u);
+    EXPECT_EQ(s_program->notes.timedNotices[0]->message, "Saved");
+    EXPECT_EQ(s_program->notes.timedNotices[0]->timeLimit, 1);
     page.PopupMenu_RC_profile()->setFocus();
     QTest::keyClick(page.PopupMenu_RC_profile(), Qt::Key_Home);
     EXPECT_EQ(prefs.readS("raceProfile"), "none");

@@ -451,8 +451,12 @@ TEST_F(StoredRacePageTest, TheReassignWindowMovesTheResultsToTheChosenRacer)
     saveShot(*reassign, "reassign-racer-window.png");
 
     list.setListIndex(column(list, 1).indexOf("Anna"));
+    notes().timedNotices.clear();
     QTest::mouseClick(reassign->PushButton_OK(), Qt::LeftButton);
     QCoreApplication::processEvents();
+    ASSERT_EQ(notes().timedNotices.size(), 1u);
+    EXPECT_EQ(notes().timedNotices[0]->message, "Updated");
+    EXPECT_EQ(notes().timedNotices[0]->timeLimit, 1);
     EXPECT_EQ(storedLaps("1", 4), QStringList());
     EXPECT_EQ(storedLaps("1", 1), QStringList({"1:45:45"}));
     EXPECT_EQ(column(racers, 0).contains("Anna"), true) << "the page shows the race again";

@@ -38,6 +38,7 @@ void ContactPage::PushButton_PE_Send_Action(PushButton*)
                                  TextField_PE_YourEmail()->text(),
                                  TextField_PE_YourSubject()->text(),
                                  TextArea_PE_YourMessage()->toPlainText()};
+    const std::shared_ptr<TimedNotice> sending = GM_TimedNotice(Translations::t_sendingmessage(), 1);
     // The post runs on in the background; its outcome comes back as a message box, also when
     // the page is gone by then.
     const bool posted = GM_PostForm(
@@ -49,6 +50,7 @@ void ContactPage::PushButton_PE_Send_Action(PushButton*)
             }
         });
     if (!posted) {
+        sending->close();
         GM_MsgBox(QStringLiteral("Error sending message"));
     }
 }

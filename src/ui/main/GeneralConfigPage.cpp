@@ -198,7 +198,10 @@ void GeneralConfigPage::PushButton_GC_ImportAll_Action(PushButton*)
 {
     // The import asks, reports and puts everything back by itself; only a finished one ends the
     // run, since the database connection is closed then.
-    if (GM_ImportData()) {
+    const std::shared_ptr<TimedNotice> wait = GM_TimedNotice(Translations::t_pleasewait(), 30);
+    const bool imported = GM_ImportData();
+    wait->timeOut();
+    if (imported) {
         GM_MsgBox(Translations::t_applicationwillcloserelaunch());
         quitProgram();
     }
@@ -314,9 +317,11 @@ void GeneralConfigPage::PopupMenu1_GC_SelectTheme_Change(PopupMenu* control)
     if (!windowOpened || control->listIndex() < 0) {
         return;
     }
+    const std::shared_ptr<TimedNotice> changing = GM_TimedNotice(Translations::t_changingtheme(), 100);
     const QString name = control->currentText();
     m_preferences.write(QStringLiteral("themeName"), name);
     m_theme.set(name);
+    changing->timeOut();
 }
 
 // The theme editor is a window of its own; every press opens another.
@@ -602,7 +607,12 @@ void GeneralConfigPage::PushButton_GC_Maint_Action(PushButton*)
     if (!G_Database) {
         return;
     }
-    if (!G_Database->vacuum()) {
+    const std::shared_ptr<TimedNotice> optimizing = GM_TimedNotice(Translations::t_optimizing(), 100);
+    const bool vacuumed = G_Database->vacuum();
+    optimizing->timeOut();
+    if (!vacuumed) {
+        // The notice goes first: it would otherwise stand over the message box.
+        optimizing->close();
         GM_MsgBox(QStringLiteral("The database could not be optimized.\n\n") + G_Database->errorMessage());
     }
 }

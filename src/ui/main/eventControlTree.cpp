@@ -324,14 +324,9 @@ void eventControlTree::runAction(const QString& action)
     }
     eventManager& manager = *bmEventManager;
     if (same(action, QStringLiteral("Add Class"))) {
-        std::optional<QString> name;
-        if (promptInput) {
-            name = promptInput(QStringLiteral("imatitle"), QStringLiteral("imamessage"));
-        } else if (const auto [ok, text] =
-                       GM_PromptInput(QStringLiteral("imatitle"), QStringLiteral("imamessage"), false);
-                   ok) {
-            name = text;
-        }
+        // The window gives the prompt; without one no class can be named.
+        const std::optional<QString> name =
+            promptInput ? promptInput(QStringLiteral("imatitle"), QStringLiteral("imamessage")) : std::nullopt;
         if (name) {
             manager.addClass(*name);
         }

@@ -43,9 +43,10 @@ public:
     Database* racerDatabase = nullptr;
     Preferences* racerPreferences = nullptr;
 
-    /// Asks for a class name; nothing when cancelled. A modal prompt unless replaced.
+    /// Asks for a class name; nothing when cancelled. The window sets the program's prompt;
+    /// unset, "Add Class" adds nothing.
     std::function<std::optional<QString>(const QString& title, const QString& message)> promptInput;
-    /// Asks for racers (id, name); empty when cancelled. The modal racer picker unless replaced.
+    /// Asks for racers (id, name); empty when cancelled. The window sets the racer picker.
     std::function<EventItemList()> promptRacers;
 
     // What the manager reports, forwarded by the window.

@@ -11,6 +11,7 @@
 #include <QVersionNumber>
 
 #include "core/Globals.h"
+#include "core/Notifier.h"
 #include "core/modOSXLion.h"
 #include "events/eventManager.h"
 #include "hardware/DLPIOR4.h"
@@ -195,6 +196,14 @@ void mainWindow::connectPages()
     connect(m_startPage, &StartPage::contactRequested, this, [this] { PagePanel1()->setValue(kContactPage); });
     connect(m_raceScreenPage, &RaceScreenPage::liveStatisticsRequested, this, [this] {
         PagePanel1()->setValue(kStatisticsPage);
+    });
+    const auto showNotice = [](const QString& text, int seconds) { GM_TimedNotice(text, seconds); };
+    connect(m_raceConfigPage, &RaceConfigPage::noticeRequested, this, showNotice);
+    connect(m_editRacersPage, &EditRacersPage::noticeRequested, this, showNotice);
+    // The racer form and list follow the field and colour switches at once, not at the next start.
+    connect(m_generalConfigPage, &GeneralConfigPage::editRacerFieldsChanged, m_editRacersPage, [this] {
+        m_editRacersPage->rearrange();
+        m_editRacersPage->RacerListBox()->viewport()->update();
     });
 }
 

@@ -258,13 +258,7 @@ public:
     void startCountDownTimer() override;
     void refreshTimeRemaining() override;
 
-    // Page navigation: the strip's lock during a race, the documentation topics.
-    /// Locks the navigation strip for a race: the race-configuration and general-configuration
-    /// canvases always, the edit-racers canvas unless the race is "Free Play" or a "Practice"
-    /// round (racers may be added then). Faces are left as they are.
-    void lockNavigation();
-    /// Unlocks the three canvases again, each with its normal face.
-    void unlockNavigation();
+    // Page navigation: the documentation topics.
     /// Opens a page of the documentation beside the program (documentation/en/chunks) in the
     /// default browser, through the URL seam; an empty name does nothing.
     void openDocs(const QString& page);
@@ -341,6 +335,9 @@ private:
     void openMakeModelEditor();
     // Statistics: the statistics page's database, racer-list widths and graph look.
     void connectStatistics();
+    /// Selects the stored race of that name (letter case ignored) in the statistics page's list,
+    /// its racers shown: the race just ended.
+    void selectStoredRace(const QString& eventName);
     // Club events: the manager bound to the database and handed to the club-event page; its
     // notices forwarded to the event editor and the event tree.
     void connectClubEvents();

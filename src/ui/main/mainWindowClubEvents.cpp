@@ -1,7 +1,9 @@
 #include "core/Globals.h"
+#include "core/Notifier.h"
 #include "events/eventManager.h"
 #include "ui/main/ClubEventsPage.h"
 #include "ui/main/mainWindow.h"
+#include "ui/main/selectRacersWindow.h"
 
 void mainWindow::connectClubEvents()
 {
@@ -20,4 +22,13 @@ void mainWindow::connectClubEvents()
     connect(&manager, &eventManager::heatRoundAdded, tree, &eventControlTree::heatRoundAdded);
     connect(&manager, &eventManager::heatAdded, tree, &eventControlTree::heatAdded);
     connect(&manager, &eventManager::mainAdded, tree, &eventControlTree::mainAdded);
+    // The tree's questions go to the program's own prompt and racer picker, modal.
+    tree->promptInput = [](const QString& title, const QString& message) -> std::optional<QString> {
+        const auto [confirmed, text] = GM_PromptInput(title, message, true);
+        return confirmed ? std::optional<QString>(text) : std::nullopt;
+    };
+    tree->promptRacers = [this] {
+        selectRacersWindow picker;
+        return picker.promptSelect(G_Database, &m_preferences);
+    };
 }

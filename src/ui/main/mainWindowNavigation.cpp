@@ -31,27 +31,6 @@ void mainWindow::openDocs(const QString& page)
     GM_OpenUrl(QUrl::fromLocalFile(chunks.absoluteFilePath(page)));
 }
 
-void mainWindow::lockNavigation()
-{
-    raceConfigCButton()->setEnabled(false);
-    generalConfigCButton()->setEnabled(false);
-    const bool racersMayJoin = m_race.RaceType == QLatin1String("Free Play") ||
-                               m_race.roundType == QLatin1String("Practice");
-    if (!racersMayJoin) {
-        editRacersCButton()->setEnabled(false);
-    }
-}
-
-void mainWindow::unlockNavigation()
-{
-    editRacersCButton()->setEnabled(true);
-    editRacersCButton()->setBackdrop(editRacers_Button);
-    generalConfigCButton()->setEnabled(true);
-    generalConfigCButton()->setBackdrop(generalConfig_Button);
-    raceConfigCButton()->setEnabled(true);
-    raceConfigCButton()->setBackdrop(raceConfig_Button);
-}
-
 void mainWindow::PagePanel1_Change(PagePanel* panel)
 {
     // The live graph would otherwise wait for the next lap to appear.

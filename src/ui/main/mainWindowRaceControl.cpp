@@ -20,6 +20,7 @@
 #include "raceday/TagReaderLink.h"
 #include "texts/Translations.h"
 #include "themes/theme.h"
+#include "ui/main/RaceConfigPage.h"
 #include "ui/main/RaceScreenPage.h"
 #include "ui/main/mainWindow.h"
 
@@ -137,6 +138,11 @@ void mainWindow::connectRaceControl()
     RaceControl* control = m_raceControl;
 
     connect(screen, &RaceScreenPage::startStopRequested, control, &RaceControl::startOrStopRace);
+    connect(m_raceConfigPage, &RaceConfigPage::startOrStopRaceRequested, control, &RaceControl::startOrStopRace);
+    // Each start names its race from the page's name field, round type and the time of the start.
+    connect(control, &RaceControl::eventNameWanted, m_raceConfigPage, [this] {
+        m_raceConfigPage->settings().alterEventName();
+    });
     connect(screen, &RaceScreenPage::endRaceRequested, control, &RaceControl::EndTheRace);
     connect(screen, &RaceScreenPage::rowLabelPressed, this, [this, screen](RaceScreenPage::Column column, int row) {
         const double ticks = GM_Microseconds() * 60.0 / 1e6;

@@ -29,10 +29,7 @@ void mainWindow::connectRacers()
     connect(generalConfigPage()->PushButton_GC_RacerImport(), &QAbstractButton::clicked, racers, [racers] {
         racers->importRacers();
     });
-    connect(generalConfigPage()->PushButton_EditMakeModel(),
-            &QAbstractButton::clicked,
-            this,
-            &mainWindow::openMakeModelEditor);
+    connect(generalConfigPage(), &GeneralConfigPage::makeModelEditorRequested, this, &mainWindow::openMakeModelEditor);
 }
 
 void mainWindow::openMakeModelEditor()

@@ -23,11 +23,13 @@ void mainWindow::connectStatistics()
     look.backdrop = m_bmTheme->backgroundImage;
     statistics.setCanvasLook(look);
     statistics.setMailQueue(m_emailThread);
+    showRacerData = [this](const QString& storedRace) { m_statisticsPage->ShowRacerData(storedRace); };
 
     // A stored race shows in the list at once and, when anybody had a lap, its results are
     // mailed; this runs on the event loop's turn after the race end, never inside a tick.
     connect(m_raceControl, &RaceControl::resultsStored, this, [this](const QString& eventName, bool hadLaps) {
         m_statisticsPage->ShowAllEvents();
+        selectStoredRace(eventName);
         if (!hadLaps || !G_Database || !m_emailThread) {
             return;
         }
@@ -38,4 +40,21 @@ void mainWindow::connectStatistics()
             GM_MsgBoxLater(message);
         }
     });
+}
+
+void mainWindow::selectStoredRace(const QString& eventName)
+{
+    Listbox& events = *m_statisticsPage->ListBox_ST_Events();
+    int found = -1;
+    for (int row = 0; row < events.rowCount(); ++row) {
+        if (events.cell(row, 0).compare(eventName, Qt::CaseInsensitive) == 0) {
+            found = row;
+        }
+    }
+    if (found < 0) {
+        return;
+    }
+    events.setListIndex(found);
+    // The selection shows the race's racers; filled again in case the row was selected already.
+    m_statisticsPage->ShowRacerData(events.cell(found, 0));
 }

@@ -6,7 +6,7 @@
 
 void mainWindow::connectThemeEditor()
 {
-    connect(m_generalConfigPage->PushButton_GC_EditTheme(), &QPushButton::clicked, this, [this] { openThemeEditor(); });
+    connect(m_generalConfigPage, &GeneralConfigPage::themeEditorRequested, this, [this] { openThemeEditor(); });
 }
 
 QWidget* mainWindow::openThemeEditor()

@@ -1,7 +1,6 @@
 #include "ui/main/reassignRacerWindow.h"
 
 #include <QPainter>
-#include <QTimer>
 
 #include "core/Database.h"
 #include "core/Notifier.h"
@@ -18,24 +17,6 @@ namespace {
 constexpr int kColumns = 11;
 constexpr int kEnabledColumn = 10;
 const QColor kEvenRowColor(0xED, 0xF3, 0xFE);
-
-/// The "Updated" notice: closes itself after about a second.
-void showUpdatedNotice(QWidget* over)
-{
-    auto* notice = new Label(nullptr);
-    notice->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-    notice->setAttribute(Qt::WA_DeleteOnClose);
-    notice->setObjectName(QStringLiteral("messageWindow"));
-    notice->setCaption(Translations::t_updated());
-    notice->setAlignment(Qt::AlignCenter);
-    notice->setAutoFillBackground(true);
-    notice->resize(200, 60);
-    if (over) {
-        notice->move(over->geometry().center() - QPoint(100, 30));
-    }
-    notice->show();
-    QTimer::singleShot(1000, notice, &QWidget::close);
-}
 
 } // namespace
 
@@ -194,6 +175,6 @@ void reassignRacerWindow::reassignRacer()
     if (onReassigned) {
         onReassigned(event_name);
     }
-    showUpdatedNotice(parentWidget());
+    GM_TimedNotice(Translations::t_updated(), 1);
     close();
 }

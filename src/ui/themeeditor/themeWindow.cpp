@@ -31,38 +31,36 @@ AudioOutputFactory& audioOutputFactory()
     return factory;
 }
 
-/// A small notice that covers an action of the editor and closes itself a second after the
-/// action is done; it never blocks and reports nothing back.
+/// The notice window over an action of the editor, up until the action is done; it never
+/// blocks and reports nothing back.
 class BusyNotice
 {
 public:
-    BusyNotice(QWidget* editor, const QString& text)
-        : m_label(new QLabel(text, editor, Qt::Tool | Qt::FramelessWindowHint))
-    {
-        m_label->setAttribute(Qt::WA_DeleteOnClose);
-        m_label->setObjectName(QStringLiteral("themeEditorNotice"));
-        m_label->setAlignment(Qt::AlignCenter);
-        m_label->setMargin(16);
-        m_label->setFrameStyle(QFrame::Box);
-        m_label->show();
-    }
+    explicit BusyNotice(const QString& text)
+        : m_notice(GM_TimedNotice(text, 100))
+    {}
 
     ~BusyNotice()
     {
-        timeOut();
+        m_notice->timeOut();
     }
 
-    /// The action is done: the notice closes in a second.
+    /// The action is done: the notice closes about a second after it opened.
     void timeOut()
     {
-        if (m_label) {
-            QTimer::singleShot(1000, m_label, &QWidget::close);
-            m_label = nullptr;
-        }
+        m_notice->timeOut();
+    }
+
+    /// The action is done and its notice goes now, before a message box or for a file dialog's
+    /// quick end.
+    void close()
+    {
+        m_notice->timeOut();
+        m_notice->close();
     }
 
 private:
-    QLabel* m_label;
+    std::shared_ptr<TimedNotice> m_notice;
 };
 
 struct ColourRow
@@ -181,7 +179,7 @@ void themeWindow::load(const QString& name)
     if (name.isEmpty()) {
         return;
     }
-    BusyNotice notice(this, Translations::t_loading());
+    BusyNotice notice(Translations::t_loading());
     m_tempTheme->set(name);
     updateScreen();
 }
@@ -681,7 +679,7 @@ void themeWindow::PushButton_New_Action(PushButton*)
             return;
         }
     }
-    BusyNotice notice(this, Translations::t_creating());
+    BusyNotice notice(Translations::t_creating());
     if (m_tempTheme->themeName.isEmpty()) {
         m_tempTheme->set(theme::defaultThemeName());
         updateScreen();
@@ -729,12 +727,12 @@ void themeWindow::tempTheme_themeDeleted(const QString& name)
 
 void themeWindow::PushButton_Import_Action(PushButton*)
 {
-    BusyNotice notice(this, Translations::t_importing());
+    BusyNotice notice(Translations::t_importing());
     saving = true;
     QString error;
     const QString name = m_tempTheme->importTheme(GM_Question, &error);
     if (name.isEmpty()) {
-        notice.timeOut();
+        notice.close();
         if (!error.isEmpty()) {
             GM_MsgBox(error);
         }
@@ -761,10 +759,11 @@ void themeWindow::PushButton_Import_Action(PushButton*)
 void themeWindow::PushButton_Export_Action(PushButton*)
 {
     saving = false;
-    BusyNotice notice(this, Translations::t_exporting());
+    BusyNotice notice(Translations::t_exporting());
     QString error;
-    if (!m_tempTheme->exportTheme(PopupMenu_ThemeSelect()->currentText(), &error) && !error.isEmpty()) {
-        notice.timeOut();
+    const bool exported = m_tempTheme->exportTheme(PopupMenu_ThemeSelect()->currentText(), &error);
+    notice.close();
+    if (!exported && !error.isEmpty()) {
         GM_MsgBox(error);
     }
 }
@@ -772,7 +771,7 @@ void themeWindow::PushButton_Export_Action(PushButton*)
 void themeWindow::PushButton_Save_Action(BevelButton*)
 {
     saving = true;
-    BusyNotice notice(this, Translations::t_saving());
+    BusyNotice notice(Translations::t_saving());
     save();
 }
 

@@ -491,3 +491,35 @@ TEST_F(ThemeEditorTest, DeletingTheActiveThemeFallsBackToTheDefaultTheme)
     QTest::mouseClick(editor.PushButton_Delete(), Qt::LeftButton);
     EXPECT_EQ(notices().last(), Translations::t_defaultthemecannotdelete());
 }
+
+// Each action is covered by the one notice window until its work is done.
+TEST_F(ThemeEditorTest, ActionsShowTheirNoticesInTheNoticeWindow)
+{
+    themeWindow& editor = openEditor();
+    auto& shown = s_program->notes.timedNotices;
+    chooseTheme(editor, QStringLiteral("Brenmoor"));
+    shown.clear();
+    typeThemeName(editor, QStringLiteral("Noticed"));
+    QTest::mouseClick(editor.PushButton_New(), Qt::LeftButton);
+    QTest::mouseClick(editor.PushButton_Save(), Qt::LeftButton);
+    m_dialogs.answers = {m_files.filePath("theme_Noticed.txt")};
+    QTest::mouseClick(editor.PushButton_Export(), Qt::LeftButton);
+    m_dialogs.answers = {};
+    QTest::mouseClick(editor.PushButton_Import(), Qt::LeftButton);
+
+    QStringList seen;
+    for (const auto& notice : shown) {
+        seen.append(QStringLiteral("%1 %2%3%4")
+                        .arg(notice->message)
+                        .arg(notice->timeLimit)
+                        .arg(notice->timedOut ? " timed out" : "")
+                        .arg(notice->closed ? " closed" : ""));
+    }
+    EXPECT_EQ(seen,
+              QStringList({"Creating 100 timed out",
+                           "Saving 100 timed out",
+                           "Exporting 100 timed out closed",
+                           "Importing 100 timed out closed"}));
+    EXPECT_EQ(notices().value(0), "Error, theme was not imported") << notices().join('|').toStdString();
+    delete &editor;
+}
