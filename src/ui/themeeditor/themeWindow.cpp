@@ -686,7 +686,7 @@ void themeWindow::PushButton_New_Action(PushButton*)
     }
     QString error;
     if (!m_tempTheme->create(name, &error)) {
-        notice.timeOut();
+        notice.close();
         if (!error.isEmpty()) {
             GM_MsgBox(error);
         }
