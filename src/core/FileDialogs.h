@@ -11,6 +11,7 @@ public:
     virtual ~FileDialogs() = default;
     /// An open dialog starting in `folder`; the chosen file.
     virtual QString openFile(const QString& title, const QString& folder) = 0;
+
     /// An open dialog that lists only pictures (and folders), starting in `folder`; the chosen
     /// file. The default is openFile.
     virtual QString openPicture(const QString& title, const QString& folder)

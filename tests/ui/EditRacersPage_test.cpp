@@ -388,6 +388,11 @@ TEST_F(RacerManagementTest, ASaveKeepsStoredValuesThatTheListsDoNotHold)
     list().setListIndex(rowOf("Ann"));
     EXPECT_EQ(page().makePopUpMenu()->currentText(), "Zonda Custom");
     EXPECT_EQ(page().modelPopUpMenu()->currentText(), "R-1");
+    window().PagePanel1()->setValue(mainWindow::kEditRacersPage);
+    window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+    saveShot(window(), "edit-racers-unlisted-make.png");
+    window().hide();
 
     page().EditField_ER_Email()->setText("ann@club.example");
     click(page().saveButton());

@@ -330,7 +330,7 @@ void EditRacersPage::selectPopUpMenuOption(PopupMenu* control, const QString& te
     // A typed make or model that is not in the lists (one typed without Return, or from an
     // imported racer file) stays shown as stored rather than falling back to the first row.
     if (index == 0 && control->itemText(0).compare(text, Qt::CaseInsensitive) != 0 &&
-        qobject_cast<ComboBox*>(control)) {
+        !MakeModelLists::isReserved(text) && qobject_cast<ComboBox*>(control)) {
         control->setCurrentText(text);
     }
 }
