@@ -399,6 +399,8 @@ def paused_race(program, decoder):
             passed[car].append(decoder.pass_now(car))
             time.sleep(0.2)
 
+    # A device time of 0 would read as none: the first passing comes a moment after the restart.
+    time.sleep(0.5)
     pass_all()  # both join
     time.sleep(1.5)
     pass_all()  # lap 1
