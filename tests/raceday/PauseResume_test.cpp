@@ -1,6 +1,7 @@
 // Pausing and resuming a race fed by a lap counter on a serial line: the pause counts in no
 // lap, whether the times come from the device's own clock or from the program's.
 #include <QByteArray>
+#include <ostream>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -61,6 +62,11 @@ struct MakeCase
     QByteArray restart;
     QByteArray (*record)(const QString& code, double seconds);
 };
+
+void PrintTo(const MakeCase& c, std::ostream* os)
+{
+    *os << c.make;
+}
 
 QByteArray iLapRecord(const QString& code, double seconds)
 {
