@@ -4,80 +4,16 @@
 #include <QSerialPortInfo>
 #include <array>
 
+#include "hardware/LapCounterMakes.h"
 #include "hardware/PortFailure.h"
 #include "hardware/tiS6350.h"
 
 namespace {
 
-// Commands of the makes, byte for byte.
-const QByteArray kKyoshoStart = QByteArray::fromHex("31040134");
-const QByteArray kKyoshoStop = QByteArray::fromHex("320331");
+// Commands that belong to one make's reader rather than to the make table.
 const QByteArray kKyoshoInventory = QByteArray::fromHex("350336");
-const QByteArray kRobitronicStart = QByteArray::fromHex("03B901");
-const QByteArray kRobitronicRestart = QByteArray::fromHex("03B002");
-const QByteArray kGka9805Start = QByteArray::fromHex("7CFFFF01087D");
-const QByteArray kILapReporting = QByteArray::fromHex("01250D0A");
-const QByteArray kTrackmateReporting = QByteArray::fromHex("013F2C3230322C302C31312C0D0A");
-const QByteArray kLapZStart = QByteArray::fromHex("235324");
-const QByteArray kLapZStop = QByteArray::fromHex("234624");
-const QByteArray kDcdRestart = QByteArray::fromHex("310D");
 
 constexpr qint32 kDefaultBaud = 57600;
-
-bool sameMake(const QString& a, const char* b)
-{
-    // Runs for every read of the port, once per make of the table. Two ASCII first letters
-    // that differ with bit 0x20 set differ in any case, which rules out most makes at once;
-    // anything else goes to the full comparison.
-    const char16_t first = a.isEmpty() ? 0 : a.front().unicode();
-    if (first != 0 && first < 0x80 && (first | 0x20) != (static_cast<unsigned char>(b[0]) | 0x20)) {
-        return false;
-    }
-    const QLatin1String make(b);
-    return a.size() == make.size() && (a == make || a.compare(make, Qt::CaseInsensitive) == 0);
-}
-
-enum class Start
-{
-    Nothing,
-    ReaderVersion,
-    Polling,
-};
-
-struct MakeSettings
-{
-    const char* make;
-    qint32 baud;
-    Start start;
-};
-
-// Speed and start of reporting per make, first match wins; other makes keep the speed.
-constexpr std::array<MakeSettings, 14> kMakes{{
-    {"CoreSpeedway", 57600, Start::ReaderVersion},
-    {"CoreSpeedway i166", 57600, Start::ReaderVersion},
-    {"AMB20", 9600, Start::Nothing},
-    {"Kyosho IC", 38400, Start::Polling},
-    {"Robitronic", 38400, Start::Polling},
-    {"I-Lap", 9600, Start::Polling},
-    {"WanhaRacing", 115200, Start::Nothing},
-    {"GKA9805", 9600, Start::Polling},
-    {"GiroZ USB", 115200, Start::Polling},
-    {"Trackmate", 9600, Start::Polling},
-    {"AMBrc", 9600, Start::Polling},
-    {"Brenmoor Dio", 115200, Start::Polling},
-    {"DCD TimeR", 115200, Start::Polling},
-    {"LapZ", 19200, Start::Polling},
-}};
-
-const MakeSettings* settingsOf(const QString& make)
-{
-    for (const MakeSettings& row : kMakes) {
-        if (sameMake(make, row.make)) {
-            return &row;
-        }
-    }
-    return nullptr;
-}
 
 struct ReaderRoute
 {
@@ -104,7 +40,7 @@ SerialLapCounters::~SerialLapCounters() = default;
 
 bool SerialLapCounters::isTiMake() const
 {
-    return sameMake(hardwaretype, "CoreSpeedway") || sameMake(hardwaretype, "CoreSpeedway i166");
+    return LapCounterMake::of(hardwaretype).tagReader;
 }
 
 // ---- The port ----
@@ -122,9 +58,9 @@ bool SerialLapCounters::selfOpen(const QString& portName, const QString& make)
     if (m_port->isOpen()) {
         m_port->close();
     }
-    const MakeSettings* settings = settingsOf(make);
-    if (settings != nullptr) {
-        m_port->setBaudRate(settings->baud);
+    const LapCounterMake& settings = LapCounterMake::of(make);
+    if (settings.baud > 0) {
+        m_port->setBaudRate(settings.baud);
     }
     m_port->setPortName(portName);
     if (!m_port->open(QIODevice::ReadWrite)) {
@@ -136,17 +72,15 @@ bool SerialLapCounters::selfOpen(const QString& portName, const QString& make)
     ++m_openGeneration;
     m_lastError.clear();
 
-    if (settings != nullptr) {
-        switch (settings->start) {
-        case Start::ReaderVersion:
-            writeBytes(tiS6350::kReaderVersion);
-            break;
-        case Start::Polling:
-            polling(true);
-            break;
-        case Start::Nothing:
-            break;
-        }
+    switch (settings.openStart) {
+    case OpenStart::ReaderVersion:
+        writeBytes(tiS6350::kReaderVersion);
+        break;
+    case OpenStart::Polling:
+        polling(true);
+        break;
+    case OpenStart::Nothing:
+        break;
     }
     return true;
 }
@@ -245,8 +179,9 @@ void SerialLapCounters::dispatchData(const QByteArray& bytes)
         ReadS6350Data(bytes);
         return;
     }
+    const LapCounterMake* make = LapCounterMake::find(hardwaretype);
     for (const ReaderRoute& route : kReaders) {
-        if (sameMake(hardwaretype, route.make)) {
+        if (make && qstrcmp(make->name, route.make) == 0) {
             buffer.append(bytes);
             (this->*route.reader)();
             return;
@@ -286,22 +221,27 @@ void SerialLapCounters::getReaderVersion()
 
 void SerialLapCounters::initialize()
 {
-    QByteArray command;
-    QString mode = QStringLiteral("polling");
     if (isTiMake()) {
-        command = tiS6350::kInitialise;
-        mode = QStringLiteral("init");
-    } else if (sameMake(hardwaretype, "I-Lap")) {
-        command = kILapReporting;
-    } else if (sameMake(hardwaretype, "Trackmate") || sameMake(hardwaretype, "AMBrc")) {
-        command = kTrackmateReporting;
-    } else if (sameMake(hardwaretype, "LapZ")) {
-        command = kLapZStart;
-    } else {
+        commandmode = QStringLiteral("init");
+        writeBytes(tiS6350::kInitialise);
         return;
     }
-    commandmode = mode;
-    writeBytes(command);
+    const LapCounterMake& make = LapCounterMake::of(hardwaretype);
+    if (make.raceStart == nullptr) {
+        return;
+    }
+    commandmode = QStringLiteral("polling");
+    writeBytes(LapCounterMake::bytes(make.raceStart));
+}
+
+void SerialLapCounters::resumeReporting()
+{
+    // The device has kept reporting through the pause. Where its start bytes also restart its
+    // clock, sending them again would set the device times of the running race back to zero.
+    if (LapCounterMake::of(hardwaretype).startRestartsClock()) {
+        return;
+    }
+    initialize();
 }
 
 void SerialLapCounters::inv1Slot()
@@ -309,7 +249,7 @@ void SerialLapCounters::inv1Slot()
     if (isTiMake()) {
         commandmode = QStringLiteral("inventory");
         writeBytes(tiS6350::kInventoryOneSlot);
-    } else if (sameMake(hardwaretype, "Kyosho IC")) {
+    } else if (LapCounterMake::of(hardwaretype).is(QStringLiteral("Kyosho IC"))) {
         commandmode = QStringLiteral("inventory");
         writeBytes(kKyoshoInventory);
     }
@@ -320,7 +260,7 @@ void SerialLapCounters::invAllSlots()
     if (isTiMake()) {
         commandmode = QStringLiteral("inventory");
         writeBytes(tiS6350::kInventoryAllSlots);
-    } else if (sameMake(hardwaretype, "Kyosho IC")) {
+    } else if (LapCounterMake::of(hardwaretype).is(QStringLiteral("Kyosho IC"))) {
         commandmode = QStringLiteral("inventory");
         inv1Slot();
     }
@@ -328,75 +268,48 @@ void SerialLapCounters::invAllSlots()
 
 void SerialLapCounters::polling(bool on)
 {
+    const LapCounterMake& make = LapCounterMake::of(hardwaretype);
     if (!on) {
-        QByteArray stop;
-        if (sameMake(hardwaretype, "Kyosho IC")) {
-            stop = kKyoshoStop;
-        } else if (sameMake(hardwaretype, "LapZ")) {
-            stop = kLapZStop;
-        } else {
+        if (make.pollingOff == nullptr) {
             return;
         }
         commandmode = QStringLiteral("none");
-        writeBytes(stop);
+        writeBytes(LapCounterMake::bytes(make.pollingOff));
         buffer.clear();
         return;
     }
-
-    QByteArray start;
-    if (sameMake(hardwaretype, "Kyosho IC")) {
-        start = kKyoshoStart;
-    } else if (sameMake(hardwaretype, "GKA9805")) {
-        start = kGka9805Start;
-    } else if (sameMake(hardwaretype, "I-Lap")) {
-        start = kILapReporting;
-    } else if (sameMake(hardwaretype, "Trackmate") || sameMake(hardwaretype, "AMBrc")) {
-        start = kTrackmateReporting;
-    } else if (sameMake(hardwaretype, "LapZ")) {
-        start = kLapZStart;
-    } else if (sameMake(hardwaretype, "Robitronic")) {
-        buffer.clear();
-        commandmode = QStringLiteral("polling");
-        // The decoder wants its start three times, each sent before the next is written.
-        writeBytes(kRobitronicStart);
-        waitForBytesWritten();
-        writeBytes(kRobitronicStart);
-        waitForBytesWritten();
-        writeBytes(kRobitronicStart);
-        return;
-    } else if (!(sameMake(hardwaretype, "GiroZ USB") || sameMake(hardwaretype, "Brenmoor Dio") ||
-                 sameMake(hardwaretype, "DCD TimeR"))) {
+    if (make.pollingOn == nullptr) {
         return;
     }
     buffer.clear();
     commandmode = QStringLiteral("polling");
-    if (!start.isEmpty()) {
+    const QByteArray start = LapCounterMake::bytes(make.pollingOn);
+    if (start.isEmpty()) {
+        return;
+    }
+    // A make that wants its start more than once gets each sent before the next is written.
+    for (int i = 0; i < make.pollingOnRepeats; ++i) {
+        if (i > 0) {
+            waitForBytesWritten();
+        }
         writeBytes(start);
     }
 }
 
 void SerialLapCounters::resetTimer()
 {
-    QByteArray command;
-    if (sameMake(hardwaretype, "Robitronic")) {
-        command = kRobitronicRestart;
-    } else if (sameMake(hardwaretype, "I-Lap")) {
-        command = kILapReporting;
-    } else if (sameMake(hardwaretype, "Trackmate") || sameMake(hardwaretype, "AMBrc")) {
-        command = kTrackmateReporting;
-    } else if (sameMake(hardwaretype, "DCD TimeR")) {
-        // The buffer stays: the synchronisation line may already be on its way.
-        commandmode = QStringLiteral("init");
-        writeBytes(kDcdRestart);
-        return;
-    } else if (sameMake(hardwaretype, "LapZ")) {
-        command = kLapZStart;
-    } else {
+    const LapCounterMake& make = LapCounterMake::of(hardwaretype);
+    if (make.clockRestart == nullptr) {
         return;
     }
-    buffer.clear();
-    commandmode = QStringLiteral("polling");
-    writeBytes(command);
+    if (make.restartAnswers) {
+        // The buffer stays: the synchronisation line may already be on its way.
+        commandmode = QStringLiteral("init");
+    } else {
+        buffer.clear();
+        commandmode = QStringLiteral("polling");
+    }
+    writeBytes(LapCounterMake::bytes(make.clockRestart));
 }
 
 // ---- TI S6350 frames ----

@@ -36,8 +36,11 @@ public:
 
     /// Asks a TI S6350 reader for its version; sets commandmode "version" for every make.
     virtual void getReaderVersion();
-    /// The command sent when a race starts or resumes.
+    /// The command sent when a race starts.
     virtual void initialize();
+    /// The command sent when a race resumes: the start command, unless it would also restart
+    /// the device's clock in the middle of the race (the device has kept reporting anyway).
+    virtual void resumeReporting();
     /// Asks a tag reader (or a Kyosho IC decoder) for the tags in its field, one slot.
     virtual void inv1Slot();
     /// The same with sixteen slots (a Kyosho IC decoder gets its one inventory command).

@@ -12,6 +12,7 @@
 #include "core/Globals.h"
 #include "core/Notifier.h"
 #include "core/PreferencesAccess.h"
+#include "hardware/LapCounterMakes.h"
 #include "prefs/SettingRules.h"
 #include "prefs/XmlResourceReader.h"
 #include "texts/JoinedTexts.h"
@@ -168,18 +169,6 @@ constexpr const char* kFilePhraseKeys[] = {
     "lapsremaining",
     "lastlap",
     "takes",
-};
-
-// Lap counters whose times carry thousandths.
-constexpr const char* kThousandthsHardware[] = {
-    "I-Lap",
-    "Robitronic",
-    "GiroZ USB",
-    "Trackmate",
-    "AMBrc",
-    "Brenmoor Dio",
-    "DCD TimeR",
-    "LapZ",
 };
 
 bool equalsNoCase(const QString& a, const char* b)
@@ -550,10 +539,6 @@ void Preferences::readRaceParts()
 
 QString Preferences::lapTimeFormatFor(int accuracyRow, const QString& hardwareType)
 {
-    const bool thousandths =
-        accuracyRow == 2 ||
-        (accuracyRow == 0 && std::any_of(std::begin(kThousandthsHardware),
-                                         std::end(kThousandthsHardware),
-                                         [&](const char* type) { return equalsNoCase(hardwareType, type); }));
+    const bool thousandths = accuracyRow == 2 || (accuracyRow == 0 && LapCounterMake::of(hardwareType).thousandths);
     return thousandths ? QStringLiteral("0.000") : QStringLiteral("0.00");
 }

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/Notifier.h"
+#include "hardware/LapCounterMakes.h"
 #include "hardware/SerialLapCounters.h"
 #include "prefs/Preferences.h"
 #include "raceday/LapInput.h"
@@ -36,22 +37,7 @@ QString couldNotOpen(const QString& name)
 
 QStringList LapInput::hardwareTypes()
 {
-    return {
-        QStringLiteral("Keyboard"),
-        QStringLiteral("CoreSpeedway"),
-        QStringLiteral("Kyosho IC"),
-        QStringLiteral("Robitronic"),
-        QStringLiteral("I-Lap"),
-        QStringLiteral("WanhaRacing"),
-        QStringLiteral("GKA9805"),
-        QStringLiteral("Trackmate"),
-        QStringLiteral("AMBrc"),
-        QStringLiteral("Brenmoor Dio"),
-        QStringLiteral("DCD TimeR"),
-        QStringLiteral("CoreSpeedway i166"),
-        QStringLiteral("GiroZ USB"),
-        QStringLiteral("LapZ"),
-    };
+    return LapCounterMake::offeredNames();
 }
 
 QStringList LapInput::portNames()

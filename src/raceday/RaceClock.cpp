@@ -7,6 +7,7 @@
 #include "core/Clock.h"
 #include "core/Notifier.h"
 #include "hardware/DLPIOR4.h"
+#include "hardware/LapCounterMakes.h"
 #include "hardware/SerialLapCounters.h"
 #include "prefs/Preferences.h"
 #include "race/RaceHost.h"
@@ -42,18 +43,6 @@ double toHundredths(double seconds)
 bool sameText(const QString& a, const char* b)
 {
     return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-
-// Makes whose start/stop button is locked during the count-down: their race is paused from the
-// keyboard only.
-bool makeLocksStartStop(const QString& make)
-{
-    for (const char* m : {"I-Lap", "Robitronic", "Trackmate", "AMBrc", "DCD TimeR", "LapZ"}) {
-        if (sameText(make, m)) {
-            return true;
-        }
-    }
-    return false;
 }
 
 enum class RaceType
@@ -608,7 +597,7 @@ void RaceClock::countDownTimer_Action()
     race.state = QStringLiteral("started");
     host.setTimeHeaderText(Translations::t_countdown() + QStringLiteral(": "));
     race.timeRemainingText = f1 ? QStringLiteral("0") : QString::number(count);
-    emit countDownButton(!makeLocksStartStop(m_prefs.hardwareType));
+    emit countDownButton(!LapCounterMake::of(m_prefs.hardwareType).keyboardPauseOnly);
 
     if (count >= 0 && count <= 5) {
         emit countDownPicture(count);

@@ -8,6 +8,7 @@
 #include "core/Database.h"
 #include "core/Globals.h"
 #include "core/Notifier.h"
+#include "hardware/LapCounterMakes.h"
 #include "hardware/SerialLapCounters.h"
 #include "prefs/Preferences.h"
 #include "race/RaceHost.h"
@@ -76,7 +77,11 @@ RaceControl::RaceControl(raceObject& race, Preferences& prefs, RaceClock& clock,
     connect(&m_clock, &RaceClock::rankCue, this, &RaceControl::speakRank);
     connect(&m_clock, &RaceClock::raceClockStarted, &m_input, &LapInput::raceStarted);
     connect(&m_clock, &RaceClock::countDownButton, this, [this](bool pauseOffered) {
-        emit startStopButtonChanged(Translations::t_pause(), pauseOffered);
+        if (pauseOffered) {
+            emit startStopButtonChanged(Translations::t_pause(), true);
+        } else {
+            emit startStopButtonEnabled(false);
+        }
     });
 }
 
@@ -138,15 +143,26 @@ void RaceControl::startOrStopRace()
     }
 }
 
-void RaceControl::prepareLapCounters()
+void RaceControl::prepareLapCounters(bool resuming)
 {
-    if (typeIs("CoreSpeedway") || typeIs("CoreSpeedway i166")) {
+    const auto prepare = [resuming](SerialLapCounters* counter) {
+        if (resuming) {
+            counter->resumeReporting();
+        } else {
+            counter->initialize();
+        }
+    };
+    if (LapInput::isTagReaderMake(m_prefs.hardwareType)) {
         m_input.tagReader()->initialise();
-        m_input.secondaryCounter()->initialize();
     } else {
-        m_input.primaryCounter()->initialize();
-        m_input.secondaryCounter()->initialize();
+        prepare(m_input.primaryCounter());
     }
+    prepare(m_input.secondaryCounter());
+}
+
+bool RaceControl::startStopLocked() const
+{
+    return LapCounterMake::of(m_prefs.hardwareType).keyboardPauseOnly;
 }
 
 void RaceControl::start()
@@ -157,7 +173,7 @@ void RaceControl::start()
     // Each race speaks its own marks: memories of the last race would silence equal ones.
     M_Announcedtime = 0;
     m_lastRankInterval = 0;
-    prepareLapCounters();
+    prepareLapCounters(false);
     if (m_race.eventName.isEmpty()) {
         m_prefs.write(QStringLiteral("autoNameEvent"), true);
     }
@@ -182,24 +198,33 @@ void RaceControl::pause(const QVector<int>& active)
         m_race.M_Slots[slot]->tempTimeSinceLastCheck = m_race.M_PauseTimePoint;
     }
     m_input.setPaused(true);
-    emit startStopButtonChanged(Translations::t_resume(), true);
+    if (!startStopLocked()) {
+        emit startStopButtonChanged(Translations::t_resume(), true);
+    }
     m_race.state = QStringLiteral("paused");
     emit stopButtonEnabled(false);
 }
 
 void RaceControl::resume(const QVector<int>& active)
 {
-    prepareLapCounters();
+    prepareLapCounters(true);
     const bool countingDown = m_race.countDownTimerActive;
     m_clock.resume();
     if (!countingDown) {
-        for (int slot : active) {
-            raceCar& racer = *m_race.M_Slots[slot];
-            racer.timeSinceLastCheck = GM_Microseconds() - (racer.tempTimeSinceLastCheck - racer.timeSinceLastCheck);
+        // Device times leave the pause out as they arrive (LapInput); marks on the program
+        // clock move later by the pause here.
+        if (!LapCounterMake::of(m_prefs.hardwareType).deviceTime) {
+            for (int slot : active) {
+                raceCar& racer = *m_race.M_Slots[slot];
+                racer.timeSinceLastCheck =
+                    GM_Microseconds() - (racer.tempTimeSinceLastCheck - racer.timeSinceLastCheck);
+            }
         }
     }
     m_input.setPaused(false);
-    emit startStopButtonChanged(Translations::t_pause(), true);
+    if (!startStopLocked()) {
+        emit startStopButtonChanged(Translations::t_pause(), true);
+    }
     m_race.state = QStringLiteral("started");
     emit stopButtonEnabled(true);
 }

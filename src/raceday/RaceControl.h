@@ -100,6 +100,8 @@ public:
 signals:
     /// The start/stop button's caption and whether it is enabled.
     void startStopButtonChanged(const QString& caption, bool enabled);
+    /// Whether the start/stop button is enabled; its caption stays.
+    void startStopButtonEnabled(bool enabled);
     /// Whether the end button is enabled.
     void stopButtonEnabled(bool enabled);
     /// A long count-down (over 7 s) begins: the count-down canvas shows Countdown_10.
@@ -120,8 +122,11 @@ private:
     void start();
     void pause(const QVector<int>& active);
     void resume(const QVector<int>& active);
-    /// Sends the start-of-race requests of the configured make.
-    void prepareLapCounters();
+    /// Sends the start-of-race requests of the configured make; a resume sends none that would
+    /// restart a device's clock.
+    void prepareLapCounters(bool resuming);
+    /// The make pauses from the keyboard only: the start/stop button stays locked in the race.
+    bool startStopLocked() const;
     /// The slot of the racer a row shows, or -1; only when the race allows row actions.
     int shownRacerSlot(int shownPlace, const QString& shownName) const;
     QString phrase(const char* key) const;

@@ -19,6 +19,9 @@ race; it must close without a question, the race so far stored and the lock free
 "tworaces": two races in one session, Car 1 alone by its key, the first started with the race
 screen's button, the second with the race configuration page's "Start Race"; both are stored,
 each under the name its own start built.
+"pause": a decoder that stamps its passings with its own clock, restarted by every reporting
+command, as the real ones do; the race is paused and resumed with "p" between two passings,
+and the stored laps must leave out exactly the time the race stood paused.
 On a failure the screen is saved as SCREENSHOTS_DIR/e2e-failed-CASE.png.
 """
 import ctypes
@@ -35,8 +38,8 @@ CLUB = "E2E Club"  # the main window's title
 RACERS = [(1, "Car 1", "A"), (2, "Car 2", "CAR2000"), (3, "Car 3", "CAR3000")]
 LAPS = 3
 MIN_LAP = 0.5
-# The decoder's answer to the reporting command: sent when the port opens, when a race is set
-# up, when the race clock starts (the decoder's own clock restarts) and on resume.
+# The decoder's reporting command: sent when the port opens, when a race is set up and when the
+# race clock starts (the decoder's own clock restarts); never on a resume.
 REPORTING = b"\x01%\r\n"
 # Points in the window: the race screen's tab, and the race screen's start/pause button.
 RACE_SCREEN_TAB = (578, 74)
@@ -313,18 +316,19 @@ def whole_race(program, decoder, folder, screenshots):
     rows.wait_changed("the laps to show on the race screen")
     program.grab(os.path.join(screenshots, "e2e-race-screen.png"))
 
-    # "p" pauses: the button turns to "Resume", and a passing now is dropped.
-    button = ScreenPart(program, folder, "button", START_BUTTON_BOX)
+    # "p" pauses (an I-Lap race pauses from the keyboard only: the button stays locked), and a
+    # passing now is dropped.
     program.key("p")
-    button.wait_changed("the race to pause")
+    time.sleep(0.5)
     decoder.send(("CAR3000", 40.0))
     # The program reads the line while paused (nothing shows that it has).
     time.sleep(1.0)
     commands = decoder.commands()
     program.key("p")
-    decoder.wait_commands("the race to resume", commands + 1)
 
     time.sleep(MIN_LAP + 1.0)
+    if decoder.commands() != commands:
+        fail("the resume restarted the decoder's clock")
     decoder.send(("CAR3000", 60.0))
     program.key("a")
     decoder.send(("CAR2000", 65.0))
@@ -365,6 +369,83 @@ def whole_race(program, decoder, folder, screenshots):
     if abs(car3[0] - 20) > 0.01 or abs(car3[2] - 20) > 0.01 or not 25 < car3[1] < 40:
         fail(f"Car 3's laps are {car3}")
     print("stored:", races, summary, laps, sep="\n  ")
+
+
+class ClockedDecoder(Decoder):
+    """A decoder whose passings carry its own time, restarted by each reporting command."""
+
+    def __init__(self, folder):
+        super().__init__(folder)
+        self.zero = time.monotonic()
+        self.seen = 0
+
+    def commands(self):
+        count = super().commands()
+        if count > self.seen:
+            self.seen = count
+            self.zero = time.monotonic()
+        return count
+
+    def now(self):
+        self.commands()
+        return time.monotonic() - self.zero
+
+    def pass_now(self, code):
+        """A passing stamped with the decoder's clock; its time in seconds."""
+        seconds = round(self.now(), 3)
+        self.send((code, seconds))
+        return seconds
+
+
+def paused_race(program, decoder):
+    start_race(program, decoder, by_key=True)
+    restarts = decoder.commands()
+    cars = ["CAR2000", "CAR3000"]
+    passed = {car: [] for car in cars}
+
+    def pass_all():
+        for car in cars:
+            passed[car].append(decoder.pass_now(car))
+            time.sleep(0.2)
+
+    # A device time of 0 would read as none: the first passing comes a moment after the restart.
+    time.sleep(0.5)
+    pass_all()  # both join
+    time.sleep(1.5)
+    pass_all()  # lap 1
+    time.sleep(1.0)
+    program.key("p")
+    paused_at = time.monotonic()
+    time.sleep(1.5)
+    pass_all()  # dropped: the race stands paused
+    time.sleep(1.5)
+    program.key("p")
+    paused = time.monotonic() - paused_at
+    time.sleep(1.0)
+    pass_all()  # lap 2, across the pause
+    time.sleep(1.5)
+    pass_all()  # lap 3: the lap rule ends the race
+    wait_for("the race to end by its lap rule and store its results",
+             lambda: program.count("SELECT count(*) FROM laps_backup_table") == len(cars) * LAPS)
+    if decoder.commands() != restarts:
+        fail("the resume restarted the decoder's clock")
+
+    close_window(program.window)
+    if program.wait_exit() != 0:
+        fail(f"the program ended with status {program.process.returncode}: {program.output()}")
+    laps = program.rows("SELECT racer_id, lap_number, time_at_lap FROM laps_table ORDER BY racer_id, lap_number")
+    if program.rows("SELECT racer_id FROM summary_table ORDER BY racer_id") != [(2,), (3,)]:
+        fail(f"summary_table holds {program.rows('SELECT * FROM summary_table')}")
+    for racer, car in ((2, cars[0]), (3, cars[1])):
+        t = passed[car]
+        # The first lap counts from the decoder's restart; the dropped passing counts for nothing.
+        expected = [t[1], t[3] - t[1] - paused, t[4] - t[3]]
+        got = [time_at_lap for r, _, time_at_lap in laps if r == racer]
+        # The pause is measured here between the keys; the program's own reading differs by
+        # the time a key takes to arrive.
+        if len(got) != LAPS or any(abs(g - e) > 0.5 for g, e in zip(got, expected)):
+            fail(f"{car}'s laps are {got}, expected about {[round(e, 2) for e in expected]} (paused {paused:.2f} s)")
+    print("stored:", laps, sep="\n  ")
 
 
 def close_during_race(program, decoder, folder):
@@ -474,7 +555,7 @@ def two_races(program, decoder, folder):
 
 
 def main():
-    if len(sys.argv) != 4 or sys.argv[1] not in ("whole", "close", "tworaces", *SIGNAL_CASES):
+    if len(sys.argv) != 4 or sys.argv[1] not in ("whole", "close", "tworaces", "pause", *SIGNAL_CASES):
         sys.exit(__doc__)
     case, source, screenshots = sys.argv[1:]
     if not os.environ.get("DISPLAY"):
@@ -488,7 +569,7 @@ def main():
     began = time.monotonic()
     with tempfile.TemporaryDirectory() as root:
         program = Program(os.path.abspath(source), root)
-        decoder = Decoder(root)
+        decoder = ClockedDecoder(root) if case == "pause" else Decoder(root)
         try:
             program.configure(decoder.port)
             program.start()
@@ -498,6 +579,8 @@ def main():
                 signal_during_race(program, decoder, root, SIGNAL_CASES[case])
             elif case == "tworaces":
                 two_races(program, decoder, root)
+            elif case == "pause":
+                paused_race(program, decoder)
             else:
                 close_during_race(program, decoder, root)
         finally:

@@ -176,6 +176,7 @@ TEST(SerialLapCounters, CommandsPerMake)
         PollingOn,
         PollingOff,
         Initialize,
+        ResumeReporting,
         ResetTimer,
         ReaderVersion,
         Inv1Slot,
@@ -219,6 +220,15 @@ TEST(SerialLapCounters, CommandsPerMake)
         {Op::Initialize, "LapZ", kLapZStart, "polling", false},
         {Op::Initialize, "Kyosho IC", {}, "same", false},
         {Op::Initialize, "Robitronic", {}, "same", false},
+
+        // A resume never sends what would restart a running device's clock.
+        {Op::ResumeReporting, "CoreSpeedway i166", kInitialise, "init", false},
+        {Op::ResumeReporting, "I-Lap", {}, "same", false},
+        {Op::ResumeReporting, "Trackmate", {}, "same", false},
+        {Op::ResumeReporting, "ambrc", {}, "same", false},
+        {Op::ResumeReporting, "LapZ", {}, "same", false},
+        {Op::ResumeReporting, "Robitronic", {}, "same", false},
+        {Op::ResumeReporting, "DCD TimeR", {}, "same", false},
 
         {Op::ResetTimer, "robitronic", hex("03B002"), "polling", true},
         {Op::ResetTimer, "I-Lap", kILap, "polling", true},
@@ -268,6 +278,9 @@ TEST(SerialLapCounters, CommandsPerMake)
             break;
         case Op::Initialize:
             driver.initialize();
+            break;
+        case Op::ResumeReporting:
+            driver.resumeReporting();
             break;
         case Op::ResetTimer:
             driver.resetTimer();

@@ -10,6 +10,7 @@
 
 #include "PtyPair.h"
 #include "WindowFixture.h"
+#include "hardware/LapCounterMakes.h"
 #include "race/raceObject.h"
 #include "texts/Translations.h"
 #include "themes/theme.h"
@@ -454,6 +455,13 @@ TEST_F(GeneralConfigPageTest, TheAutomaticAccuracyFollowsTheChosenMake)
 
     G_Preferences->write("hardwareType", "Keyboard");
     G_Preferences->hardwareType = QStringLiteral("Keyboard");
+
+    // The page offers exactly the makes the program knows, in their order.
+    QStringList offered;
+    for (int row = 0; row < page->PopupMenu1_GC_HWType()->count(); ++row) {
+        offered << page->PopupMenu1_GC_HWType()->itemText(row);
+    }
+    EXPECT_EQ(offered, LapCounterMake::offeredNames());
 }
 
 TEST_F(GeneralConfigPageTest, EachSlotIsNamedInItsOwnColour)

@@ -127,7 +127,10 @@ TEST_F(RaceScreenTest, AWholeRaceOnTheRaceScreen)
         w.raceClock()->countDownTimer_Action();
     }
     ASSERT_TRUE(race.M_RaceActive);
-    EXPECT_EQ(screen.startStopButton()->text(), Translations::t_pause());
+    // An I-Lap race pauses from the keyboard only: the count-down locked the button and left
+    // its caption as it was.
+    EXPECT_FALSE(screen.startStopButton()->isEnabled());
+    EXPECT_EQ(screen.startStopButton()->text(), Translations::t_startrace());
 
     QSignalSpy passings(w.SerialLapCounters1(), &SerialLapCounters::DetectedUIDs);
     // Car 3 joins first and laps fastest: it leads.
@@ -152,16 +155,23 @@ TEST_F(RaceScreenTest, AWholeRaceOnTheRaceScreen)
     EXPECT_TRUE(screen.NameRankText(3)->isHidden());
     saveShot(w, QStringLiteral("race-screen-mid-race.png"));
 
-    // "p" pauses (its own passing is nobody's); a passing now is dropped; the button resumes.
+    // "p" pauses (its own passing is nobody's); a passing now is dropped. The start/stop
+    // button stays locked with its caption, so only "p" resumes.
     QTest::keyClick(&w, Qt::Key_P);
     EXPECT_EQ(race.state, "paused");
-    EXPECT_EQ(screen.startStopButton()->text(), Translations::t_resume());
+    EXPECT_FALSE(screen.startStopButton()->isEnabled());
+    EXPECT_EQ(screen.startStopButton()->text(), Translations::t_startrace());
     EXPECT_FALSE(screen.stopRaceButton()->isEnabled());
+    saveShot(w, QStringLiteral("race-screen-keyboard-pause.png"));
     line.writeDevice(iLapRecord("CAR3000", 40));
     QTest::qWait(100);
     EXPECT_EQ(race.M_Slots[0]->lapCount, 1);
     QTest::mouseClick(screen.startStopButton(), Qt::LeftButton);
+    EXPECT_EQ(race.state, "paused");
+    QTest::keyClick(&w, Qt::Key_P);
     EXPECT_EQ(race.state, "started");
+    EXPECT_FALSE(screen.startStopButton()->isEnabled());
+    EXPECT_EQ(screen.startStopButton()->text(), Translations::t_startrace());
     EXPECT_TRUE(screen.stopRaceButton()->isEnabled());
 
     // A key is a passing too: Car 1's code typed on the window.
@@ -177,6 +187,7 @@ TEST_F(RaceScreenTest, AWholeRaceOnTheRaceScreen)
     EXPECT_FALSE(race.M_RaceActive) << "the lap rule ends the race";
     EXPECT_EQ(race.state, "stopped");
     EXPECT_EQ(screen.startStopButton()->text(), Translations::t_startrace());
+    EXPECT_TRUE(screen.startStopButton()->isEnabled());
     EXPECT_EQ(count("SELECT count(*) AS n FROM race_table"), 1);
     EXPECT_EQ(count("SELECT count(*) AS n FROM summary_table"), 3);
     int laps = 0;
@@ -193,6 +204,39 @@ TEST_F(RaceScreenTest, AWholeRaceOnTheRaceScreen)
     QTest::keyClick(&w, Qt::Key_M);
     EXPECT_EQ(w.PagePanel1()->value(), mainWindow::kClubEventsPage);
     w.lapInput()->savePrimaryPort(QString());
+}
+
+// A make that gives the program's clock: the button pauses and resumes, with its captions.
+TEST_F(RaceScreenTest, TheStartStopButtonPausesWhereTheMakeAllowsIt)
+{
+    mainWindow& w = window();
+    w.show();
+    raceObject& race = s_program->race;
+    if (race.racers.isEmpty()) {
+        addRacer(1);
+    }
+    w.lapInput()->selectHardwareType(QStringLiteral("GiroZ USB"));
+    race.RaceType = QStringLiteral("Timed");
+    race.timeLimit = 300;
+    race.countDownTime = 1;
+    w.raceClock()->setManualTicks(true);
+    RaceScreenPage& screen = *w.raceScreenPage();
+    QTest::mouseClick(screen.startStopButton(), Qt::LeftButton);
+    for (int i = 0; i < 5 && !race.M_RaceActive; ++i) {
+        w.raceClock()->countDownTimer_Action();
+    }
+    ASSERT_TRUE(race.M_RaceActive);
+    EXPECT_TRUE(screen.startStopButton()->isEnabled());
+    EXPECT_EQ(screen.startStopButton()->text(), Translations::t_pause());
+    QTest::mouseClick(screen.startStopButton(), Qt::LeftButton);
+    EXPECT_EQ(race.state, "paused");
+    EXPECT_EQ(screen.startStopButton()->text(), Translations::t_resume());
+    QTest::mouseClick(screen.startStopButton(), Qt::LeftButton);
+    EXPECT_EQ(race.state, "started");
+    EXPECT_EQ(screen.startStopButton()->text(), Translations::t_pause());
+    QTest::mouseClick(screen.stopRaceButton(), Qt::LeftButton);
+    EXPECT_EQ(race.state, "stopped");
+    w.lapInput()->selectHardwareType(QStringLiteral("Keyboard"));
 }
 
 // Closing the window during a race, with Yes to the question, stores the race so far.

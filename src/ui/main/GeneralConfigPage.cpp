@@ -42,10 +42,6 @@ constexpr const char* kRacerFieldPreferences[] = {"editRacersEmail",
 /// What the close-prompt rows store, whatever their translated items show.
 constexpr const char* kClosePrompts[] = {"Always", "When Racing", "Never"};
 
-/// The makes whose automatic accuracy is thousandths of a second.
-constexpr const char* kThousandthsMakes[] = {
-    "I-Lap", "Robitronic", "GiroZ USB", "Trackmate", "AMBrc", "Brenmoor Dio", "DCD TimeR", "LapZ"};
-
 /// Longest vacuum caption drawn at the designed size.
 constexpr qsizetype kLongestFullSizeMaintCaption = 18;
 
@@ -353,17 +349,7 @@ void GeneralConfigPage::PopupMenu1_GC_ClosePrompt_Change(PopupMenu* control)
 
 QString GeneralConfigPage::lapTimeFormatFor(int accuracyRow, const QString& make)
 {
-    if (accuracyRow == 2) {
-        return QStringLiteral("0.000");
-    }
-    if (accuracyRow == 0) {
-        for (const char* thousandths : kThousandthsMakes) {
-            if (make == QLatin1String(thousandths)) {
-                return QStringLiteral("0.000");
-            }
-        }
-    }
-    return QStringLiteral("0.00");
+    return Preferences::lapTimeFormatFor(accuracyRow, make);
 }
 
 void GeneralConfigPage::applyAccuracy(int row)

@@ -161,6 +161,7 @@ void mainWindow::connectRaceControl()
         screen->startStopButton()->setText(caption);
         screen->startStopButton()->setEnabled(enabled);
     });
+    connect(control, &RaceControl::startStopButtonEnabled, screen->startStopButton(), &QWidget::setEnabled);
     connect(control, &RaceControl::stopButtonEnabled, screen->stopRaceButton(), &QWidget::setEnabled);
     connect(control, &RaceControl::longCountDownShown, this, [this, screen] {
         screen->countDownCanvas()->setBackdrop(Countdown_10);
