@@ -1,6 +1,12 @@
 #include "ui/widgets/ControlBuilder.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QHash>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
+#include <QVariant>
 #include <QWidget>
 
 #include "texts/Translations.h"
@@ -100,7 +106,128 @@ void setTextColor(QWidget& widget, const QColor& color)
     widget.setPalette(colors);
 }
 
+// Where a placed control keeps what fitText() needs between calls.
+constexpr const char* kFitOn = "brenmoorTextFit";
+constexpr const char* kFitStart = "brenmoorTextFitStart";
+constexpr const char* kFitShown = "brenmoorTextFitShown";
+constexpr int kSmallestPixels = 6;
+// Room kept free on each side of a button caption, so it does not touch the frame.
+constexpr int kCaptionInset = 2;
+
+int pixelsOf(const QFont& font)
+{
+    return font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+}
+
+bool sizeFits(const QFontMetrics& metrics, const QRect& room, int flags, const QString& text)
+{
+    if (text.isEmpty()) {
+        return true;
+    }
+    const QSize need = metrics.boundingRect(room, flags, text).size();
+    return need.width() <= room.width() && need.height() <= room.height();
+}
+
+bool labelFits(const Label& label, const QFont& font)
+{
+    if (!label.pixmap().isNull()) {
+        return true;
+    }
+    const int margin = label.margin();
+    const QRect room = label.contentsRect().adjusted(margin, margin, -margin, -margin);
+    const int flags = int(label.alignment()) | (label.wordWrap() ? int(Qt::TextWordWrap) : 0);
+    return sizeFits(QFontMetrics(font), room, flags, label.text());
+}
+
+bool buttonFits(const QAbstractButton& button, const QFont& font)
+{
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.rect = button.rect();
+    option.text = button.text();
+    option.fontMetrics = QFontMetrics(font);
+    if (qobject_cast<const QCheckBox*>(&button)) {
+        const QRect room = button.style()->subElementRect(QStyle::SE_CheckBoxContents, &option, &button);
+        return sizeFits(option.fontMetrics, room, Qt::AlignLeft | Qt::AlignVCenter, option.text);
+    }
+    const QRect room = button.style()
+                           ->subElementRect(QStyle::SE_PushButtonContents, &option, &button)
+                           .adjusted(kCaptionInset, 0, -kCaptionInset, 0);
+    return sizeFits(option.fontMetrics, room, Qt::AlignCenter | Qt::TextShowMnemonic, option.text);
+}
+
+bool groupTitleFits(const QGroupBox& group, const QFont& font)
+{
+    if (group.title().isEmpty()) {
+        return true;
+    }
+    QStyleOptionGroupBox option;
+    option.initFrom(&group);
+    option.rect = group.rect();
+    option.text = group.title();
+    option.fontMetrics = QFontMetrics(font);
+    option.textAlignment = group.alignment();
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    option.lineWidth = 1;
+    if (group.isFlat()) {
+        option.features |= QStyleOptionFrame::Flat;
+    }
+    const QRect title = group.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &group);
+    return title.left() >= option.rect.left() && title.right() <= option.rect.right() &&
+           title.height() >= option.fontMetrics.height();
+}
+
 } // namespace
+
+bool textFits(const QWidget& widget, const QFont& font)
+{
+    if (widget.width() <= 0 || widget.height() <= 0) {
+        return true; // nothing to fit into yet
+    }
+    if (const auto* label = qobject_cast<const Label*>(&widget)) {
+        return labelFits(*label, font);
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) {
+        return buttonFits(*button, font);
+    }
+    if (const auto* group = qobject_cast<const QGroupBox*>(&widget)) {
+        return groupTitleFits(*group, font);
+    }
+    return true;
+}
+
+void enableTextFit(QWidget& widget)
+{
+    widget.setProperty(kFitOn, true);
+    fitText(widget);
+}
+
+void fitText(QWidget& widget)
+{
+    if (!widget.property(kFitOn).toBool()) {
+        return;
+    }
+    QFont start = widget.font();
+    const QVariant shown = widget.property(kFitShown);
+    if (shown.isValid() && shown.value<QFont>() == start) {
+        start = widget.property(kFitStart).value<QFont>();
+    }
+    QFont font = start;
+    for (int pixels = pixelsOf(font); !textFits(widget, font) && pixels > kSmallestPixels;) {
+        font.setPixelSize(--pixels);
+    }
+    if (font == start) {
+        if (shown.isValid()) {
+            widget.setProperty(kFitShown, QVariant());
+            widget.setProperty(kFitStart, QVariant());
+            widget.setFont(start);
+        }
+        return;
+    }
+    widget.setProperty(kFitStart, start);
+    widget.setProperty(kFitShown, font);
+    widget.setFont(font);
+}
 
 QString resolveText(const QString& entry, QStringList* problems, const QString& control)
 {
