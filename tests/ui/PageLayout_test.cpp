@@ -10,6 +10,7 @@
 #include <QToolTip>
 
 #include "WindowFixture.h"
+#include "texts/Translations.h"
 #include "themes/theme.h"
 #include "ui/main/EditRacersPage.h"
 #include "ui/main/GeneralConfigPage.h"
@@ -132,12 +133,16 @@ TEST_F(PageLayoutTest, EveryDesignedTextFitsItsControlAtTheDesignedSize)
     // A text set while the program runs is fitted too: the race screen's clock caption.
     Label& clock = *qobject_cast<Label*>(w.findControl(QStringLiteral("TimeHeaderText")));
     const QString before = clock.text();
-    clock.setText(QStringLiteral("Time Remaining in the Final: "));
+    const int designed = clock.font().pixelSize();
+    w.PagePanel1()->setValue(mainWindow::kRaceScreenPage);
+    w.setTimeHeaderText(Translations::t_timeremaining() + QStringLiteral(": "));
     EXPECT_EQ(cutText(clock), QString());
-    const int shrunk = clock.font().pixelSize();
-    clock.setText(before);
-    EXPECT_GT(clock.font().pixelSize(), shrunk) << "a shorter text grows back";
-    EXPECT_EQ(cutText(clock), QString());
+    EXPECT_LT(clock.font().pixelSize(), designed);
+    QApplication::processEvents();
+    saveShot(w, QStringLiteral("fit-race-clock.png"));
+    w.setTimeHeaderText(before);
+    EXPECT_EQ(clock.font().pixelSize(), designed) << "a shorter text grows back";
+    w.PagePanel1()->setValue(mainWindow::kStartPage);
 
     QTest::mouseClick(w.generalConfigPage()->findChild<QWidget*>(QStringLiteral("PushButton_GC_EditTheme")),
                       Qt::LeftButton);
