@@ -6,8 +6,8 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionGroupBox>
-#include <QVariant>
 #include <QWidget>
+#include <cmath>
 
 #include "texts/Translations.h"
 #include "ui/widgets/BevelButton.h"
@@ -106,10 +106,23 @@ void setTextColor(QWidget& widget, const QColor& color)
     widget.setPalette(colors);
 }
 
-// Where a placed control keeps what fitText() needs between calls.
-constexpr const char* kFitOn = "brenmoorTextFit";
-constexpr const char* kFitStart = "brenmoorTextFitStart";
-constexpr const char* kFitShown = "brenmoorTextFitShown";
+/// What fitText() keeps of a placed control between calls.
+struct FitState
+{
+    /// Set while the control shows a font smaller than `start`.
+    bool shrunk = false;
+    QFont start;
+    QFont shown;
+};
+
+/// By control: a hash, not dynamic properties, as the race screen sets hundreds of texts per passing.
+QHash<const QObject*, FitState>& fitStates()
+{
+    // Never freed: a control may die after static objects are destroyed at exit.
+    static auto* states = new QHash<const QObject*, FitState>;
+    return *states;
+}
+
 constexpr int kSmallestPixels = 6;
 // Room kept free on each side of a button caption, so it does not touch the frame.
 constexpr int kCaptionInset = 2;
@@ -135,8 +148,15 @@ bool labelFits(const Label& label, const QFont& font)
     }
     const int margin = label.margin();
     const QRect room = label.contentsRect().adjusted(margin, margin, -margin, -margin);
+    const QString& text = label.text();
+    const QFontMetrics metrics(font);
+    if (!label.wordWrap() && !text.contains(QLatin1Char('\n'))) {
+        // Fractional advances, as the text is laid out; whole pixels would round "Last Lap" in.
+        const QFontMetricsF exact(font);
+        return std::ceil(exact.horizontalAdvance(text)) <= room.width() && metrics.height() <= room.height();
+    }
     const int flags = int(label.alignment()) | (label.wordWrap() ? int(Qt::TextWordWrap) : 0);
-    return sizeFits(QFontMetrics(font), room, flags, label.text());
+    return sizeFits(metrics, room, flags, text);
 }
 
 bool buttonFits(const QAbstractButton& button, const QFont& font)
@@ -198,35 +218,37 @@ bool textFits(const QWidget& widget, const QFont& font)
 
 void enableTextFit(QWidget& widget)
 {
-    widget.setProperty(kFitOn, true);
+    if (!fitStates().contains(&widget)) {
+        fitStates().insert(&widget, FitState());
+        QObject::connect(&widget, &QObject::destroyed, [](QObject* gone) { fitStates().remove(gone); });
+    }
     fitText(widget);
 }
 
 void fitText(QWidget& widget)
 {
-    if (!widget.property(kFitOn).toBool()) {
+    const auto found = fitStates().find(&widget);
+    if (found == fitStates().end()) {
         return;
     }
-    QFont start = widget.font();
-    const QVariant shown = widget.property(kFitShown);
-    if (shown.isValid() && shown.value<QFont>() == start) {
-        start = widget.property(kFitStart).value<QFont>();
+    FitState& state = found.value();
+    const QFont current = widget.font();
+    // A font that code set since the last fit is the new start.
+    const QFont start = state.shrunk && state.shown == current ? state.start : current;
+    if (start == current && textFits(widget, current)) {
+        state.shrunk = false;
+        return;
     }
     QFont font = start;
     for (int pixels = pixelsOf(font); !textFits(widget, font) && pixels > kSmallestPixels;) {
         font.setPixelSize(--pixels);
     }
-    if (font == start) {
-        if (shown.isValid()) {
-            widget.setProperty(kFitShown, QVariant());
-            widget.setProperty(kFitStart, QVariant());
-            widget.setFont(start);
-        }
-        return;
+    state.shrunk = font != start;
+    state.start = start;
+    state.shown = font;
+    if (font != current) {
+        widget.setFont(font);
     }
-    widget.setProperty(kFitStart, start);
-    widget.setProperty(kFitShown, font);
-    widget.setFont(font);
 }
 
 QString resolveText(const QString& entry, QStringList* problems, const QString& control)
