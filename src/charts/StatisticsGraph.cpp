@@ -117,6 +117,17 @@ void GM_AnimateStatisticsCanvas(const QVector<StatisticsSeries>& racers,
     figure.Draw();
 }
 
+void GM_RestyleStatisticsCanvas(Figure& figure, const StatisticsCanvasLook& look)
+{
+    figure.windowBackground = look.backdrop;
+    for (int i = 0; i < figure.GraphCount(); ++i) {
+        if (Graph* graph = figure.Graph(i)) {
+            graph->TextColor = look.textColor;
+        }
+    }
+    figure.Draw();
+}
+
 bool emphasiseHoveredTrace(Figure& figure, Graph& graph, Trace& trace, int, int, double, double)
 {
     if (trace.LineWidth == 2) {

@@ -51,6 +51,10 @@ void GM_AnimateStatisticsCanvas(const QVector<StatisticsSeries>& racers,
                                 const QString& graphKind,
                                 const StatisticsCanvasLook& look);
 
+/// Gives the graph another look (a new backdrop or theme) and draws it again at once: the
+/// figure's window backdrop, and the text colour of each of its graphs.
+void GM_RestyleStatisticsCanvas(Figure& figure, const StatisticsCanvasLook& look);
+
 /// The statistics page's hover emphasis, shaped as a MouseOverTrace handler: widens the
 /// hovered trace (and so its legend sample) to 2 pixels and every other trace of its graph
 /// to 1, then redraws the figure; does nothing when the trace is already wide. Returns

@@ -422,15 +422,22 @@ const RaceConfigView& RaceSettings::open()
 
 void RaceSettings::fillFromRace()
 {
+    // Before the race type: "Free Play" clears the box whatever the preference says.
+    applyAnnounceRanks(m_prefs.readB(QStringLiteral("rankAnnoucements")));
+    // An unknown stored type keeps its value in the race object and the row as it was.
     const int raceTypeRow = rowOf(PopupList::RaceType, m_race.RaceType);
     if (raceTypeRow >= 0) {
         applyRaceType(raceTypeRow);
+    } else {
+        GM_MsgBox(QStringLiteral("Error: Race Type Unreconizable"));
     }
     if (const int row = rowOf(PopupList::RankMethod, m_race.rankMethod); row >= 0) {
         applyRankMethod(row);
     }
     if (const int row = rowOf(PopupList::RoundType, m_race.roundType); row >= 0) {
         applyRoundType(row);
+    } else {
+        GM_MsgBox(QStringLiteral("Error: Round Type Unreconizable"));
     }
     if (const int row = rowOf(PopupList::LapIndication, m_race.lapIndication); row >= 0) {
         applyLapIndication(row);
@@ -452,7 +459,6 @@ void RaceSettings::fillFromRace()
     applyField(RaceNumberField::EndCountDown, QString::number(m_race.endingCountDown));
     applyField(RaceNumberField::TimeOut, QString::number(m_race.timeOut));
     applyEndingHorn(m_race.endinghorn);
-    applyAnnounceRanks(m_prefs.readB(QStringLiteral("rankAnnoucements")));
     const bool autoName = m_prefs.readB(QStringLiteral("autoNameEvent"));
     applyAutoName(autoName);
     if (autoName) {

@@ -117,7 +117,13 @@ void expectSettings(QWidget& control, const ControlSpec& designRow)
         const QString word = words.first().toLower();
         const QString value = words.size() > 1 ? words[1] : QString();
         if (word == "size") {
-            EXPECT_EQ(control.font().pixelSize(), value.toInt()) << name.toStdString();
+            // The designed size, unless the text is too wide for the control at that size.
+            QFont designed = control.font();
+            designed.setPixelSize(value.toInt());
+            if (control.font().pixelSize() != value.toInt()) {
+                EXPECT_LT(control.font().pixelSize(), value.toInt()) << name.toStdString();
+                EXPECT_FALSE(ControlBuilder::textFits(control, designed)) << name.toStdString();
+            }
         } else if (word == "bold") {
             EXPECT_TRUE(control.font().bold()) << name.toStdString();
         } else if (word == "disabled") {

@@ -68,6 +68,18 @@ bool EditRacersPage::uidField_KeyDown(ComboBox*, const QString& key)
 
 // The racer list
 
+void EditRacersPage::fillFromSettings()
+{
+    Listbox& list = *RacerListBox();
+    if (list.rowCount() == 0) {
+        return;
+    }
+    list.setListIndex(0);
+    if (!m_selected) {
+        RacerListBox_Change(&list); // row 0 was current already, so no change was raised
+    }
+}
+
 void EditRacersPage::RacerListBox_Open(Listbox* control)
 {
     control->setColumnCheckable(kEnabledColumn, true);

@@ -25,6 +25,9 @@ public:
     /// Dresses the page's own controls from a theme that has just been applied to the window.
     void applyTheme(const theme& applied);
 
+    /// Selects the first racer, so the form shows it when the window opens.
+    void fillFromSettings() override;
+
     /// Columns of the racer list.
     static constexpr int kKeyColumn = 0;
     static constexpr int kColorColumn = 10;

@@ -1,6 +1,7 @@
 #include "ui/main/StartPage.h"
 
 #include <QPainter>
+#include <QResizeEvent>
 
 #include "texts/JoinedTexts.h"
 #include "texts/Translations.h"
@@ -14,6 +15,15 @@
 StartPage::StartPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent)
     : WindowPage(race, preferences, liveTheme, parent)
 {}
+
+void StartPage::resizeEvent(QResizeEvent* event)
+{
+    WindowPage::resizeEvent(event);
+    if (canvas_M_mainLogo()) {
+        const int windowHeight = event->size().height() + designedOrigin().y();
+        canvas_M_mainLogo()->setVisible(windowHeight >= kLogoMinimumWindowHeight);
+    }
+}
 
 void StartPage::paintTopicCaption(QPainter& g, const QString& caption) const
 {

@@ -4,6 +4,8 @@
 
 #include "ui/main/WindowPage.h"
 
+class QResizeEvent;
+
 /// The address the contact label shows.
 #define BRENMOOR_CONTACT_ADDRESS "support@brenmoorracing.com"
 
@@ -24,6 +26,13 @@ public:
     static constexpr const char* kSetUpPage = "ch01s02.html";
     static constexpr const char* kStartARacePage = "ch01s04.html";
     static constexpr const char* kAdvancedTopicsPage = "ch10.html";
+
+    /// The window content height from which the logo is shown; below it the logo, which is
+    /// locked to the bottom edge, would cover the topics, and hides.
+    static constexpr int kLogoMinimumWindowHeight = 720;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 signals:
     /// A topic button was clicked: open this page of the documentation.

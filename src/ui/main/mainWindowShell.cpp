@@ -250,6 +250,7 @@ void mainWindow::SetDefaults()
     m_raceScreenPage->hideRows();
     m_race.timeRemainingText = QStringLiteral("0:00");
     m_raceScreenPage->refreshTimeRemaining();
+    applyBackdrop(); // the statistics graph takes the applied theme's backdrop
     // The pages that show more than the preferences hold (the race configuration from the race
     // object, the racer form from the racer list) fill themselves.
     for (int number = 0; number < PagePanel1()->pageCount(); ++number) {

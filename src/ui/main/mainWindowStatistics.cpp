@@ -19,9 +19,6 @@ void mainWindow::connectStatistics()
     }
     // The reassign window takes the edit-racers list's widths as they are at that moment.
     statistics.racerListColumnWidths = [this] { return m_editRacersPage->RacerListBox()->columnWidths(); };
-    StatisticsCanvasLook look;
-    look.backdrop = m_bmTheme->backgroundImage;
-    statistics.setCanvasLook(look);
     statistics.setMailQueue(m_emailThread);
     showRacerData = [this](const QString& storedRace) { m_statisticsPage->ShowRacerData(storedRace); };
 

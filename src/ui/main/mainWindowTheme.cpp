@@ -17,6 +17,7 @@
 #include "themes/theme.h"
 #include "ui/main/ContactPage.h"
 #include "ui/main/EditRacersPage.h"
+#include "ui/main/FigureCanvas.h"
 #include "ui/main/GeneralConfigPage.h"
 #include "ui/main/RaceConfigPage.h"
 #include "ui/main/RaceScreenPage.h"
@@ -94,6 +95,14 @@ void mainWindow::applyBackdrop()
     if (!backdrop.isNull()) {
         m_backdrop = backdrop;
         update();
+    }
+    // The statistics graph draws over the part of this backdrop that lies behind it.
+    if (m_statisticsPage) {
+        StatisticsCanvasLook look;
+        look.backdrop = m_backdrop;
+        look.textColor = m_bmTheme->statisticsScreenText;
+        m_statisticsPage->setCanvasLook(look);
+        GM_RestyleStatisticsCanvas(m_statisticsPage->statisticsCanvas()->figure(), look);
     }
 }
 

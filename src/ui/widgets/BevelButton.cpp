@@ -1,5 +1,7 @@
 #include "ui/widgets/BevelButton.h"
 
+#include "ui/widgets/ControlBuilder.h"
+
 BevelButton::BevelButton(QWidget* parent)
     : QPushButton(parent)
 {
@@ -19,4 +21,10 @@ BevelButton::BevelButton(QWidget* parent)
 void BevelButton::setBevelStyle(int style)
 {
     m_bevelStyle = style;
+}
+
+void BevelButton::setText(const QString& text)
+{
+    QPushButton::setText(text);
+    ControlBuilder::fitText(*this);
 }

@@ -12,6 +12,9 @@ class BevelButton : public QPushButton
 public:
     explicit BevelButton(QWidget* parent = nullptr);
 
+    /// Sets the caption and makes the font smaller while it does not fit (ControlBuilder::fitText).
+    void setText(const QString& text);
+
     int bevelStyle() const
     {
         return m_bevelStyle;

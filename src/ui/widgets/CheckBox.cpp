@@ -1,5 +1,7 @@
 #include "ui/widgets/CheckBox.h"
 
+#include "ui/widgets/ControlBuilder.h"
+
 CheckBox::CheckBox(QWidget* parent)
     : QCheckBox(parent)
 {
@@ -8,4 +10,10 @@ CheckBox::CheckBox(QWidget* parent)
             onAction();
         }
     });
+}
+
+void CheckBox::setText(const QString& text)
+{
+    QCheckBox::setText(text);
+    ControlBuilder::fitText(*this);
 }

@@ -11,6 +11,9 @@ class CheckBox : public QCheckBox
 public:
     explicit CheckBox(QWidget* parent = nullptr);
 
+    /// Sets the caption and makes the font smaller while it does not fit (ControlBuilder::fitText).
+    void setText(const QString& text);
+
     /// Runs when the value changes, by a click or by code.
     std::function<void()> onAction;
 };

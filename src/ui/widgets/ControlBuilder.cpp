@@ -1,7 +1,13 @@
 #include "ui/widgets/ControlBuilder.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QHash>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionGroupBox>
 #include <QWidget>
+#include <cmath>
 
 #include "texts/Translations.h"
 #include "ui/widgets/BevelButton.h"
@@ -100,7 +106,150 @@ void setTextColor(QWidget& widget, const QColor& color)
     widget.setPalette(colors);
 }
 
+/// What fitText() keeps of a placed control between calls.
+struct FitState
+{
+    /// Set while the control shows a font smaller than `start`.
+    bool shrunk = false;
+    QFont start;
+    QFont shown;
+};
+
+/// By control: a hash, not dynamic properties, as the race screen sets hundreds of texts per passing.
+QHash<const QObject*, FitState>& fitStates()
+{
+    // Never freed: a control may die after static objects are destroyed at exit.
+    static auto* states = new QHash<const QObject*, FitState>;
+    return *states;
+}
+
+constexpr int kSmallestPixels = 6;
+// Room kept free on each side of a button caption, so it does not touch the frame.
+constexpr int kCaptionInset = 2;
+
+int pixelsOf(const QFont& font)
+{
+    return font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+}
+
+bool sizeFits(const QFontMetrics& metrics, const QRect& room, int flags, const QString& text)
+{
+    if (text.isEmpty()) {
+        return true;
+    }
+    const QSize need = metrics.boundingRect(room, flags, text).size();
+    return need.width() <= room.width() && need.height() <= room.height();
+}
+
+bool labelFits(const Label& label, const QFont& font)
+{
+    if (!label.pixmap().isNull()) {
+        return true;
+    }
+    const int margin = label.margin();
+    const QRect room = label.contentsRect().adjusted(margin, margin, -margin, -margin);
+    const QString& text = label.text();
+    const QFontMetrics metrics(font);
+    if (!label.wordWrap() && !text.contains(QLatin1Char('\n'))) {
+        // Fractional advances, as the text is laid out; whole pixels would round "Last Lap" in.
+        const QFontMetricsF exact(font);
+        return std::ceil(exact.horizontalAdvance(text)) <= room.width() && metrics.height() <= room.height();
+    }
+    const int flags = int(label.alignment()) | (label.wordWrap() ? int(Qt::TextWordWrap) : 0);
+    return sizeFits(metrics, room, flags, text);
+}
+
+bool buttonFits(const QAbstractButton& button, const QFont& font)
+{
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.rect = button.rect();
+    option.text = button.text();
+    option.fontMetrics = QFontMetrics(font);
+    if (qobject_cast<const QCheckBox*>(&button)) {
+        const QRect room = button.style()->subElementRect(QStyle::SE_CheckBoxContents, &option, &button);
+        return sizeFits(option.fontMetrics, room, Qt::AlignLeft | Qt::AlignVCenter, option.text);
+    }
+    const QRect room = button.style()
+                           ->subElementRect(QStyle::SE_PushButtonContents, &option, &button)
+                           .adjusted(kCaptionInset, 0, -kCaptionInset, 0);
+    return sizeFits(option.fontMetrics, room, Qt::AlignCenter | Qt::TextShowMnemonic, option.text);
+}
+
+bool groupTitleFits(const QGroupBox& group, const QFont& font)
+{
+    if (group.title().isEmpty()) {
+        return true;
+    }
+    QStyleOptionGroupBox option;
+    option.initFrom(&group);
+    option.rect = group.rect();
+    option.text = group.title();
+    option.fontMetrics = QFontMetrics(font);
+    option.textAlignment = group.alignment();
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    option.lineWidth = 1;
+    if (group.isFlat()) {
+        option.features |= QStyleOptionFrame::Flat;
+    }
+    const QRect title = group.style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, &group);
+    return title.left() >= option.rect.left() && title.right() <= option.rect.right() &&
+           title.height() >= option.fontMetrics.height();
+}
+
 } // namespace
+
+bool textFits(const QWidget& widget, const QFont& font)
+{
+    if (widget.width() <= 0 || widget.height() <= 0) {
+        return true; // nothing to fit into yet
+    }
+    if (const auto* label = qobject_cast<const Label*>(&widget)) {
+        return labelFits(*label, font);
+    }
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&widget)) {
+        return buttonFits(*button, font);
+    }
+    if (const auto* group = qobject_cast<const QGroupBox*>(&widget)) {
+        return groupTitleFits(*group, font);
+    }
+    return true;
+}
+
+void enableTextFit(QWidget& widget)
+{
+    if (!fitStates().contains(&widget)) {
+        fitStates().insert(&widget, FitState());
+        QObject::connect(&widget, &QObject::destroyed, [](QObject* gone) { fitStates().remove(gone); });
+    }
+    fitText(widget);
+}
+
+void fitText(QWidget& widget)
+{
+    const auto found = fitStates().find(&widget);
+    if (found == fitStates().end()) {
+        return;
+    }
+    FitState& state = found.value();
+    const QFont current = widget.font();
+    // A font that code set since the last fit is the new start.
+    const QFont start = state.shrunk && state.shown == current ? state.start : current;
+    if (start == current && textFits(widget, current)) {
+        state.shrunk = false;
+        return;
+    }
+    QFont font = start;
+    for (int pixels = pixelsOf(font); !textFits(widget, font) && pixels > kSmallestPixels;) {
+        font.setPixelSize(--pixels);
+    }
+    state.shrunk = font != start;
+    state.start = start;
+    state.shown = font;
+    if (font != current) {
+        widget.setFont(font);
+    }
+}
 
 QString resolveText(const QString& entry, QStringList* problems, const QString& control)
 {

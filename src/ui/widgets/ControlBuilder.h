@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class QFont;
 class QWidget;
 struct ControlSpec;
 
@@ -42,5 +43,20 @@ void applySettings(QWidget& widget, const ControlSpec& designRow, QStringList& p
 
 /// True when the settings column holds the word (letter case ignored).
 bool hasSetting(const ControlSpec& designRow, const QString& word);
+
+/// True when the control's own text (a label's text, a button's or check box's caption, a
+/// group box's title) is drawn whole inside the control with `font`; every line of it, and for
+/// a word-wrapped label every line it wraps into. Controls without such a text always fit.
+bool textFits(const QWidget& widget, const QFont& font);
+
+/// Makes a placed control keep its text whole: from now on fitText() works on it. The
+/// designed bounds come from narrower fonts than this platform's, so a text may not fit them.
+void enableTextFit(QWidget& widget);
+
+/// Draws the text of a control given to enableTextFit() one pixel smaller at a time until it
+/// fits (down to 6 pixels); a text that fits again returns to the font the control had before.
+/// A font that code set since the last fit becomes the new starting font. Cheap when the text
+/// fits: the widgets call it on every text change and resize.
+void fitText(QWidget& widget);
 
 } // namespace ControlBuilder

@@ -49,6 +49,7 @@ QWidget* DesignedWidget::makeControl(const ControlSpec& designRow, int index)
     ControlBuilder::applyTexts(*control, designRow, m_problems);
     ControlBuilder::applySettings(*control, designRow, m_problems);
     control->setGeometry(designedBounds(designRow).translated(-containerOrigin(designRow)));
+    ControlBuilder::enableTextFit(*control);
     return control;
 }
 
@@ -117,6 +118,14 @@ void DesignedWidget::runOpenHandlers()
             auto* open = dynamic_cast<OpenEvent*>(control);
             if (open && open->onOpen) {
                 open->onOpen();
+            }
+        }
+    }
+    // Open handlers set texts and fonts through the Qt classes, past the widgets' own fitting.
+    for (const ControlSpec* designRow : std::as_const(m_order)) {
+        for (QWidget* control : m_entries.value(QString::fromLatin1(designRow->name)).members) {
+            if (control) {
+                ControlBuilder::fitText(*control);
             }
         }
     }
@@ -196,6 +205,7 @@ void DesignedWidget::applyEdgeLocks(QSize windowSize)
         for (QWidget* control : m_entries.value(QString::fromLatin1(designRow->name)).members) {
             if (control) {
                 control->setGeometry(bounds.translated(-parentOrigin));
+                ControlBuilder::fitText(*control);
             }
         }
     }

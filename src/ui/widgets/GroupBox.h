@@ -10,4 +10,7 @@ class GroupBox : public QGroupBox
 
 public:
     explicit GroupBox(QWidget* parent = nullptr);
+
+    /// Sets the title and makes the font smaller while it does not fit (ControlBuilder::fitText).
+    void setTitle(const QString& text);
 };

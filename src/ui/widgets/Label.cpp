@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QStyle>
 
+#include "ui/widgets/ControlBuilder.h"
+
 Label::Label(QWidget* parent)
     : QLabel(parent)
 {
@@ -19,6 +21,21 @@ void Label::setCaption(const QString& text)
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     setText(shown);
+}
+
+void Label::setText(const QString& text)
+{
+    if (text == QLabel::text()) {
+        return; // the race screen sets the same texts after every passing
+    }
+    QLabel::setText(text);
+    ControlBuilder::fitText(*this);
+}
+
+void Label::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    ControlBuilder::fitText(*this);
 }
 
 QColor Label::textColor() const

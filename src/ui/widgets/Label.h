@@ -18,6 +18,9 @@ public:
 
     /// Sets the text; "\r" is taken as a line break.
     void setCaption(const QString& text);
+    /// Sets the text and, for a designed label, makes its font smaller while the text does not
+    /// fit (ControlBuilder::fitText).
+    void setText(const QString& text);
 
     /// The colour of the text while enabled; a disabled label draws it greyed.
     QColor textColor() const;
@@ -43,6 +46,7 @@ protected:
     /// after every passing.
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     int m_index = -1;

@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
@@ -95,6 +97,47 @@ public:
         painter->restore();
     }
 
+    /// A cell too narrow for its text shows it whole as a tooltip.
+    bool helpEvent(QHelpEvent* event,
+                   QAbstractItemView* view,
+                   const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (event->type() == QEvent::ToolTip && index.isValid()) {
+            QStyleOptionViewItem cell = option;
+            initStyleOption(&cell, index);
+            const QStyle* style = cell.widget ? cell.widget->style() : QApplication::style();
+            const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget);
+            const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, cell.widget) + 1;
+            if (!cell.text.isEmpty() && QFontMetrics(cell.font).horizontalAdvance(cell.text) > room.width() - 2 * margin) {
+                QToolTip::showText(event->globalPos(), cell.text, view);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
+    /// A heading too narrow for its text shows it whole as a tooltip.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        QHeaderView* heading = m_list->header();
+        if (watched != heading->viewport()) {
+            return QStyledItemDelegate::eventFilter(watched, event);
+        }
+        if (event->type() == QEvent::ToolTip) {
+            const auto* help = static_cast<QHelpEvent*>(event);
+            const int column = heading->logicalIndexAt(help->pos());
+            const QString text = column >= 0 ? m_list->heading(column) : QString();
+            const int margin = heading->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, heading);
+            if (!text.isEmpty() &&
+                QFontMetrics(heading->font()).horizontalAdvance(text) > heading->sectionSize(column) - 2 * margin) {
+                QToolTip::showText(help->globalPos(), text, heading);
+                return true;
+            }
+        }
+        return false; // the heading is no cell editor
+    }
+
 private:
     Listbox* m_list;
 };
@@ -111,7 +154,9 @@ Listbox::Listbox(QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setDragEnabled(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setItemDelegate(new Delegate(this));
+    auto* delegate = new Delegate(this);
+    setItemDelegate(delegate);
+    header()->viewport()->installEventFilter(delegate);
     header()->setStretchLastSection(false);
     header()->setSectionsMovable(false);
     header()->setSectionResizeMode(QHeaderView::Fixed);

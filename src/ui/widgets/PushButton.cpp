@@ -1,5 +1,7 @@
 #include "ui/widgets/PushButton.h"
 
+#include "ui/widgets/ControlBuilder.h"
+
 PushButton::PushButton(QWidget* parent)
     : QPushButton(parent)
 {
@@ -10,4 +12,10 @@ PushButton::PushButton(QWidget* parent)
             onAction();
         }
     });
+}
+
+void PushButton::setText(const QString& text)
+{
+    QPushButton::setText(text);
+    ControlBuilder::fitText(*this);
 }

@@ -13,6 +13,9 @@ class PushButton : public QPushButton, public OpenEvent
 public:
     explicit PushButton(QWidget* parent = nullptr);
 
+    /// Sets the caption and makes the font smaller while it does not fit (ControlBuilder::fitText).
+    void setText(const QString& text);
+
     /// Runs when the button is clicked (by the user or by click()).
     std::function<void()> onAction;
 };

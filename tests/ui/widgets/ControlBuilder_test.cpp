@@ -1,11 +1,13 @@
 #include <QApplication>
 #include <QPainter>
 #include <QTest>
+#include <functional>
 
 #include <gtest/gtest.h>
 
 #include "QtPrinters.h"
 #include "TestPanel.h"
+#include "ui/widgets/ControlBuilder.h"
 #include "texts/Translations.h"
 
 namespace {
@@ -144,7 +146,7 @@ TEST(ControlBuilder, EdgeLocksFollowTheWindowEdges)
         << "a locked member keeps its distances to the window's edges, wherever its group box went";
     EXPECT_EQ(inWindow(panel, panel.list()), QRect(10, 320, 500, 200)) << "LTRB stretches";
     EXPECT_EQ(inWindow(panel, panel.go()), QRect(600, 800, 80, 20));
-    EXPECT_EQ(inWindow(panel, panel.title()), QRect(10, 20, 200, 20)) << "no lock, no move";
+    EXPECT_EQ(inWindow(panel, panel.title()), QRect(10, 20, 200, 40)) << "no lock, no move";
     panel.box()->move(15, 65);
     panel.applyEdgeLocks(QSize(1200, 900));
     EXPECT_EQ(panel.box()->pos(), QPoint(15, 65)) << "left and top locks leave a control where code put it";
@@ -171,4 +173,61 @@ TEST(ControlBuilder, ReportsWhatATableGetsWrong)
     };
     EXPECT_EQ(problems, expected);
     EXPECT_EQ(panel.controlByName(u"Words"), nullptr);
+}
+
+TEST(ControlBuilder, ATextTooWideForItsControlIsDrawnSmallerUntilItFitsAndGrowsBack)
+{
+    QWidget window;
+    window.resize(400, 300);
+    Label label(&window);
+    Label wrapped(&window);
+    wrapped.setWordWrap(true);
+    PushButton button(&window);
+    CheckBox box(&window);
+    GroupBox group(&window);
+    window.show(); // hidden widgets get their resize events only when shown
+    const struct
+    {
+        QWidget* control;
+        QRect bounds;
+        std::function<void(const QString&)> setText;
+    } cases[] = {
+        {&label, QRect(0, 0, 120, 40), [&](const QString& t) { label.setText(t); }},
+        {&wrapped, QRect(0, 40, 120, 50), [&](const QString& t) { wrapped.setText(t); }},
+        {&button, QRect(0, 100, 120, 30), [&](const QString& t) { button.setText(t); }},
+        {&box, QRect(0, 140, 120, 30), [&](const QString& t) { box.setText(t); }},
+        {&group, QRect(0, 180, 120, 60), [&](const QString& t) { group.setTitle(t); }},
+    };
+    for (const auto& c : cases) {
+        const std::string name = c.control->metaObject()->className();
+        QFont font = c.control->font();
+        font.setPixelSize(20);
+        c.control->setFont(font);
+        c.control->setGeometry(c.bounds);
+        c.setText(QStringLiteral("Rank Announcement Interval"));
+        EXPECT_EQ(c.control->font().pixelSize(), 20) << name << ": nothing happens before the builder places it";
+
+        ControlBuilder::enableTextFit(*c.control);
+        EXPECT_LT(c.control->font().pixelSize(), 20) << name;
+        EXPECT_TRUE(ControlBuilder::textFits(*c.control, c.control->font())) << name;
+        font.setPixelSize(c.control->font().pixelSize() + 1);
+        EXPECT_FALSE(ControlBuilder::textFits(*c.control, font)) << name << ": no smaller than needed";
+
+        c.setText(QStringLiteral("Ok"));
+        EXPECT_EQ(c.control->font().pixelSize(), 20) << name << ": a short text returns to the designed size";
+    }
+
+    // A font that code sets is where the next fit starts.
+    QFont big = label.font();
+    big.setPixelSize(26);
+    label.setFont(big);
+    label.setText(QStringLiteral("Laps Leading"));
+    EXPECT_TRUE(ControlBuilder::textFits(label, label.font()));
+    label.setText(QStringLiteral("1"));
+    EXPECT_EQ(label.font().pixelSize(), 26);
+
+    // A wider control needs no smaller font.
+    label.setText(QStringLiteral("Rank Announcement Interval"));
+    label.resize(600, 40);
+    EXPECT_EQ(label.font().pixelSize(), 26);
 }

@@ -1,0 +1,335 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
+#include <QTest>
+#include <QToolTip>
+
+#include "WindowFixture.h"
+#include "texts/Translations.h"
+#include "themes/theme.h"
+#include "ui/main/EditRacersPage.h"
+#include "ui/main/GeneralConfigPage.h"
+#include "ui/main/FigureCanvas.h"
+#include "ui/main/RaceConfigPage.h"
+#include "ui/main/StartPage.h"
+#include "ui/main/StatisticsPage.h"
+#include "ui/main/selectRacersWindow.h"
+#include "ui/themeeditor/themeWindow.h"
+#include "ui/widgets/Label.h"
+#include "ui/widgets/Listbox.h"
+#include "ui/widgets/PagePanel.h"
+
+namespace {
+
+/// What of a control's own text is cut, measured here with the control's font: empty when
+/// the text is whole.
+QString cutText(const QWidget& control)
+{
+    const QFontMetrics metrics(control.font());
+    const QStyle& style = *control.style();
+    auto tooBig = [](QSize need, QSize room) { return need.width() > room.width() || need.height() > room.height(); };
+    if (const auto* label = qobject_cast<const QLabel*>(&control)) {
+        const int flags = int(label->alignment()) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
+        const QRect room = label->contentsRect();
+        if (!label->text().isEmpty() && tooBig(metrics.boundingRect(room, flags, label->text()).size(), room.size())) {
+            return label->text();
+        }
+    } else if (const auto* box = qobject_cast<const QCheckBox*>(&control)) {
+        const int beside = style.pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
+                           style.pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, box);
+        if (!box->text().isEmpty() && metrics.horizontalAdvance(box->text()) > box->width() - beside) {
+            return box->text();
+        }
+    } else if (const auto* button = qobject_cast<const QAbstractButton*>(&control)) {
+        const int frame = style.pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+        const QSize room = button->size() - QSize(2 * frame, 2 * frame);
+        if (!button->text().isEmpty() &&
+            tooBig(metrics.size(Qt::TextShowMnemonic, button->text()), room)) {
+            return button->text();
+        }
+    } else if (const auto* group = qobject_cast<const QGroupBox*>(&control)) {
+        QStyleOptionGroupBox option;
+        option.initFrom(group);
+        option.text = group->title();
+        option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        const QRect title = style.subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+        if (!group->title().isEmpty() && !group->rect().contains(title)) {
+            return group->title();
+        }
+    }
+    return {};
+}
+
+/// "name: text" for every label, button, check box and group box under `root` whose text is cut.
+QStringList cutTexts(const QWidget& root)
+{
+    QStringList cut;
+    for (const QWidget* control : root.findChildren<QWidget*>()) {
+        if (const QString text = cutText(*control); !text.isEmpty()) {
+            cut.append(control->objectName() + QStringLiteral(": ") + text);
+        }
+    }
+    return cut;
+}
+
+/// Shows the tooltip a pointer resting at `at` of `target` asks for; its text, empty for none.
+QString tooltipAt(QWidget& target, QPoint at)
+{
+    QToolTip::hideText(); // it fades: wait until it is gone
+    for (int waited = 0; QToolTip::isVisible() && waited < 2000; waited += 20) {
+        QTest::qWait(20);
+    }
+    QHelpEvent help(QEvent::ToolTip, at, target.mapToGlobal(at));
+    QApplication::sendEvent(&target, &help);
+    return QToolTip::isVisible() ? QToolTip::text() : QString();
+}
+
+} // namespace
+
+class PageLayoutTest : public WindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        s_program->notes.notices.clear();
+    }
+
+    /// A new window, opened with what the race object and the database hold now.
+    mainWindow& reopen()
+    {
+        delete mainWindow::openInstance();
+        return window();
+    }
+
+    mainWindow& shownAtDesignedSize()
+    {
+        mainWindow& w = window();
+        w.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.resize(DesignedWidget::kDesignedWindowSize);
+        QApplication::processEvents();
+        return w;
+    }
+};
+
+TEST_F(PageLayoutTest, EveryDesignedTextFitsItsControlAtTheDesignedSize)
+{
+    mainWindow& w = shownAtDesignedSize();
+    ASSERT_EQ(G_Preferences->readS(QStringLiteral("themeName")), QStringLiteral("Brenmoor")) << "the built-in theme";
+    for (int number = 0; number < w.PagePanel1()->pageCount(); ++number) {
+        w.PagePanel1()->setValue(number);
+        QApplication::processEvents();
+        saveShot(w, QStringLiteral("fit-page-%1.png").arg(number));
+        EXPECT_EQ(cutTexts(*w.PagePanel1()->page(number)), QStringList()) << "page " << number;
+    }
+    w.PagePanel1()->setValue(mainWindow::kStartPage);
+    EXPECT_EQ(cutTexts(w), QStringList()) << "the whole window, navigation included";
+
+    // A text set while the program runs is fitted too: the race screen's clock caption.
+    Label& clock = *qobject_cast<Label*>(w.findControl(QStringLiteral("TimeHeaderText")));
+    const QString before = clock.text();
+    const int designed = clock.font().pixelSize();
+    w.PagePanel1()->setValue(mainWindow::kRaceScreenPage);
+    w.setTimeHeaderText(Translations::t_timeremaining() + QStringLiteral(": "));
+    EXPECT_EQ(cutText(clock), QString());
+    EXPECT_LT(clock.font().pixelSize(), designed);
+    QApplication::processEvents();
+    saveShot(w, QStringLiteral("fit-race-clock.png"));
+    w.setTimeHeaderText(before);
+    EXPECT_EQ(clock.font().pixelSize(), designed) << "a shorter text grows back";
+    w.PagePanel1()->setValue(mainWindow::kStartPage);
+
+    QTest::mouseClick(w.generalConfigPage()->findChild<QWidget*>(QStringLiteral("PushButton_GC_EditTheme")),
+                      Qt::LeftButton);
+    const auto editors = w.findChildren<themeWindow*>();
+    ASSERT_FALSE(editors.isEmpty());
+    themeWindow& editor = *editors.last();
+    QApplication::processEvents();
+    saveShot(editor, QStringLiteral("fit-theme-editor.png"));
+    EXPECT_EQ(cutTexts(editor), QStringList()) << "the theme editor";
+    editor.close();
+
+    G_Database->sqlExecute(QStringLiteral("INSERT INTO racer_table (name, uid, enabled, hidden, color) VALUES "
+                                          "('Maximilian Oberholzer-Featherstonehaugh','M1',1,0,'184,184,184');"));
+    G_Database->commit();
+    selectRacersWindow picker;
+    picker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
+    picker.resize(selectRacersWindow::kSize);
+    QApplication::processEvents();
+    saveShot(picker, QStringLiteral("fit-racer-picker.png"));
+    EXPECT_EQ(cutTexts(picker), QStringList()) << "the club events' racer picker";
+    picker.close();
+    G_Database->sqlExecute(QStringLiteral("DELETE FROM racer_table WHERE uid='M1';"));
+    G_Database->commit();
+    w.hide();
+}
+
+TEST_F(PageLayoutTest, ListColumnsTooNarrowForTheirTextShowItAsATooltip)
+{
+    mainWindow& w = shownAtDesignedSize();
+    w.PagePanel1()->setValue(mainWindow::kStatisticsPage);
+    QApplication::processEvents();
+    Listbox& racers = *w.statisticsPage()->ListBox_ST_Racers();
+    QHeaderView& heading = *racers.header();
+
+    int narrow = -1;
+    int wide = -1;
+    for (int column = 0; column < racers.columnCount(); ++column) {
+        if (heading.sectionSize(column) == 0) {
+            continue;
+        }
+        const int need = heading.fontMetrics().horizontalAdvance(racers.heading(column)) +
+                         2 * heading.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &heading);
+        (need > heading.sectionSize(column) ? narrow : wide) = column;
+    }
+    ASSERT_GE(narrow, 0) << "a heading the designed widths cut";
+    ASSERT_GE(wide, 0);
+    auto headingCentre = [&](int column) {
+        return QPoint(heading.sectionViewportPosition(column) + heading.sectionSize(column) / 2,
+                      heading.height() / 2);
+    };
+    EXPECT_EQ(tooltipAt(*heading.viewport(), headingCentre(narrow)), racers.heading(narrow));
+    EXPECT_EQ(tooltipAt(*heading.viewport(), headingCentre(wide)), QString()) << "a whole heading has none";
+
+    // Cells: a best lap too long for its column, and a short one.
+    racers.addRow({QStringLiteral("Anna"), QStringLiteral("1"), QStringLiteral("12"), QStringLiteral("5:01.23"),
+                   QStringLiteral("4/1234567.891011"), QStringLiteral("14.2"), QStringLiteral("3")});
+    QApplication::processEvents();
+    QTreeWidgetItem* row = racers.topLevelItem(racers.rowCount() - 1);
+    EXPECT_EQ(tooltipAt(*racers.viewport(), racers.visualItemRect(row).topLeft() +
+                                                QPoint(heading.sectionViewportPosition(4) + 4, 4)),
+              QStringLiteral("4/1234567.891011"));
+    EXPECT_EQ(tooltipAt(*racers.viewport(), racers.visualItemRect(row).topLeft() +
+                                                QPoint(heading.sectionViewportPosition(1) + 4, 4)),
+              QString());
+    racers.removeRow(racers.rowCount() - 1);
+    QToolTip::hideText();
+    w.hide();
+}
+
+TEST_F(PageLayoutTest, TheStartPageLogoHidesInWindowsLowerThan720)
+{
+    mainWindow& w = shownAtDesignedSize();
+    w.PagePanel1()->setValue(mainWindow::kStartPage);
+    QWidget& logo = *w.startPage()->canvas_M_mainLogo();
+    const struct
+    {
+        int height;
+        bool shown;
+    } cases[] = {{700, false}, {719, false}, {720, true}, {900, true}, {768, true}};
+    for (const auto& c : cases) {
+        w.resize(1024, c.height);
+        QApplication::processEvents();
+        EXPECT_EQ(logo.isVisible(), c.shown) << c.height;
+        if (c.height == 700) {
+            saveShot(w, QStringLiteral("start-page-700.png"));
+        }
+    }
+    w.hide();
+}
+
+TEST_F(PageLayoutTest, TheStatisticsGraphDrawsOnTheThemesBackdrop)
+{
+    mainWindow& w = shownAtDesignedSize();
+    w.PagePanel1()->setValue(mainWindow::kStatisticsPage);
+    QApplication::processEvents();
+    FigureCanvas& canvas = *w.statisticsPage()->statisticsCanvas();
+    const QPoint corner = canvas.mapTo(&w, QPoint(1, 1));
+    auto graphCorner = [&] { return canvas.figure().surface().pixelColor(1, 1); };
+    ASSERT_FALSE(w.backdropPicture().isNull());
+    EXPECT_EQ(graphCorner(), w.backdropPicture().pixelColor(corner)) << "the built-in backdrop, from the opening";
+    saveShot(canvas, QStringLiteral("statistics-graph-builtin.png"));
+
+    // Another theme: a plain dark-blue backdrop and yellow texts.
+    if (!theme().listThemes().contains(QStringLiteral("Midnight"))) {
+        theme midnight(G_Database);
+        midnight.set(QStringLiteral("Brenmoor"));
+        midnight.backgroundImage = QImage(1024, 768, QImage::Format_RGB32);
+        midnight.backgroundImage.fill(QColor(10, 20, 90));
+        midnight.statisticsScreenText = QColor(255, 220, 0);
+        ASSERT_TRUE(midnight.create(QStringLiteral("Midnight")));
+    }
+    w.bmTheme()->set(QStringLiteral("Midnight"));
+    EXPECT_EQ(graphCorner(), QColor(10, 20, 90)) << "again at a theme change";
+    w.statisticsPage()->UpdateStatisticsScreen({});
+    const QImage drawn = canvas.figure().surface();
+    EXPECT_EQ(drawn.pixelColor(1, 1), QColor(10, 20, 90)) << "and for every graph drawn later";
+    bool yellowText = false;
+    for (int y = 0; y < drawn.height() && !yellowText; ++y) {
+        for (int x = 0; x < drawn.width() && !yellowText; ++x) {
+            yellowText = drawn.pixelColor(x, y) == QColor(255, 220, 0);
+        }
+    }
+    EXPECT_TRUE(yellowText) << "title and labels in the theme's statistics colour";
+    saveShot(canvas, QStringLiteral("statistics-graph-midnight.png"));
+    w.bmTheme()->set(QStringLiteral("Brenmoor"));
+    w.hide();
+}
+
+TEST_F(PageLayoutTest, OpeningReportsAStoredRaceOrRoundTypeTheMenusLack)
+{
+    raceObject& race = s_program->race;
+    const QString raceType = race.RaceType;
+    const QString roundType = race.roundType;
+    race.RaceType = QStringLiteral("Drag Race");
+    race.roundType = QStringLiteral("Sprint");
+
+    mainWindow& w = reopen();
+
+    EXPECT_EQ(s_program->notes.notices,
+              QStringList({"Error: Race Type Unreconizable", "Error: Round Type Unreconizable"}));
+    EXPECT_EQ(race.RaceType, "Drag Race") << "the race object keeps the value";
+    EXPECT_EQ(race.roundType, "Sprint");
+    EXPECT_EQ(w.raceConfigPage()->raceTypePopUpBox()->listIndex(), 0) << "the designed row stays";
+
+    race.RaceType = raceType;
+    race.roundType = roundType;
+    s_program->notes.notices.clear();
+    reopen();
+    EXPECT_EQ(s_program->notes.notices, QStringList()) << "known types open silently";
+}
+
+TEST_F(PageLayoutTest, FreePlayOpensWithTheRankAnnouncementBoxUnticked)
+{
+    raceObject& race = s_program->race;
+    const QString raceType = race.RaceType;
+    G_Preferences->write(QStringLiteral("rankAnnoucements"), true);
+
+    race.RaceType = QStringLiteral("Timed");
+    EXPECT_TRUE(reopen().raceConfigPage()->CheckBox_GC_AnnouceRanks()->isChecked()) << "as stored otherwise";
+
+    race.RaceType = QStringLiteral("Free Play");
+    mainWindow& w = reopen();
+    EXPECT_EQ(w.raceConfigPage()->raceTypePopUpBox()->listIndex(), 4);
+    EXPECT_FALSE(w.raceConfigPage()->CheckBox_GC_AnnouceRanks()->isChecked());
+
+    race.RaceType = raceType;
+    G_Preferences->write(QStringLiteral("rankAnnoucements"), false);
+    reopen();
+}
+
+TEST_F(PageLayoutTest, TheEditRacersFormShowsTheFirstRacerWhenTheWindowOpens)
+{
+    G_Database->sqlExecute(QStringLiteral("INSERT INTO racer_table (name, uid, enabled, hidden, color) VALUES "
+                                          "('Zora Quint','Z9',1,0,'184,184,184'),"
+                                          "('Abel Marsh','A1',1,0,'184,184,184');"));
+    G_Database->commit();
+
+    EditRacersPage& page = *reopen().editRacersPage();
+    Listbox& list = *page.RacerListBox();
+
+    ASSERT_EQ(list.rowCount(), 2);
+    EXPECT_EQ(list.listIndex(), 0);
+    EXPECT_EQ(list.cell(0, 1), "Abel Marsh") << "sorted by name";
+    EXPECT_EQ(page.nameField()->text(), "Abel Marsh");
+
+    G_Database->sqlExecute(QStringLiteral("DELETE FROM racer_table WHERE uid IN ('Z9','A1');"));
+    G_Database->commit();
+    EXPECT_EQ(reopen().editRacersPage()->RacerListBox()->listIndex(), -1) << "no racer, nothing selected";
+}
