@@ -2,7 +2,8 @@
 # Runs clang-tidy (.clang-tidy: bugprone and performance checks) over the C++ sources of src/
 # with the compile commands of build/, builds first so the generated moc files exist, and prints
 # each finding once with a count per check at the end.
-# Usage: scripts/tidy.sh [REPORT]   writes the findings and counts to REPORT as well.
+# Usage: scripts/tidy.sh [REPORT]   writes the findings and counts to REPORT as well;
+#        TIDY_ONLY=REGEX limits the run to the sources whose path matches, TIDY_JOBS to N at once.
 # Exits 0 when clean or when the machine has no clang-tidy, 1 when there are findings.
 # Not part of scripts/test.sh: a full run takes minutes.
 set -euo pipefail
@@ -30,12 +31,14 @@ log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 # The compile database also lists the tests, tools and moc files: only src/ is checked here.
 python3 -c '
-import json, sys
+import json, re, sys
 for entry in json.load(open("build/compile_commands.json")):
     f = entry["file"]
-    if "/src/" in f and "/build/" not in f and f.endswith(".cpp"):
+    if "/src/" in f and "/build/" not in f and f.endswith(".cpp") and re.search(sys.argv[1], f):
         print(f)
-' | sort -u | xargs -r -n 4 -P"$jobs" "$tidy" -p build --quiet >"$log" 2>/dev/null || true
+' "${TIDY_ONLY:-.}" | sort -u |
+    # The named-text tables are longer than clang'"'"'s default nesting limit for an array initialiser.
+    xargs -r -n 4 -P"$jobs" "$tidy" -p build --quiet --extra-arg=-fbracket-depth=1024 >"$log" 2>/dev/null || true
 
 # A header's finding comes once from every source that includes it: each is kept once.
 findings="$(grep -E '^/.*:[0-9]+:[0-9]+: (warning|error): .*\[[^]]+\]$' "$log" |
