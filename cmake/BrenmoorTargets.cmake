@@ -10,12 +10,17 @@ function(brenmoor_add_library name)
 endfunction()
 
 # One GoogleTest executable per tests/<folder>/*_test.cpp, one benchmark per *_bench.cpp.
+# WIDGETS: the folder's tests make widgets and get a QApplication; WIDGET_TESTS names single
+# tests of a headless folder that do. All others link no Qt Widgets.
 function(brenmoor_add_folder_tests)
-    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "WIDGETS" "" "LIBS;WIDGET_TESTS" ${ARGN})
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
     foreach(src IN LISTS tests)
         get_filename_component(name ${src} NAME_WE)
         add_executable(${name} ${src})
+        if(ARG_WIDGETS OR name IN_LIST ARG_WIDGET_TESTS)
+            target_link_libraries(${name} PRIVATE brenmoor_testsupport_widgets)
+        endif()
         target_link_libraries(${name} PRIVATE brenmoor_testsupport ${ARG_LIBS})
         gtest_discover_tests(${name}
             DISCOVERY_MODE PRE_TEST

@@ -8,7 +8,7 @@ PKGS=(cmake g++ ninja-build pkg-config
       libxslt1-dev libxml2-dev libcurl4-openssl-dev libsqlite3-dev
       libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev qt6-l10n-tools
       socat sqlite3 xvfb xauth xdotool imagemagick python3-aiosmtpd espeak-ng libespeak-ng-dev sox
-      pulseaudio pulseaudio-utils fonts-dejavu-core libxkbcommon-dev
+      pulseaudio pulseaudio-utils fonts-dejavu-core libxkbcommon-dev clang-format
       chromium)
 
 missing=()

@@ -5,29 +5,11 @@
 #include <QString>
 #include <QVector>
 
+#include "core/StatisticsSeries.h"
+
 class Figure;
 class Graph;
 class Trace;
-
-/// One racer's line on the statistics graph, as plain values: the chart library knows no
-/// racer record. Each list has one entry per counted lap, in lap order.
-struct StatisticsSeries
-{
-    /// The legend text.
-    QString name;
-    /// The line colour.
-    QColor color;
-    /// 1, 2, 3, ...
-    QVector<double> lapNumbers;
-    /// Race time at the end of each lap, in seconds.
-    QVector<double> elapsedTimes;
-    /// Duration of each lap, in seconds.
-    QVector<double> lapDurations;
-    /// Seconds behind the leader after each lap.
-    QVector<double> lagTimes;
-    /// Place after each lap.
-    QVector<double> places;
-};
 
 /// What the statistics graph takes from the main window besides the figure.
 struct StatisticsCanvasLook

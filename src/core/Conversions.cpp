@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -73,4 +74,18 @@ QImage GM_StringToPicture(const QByteArray& bytes)
         return QImage();
     }
     return QImage::fromData(bytes);
+}
+
+int toInt32(double value)
+{
+    if (std::isnan(value)) {
+        return 0;
+    }
+    if (value >= double(std::numeric_limits<int>::max())) {
+        return std::numeric_limits<int>::max();
+    }
+    if (value <= double(std::numeric_limits<int>::min())) {
+        return std::numeric_limits<int>::min();
+    }
+    return int(value);
 }

@@ -21,3 +21,7 @@ QByteArray GM_PictureToString(const QImage& picture);
 /// The picture held in the bytes of a picture file (PNG, JPEG, BMP, ... as the platform reads
 /// them); a null image when the bytes are empty or no readable picture.
 QImage GM_StringToPicture(const QByteArray& bytes);
+
+/// A number as a 32-bit integer: the fraction dropped (towards zero), numbers beyond the range
+/// held to its ends, and NaN as 0 (a plain conversion of NaN is undefined).
+int toInt32(double value);

@@ -4,7 +4,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <algorithm>
-#include <limits>
 
 #include "core/BoundedList.h"
 #include "core/Conversions.h"
@@ -190,18 +189,6 @@ double numberValue(const QString& text)
     bool ok = false;
     const double value = QLocale::c().toDouble(text.trimmed(), &ok);
     return ok ? value : 0.0;
-}
-
-int toInt32(double value)
-{
-    // The fraction is dropped; numbers beyond the range of a 32-bit integer stop at its ends.
-    if (value >= double(std::numeric_limits<int>::max())) {
-        return std::numeric_limits<int>::max();
-    }
-    if (value <= double(std::numeric_limits<int>::min())) {
-        return std::numeric_limits<int>::min();
-    }
-    return int(value);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "race/RaceSettings.h"
 
 #include <cmath>
-#include <limits>
 
+#include "core/Conversions.h"
 #include "core/Globals.h"
 #include "core/Notifier.h"
 #include "prefs/Preferences.h"
@@ -53,18 +53,6 @@ bool readNumber(const QString& text, double* value)
     }
     *value = number;
     return true;
-}
-
-/// The fraction dropped; numbers beyond a 32-bit integer stop at its ends.
-int toInt32(double value)
-{
-    if (value >= double(std::numeric_limits<int>::max())) {
-        return std::numeric_limits<int>::max();
-    }
-    if (value <= double(std::numeric_limits<int>::min())) {
-        return std::numeric_limits<int>::min();
-    }
-    return int(value);
 }
 
 /// The row of a stored value in a value list, -1 when it names none.

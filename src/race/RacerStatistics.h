@@ -3,7 +3,7 @@
 #include <QString>
 #include <QVector>
 
-#include "charts/StatisticsGraph.h"
+#include "core/StatisticsSeries.h"
 #include "race/raceCar.h"
 
 /// The statistics graph's plain data of the racers, in list order; null records are left out.

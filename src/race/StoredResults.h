@@ -6,7 +6,7 @@
 #include <QVector>
 #include <optional>
 
-#include "charts/StatisticsGraph.h"
+#include "core/StatisticsSeries.h"
 
 class Database;
 class Preferences;

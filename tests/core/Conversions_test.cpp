@@ -1,6 +1,8 @@
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -89,6 +91,35 @@ TEST(PictureBytes, ReadsOtherPictureFiles)
     const QImage back = GM_StringToPicture(jpeg);
     ASSERT_FALSE(back.isNull());
     EXPECT_EQ(back.size(), QSize(8, 6));
+}
+
+TEST(WholeNumber, DropsTheFractionAndHoldsTheRange)
+{
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+
+    const struct
+    {
+        double value;
+        int expected;
+    } cases[] = {
+        {0.0, 0},
+        {12.9, 12},
+        {-12.9, -12},
+        {-0.5, 0},
+        {2147483646.0, 2147483646},
+        {2147483647.0, kMax},
+        {3e10, kMax},
+        {-2147483648.0, kMin},
+        {-3e10, kMin},
+        {HUGE_VAL, kMax},
+        {-HUGE_VAL, kMin},
+        {std::nan(""), 0},
+    };
+
+    for (const auto& c : cases) {
+        EXPECT_EQ(toInt32(c.value), c.expected) << c.value;
+    }
 }
 
 } // namespace
