@@ -135,7 +135,6 @@ TEST_F(mainWindowWiringTest, EveryHookOfAPageOrWindowIsSet)
         {"StatisticsPage::racerListColumnWidths", bool(w.statisticsPage()->racerListColumnWidths)},
         {"eventControlTree::promptInput", bool(tree.promptInput)},
         {"eventControlTree::promptRacers", bool(tree.promptRacers)},
-        {"GeneralConfigPage::colorPicker", bool(w.generalConfigPage()->colorPicker)},
         {"GeneralConfigPage::quitProgram", bool(w.generalConfigPage()->quitProgram)},
         {"FigureCanvas::onMouseOverTrace", bool(w.statisticsPage()->statisticsCanvas()->onMouseOverTrace)},
     };
@@ -143,7 +142,6 @@ TEST_F(mainWindowWiringTest, EveryHookOfAPageOrWindowIsSet)
     const QMap<QString, QString> madeLater = {
         {"reassignRacerWindow::onReassigned",
          "set by the statistics page as it opens the window; the reassign test goes through it"},
-        {"themeWindow::ColourPicker", "a type, not a hook"},
     };
 
     QSet<QString> known;
