@@ -45,7 +45,7 @@ void Figure::Initialize(int lastRow, int lastColumn)
     mGraphs.resize(size_t(mRows + 1) * size_t(mColumns + 1));
     for (int r = 0; r <= mRows; ++r) {
         for (int c = 0; c <= mColumns; ++c) {
-            mGraphs[size_t(r * (mColumns + 1) + c)] = std::make_unique<::Graph>(this);
+            mGraphs[size_t(r) * size_t(mColumns + 1) + size_t(c)] = std::make_unique<::Graph>(this);
         }
     }
     SetGraphLocations(m_geometry.width(), m_geometry.height());
@@ -99,7 +99,7 @@ void Figure::SetGraphLocations(int width, int height)
 {
     for (int r = 0; r <= mRows; ++r) {
         for (int c = 0; c <= mColumns; ++c) {
-            const size_t index = size_t(r * (mColumns + 1) + c);
+            const size_t index = size_t(r) * size_t(mColumns + 1) + size_t(c);
             if (index >= mGraphs.size() || !mGraphs[index]) {
                 continue;
             }

@@ -45,6 +45,7 @@ static_assert(sizeof(std::exception_ptr) == sizeof(void*));
 
 // Every throw of the program and of the libraries it loads comes here first (the program
 // exports its symbols), then goes on to the runtime's own entry.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the runtime's own entry is wrapped on purpose.
 extern "C" [[noreturn]] void __cxa_throw(void* object, void* type, void (*destructor)(void*))
 {
     Recent& recent = t_recent;
@@ -66,6 +67,9 @@ bool ExceptionStack::ofCurrentException(QVector<void*>* frames)
         return false;
     }
     const void* object = nullptr;
+    // Reads the runtime's pointer out of the exception_ptr's bytes; the exception_ptr itself is
+    // never copied this way, and the size is checked above.
+    // NOLINTNEXTLINE(bugprone-undefined-memory-manipulation)
     std::memcpy(&object, &current, sizeof object);
     const Recent& recent = t_recent;
     // The newest first: an address may be used again by a later exception.

@@ -179,11 +179,10 @@ bool raceObject::announceBestLap(const raceCar& racer, double d)
     const QString sentenceF = phrase(QStringLiteral("fastestlap")) + QStringLiteral(" ") + racer.speakName + seconds;
 
     QString sentence;
-    if (isLapDifferenceGroup(lapIndication)) {
-        sentence = fastest ? sentenceF : sentenceB;
-    } else if (sameText(bestlapannouncement, "Overall")) {
+    const bool lapDifference = isLapDifferenceGroup(lapIndication);
+    if (!lapDifference && sameText(bestlapannouncement, "Overall")) {
         sentence = fastest ? sentenceF : QString();
-    } else if (!sameText(bestlapannouncement, "None")) {
+    } else if (lapDifference || !sameText(bestlapannouncement, "None")) {
         sentence = fastest ? sentenceF : sentenceB;
     }
     if (!sentence.isEmpty()) {

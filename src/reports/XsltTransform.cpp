@@ -116,6 +116,7 @@ transformXml(const QByteArray& document, const QByteArray& styleSheet, const QLi
         std::vector<QByteArray> texts;
         texts.reserve(size_t(parameters.size()) * 2);
         std::vector<const char*> pointers;
+        pointers.reserve(texts.capacity() + 1);
         for (const XsltParameter& parameter : parameters) {
             texts.push_back(parameter.first);
             texts.push_back(parameter.second.toUtf8());

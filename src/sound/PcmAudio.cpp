@@ -33,7 +33,9 @@ double PcmAudio::durationSeconds() const
     if (isNull()) {
         return 0.0;
     }
-    return double(samples.size() / format.bytesPerFrame()) / format.sampleRate();
+    // Whole frames only: a trailing partial frame is never played.
+    const qsizetype frames = samples.size() / format.bytesPerFrame();
+    return double(frames) / format.sampleRate();
 }
 
 QByteArray PcmAudio::toWav() const

@@ -34,7 +34,7 @@ QString lookup(const char* name, const char* english)
 namespace {
 
 constexpr std::array kTable{
-#define BRENMOOR_NAMED_TEXT(name, english, controls) NamedText{#name, english, controls, &name},
+#define BRENMOOR_NAMED_TEXT(name, english, controls) NamedText{#name, english, controls, &(name)},
 #include "texts/NamedTexts.def"
 #undef BRENMOOR_NAMED_TEXT
 };

@@ -35,7 +35,7 @@ QStringList GM_UnplayableThemeSounds(const theme& applied)
 
 QStringList GM_ReportUnplayableThemeSounds(const theme& applied)
 {
-    const QStringList names = GM_UnplayableThemeSounds(applied);
+    QStringList names = GM_UnplayableThemeSounds(applied);
     if (!names.isEmpty()) {
         GM_MsgBoxLater(QStringLiteral("The theme \"%1\" has sounds that cannot be played, so they stay silent: %2. "
                                       "Pick other sound files for them in the theme editor.")

@@ -56,6 +56,21 @@ inline int countPixels(const QImage& image, const QColor& color, const QRect& ar
     return count;
 }
 
+/// Pixels darker than mid grey in every channel: text drawn in black, whatever the font's
+/// smoothing leaves of its strokes.
+inline int countDarkPixels(const QImage& image, const QRect& area)
+{
+    int count = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() < 110 && c.green() < 110 && c.blue() < 110 ? 1 : 0;
+        }
+    }
+    return count;
+}
+
 inline int countPixels(const QImage& image, const QColor& color)
 {
     return countPixels(image, color, image.rect());

@@ -180,9 +180,9 @@ TEST(GraphDrawingTest, TicksOnTheLimitGetLabelsButNoMarks)
     EXPECT_EQ(image.pixelColor(graph.Value2PixelX(0), bottom - 2), kWhite);
     EXPECT_EQ(image.pixelColor(graph.Value2PixelX(0), top + 20), kWhite);
     // Labels "0" and "5" stand under the box; the tick beyond the limit has none.
-    EXPECT_GT(countPixels(image, kBlack, QRect(graph.Value2PixelX(0) - 6, bottom + 2, 12, 20)), 0);
-    EXPECT_GT(countPixels(image, kBlack, QRect(mid - 6, bottom + 2, 12, 20)), 0);
-    EXPECT_EQ(countPixels(image, kBlack, QRect(graph.Value2PixelX(10) + 3, bottom + 2, 30, 20)), 0);
+    EXPECT_GT(countDarkPixels(image, QRect(graph.Value2PixelX(0) - 6, bottom + 2, 12, 20)), 0);
+    EXPECT_GT(countDarkPixels(image, QRect(mid - 6, bottom + 2, 12, 20)), 0);
+    EXPECT_EQ(countDarkPixels(image, QRect(graph.Value2PixelX(10) + 3, bottom + 2, 30, 20)), 0);
 }
 
 TEST(GraphDrawingTest, SelectionHighlightsAndBoxSwitch)

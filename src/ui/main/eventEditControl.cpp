@@ -277,11 +277,7 @@ void eventEditControl::countChanged(TextField& field, int smallest, int& store)
             field.setCursorPosition(1);
         }
         store = smallest == 0 ? 0 : 1;
-    } else if (!readWhole(text, &number)) {
-        field.setText(least);
-        field.setCursorPosition(1);
-        store = smallest;
-    } else if (smallest > 0 && text == QLatin1String("0")) {
+    } else if (!readWhole(text, &number) || (smallest > 0 && text == QLatin1String("0"))) {
         field.setText(least);
         field.setCursorPosition(1);
         store = smallest;
