@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "core/EntryMask.h"
+#include "hardware/LapCounterMakes.h"
 #include "texts/PopupLists.h"
 
 namespace {
@@ -95,10 +96,25 @@ bool GM_AcceptsStoredSetting(const QString& key, const QString& value)
                    value.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0;
         }
     }
+    bool ok = false;
     if (sameKey(key, "rankAnnInterval")) {
-        bool ok = false;
         const int minutes = value.toInt(&ok);
         return ok && minutes >= 1 && minutes <= kRankIntervals;
+    }
+    if (sameKey(key, "rowSpacing")) {
+        const int spacing = value.toInt(&ok);
+        return ok && spacing >= -20 && spacing <= 20;
+    }
+    if (sameKey(key, "maxRankAnnounced")) {
+        static const QStringList kRanks = {"0", "1", "2", "3", "5", "8", "12", "16", "24"};
+        return kRanks.contains(value);
+    }
+    if (sameKey(key, "emailPort")) {
+        return GM_FitsEntryMask(QStringLiteral("#####"), value);
+    }
+    if (sameKey(key, "hardwareType")) {
+        const LapCounterMake* make = LapCounterMake::find(value);
+        return make && make->offered;
     }
     return true;
 }

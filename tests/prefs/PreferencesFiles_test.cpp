@@ -77,6 +77,14 @@ TEST_F(LegacyMigration, ValuesThePagesWouldRefuseKeepTheirDefaultsAndAreNamedOnc
         {"endinghorn", "maybe", false},
         {"rankAnnInterval", "31", false},
         {"lapTimeSetting", "7", false},
+        {"rowSpacing", "500", false},
+        {"maxRankAnnounced", "4", false},
+        {"emailPort", "25; rm", false},
+        {"hardwareType", "Imaginary Timer", false},
+        {"rowSpacing", "-20", true},
+        {"maxRankAnnounced", "24", true},
+        {"emailPort", "465", true},
+        {"hardwareType", "AMBrc", true},
         {"endCountDownTime", "0", true},
         {"minLapTime", "2.75", true},
         {"numLaps", "9999", true},
@@ -137,7 +145,11 @@ TEST_F(LegacyMigration, EveryDefaultPassesTheRulesOfItsPage)
                             "lapTimeSetting",
                             "emailEncrypt",
                             "rankAnnoucements",
-                            "windowMaximize"}) {
+                            "windowMaximize",
+                            "rowSpacing",
+                            "maxRankAnnounced",
+                            "emailPort",
+                            "hardwareType"}) {
         EXPECT_TRUE(GM_AcceptsStoredSetting(QLatin1String(key), p.readS(QLatin1String(key))))
             << key << "=" << p.readS(QLatin1String(key)).toStdString();
     }
