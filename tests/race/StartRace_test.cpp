@@ -181,6 +181,21 @@ TEST_F(StartRaceTest, FreePlayStoresNothingAndAlwaysStarts)
     EXPECT_TRUE(race().countDownTimerActive);
 }
 
+TEST_F(StartRaceTest, TheRaceRowKeepsTheRaceTypeAsRead)
+{
+    // A type in another letter case, or one the program does not know, is stored as it was read.
+    int n = 0;
+    for (const char* type : {"lap and timed", "Drag Race"}) {
+        race().eventName = QStringLiteral("Race %1").arg(++n);
+        race().setRaceType(QString::fromLatin1(type));
+        race().countDownTimerActive = false;
+        EXPECT_TRUE(race().StartRace()) << type;
+        const auto row = db().sqlSelect("SELECT race_type FROM race_table WHERE event_id = ?", {race().currentEventID});
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->field("race_type").stringValue(), type);
+    }
+}
+
 TEST_F(StartRaceTest, CountDownTextByCountDownType)
 {
     struct Case

@@ -24,6 +24,7 @@ TEST(RaceRecords, CreationValues)
                 car.lapPlaces.isEmpty() && car.lagTimes.isEmpty());
 
     const raceObject race;
+    EXPECT_EQ(race.RaceType, RaceType::Timed);
     EXPECT_EQ(race.raceTypeText, "Timed");
     EXPECT_EQ(race.rankMethod, "Total Laps");
     EXPECT_EQ(race.lapIndication, "Beep");
@@ -35,6 +36,37 @@ TEST(RaceRecords, CreationValues)
     EXPECT_EQ(race.timeOut, 30);
     EXPECT_EQ(race.slotsEnabled.size(), 50u);
     EXPECT_TRUE(std::none_of(race.slotsEnabled.begin(), race.slotsEnabled.end(), [](bool b) { return b; }));
+}
+
+TEST_F(RaceObjectTest, RaceTypeTextsBecomeTypesAndTheTextIsKeptAsRead)
+{
+    const struct
+    {
+        const char* text;
+        RaceType type;
+    } cases[] = {
+        {"Timed", RaceType::Timed},
+        {"lap", RaceType::Lap},
+        {"LAP AND TIMED", RaceType::LapAndTimed},
+        {"Staggered Time", RaceType::StaggeredTime},
+        {"free play", RaceType::FreePlay},
+        {"Drag Race", RaceType::Unknown},
+        {"Lap ", RaceType::Unknown},
+        {"", RaceType::Unknown},
+    };
+
+    raceObject race;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        race.setRaceType(QString::fromLatin1(c.text));
+        EXPECT_EQ(race.RaceType, c.type);
+        EXPECT_EQ(race.raceTypeText, c.text);
+    }
+    for (const RaceType type :
+         {RaceType::Timed, RaceType::Lap, RaceType::LapAndTimed, RaceType::StaggeredTime, RaceType::FreePlay}) {
+        EXPECT_EQ(raceTypeOf(raceTypeName(type)), type) << raceTypeName(type).toStdString();
+    }
+    EXPECT_EQ(raceTypeName(RaceType::Unknown), QString());
 }
 
 TEST_F(RaceObjectTest, LoadsTheFourteenSettingsFromThePreferences)
@@ -63,6 +95,7 @@ TEST_F(RaceObjectTest, LoadsTheFourteenSettingsFromThePreferences)
     prefs->write("endinghorn", true);
     prefs->write("rankMethod", "average lap");
     fresh.loadSettings(*prefs);
+    EXPECT_EQ(fresh.RaceType, RaceType::StaggeredTime);
     EXPECT_EQ(fresh.raceTypeText, "Staggered Time");
     EXPECT_EQ(fresh.numLaps, 12);
     EXPECT_EQ(fresh.timeLimit, 3.5);
