@@ -118,8 +118,12 @@ TEST_F(RaceScreenTest, AWholeRaceOnTheRaceScreen)
     QSignalSpy spoken(w.TTSThread1(), &TTSThread::textTaken);
 
     RaceScreenPage& screen = *w.raceScreenPage();
+    // A scan for the racer editor still runs: the start ends it.
+    w.scanUIDTimer()->start();
     QTest::mouseClick(screen.startStopButton(), Qt::LeftButton);
     ASSERT_TRUE(race.countDownTimerActive);
+    EXPECT_TRUE(w.raceClock()->countDownTimerOn());
+    EXPECT_FALSE(w.scanUIDTimer()->isActive());
     EXPECT_EQ(w.PagePanel1()->value(), mainWindow::kRaceScreenPage);
     QTest::mouseClick(screen.startStopButton(), Qt::LeftButton);
     EXPECT_EQ(count("SELECT count(*) AS n FROM race_table"), 1);
