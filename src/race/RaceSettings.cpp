@@ -15,7 +15,6 @@ namespace {
 
 using Translations::PopupList;
 
-constexpr int kFreePlayRow = 4;
 constexpr int kRankIntervalRows = 30;
 
 /// Enabled state of each group for the race types "Timed", "Lap", "Lap and Timed",
@@ -151,7 +150,7 @@ void RaceSettings::applyRaceType(int row)
         for (size_t group = 0; group < std::size(kEnabledByRaceType); ++group) {
             m_view.enabled[group] = kEnabledByRaceType[group][row];
         }
-        if (row == kFreePlayRow) {
+        if (m_race.RaceType == RaceType::FreePlay) {
             // Free play is open track time: nothing announced, nothing named by hand.
             applyAnnounceRanks(false);
             applyEventName(QString());
