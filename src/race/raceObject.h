@@ -90,6 +90,8 @@ public:
     QString roundType = QStringLiteral("Practice");
     /// True while race-screen row i holds a racer of the current race.
     std::array<bool, kSlots> slotsEnabled{};
+    /// Race control writes it at start, pause, resume and end; the count-down's first tick
+    /// sets Started.
     RaceState state = RaceState::Stopped;
     double tempTimeElapsed = 0.0;
     double tempTimeLimit = 0.0;
