@@ -16,17 +16,11 @@ public:
 
     void appendSound(const Sound&) override {}
 
-    void stopTransponderScan() override {}
-
-    void flushLapInput() override {}
-
     void resetRaceRows() override {}
 
     void showRaceScreen() override {}
 
     void setTimeHeaderText(const QString&) override {}
-
-    void startCountDownTimer() override {}
 
     void refreshTimeRemaining() override {}
 };

@@ -25,11 +25,6 @@ public:
     virtual void robotSpeak(const QString& text, bool urgent) = 0;
     /// Appends a sound to the sound queue.
     virtual void appendSound(const Sound& sound) = 0;
-    /// Switches the transponder scan timer off.
-    virtual void stopTransponderScan() = 0;
-    /// Drops what the lap input holds from before the race start (the tag reader's pending
-    /// frame, the buffered passings of makes that keep them), as the configured make needs.
-    virtual void flushLapInput() = 0;
     /// Gives every row (raceObject::kSlots) its empty look: rank "1", name "Empty", "0" in the number columns,
     /// grey 186,186,186, the empty-racer picture when there is one; visibility unchanged.
     virtual void resetRaceRows() = 0;
@@ -37,8 +32,6 @@ public:
     virtual void showRaceScreen() = 0;
     /// Sets the caption over the remaining-time display.
     virtual void setTimeHeaderText(const QString& text) = 0;
-    /// Starts the start count-down timer (repeating, 1000 ms).
-    virtual void startCountDownTimer() = 0;
     /// Redraws the remaining-time display from raceObject::timeRemainingText.
     virtual void refreshTimeRemaining() = 0;
 };

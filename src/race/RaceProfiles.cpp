@@ -34,7 +34,7 @@ void RaceProfiles::insertProfile(const QString& name)
 {
     DatabaseRecord record;
     record.column(QStringLiteral("name"), name);
-    record.column(QStringLiteral("racetype"), m_race.RaceType);
+    record.column(QStringLiteral("racetype"), m_race.raceTypeText);
     record.column(QStringLiteral("rankmethod"), m_race.rankMethod);
     record.integerColumn(QStringLiteral("numberoflaps"), m_race.numLaps);
     record.doubleColumn(QStringLiteral("timelimit"), m_race.timeLimit / 60.0);
@@ -102,7 +102,7 @@ bool RaceProfiles::LoadProfile(const QString& name)
         return false;
     }
     const auto field = [&rows](const char* column) { return rows->field(QLatin1String(column)); };
-    m_race.RaceType = field("racetype").stringValue();
+    m_race.setRaceType(field("racetype").stringValue());
     m_race.numLaps = field("numberoflaps").integerValue();
     m_race.timeLimit = field("timelimit").doubleValue(); // minutes until the page converts them
     m_race.minLapTime = field("minlaptime").doubleValue();

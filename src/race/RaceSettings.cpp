@@ -15,7 +15,6 @@ namespace {
 
 using Translations::PopupList;
 
-constexpr int kFreePlayRow = 4;
 constexpr int kRankIntervalRows = 30;
 
 /// Enabled state of each group for the race types "Timed", "Lap", "Lap and Timed",
@@ -41,18 +40,6 @@ const RaceNumberRule& ruleOf(RaceNumberField field)
 bool sameText(const QString& a, const char* b)
 {
     return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
-
-/// A plain decimal number (an optional sign and fraction); the empty text is none.
-bool readNumber(const QString& text, double* value)
-{
-    bool ok = false;
-    const double number = text.toDouble(&ok);
-    if (!ok || !std::isfinite(number)) {
-        return false;
-    }
-    *value = number;
-    return true;
 }
 
 /// The row of a stored value in a value list, -1 when it names none.
@@ -159,11 +146,11 @@ void RaceSettings::applyRaceType(int row)
 {
     if (validRow(PopupList::RaceType, row)) {
         m_view.raceTypeRow = row;
-        m_race.RaceType = Translations::storedValue(PopupList::RaceType, row);
+        m_race.setRaceType(Translations::storedValue(PopupList::RaceType, row));
         for (size_t group = 0; group < std::size(kEnabledByRaceType); ++group) {
             m_view.enabled[group] = kEnabledByRaceType[group][row];
         }
-        if (row == kFreePlayRow) {
+        if (m_race.RaceType == RaceType::FreePlay) {
             // Free play is open track time: nothing announced, nothing named by hand.
             applyAnnounceRanks(false);
             applyEventName(QString());
@@ -172,7 +159,7 @@ void RaceSettings::applyRaceType(int row)
         }
     }
     if (m_opened) {
-        m_prefs.write(QStringLiteral("raceType"), m_race.RaceType);
+        m_prefs.write(QStringLiteral("raceType"), m_race.raceTypeText);
         if (m_prefs.readB(QStringLiteral("autoNameEvent"))) {
             alterEventName();
         }
@@ -413,7 +400,7 @@ void RaceSettings::fillFromRace()
     // Before the race type: "Free Play" clears the box whatever the preference says.
     applyAnnounceRanks(m_prefs.readB(QStringLiteral("rankAnnoucements")));
     // An unknown stored type keeps its value in the race object and the row as it was.
-    const int raceTypeRow = rowOf(PopupList::RaceType, m_race.RaceType);
+    const int raceTypeRow = rowOf(PopupList::RaceType, m_race.raceTypeText);
     if (raceTypeRow >= 0) {
         applyRaceType(raceTypeRow);
     } else {
@@ -457,7 +444,7 @@ void RaceSettings::fillFromRace()
 void RaceSettings::refreshFromRace()
 {
     // Each step runs the rules of its control before the next step reads the race object.
-    const int raceTypeRow = rowOf(PopupList::RaceType, m_race.RaceType);
+    const int raceTypeRow = rowOf(PopupList::RaceType, m_race.raceTypeText);
     if (raceTypeRow >= 0) {
         applyRaceType(raceTypeRow);
     } else {

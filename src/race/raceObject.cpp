@@ -45,7 +45,7 @@ raceObject::raceObject(QObject* parent)
 void raceObject::loadSettings(Preferences& p)
 {
     m_prefs = &p;
-    RaceType = p.readS(QStringLiteral("raceType"));
+    setRaceType(p.readS(QStringLiteral("raceType")));
     numLaps = p.readI(QStringLiteral("numLaps"));
     timeLimit = p.readD(QStringLiteral("timeLimit"));
     minLapTime = p.readD(QStringLiteral("minLapTime"));
@@ -73,9 +73,10 @@ Preferences& raceObject::prefs() const
     return m_prefs ? *m_prefs : *G_Preferences;
 }
 
-bool raceObject::raceTypeIs(const char* type) const
+void raceObject::setRaceType(const QString& text)
 {
-    return sameText(RaceType, type);
+    RaceType = raceTypeOf(text);
+    raceTypeText = text;
 }
 
 double raceObject::roundLap(double seconds) const
@@ -121,15 +122,13 @@ QString raceObject::intToRank(int place) const
     return Translations::placeOrdinal(place);
 }
 
-void raceObject::StartRace()
+bool raceObject::StartRace()
 {
     RaceHost& host = GM_RaceHost();
 
     const QVector<int> previousField = FindActiveRacerIndexes();
 
-    host.stopTransponderScan();
     M_SelectingRacers = false;
-    host.flushLapInput();
 
     for (int row = 0; row < kSlots; ++row) {
         if (slotsEnabled[row]) {
@@ -149,7 +148,7 @@ void raceObject::StartRace()
     }
 
     const bool stored = [&] {
-        if (raceTypeIs("Free Play")) {
+        if (raceTypeIs(RaceType::FreePlay)) {
             return true;
         }
         QString error;
@@ -179,12 +178,12 @@ void raceObject::StartRace()
         host.setTimeHeaderText(Translations::t_countdown(QString()) + QStringLiteral(": "));
         timeRemainingText = sameText(countdowntype, "F1") ? QStringLiteral("0") : QString::number(countDownTime);
         M_CountDownTime = countDownTime;
-        host.startCountDownTimer();
         countDownTimerActive = true;
         timeRemaining = timeLimit;
         host.AnimateRaceScreen();
     }
     host.refreshTimeRemaining();
+    return stored;
 }
 
 void raceObject::RemoveRacerSlot(int row)
@@ -243,7 +242,7 @@ void raceObject::AddRacerToRace(const QString& /*code*/, int index, double time)
     activeRacers.append(racer);
 
     QString storeError;
-    if (!raceTypeIs("Free Play") && !StoreRacerToDatabase(racer->UID, &storeError)) {
+    if (!raceTypeIs(RaceType::FreePlay) && !StoreRacerToDatabase(racer->UID, &storeError)) {
         // Queued: a passing from a serial handler or a clock tick lands here.
         GM_MsgBoxLater(storeError);
         GM_MsgBoxLater(QStringLiteral("An Error Occured while trying to store just the single racer to the database "

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "core/Globals.h"
+#include "race/RaceKinds.h"
 #include "race/raceCar.h"
 
 class Database;
@@ -76,8 +77,12 @@ public:
     int numLaps = 0;
     /// Every racer that is not hidden, in table order; a racer's index here names it.
     QVector<raceCarPtr> racers;
-    /// "Timed", "Lap", "Lap and Timed", "Staggered Time" or "Free Play".
-    QString RaceType = QStringLiteral("Timed");
+    /// The race type the engine follows. Set it with setRaceType where a stored text is read;
+    /// code may switch it for a moment (the final ranking of a "Staggered Time" race).
+    ::RaceType RaceType = ::RaceType::Timed;
+    /// The race type's text as read (preferences, profile, menu): stored and reported as it
+    /// is, also when it names no known type.
+    QString raceTypeText = QStringLiteral("Timed");
     /// "Lead Change", "Any Change" or "None".
     QString rankchangeannouncement = QStringLiteral("Lead Change");
     /// "Total Laps", "Best Lap" or "Average Lap"; any other text ranks like "Total Laps".
@@ -85,8 +90,9 @@ public:
     QString roundType = QStringLiteral("Practice");
     /// True while race-screen row i holds a racer of the current race.
     std::array<bool, kSlots> slotsEnabled{};
-    /// "stopped", "started" or "paused".
-    QString state = QStringLiteral("stopped");
+    /// Race control writes it at start, pause, resume and end; the count-down's first tick
+    /// sets Started.
+    RaceState state = RaceState::Stopped;
     double tempTimeElapsed = 0.0;
     double tempTimeLimit = 0.0;
     double timeElapsed = 0.0;
@@ -95,6 +101,9 @@ public:
     int timeOut = 30;
     double timeRemaining = 0.0;
 
+    /// Sets the race type from its stored text (any letter case; Unknown for another text),
+    /// keeping the text as given.
+    void setRaceType(const QString& text);
     /// Copies the fourteen stored race settings. The time limit is copied in minutes; the
     /// configuration page turns it into seconds.
     void loadSettings(Preferences& prefs);
@@ -128,7 +137,9 @@ public:
     /// Forgets the best lap of the first racer of this id in racers and in activeRacers.
     void ResetBestLap(int racerId);
     /// Prepares a race: clears the previous field, stores the event row, arms the count-down.
-    void StartRace();
+    /// Returns whether the count-down is armed (false when the event row could not be stored);
+    /// race control then starts its timer.
+    bool StartRace();
     bool ValueInArray(const QVector<int>& values, int value) const;
 
     // The storage below shows nothing itself: a failure returns false (or nothing, or an empty
@@ -157,7 +168,11 @@ public:
     QString secondsToTime(double seconds, const QString& format) const;
 
 private:
-    bool raceTypeIs(const char* type) const;
+    bool raceTypeIs(::RaceType type) const
+    {
+        return RaceType == type;
+    }
+
     /// Lap-time rounding: formatted with lapTimeFormat and read back.
     double roundLap(double seconds) const;
     QString phrase(const QString& key) const;

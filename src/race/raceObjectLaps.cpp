@@ -60,7 +60,7 @@ void raceObject::joinRace(int index, const QString& code, double time)
 {
     const raceCarPtr racer = racers[index];
     racer->Active = true;
-    if (!raceTypeIs("Free Play")) {
+    if (!raceTypeIs(RaceType::FreePlay)) {
         for (const raceCarPtr& other : std::as_const(activeRacers)) {
             if (other && other != racer && other->theName.compare(racer->theName, Qt::CaseInsensitive) == 0) {
                 racer->Active = false;
@@ -70,7 +70,7 @@ void raceObject::joinRace(int index, const QString& code, double time)
     }
     AddRacerToRace(code, index, time);
     racer->firstPass = time > 0 ? time : GM_Microseconds();
-    if (raceTypeIs("Staggered Time") || raceTypeIs("Free Play")) {
+    if (raceTypeIs(RaceType::StaggeredTime) || raceTypeIs(RaceType::FreePlay)) {
         racer->laptimeDeviation = time > 0 ? time / 1e6 : timeElapsed;
     } else {
         racer->laptimeDeviation = 0.0;
@@ -84,7 +84,7 @@ void raceObject::processLap(int index, double time)
         return;
     }
     const double t = time > 0 ? time : GM_Microseconds();
-    const bool ownStart = raceTypeIs("Staggered Time") || raceTypeIs("Free Play");
+    const bool ownStart = raceTypeIs(RaceType::StaggeredTime) || raceTypeIs(RaceType::FreePlay);
 
     if (racer.lapCount == 0) {
         if (racer.firstPass == 0.0) {
@@ -135,9 +135,9 @@ void raceObject::processLap(int index, double time)
     const double deviceSeconds = t / 1e6;
     bool ends = racer.EndingRace;
     if (time > 0) {
-        if (raceTypeIs("Timed")) {
+        if (raceTypeIs(RaceType::Timed)) {
             ends = deviceSeconds >= timeLimit;
-        } else if (raceTypeIs("Lap and Timed")) {
+        } else if (raceTypeIs(RaceType::LapAndTimed)) {
             ends = deviceSeconds >= timeLimit;
             for (const raceCarPtr& other : std::as_const(activeRacers)) {
                 if (ends) {
@@ -145,9 +145,9 @@ void raceObject::processLap(int index, double time)
                 }
                 ends = other && other->lapCount >= numLaps;
             }
-        } else if (raceTypeIs("Staggered Time")) {
+        } else if (raceTypeIs(RaceType::StaggeredTime)) {
             ends = deviceSeconds >= racer.laptimeDeviation + timeLimit;
-        } else if (!raceTypeIs("Lap")) {
+        } else if (!raceTypeIs(RaceType::Lap)) {
             ends = false;
         }
     }
@@ -222,7 +222,7 @@ void raceObject::signalLap(const raceCar& racer, bool fastestLap)
         }
     }
 
-    if (raceTypeIs("Lap") || raceTypeIs("Lap and Timed")) {
+    if (raceTypeIs(RaceType::Lap) || raceTypeIs(RaceType::LapAndTimed)) {
         const int remaining = numLaps - racer.lapCount;
         if (remaining == 1) {
             host.robotSpeak(racer.speakName + QStringLiteral(" ") + phrase(QStringLiteral("lastlap")), true);

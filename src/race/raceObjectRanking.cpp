@@ -30,11 +30,11 @@ void raceObject::CalculatePace(int index)
     racer.average = average;
     racer.adjustedaverage = average;
 
-    if (raceTypeIs("Timed") || raceTypeIs("Lap and Timed") || raceTypeIs("Staggered Time")) {
+    if (raceTypeIs(RaceType::Timed) || raceTypeIs(RaceType::LapAndTimed) || raceTypeIs(RaceType::StaggeredTime)) {
         racer.Pace = RaceNumbers::ceilWhole(timeLimit / average);
-    } else if (raceTypeIs("Lap")) {
+    } else if (raceTypeIs(RaceType::Lap)) {
         racer.Pace = RaceNumbers::ceilWhole(average * numLaps);
-    } else if (raceTypeIs("Free Play")) {
+    } else if (raceTypeIs(RaceType::FreePlay)) {
         racer.Pace = average;
     } else {
         GM_MsgBoxLater(QStringLiteral("CalculatePace: -> Error unknown race type!"));
@@ -71,7 +71,7 @@ void raceObject::CalculatePlace(int index, double time)
             }
             return a->lapCount > b->lapCount;
         });
-    } else if (raceTypeIs("Staggered Time")) {
+    } else if (raceTypeIs(RaceType::StaggeredTime)) {
         const double now = time > 0 ? time : GM_Microseconds();
         for (raceCar* racer : std::as_const(standings)) {
             if (racer->raceEnded) {
@@ -108,7 +108,7 @@ void raceObject::CalculatePlace(int index, double time)
         standings[k]->currentPlace = k + 1;
     }
 
-    if (!lapper || raceTypeIs("Free Play")) {
+    if (!lapper || raceTypeIs(RaceType::FreePlay)) {
         return;
     }
     const int newPlace = lapper->currentPlace;

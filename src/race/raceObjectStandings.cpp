@@ -66,9 +66,9 @@ QString raceObject::LiveRankString() const
         Pace,
         BestLap
     };
-    const Wording wording = sameText(rankMethod, "Best Lap")       ? Wording::BestLap
-                            : sameText(RaceType, "Staggered Time") ? Wording::Pace
-                                                                   : Wording::Laps;
+    const Wording wording = sameText(rankMethod, "Best Lap")      ? Wording::BestLap
+                            : RaceType == RaceType::StaggeredTime ? Wording::Pace
+                                                                  : Wording::Laps;
 
     const QVector<StandingsEntry> entries = racersWithLaps(activeRacers);
     const qsizetype count = spokenCount(entries, prefs().readI(QStringLiteral("maxRankAnnounced")));

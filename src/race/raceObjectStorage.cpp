@@ -134,8 +134,9 @@ bool raceObject::StoreEventToDatabase(QString* error)
     // write half done.
     const std::optional<QString> failure = [&]() -> std::optional<QString> {
         DatabaseTransaction transaction(db);
-        db.sqlExecute(insert,
-                      {eventName, RaceType, numLaps, timeLimit, minLapTime, countDownTime, roundType, now, rankMethod});
+        db.sqlExecute(
+            insert,
+            {eventName, raceTypeText, numLaps, timeLimit, minLapTime, countDownTime, roundType, now, rankMethod});
         if (!db.error() && transaction.commit()) {
             return std::nullopt;
         }

@@ -122,7 +122,7 @@ public:
     // ---- Race ----
 
     /// Drops input from before the race start: the tag reader's collected bytes and port
-    /// buffers for the TI makes, the primary port's for "AMB20". RaceHost::flushLapInput.
+    /// buffers for the TI makes, the primary port's for "AMB20". Race control calls it at each start.
     void flushLapInput();
     /// The start count-down reached zero: passings count from now, and the tag readers are
     /// polled by make ("CoreSpeedway" every 10 or 31 ms, "CoreSpeedway i166" every 21 ms).

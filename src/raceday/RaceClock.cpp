@@ -45,36 +45,6 @@ bool sameText(const QString& a, const char* b)
     return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
 
-enum class RaceType
-{
-    Timed,
-    StaggeredTime,
-    Lap,
-    LapAndTimed,
-    FreePlay,
-    Unknown,
-};
-
-RaceType raceTypeOf(const QString& text)
-{
-    if (sameText(text, "Timed")) {
-        return RaceType::Timed;
-    }
-    if (sameText(text, "Staggered Time")) {
-        return RaceType::StaggeredTime;
-    }
-    if (sameText(text, "Lap")) {
-        return RaceType::Lap;
-    }
-    if (sameText(text, "Lap and Timed")) {
-        return RaceType::LapAndTimed;
-    }
-    if (sameText(text, "Free Play")) {
-        return RaceType::FreePlay;
-    }
-    return RaceType::Unknown;
-}
-
 } // namespace
 
 RaceClock::RaceClock(raceObject& race, Preferences& prefs, QObject* parent)
@@ -219,7 +189,7 @@ void RaceClock::raceTimer_Action()
     race.timeElapsed = toHundredths(race.tempTimeElapsed + delta);
     race.timeRemaining = toHundredths(race.tempTimeLimit - delta);
 
-    switch (raceTypeOf(race.RaceType)) {
+    switch (race.RaceType) {
     case RaceType::Timed:
         timedRule(active);
         break;
@@ -352,8 +322,8 @@ void RaceClock::staggeredTimeRule(const QVector<int>& active, bool displayTick)
     if (ended == active.size()) {
         // The final places count the laps each racer made in its own time, as a "Timed" race
         // would; during the race the adjusted averages order them.
-        const QString type = race.RaceType;
-        race.RaceType = QStringLiteral("Timed");
+        const RaceType type = race.RaceType;
+        race.RaceType = RaceType::Timed;
         race.CalculatePlace(-1, 0.0);
         race.RaceType = type;
         endRace();
@@ -594,7 +564,7 @@ void RaceClock::countDownTimer_Action()
     const bool f1 = sameText(race.countdowntype, "F1");
     const int count = race.M_CountDownTime;
 
-    race.state = QStringLiteral("started");
+    race.state = RaceState::Started;
     host.setTimeHeaderText(Translations::t_countdown() + QStringLiteral(": "));
     race.timeRemainingText = f1 ? QStringLiteral("0") : QString::number(count);
     emit countDownButton(!LapCounterMake::of(m_prefs.hardwareType).keyboardPauseOnly);
@@ -670,7 +640,7 @@ void RaceClock::startSequence()
     switchOn(m_raceTimer);
     emit raceClockStarted();
 
-    switch (raceTypeOf(race.RaceType)) {
+    switch (race.RaceType) {
     case RaceType::Timed:
     case RaceType::LapAndTimed:
     case RaceType::StaggeredTime:

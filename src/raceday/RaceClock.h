@@ -63,8 +63,8 @@ public:
 
     // ---- What race control and the window call ----
 
-    /// Switches the start count-down on (the host's startCountDownTimer forwards here); its
-    /// first tick comes one period later. raceObject::StartRace has set the count.
+    /// Switches the start count-down on (race control, once raceObject::StartRace has armed
+    /// it and set the count); its first tick comes one period later.
     void startCountDown();
     /// The clock's part of a pause: the running count-down or race tick stops, and so does the
     /// spoken ending count-down, which would repeat one number while the race stands still.

@@ -129,14 +129,14 @@ void RaceControl::startOrStopRace()
         return;
     }
     const QVector<int> active = FindActiveIndexes();
-    if (same(m_race.state, "stopped")) {
+    if (m_race.state == RaceState::Stopped) {
         // Until the count-down's first tick the state still reads "stopped": a second start
         // would store a second event and leave the first without results.
         if (m_race.countDownTimerActive && !m_race.M_RaceActive) {
             return;
         }
         start();
-    } else if (same(m_race.state, "paused")) {
+    } else if (m_race.state == RaceState::Paused) {
         resume(active);
     } else {
         pause(active);
@@ -186,7 +186,13 @@ void RaceControl::start()
             speak(phrase("preparetorace"), true);
         }
     }
-    m_race.StartRace();
+    // The editor's transponder scan ends and what the lap input holds from before the start
+    // is dropped, so no earlier passing counts in the new race.
+    m_input.stopEditorScan();
+    m_input.flushLapInput();
+    if (m_race.StartRace()) {
+        m_clock.startCountDown();
+    }
     emit rowSpacingReset();
 }
 
@@ -201,7 +207,7 @@ void RaceControl::pause(const QVector<int>& active)
     if (!startStopLocked()) {
         emit startStopButtonChanged(Translations::t_resume(), true);
     }
-    m_race.state = QStringLiteral("paused");
+    m_race.state = RaceState::Paused;
     emit stopButtonEnabled(false);
 }
 
@@ -225,7 +231,7 @@ void RaceControl::resume(const QVector<int>& active)
     if (!startStopLocked()) {
         emit startStopButtonChanged(Translations::t_pause(), true);
     }
-    m_race.state = QStringLiteral("started");
+    m_race.state = RaceState::Started;
     emit stopButtonEnabled(true);
 }
 
@@ -245,7 +251,7 @@ void RaceControl::runRaceEnd()
     m_race.M_RaceEnding = false;
     m_race.M_RaceActive = false;
     m_clock.stop();
-    m_race.state = QStringLiteral("stopped");
+    m_race.state = RaceState::Stopped;
     emit startStopButtonChanged(Translations::t_startrace(), true);
     m_race.timeRemainingText = Translations::t_finished();
     // Polling stops and the hardware comes to rest; the pause flag stays until the next start.
@@ -268,7 +274,7 @@ void RaceControl::runRaceEnd()
     m_race.tempTimeElapsed = 0;
     m_race.tempTimeLimit = 0;
     m_race.M_StartTime = 0;
-    if (same(m_race.RaceType, "Free Play")) {
+    if (m_race.RaceType == RaceType::FreePlay) {
         return;
     }
     storeResults(field);
@@ -285,12 +291,12 @@ void RaceControl::endRaceForClose()
 {
     if (m_race.M_RaceActive) {
         EndTheRace();
-    } else if (m_race.countDownTimerActive && !m_endProcessing && !same(m_race.RaceType, "Free Play")) {
+    } else if (m_race.countDownTimerActive && !m_endProcessing && m_race.RaceType != RaceType::FreePlay) {
         // Set up but not yet running: the stored event would otherwise stay without results.
         Busy busy(m_endProcessing);
         m_clock.stop();
         m_race.countDownTimerActive = false;
-        m_race.state = QStringLiteral("stopped");
+        m_race.state = RaceState::Stopped;
         storeResults({});
     }
     // The program ends: results still unstored get their last chance now, not after the loop.
@@ -411,7 +417,7 @@ void RaceControl::speakRank(double time)
     if (!m_prefs.readB(QStringLiteral("rankAnnoucements")) || interval < 1 || time < 55 || !m_prefs.useAudio) {
         return;
     }
-    const bool lapRace = same(m_race.RaceType, "Lap");
+    const bool lapRace = m_race.RaceType == RaceType::Lap;
     const double h = std::trunc(lapRace ? (time + 3) * 100 : ((m_race.timeLimit - time) - 3) * 100);
     const double length = interval * 6000.0;
     const double n = std::trunc(h / length);
@@ -497,7 +503,8 @@ bool RaceControl::rowPressed(RowColumn column, int row, double ticks, int shownP
 
 int RaceControl::shownRacerSlot(int shownPlace, const QString& shownName) const
 {
-    const bool allowed = same(m_race.RaceType, "Free Play") || (same(m_race.roundType, "Practice") && m_race.M_RaceActive);
+    const bool allowed =
+        m_race.RaceType == RaceType::FreePlay || (same(m_race.roundType, "Practice") && m_race.M_RaceActive);
     if (!allowed) {
         return -1;
     }

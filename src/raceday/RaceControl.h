@@ -32,7 +32,7 @@ public:
     /// (sixtieths of a second, strictly less).
     static constexpr double kDoublePressTicks = 30;
 
-    /// The row columns that take presses.
+    /// The race-screen row columns that take presses; the race page names its row labels by it.
     enum class RowColumn
     {
         Rank,
@@ -42,6 +42,7 @@ public:
         Pace,
         BestLap,
     };
+    Q_ENUM(RowColumn)
 
     RaceControl(raceObject& race, Preferences& prefs, RaceClock& clock, LapInput& input, QObject* parent = nullptr);
 

@@ -2,6 +2,7 @@
 
 #include <QXmlStreamWriter>
 
+#include "race/RaceKinds.h"
 #include "texts/Translations.h"
 
 namespace {
@@ -45,12 +46,21 @@ QString xmlSafeText(const QString& text)
 
 QString raceTypeText(const QString& stored)
 {
-    return lookUp(stored,
-                  {{"Timed", &Translations::t_timed},
-                   {"Lap", &Translations::t_lap},
-                   {"Lap and Timed", &Translations::t_lapandtimed},
-                   {"Staggered Time", &Translations::t_staggeredtime},
-                   {"Free Play", &Translations::t_freeplay}});
+    switch (raceTypeOf(stored)) {
+    case RaceType::Timed:
+        return Translations::t_timed(QString());
+    case RaceType::Lap:
+        return Translations::t_lap(QString());
+    case RaceType::LapAndTimed:
+        return Translations::t_lapandtimed(QString());
+    case RaceType::StaggeredTime:
+        return Translations::t_staggeredtime(QString());
+    case RaceType::FreePlay:
+        return Translations::t_freeplay(QString());
+    case RaceType::Unknown:
+        break;
+    }
+    return QString();
 }
 
 QString roundTypeText(const QString& stored)

@@ -441,7 +441,7 @@ TEST_F(StartupSequenceTest, HostileFilesOfAnOlderInstallationGiveOneMessageEachA
     ASSERT_NE(sequence.race(), nullptr);
     EXPECT_EQ(sequence.race()->countDownTime, 10);
     EXPECT_EQ(sequence.race()->numLaps, 5);
-    EXPECT_EQ(sequence.race()->RaceType, "Lap");
+    EXPECT_EQ(sequence.race()->raceTypeText, "Lap");
     EXPECT_EQ(G_Preferences->readS("clubName"), "Harbour RC");
 }
 

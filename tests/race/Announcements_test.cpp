@@ -97,7 +97,7 @@ TEST_F(AnnouncementTest, WithoutAudioOnlyTheBestLapSentenceReachesTheHost)
 {
     prefs->useAudio = false;
     race().lapIndication = "Lap Time";
-    race().RaceType = "Lap";
+    race().setRaceType("Lap");
     race().numLaps = 3;
     pass(1, 0); // no racer: nothing
     addRacer(1);
@@ -133,7 +133,7 @@ TEST_F(AnnouncementTest, LapsRemainingAndLastLapInterrupt)
         race().racers.clear();
         race().activeRacers.clear();
         race().slotsEnabled.fill(false);
-        race().RaceType = c.raceType;
+        race().setRaceType(c.raceType);
         race().numLaps = c.numLaps;
         race().timeLimit = 100000;
         race().bestlapannouncement = "None";
@@ -154,7 +154,7 @@ TEST_F(AnnouncementTest, LapsRemainingAndLastLapInterrupt)
 
 TEST_F(AnnouncementTest, TheLapTimeIsQueuedBeforeTheLapsRemaining)
 {
-    race().RaceType = "Lap";
+    race().setRaceType("Lap");
     race().numLaps = 11;
     race().lapIndication = "Lap Time";
     addRacer(1);
@@ -165,7 +165,7 @@ TEST_F(AnnouncementTest, TheLapTimeIsQueuedBeforeTheLapsRemaining)
 
 TEST_F(AnnouncementTest, OneLapSaysItsBestLapThenThePlaceThenSignalsThenCountsDown)
 {
-    race().RaceType = "Lap";
+    race().setRaceType("Lap");
     race().numLaps = 12;
     race().rankchangeannouncement = "Any Change";
     addRacer(1);
@@ -215,7 +215,7 @@ TEST_F(AnnouncementTest, PlaceChangesBySetting)
     for (const Case& c : cases) {
         race().racers.clear();
         race().rankchangeannouncement = c.rankChange;
-        race().RaceType = c.raceType;
+        race().setRaceType(c.raceType);
         host.speech.clear();
         for (int n = 1; n <= 4; ++n) {
             const auto racer = addRacer(n);

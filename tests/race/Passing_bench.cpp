@@ -177,7 +177,7 @@ int main(int argc, char** argv)
     raceObject r;
     r.followSettings(prefs);
     s_race = &r;
-    r.RaceType = QStringLiteral("Timed");
+    r.setRaceType(QStringLiteral("Timed"));
     r.timeLimit = 1e9;
     r.minLapTime = 4;
     r.lapIndication = QStringLiteral("Lap Time");

@@ -81,7 +81,7 @@ TEST_F(PassingTest, TheStartReferenceAndOwnStartFollowTheTimeBaseAndRaceType)
         race().racers.clear();
         race().activeRacers.clear();
         race().slotsEnabled.fill(false);
-        race().RaceType = c.raceType;
+        race().setRaceType(c.raceType);
         race().M_StartTime = 100e6;
         const auto racer = addRacer(1);
         if (c.deviceTime) {
@@ -116,7 +116,7 @@ TEST_F(PassingTest, WhoMayNotJoin)
     pass(2, 2.0);
     EXPECT_FALSE(b->Active);
     EXPECT_EQ(race().activeRacers.size(), 1);
-    race().RaceType = "free play";
+    race().setRaceType("free play");
     pass(2, 3.0);
     EXPECT_TRUE(b->Active);
 
@@ -222,7 +222,7 @@ TEST_F(PassingTest, TheMinimumLapTimeRejectsShortLapsWhichMergeIntoTheNext)
 
 TEST_F(PassingTest, ARacerInTheRaceThatHasNotPassedTakesItsFirstPassingAsItsStart)
 {
-    race().RaceType = "Staggered Time";
+    race().setRaceType("Staggered Time");
     race().M_StartTime = 10e6;
     const auto a = addRacer(1);
     a->Active = true;
@@ -265,7 +265,7 @@ TEST_F(PassingTest, EachRaceTypeEndsARacersRaceByItsRule)
         race().racers.clear();
         race().activeRacers.clear();
         race().slotsEnabled.fill(false);
-        race().RaceType = c.raceType;
+        race().setRaceType(c.raceType);
         race().timeLimit = 60;
         race().numLaps = 100;
         const auto a = addRacer(1);
@@ -289,7 +289,7 @@ TEST_F(PassingTest, EachRaceTypeEndsARacersRaceByItsRule)
 
 TEST_F(PassingTest, LapAndTimedEndsEveryRacerOnceOneHasTheLaps)
 {
-    race().RaceType = "Lap and Timed";
+    race().setRaceType("Lap and Timed");
     race().numLaps = 3;
     race().timeLimit = 600;
     const auto a = addRacer(1);

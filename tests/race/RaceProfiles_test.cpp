@@ -12,7 +12,7 @@ protected:
     /// Settings that differ from every default, time limit in seconds.
     void setRace(const QString& raceType, double timeLimitSeconds)
     {
-        race.RaceType = raceType;
+        race.setRaceType(raceType);
         race.numLaps = 12;
         race.timeLimit = timeLimitSeconds;
         race.minLapTime = 3.5;
@@ -62,7 +62,7 @@ TEST_F(RaceProfilesTest, ProfileLivesFromCreateToDelete)
     prefs->write(QStringLiteral("staggeredStart"), false);
     prefs->write(QStringLiteral("numLaps"), 5);
     EXPECT_TRUE(profiles.LoadProfile(name));
-    EXPECT_EQ(race.RaceType, "Lap and Timed");
+    EXPECT_EQ(race.raceTypeText, "Lap and Timed");
     EXPECT_EQ(race.numLaps, 12);
     EXPECT_EQ(race.timeLimit, 2.5);
     EXPECT_EQ(race.minLapTime, 3.5);

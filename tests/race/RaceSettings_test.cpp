@@ -81,7 +81,7 @@ TEST_F(RaceSettingsTest, RaceTypeEnablesTheControlsThatMatterForIt)
             EXPECT_EQ(view.enabled[group], cases[row].enabled[group] == '1') << "group " << group;
         }
         EXPECT_EQ(view.raceTypeRow, row);
-        EXPECT_EQ(race.RaceType, cases[row].stored);
+        EXPECT_EQ(race.raceTypeText, cases[row].stored);
         EXPECT_EQ(stored("raceType"), cases[row].stored);
     }
     EXPECT_EQ(RaceSettings::groupControls(G::TimeLimit),
@@ -359,7 +359,7 @@ TEST_F(RaceSettingsTest, RefreshShowsWhatTheProfileLoadsAndNamesWhatItCannot)
 
     const RaceConfigView& view = reopened.profileChosen(2);
 
-    EXPECT_EQ(race.RaceType, "Free Play");
+    EXPECT_EQ(race.raceTypeText, "Free Play");
     EXPECT_EQ(view.raceTypeRow, 4);
     EXPECT_EQ(view.roundTypeRow, 0);
     EXPECT_EQ(race.roundType, "Practice");
@@ -376,7 +376,7 @@ TEST_F(RaceSettingsTest, RefreshShowsWhatTheProfileLoadsAndNamesWhatItCannot)
 
     EXPECT_EQ(notifier.notices, QStringList({"Error: Race Type Unreconizable", "Error: Round Type Unreconizable"}));
     EXPECT_EQ(view.raceTypeRow, 4);
-    EXPECT_EQ(race.RaceType, "");
+    EXPECT_EQ(race.raceTypeText, "");
     EXPECT_EQ(race.roundType, "Sprint");
     EXPECT_EQ(race.timeLimit, 120);
 }

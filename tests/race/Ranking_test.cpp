@@ -87,7 +87,7 @@ TEST_F(RankingTest, PlacesByRankMethod)
 
 TEST_F(RankingTest, StaggeredTimeRanksByAdjustedAverageUnderTheLapMethod)
 {
-    race().RaceType = "Staggered Time";
+    race().setRaceType("Staggered Time");
     race().timeLimit = 300;
     const double now = 1000e6;
     const auto late = addRacer(1);  // current lap 40 s, average 30
@@ -143,7 +143,7 @@ TEST_F(RankingTest, StaggeredTimeRanksByAdjustedAverageUnderTheLapMethod)
     race().CalculatePlace(-1, now);
     EXPECT_EQ(late->adjustedaverage, 30.0);
     race().rankMethod = "Total Laps";
-    race().RaceType = "Timed";
+    race().setRaceType("Timed");
     late->lapTimes = {70};
     exact->lapTimes = {60};
     race().CalculatePlace(-1, 0);
@@ -178,7 +178,7 @@ TEST_F(RankingTest, AverageAndPaceByRaceType)
     };
     const auto racer = addRacer(1);
     for (const Case& c : cases) {
-        race().RaceType = c.raceType;
+        race().setRaceType(c.raceType);
         race().timeLimit = c.timeLimit;
         race().numLaps = c.numLaps;
         racer->lapTimes = c.lapTimes;
@@ -190,7 +190,7 @@ TEST_F(RankingTest, AverageAndPaceByRaceType)
     }
     EXPECT_TRUE(notifier.notices.isEmpty());
 
-    race().RaceType = "Drag";
+    race().setRaceType("Drag");
     racer->Pace = 7;
     racer->lapTimes = {40};
     racer->lapCount = 1;

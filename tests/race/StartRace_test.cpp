@@ -13,7 +13,7 @@ class StartRaceTest : public RaceFixture
 protected:
     StartRaceTest()
     {
-        race().RaceType = "Timed";
+        race().setRaceType("Timed");
         race().eventName = "Club Night 1";
         race().countDownTime = 10;
         race().timeLimit = 300;
@@ -61,17 +61,14 @@ TEST_F(StartRaceTest, AStartStoresTheRaceRowAndClearsThePreviousField)
     race().endedTime = 12.5;
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
 
-    race().StartRace();
+    EXPECT_TRUE(race().StartRace());
 
     EXPECT_TRUE(notifier.notices.isEmpty()) << notifier.notices.join("|").toStdString();
     EXPECT_EQ(host.calls,
-              (QStringList{"stopTransponderScan",
-                           "flushLapInput",
-                           "DisableInRaceControls",
+              (QStringList{"DisableInRaceControls",
                            "resetRaceRows",
                            "showRaceScreen",
                            "setTimeHeaderText Count Down: ",
-                           "startCountDownTimer",
                            "refreshTimeRemaining"}));
     EXPECT_FALSE(race().M_SelectingRacers);
     EXPECT_EQ(race().timeRemainingText, "10");
@@ -79,7 +76,7 @@ TEST_F(StartRaceTest, AStartStoresTheRaceRowAndClearsThePreviousField)
     EXPECT_TRUE(race().countDownTimerActive);
     EXPECT_EQ(race().timeRemaining, 300.0);
     EXPECT_EQ(race().endedTime, 0.0);
-    EXPECT_EQ(race().state, "stopped");
+    EXPECT_EQ(race().state, RaceState::Stopped);
     EXPECT_TRUE(race().activeRacers.isEmpty());
     EXPECT_TRUE(std::none_of(race().slotsEnabled.begin(), race().slotsEnabled.end(), [](bool f) { return f; }));
     for (const auto& racer : {a, b}) {
@@ -124,14 +121,11 @@ TEST_F(StartRaceTest, ADuplicateEventNameLeavesTheRaceUnstarted)
     race().countDownTimerActive = false;
     race().eventName = "Club Night 1";
 
-    race().StartRace();
+    EXPECT_FALSE(race().StartRace());
 
     EXPECT_EQ(notifier.notices,
               (QStringList{Translations::t_youneeddifferenteventname(), "Error storing the event to database!"}));
-    EXPECT_EQ(host.calls,
-              (QStringList{"stopTransponderScan",
-                           "flushLapInput",
-                           "refreshTimeRemaining"}));
+    EXPECT_EQ(host.calls, (QStringList{"refreshTimeRemaining"}));
     EXPECT_FALSE(race().countDownTimerActive);
     EXPECT_EQ(race().currentEventID, firstId);
     EXPECT_EQ(countRows("race_table"), 1);
@@ -176,7 +170,7 @@ TEST_F(StartRaceTest, AnyOtherDatabaseErrorShowsTheStatementAndTheDatabaseMessag
 TEST_F(StartRaceTest, FreePlayStoresNothingAndAlwaysStarts)
 {
     race().currentEventID = 41;
-    race().RaceType = "FREE PLAY";
+    race().setRaceType("FREE PLAY");
     db().sqlExecute("DROP TABLE race_table;");
     db().sqlExecute("DROP TABLE racer_table;");
     db().commit();
@@ -185,6 +179,21 @@ TEST_F(StartRaceTest, FreePlayStoresNothingAndAlwaysStarts)
     EXPECT_TRUE(notifier.notices.isEmpty()) << notifier.notices.join("|").toStdString();
     EXPECT_EQ(race().currentEventID, 41);
     EXPECT_TRUE(race().countDownTimerActive);
+}
+
+TEST_F(StartRaceTest, TheRaceRowKeepsTheRaceTypeAsRead)
+{
+    // A type in another letter case, or one the program does not know, is stored as it was read.
+    int n = 0;
+    for (const char* type : {"lap and timed", "Drag Race"}) {
+        race().eventName = QStringLiteral("Race %1").arg(++n);
+        race().setRaceType(QString::fromLatin1(type));
+        race().countDownTimerActive = false;
+        EXPECT_TRUE(race().StartRace()) << type;
+        const auto row = db().sqlSelect("SELECT race_type FROM race_table WHERE event_id = ?", {race().currentEventID});
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->field("race_type").stringValue(), type);
+    }
 }
 
 TEST_F(StartRaceTest, CountDownTextByCountDownType)
@@ -231,7 +240,7 @@ TEST_F(StartRaceTest, JoiningLooksUpTheRacerIdOfTheEnabledRow)
     EXPECT_TRUE(notifier.notices.isEmpty());
 
     // Free Play looks nothing up.
-    race().RaceType = "Free Play";
+    race().setRaceType("Free Play");
     race().RemoveRacerSlot(0);
     a->RacerID = 55;
     pass(1, 4.0);

@@ -25,7 +25,7 @@ protected:
         G_Preferences = prefs.get();
         m_race.followSettings(*prefs);
         prefs->lapTimeFormat = QStringLiteral("0.00");
-        race().RaceType = QStringLiteral("Timed");
+        race().setRaceType(QStringLiteral("Timed"));
         race().rankMethod = QStringLiteral("Total Laps");
     }
 
@@ -118,7 +118,7 @@ TEST_F(StandingsTexts, LiveWordingFollowsRankMethodThenRaceType)
     };
     for (const WordingCase& c : cases) {
         race().rankMethod = QString::fromLatin1(c.rankMethod);
-        race().RaceType = QString::fromLatin1(c.raceType);
+        race().setRaceType(QString::fromLatin1(c.raceType));
         EXPECT_EQ(race().LiveRankString(), blanks(c.text)) << c.rankMethod << " / " << c.raceType;
     }
 }
@@ -135,7 +135,7 @@ TEST_F(StandingsTexts, FinalWordingFollowsRankMethodOnly)
     };
     for (const WordingCase& c : cases) {
         race().rankMethod = QString::fromLatin1(c.rankMethod);
-        race().RaceType = QString::fromLatin1(c.raceType);
+        race().setRaceType(QString::fromLatin1(c.raceType));
         EXPECT_EQ(race().RankString(), blanks(c.text)) << c.rankMethod << " / " << c.raceType;
     }
 }
@@ -250,7 +250,7 @@ TEST_F(StandingsTexts, BestTimeFollowsLapTimeFormat)
 
 TEST_F(StandingsTexts, PaceIsAWholeNumber)
 {
-    race().RaceType = QStringLiteral("Staggered Time");
+    race().setRaceType(QStringLiteral("Staggered Time"));
     addRacer(QStringLiteral("Ann"), 1, 3, 0.0, 13.6);
     addRacer(QStringLiteral("Ben"), 2, 3, 0.0, 12.2);
     EXPECT_EQ(race().LiveRankString(),

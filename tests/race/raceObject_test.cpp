@@ -24,17 +24,49 @@ TEST(RaceRecords, CreationValues)
                 car.lapPlaces.isEmpty() && car.lagTimes.isEmpty());
 
     const raceObject race;
-    EXPECT_EQ(race.RaceType, "Timed");
+    EXPECT_EQ(race.RaceType, RaceType::Timed);
+    EXPECT_EQ(race.raceTypeText, "Timed");
     EXPECT_EQ(race.rankMethod, "Total Laps");
     EXPECT_EQ(race.lapIndication, "Beep");
     EXPECT_EQ(race.bestlapannouncement, "Personal");
     EXPECT_EQ(race.rankchangeannouncement, "Lead Change");
     EXPECT_EQ(race.countdowntype, "Standard");
     EXPECT_EQ(race.roundType, "Practice");
-    EXPECT_EQ(race.state, "stopped");
+    EXPECT_EQ(race.state, RaceState::Stopped);
     EXPECT_EQ(race.timeOut, 30);
     EXPECT_EQ(race.slotsEnabled.size(), 50u);
     EXPECT_TRUE(std::none_of(race.slotsEnabled.begin(), race.slotsEnabled.end(), [](bool b) { return b; }));
+}
+
+TEST_F(RaceObjectTest, RaceTypeTextsBecomeTypesAndTheTextIsKeptAsRead)
+{
+    const struct
+    {
+        const char* text;
+        RaceType type;
+    } cases[] = {
+        {"Timed", RaceType::Timed},
+        {"lap", RaceType::Lap},
+        {"LAP AND TIMED", RaceType::LapAndTimed},
+        {"Staggered Time", RaceType::StaggeredTime},
+        {"free play", RaceType::FreePlay},
+        {"Drag Race", RaceType::Unknown},
+        {"Lap ", RaceType::Unknown},
+        {"", RaceType::Unknown},
+    };
+
+    raceObject race;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        race.setRaceType(QString::fromLatin1(c.text));
+        EXPECT_EQ(race.RaceType, c.type);
+        EXPECT_EQ(race.raceTypeText, c.text);
+    }
+    for (const RaceType type :
+         {RaceType::Timed, RaceType::Lap, RaceType::LapAndTimed, RaceType::StaggeredTime, RaceType::FreePlay}) {
+        EXPECT_EQ(raceTypeOf(raceTypeName(type)), type) << raceTypeName(type).toStdString();
+    }
+    EXPECT_EQ(raceTypeName(RaceType::Unknown), QString());
 }
 
 TEST_F(RaceObjectTest, LoadsTheFourteenSettingsFromThePreferences)
@@ -42,7 +74,7 @@ TEST_F(RaceObjectTest, LoadsTheFourteenSettingsFromThePreferences)
     // An empty preferences table gives the defaults; the time limit stays in minutes.
     raceObject fresh;
     fresh.loadSettings(*prefs);
-    EXPECT_EQ(fresh.RaceType, "Lap");
+    EXPECT_EQ(fresh.raceTypeText, "Lap");
     EXPECT_EQ(fresh.numLaps, 5);
     EXPECT_EQ(fresh.timeLimit, 2.0);
     EXPECT_EQ(fresh.minLapTime, 4.1);
@@ -63,7 +95,8 @@ TEST_F(RaceObjectTest, LoadsTheFourteenSettingsFromThePreferences)
     prefs->write("endinghorn", true);
     prefs->write("rankMethod", "average lap");
     fresh.loadSettings(*prefs);
-    EXPECT_EQ(fresh.RaceType, "Staggered Time");
+    EXPECT_EQ(fresh.RaceType, RaceType::StaggeredTime);
+    EXPECT_EQ(fresh.raceTypeText, "Staggered Time");
     EXPECT_EQ(fresh.numLaps, 12);
     EXPECT_EQ(fresh.timeLimit, 3.5);
     EXPECT_TRUE(fresh.endinghorn);
@@ -75,7 +108,7 @@ TEST_F(RaceObjectTest, FollowsTheSettingsEachTimeThePreferencesAreReadAgain)
     raceObject fresh;
     fresh.followSettings(*prefs);
     EXPECT_EQ(fresh.numLaps, 5);
-    EXPECT_EQ(fresh.RaceType, "Lap");
+    EXPECT_EQ(fresh.raceTypeText, "Lap");
 
     // Set on the configuration page and stored; the engine keeps what it has until a re-read.
     fresh.numLaps = 99;
@@ -88,7 +121,7 @@ TEST_F(RaceObjectTest, FollowsTheSettingsEachTimeThePreferencesAreReadAgain)
     ASSERT_NE(GM_PreferencesAccess(), nullptr);
     GM_PreferencesAccess()->readPreferences();
     EXPECT_EQ(fresh.numLaps, 12);
-    EXPECT_EQ(fresh.RaceType, "Timed");
+    EXPECT_EQ(fresh.raceTypeText, "Timed");
     EXPECT_EQ(fresh.countDownTime, 30);
     EXPECT_EQ(fresh.timeLimit, 2.0);
 

@@ -157,7 +157,7 @@ TEST_P(PauseResume, ThePauseCountsInNoLapAndTheDeviceClockKeepsRunning)
     const auto pauseFor = [&](double atRaceSeconds, double seconds) {
         clock.now = start + (atRaceSeconds + paused) * 1e6;
         control.keyDown(QStringLiteral("p"));
-        EXPECT_EQ(race().state, "paused");
+        EXPECT_EQ(race().state, RaceState::Paused);
         // The device goes on reporting; the passing is dropped.
         clock.now += seconds / 2 * 1e6;
         line.writeDevice(c.record(car->UID, device.seconds()));
@@ -165,7 +165,7 @@ TEST_P(PauseResume, ThePauseCountsInNoLapAndTheDeviceClockKeepsRunning)
         clock.now += seconds / 2 * 1e6;
         paused += seconds;
         control.keyDown(QStringLiteral("p"));
-        EXPECT_EQ(race().state, "started");
+        EXPECT_EQ(race().state, RaceState::Started);
     };
 
     ASSERT_TRUE(passAt(1));

@@ -40,7 +40,7 @@ protected:
         liveTheme.endingHorn = GM_MakeSound("ending horn");
         liveTheme.countdownBeep = GM_MakeSound("count-down beep");
 
-        race.RaceType = QStringLiteral("Timed");
+        race.setRaceType(QStringLiteral("Timed"));
         race.timeLimit = 300;
         race.timeOut = 30;
         race.numLaps = 10;
@@ -173,7 +173,7 @@ protected:
         clock->stop();
         race.M_RaceActive = false;
         race.M_RaceEnding = false;
-        race.state = QStringLiteral("stopped");
+        race.state = RaceState::Stopped;
         race.timeElapsed = 0;
         race.timeRemaining = 0;
         race.tempTimeElapsed = 0;
@@ -205,7 +205,7 @@ protected:
 
     double raceStart = 0;
     int ends = 0;
-    QString raceTypeAtEnd;
+    RaceType raceTypeAtEnd = RaceType::Unknown;
     std::vector<double> timeCues;
     std::vector<double> rankCues;
     QStringList racerClocks;

@@ -92,7 +92,7 @@ TEST_F(RaceTick, TheTimeTextIsWrittenOnlyWhileTheRaceScreenShows)
 
 TEST_F(RaceTick, RaceTypesAreMatchedWithoutRegardToCase)
 {
-    race.RaceType = "timed";
+    race.setRaceType("timed");
     startRace();
     tickAt(300);
     EXPECT_TRUE(race.M_RaceEnding);
@@ -102,7 +102,7 @@ TEST_F(RaceTick, RaceTypesAreMatchedWithoutRegardToCase)
 // Fault mended: an unknown race type was reported on every 10 ms tick.
 TEST_F(RaceTick, AnUnknownRaceTypeIsReportedOncePerRace)
 {
-    race.RaceType = "Sprint";
+    race.setRaceType("Sprint");
     startRace();
     EXPECT_EQ(notices(), QStringList{"CalculatePace: -> Error unknown race type!"});
     notifier.notices.clear();

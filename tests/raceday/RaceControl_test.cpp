@@ -101,13 +101,13 @@ TEST_F(RaceControlTest, AWholeRaceIsStartedPausedResumedEndedOnceAndStored)
     // Pause 12 s into a lap, stand still a minute, pass 3 s after the resume: a 15 s lap.
     clock.now = start + 73e6;
     control.keyDown(QStringLiteral("p"));
-    EXPECT_EQ(race().state, "paused");
+    EXPECT_EQ(race().state, RaceState::Paused);
     EXPECT_TRUE(race().M_GamePaused);
     clock.now = start + 133e6;
     control.keyDown(QStringLiteral("T1"));
     EXPECT_EQ(race().M_Slots[0]->lapCount, 3) << "a paused race counts no key";
     control.startOrStopRace();
-    EXPECT_EQ(race().state, "started");
+    EXPECT_EQ(race().state, RaceState::Started);
     EXPECT_FALSE(race().M_GamePaused);
     clock.now = start + 136e6;
     control.keyDown(QStringLiteral("T1"));
@@ -117,7 +117,7 @@ TEST_F(RaceControlTest, AWholeRaceIsStartedPausedResumedEndedOnceAndStored)
     control.EndTheRace();
     control.EndTheRace();
     control.keyDown(QStringLiteral("e"));
-    EXPECT_EQ(race().state, "stopped");
+    EXPECT_EQ(race().state, RaceState::Stopped);
     EXPECT_EQ(race().timeRemainingText, Translations::t_finished());
     EXPECT_EQ(count("SELECT count(*) AS n FROM summary_table"), 3);
     EXPECT_EQ(count("SELECT count(*) AS n FROM laps_table"), 10);
@@ -128,6 +128,28 @@ TEST_F(RaceControlTest, AWholeRaceIsStartedPausedResumedEndedOnceAndStored)
     EXPECT_TRUE(notifier.notices.isEmpty()) << notifier.notices.join('|').toStdString();
 }
 
+TEST_F(RaceControlTest, AStartEndsTheEditorScanAndRunsTheCountDownOnlyWhenTheEventIsStored)
+{
+    // An event of the same name is stored already: the start stops short of its count-down.
+    db().sqlExecute(QStringLiteral("INSERT INTO race_table (event_name) VALUES (?);"), {race().eventName});
+    db().commit();
+    input.startEditorScan();
+    ASSERT_TRUE(input.editorScanActive());
+    control.startOrStopRace();
+    EXPECT_FALSE(input.editorScanActive()) << "a start ends the editor's scan even when it fails";
+    EXPECT_FALSE(raceClock.countDownTimerOn());
+    EXPECT_FALSE(race().countDownTimerActive);
+
+    notifier.notices.clear();
+    race().eventName = QStringLiteral("Club night 2");
+    input.startEditorScan();
+    control.startOrStopRace();
+    EXPECT_FALSE(input.editorScanActive());
+    EXPECT_TRUE(raceClock.countDownTimerOn());
+    EXPECT_TRUE(race().countDownTimerActive);
+    EXPECT_TRUE(notifier.notices.isEmpty()) << notifier.notices.join('|').toStdString();
+}
+
 TEST_F(RaceControlTest, ARaceWithoutLapsLeavesNoEventAndFreePlayStoresNothing)
 {
     startAndRun();
@@ -135,7 +157,7 @@ TEST_F(RaceControlTest, ARaceWithoutLapsLeavesNoEventAndFreePlayStoresNothing)
     EXPECT_EQ(count("SELECT count(*) AS n FROM race_table"), 0);
     EXPECT_EQ(count("SELECT count(*) AS n FROM summary_table"), 0);
 
-    race().RaceType = QStringLiteral("Free Play");
+    race().setRaceType(QStringLiteral("Free Play"));
     startAndRun();
     clock.now = race().M_StartTime + 1e6;
     control.keyDown(QStringLiteral("T1"));
@@ -144,7 +166,7 @@ TEST_F(RaceControlTest, ARaceWithoutLapsLeavesNoEventAndFreePlayStoresNothing)
     EXPECT_EQ(race().M_Slots[0]->lapCount, 1);
     host.speech.clear();
     control.EndTheRace();
-    EXPECT_EQ(race().state, "stopped");
+    EXPECT_EQ(race().state, RaceState::Stopped);
     EXPECT_EQ(count("SELECT count(*) AS n FROM race_table"), 0);
     EXPECT_EQ(count("SELECT count(*) AS n FROM laps_table"), 0);
     EXPECT_TRUE(host.speech.empty());
@@ -375,7 +397,7 @@ TEST_F(RaceControlTest, RemainingTimeMarks)
 
 TEST_F(RaceControlTest, ADoublePressActsOnlyOnTwoPressesOnTheSameRow)
 {
-    race().RaceType = QStringLiteral("Free Play");
+    race().setRaceType(QStringLiteral("Free Play"));
     startAndRun();
     for (int n = 1; n <= 3; ++n) {
         control.keyDown(QStringLiteral("T%1").arg(n));
@@ -405,12 +427,12 @@ TEST_F(RaceControlTest, KeysAreCommandsUnlessTheLapCounterIsTheKeyboard)
     control.keyDown(QStringLiteral("M"));
     EXPECT_EQ(clubEvents.size(), 1);
     control.keyDown(QStringLiteral("e"));
-    EXPECT_EQ(race().state, "stopped") << "no race to end";
+    EXPECT_EQ(race().state, RaceState::Stopped) << "no race to end";
 
     startAndRun();
     clock.now = race().M_StartTime + 1e6;
     control.keyDown(QStringLiteral("s"));
-    EXPECT_EQ(race().state, "stopped") << "\"s\" ends a running race";
+    EXPECT_EQ(race().state, RaceState::Stopped) << "\"s\" ends a running race";
 
     prefs->hardwareType = QStringLiteral("Keyboard");
     startAndRun();
@@ -420,7 +442,7 @@ TEST_F(RaceControlTest, KeysAreCommandsUnlessTheLapCounterIsTheKeyboard)
     }
     EXPECT_EQ(clubEvents.size(), 1);
     EXPECT_TRUE(race().M_RaceActive);
-    EXPECT_EQ(race().state, "started");
+    EXPECT_EQ(race().state, RaceState::Started);
     EXPECT_TRUE(host.speech.empty());
 }
 

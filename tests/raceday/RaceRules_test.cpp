@@ -12,7 +12,7 @@ class TimedRace : public RaceClockFixture
 protected:
     TimedRace()
     {
-        race.RaceType = "Timed";
+        race.setRaceType("Timed");
         race.timeLimit = 300;
         race.timeOut = 30;
     }
@@ -207,7 +207,7 @@ class StaggeredTimeRace : public RaceClockFixture
 protected:
     StaggeredTimeRace()
     {
-        race.RaceType = "Staggered Time";
+        race.setRaceType("Staggered Time");
         race.timeLimit = 300;
         race.timeOut = 20;
     }
@@ -280,7 +280,7 @@ TEST_F(StaggeredTimeRace, EachRacerRunsOnItsOwnClockAndTheRaceEndsWithTheLast)
     EXPECT_EQ(host.raceScreenRedraws, 1);
     EXPECT_EQ(ends, 1);
     // The final places count laps as a "Timed" race does; the race type is back for the end.
-    EXPECT_EQ(raceTypeAtEnd, "Staggered Time");
+    EXPECT_EQ(raceTypeAtEnd, RaceType::StaggeredTime);
     EXPECT_EQ(a->currentPlace, 1);
     EXPECT_EQ(b->currentPlace, 2);
     EXPECT_EQ(c->currentPlace, 3);
@@ -328,7 +328,7 @@ class LapRace : public RaceClockFixture
 protected:
     LapRace()
     {
-        race.RaceType = "Lap";
+        race.setRaceType("Lap");
         race.numLaps = 3;
         race.timeOut = 20;
     }
@@ -480,7 +480,7 @@ class LapAndTimedRace : public RaceClockFixture
 protected:
     LapAndTimedRace()
     {
-        race.RaceType = "Lap and Timed";
+        race.setRaceType("Lap and Timed");
         race.numLaps = 5;
         race.timeLimit = 300;
         race.timeOut = 30;
@@ -607,7 +607,7 @@ class FreePlayRace : public RaceClockFixture
 protected:
     FreePlayRace()
     {
-        race.RaceType = "Free Play";
+        race.setRaceType("Free Play");
         race.timeOut = 5;
     }
 };

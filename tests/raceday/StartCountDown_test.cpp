@@ -42,7 +42,7 @@ protected:
 TEST_F(StartCountDown, ThreeTwoOneAndTheRaceClockStarts)
 {
     useRelayBoard();
-    race.RaceType = "Lap and Timed";
+    race.setRaceType("Lap and Timed");
     race.timeLimit = 300;
     const raceCarPtr a = seat(0, 1);
     const raceCarPtr gone = seat(4, 2);
@@ -54,7 +54,7 @@ TEST_F(StartCountDown, ThreeTwoOneAndTheRaceClockStarts)
     EXPECT_FALSE(clock->raceTimerOn());
 
     EXPECT_EQ(countTick(), "3");
-    EXPECT_EQ(race.state, "started");
+    EXPECT_EQ(race.state, RaceState::Started);
     EXPECT_EQ(host.calls, (QStringList{"setTimeHeaderText Count Down: ", "refreshTimeRemaining"}));
     EXPECT_EQ(relayBytes(0), QByteArray());
     EXPECT_EQ(countTick(), "2");
@@ -314,7 +314,7 @@ TEST_F(StartCountDown, TheTimeHeadingFollowsTheRaceType)
     for (const auto& [type, heading] : cases) {
         SCOPED_TRACE(type);
         clock->stop();
-        race.RaceType = type;
+        race.setRaceType(type);
         host.calls.clear();
         beginCountDown(0);
         countTick();

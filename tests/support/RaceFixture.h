@@ -43,7 +43,7 @@ public:
         for (int i = 0; i < raceObject::kSlots; ++i) {
             prefs->slotColors[i] = QColor(i, 100, 200);
         }
-        race().RaceType = QStringLiteral("Timed");
+        race().setRaceType(QStringLiteral("Timed"));
         race().numLaps = 0;
         race().timeLimit = 300;
         race().minLapTime = 0;

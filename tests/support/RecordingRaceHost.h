@@ -59,16 +59,6 @@ public:
         events << QStringLiteral("sound");
     }
 
-    void stopTransponderScan() override
-    {
-        calls << QStringLiteral("stopTransponderScan");
-    }
-
-    void flushLapInput() override
-    {
-        calls << QStringLiteral("flushLapInput");
-    }
-
     void resetRaceRows() override
     {
         calls << QStringLiteral("resetRaceRows");
@@ -82,11 +72,6 @@ public:
     void setTimeHeaderText(const QString& text) override
     {
         calls << QStringLiteral("setTimeHeaderText ") + text;
-    }
-
-    void startCountDownTimer() override
-    {
-        calls << QStringLiteral("startCountDownTimer");
     }
 
     void refreshTimeRemaining() override

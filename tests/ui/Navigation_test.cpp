@@ -168,7 +168,7 @@ TEST_F(NavigationTest, RaceLocksTheStripButMainRaceScreenAndStatistics)
     const char* racerEditing[] = {"createNewRacerButton", "saveButton", "deleteButton", "browseForNewImageButton"};
     for (const auto& each : races) {
         const std::string label = std::string(each.raceType) + " " + each.roundType;
-        race.RaceType = QString::fromLatin1(each.raceType);
+        race.setRaceType(QString::fromLatin1(each.raceType));
         race.roundType = QString::fromLatin1(each.roundType);
         race.M_RaceActive = true;
         w.DisableInRaceControls();

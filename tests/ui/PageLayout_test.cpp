@@ -275,20 +275,21 @@ TEST_F(PageLayoutTest, TheStatisticsGraphDrawsOnTheThemesBackdrop)
 TEST_F(PageLayoutTest, OpeningReportsAStoredRaceOrRoundTypeTheMenusLack)
 {
     raceObject& race = s_program->race;
-    const QString raceType = race.RaceType;
+    const QString raceType = race.raceTypeText;
     const QString roundType = race.roundType;
-    race.RaceType = QStringLiteral("Drag Race");
+    race.setRaceType(QStringLiteral("Drag Race"));
     race.roundType = QStringLiteral("Sprint");
 
     mainWindow& w = reopen();
 
     EXPECT_EQ(s_program->notes.notices,
               QStringList({"Error: Race Type Unreconizable", "Error: Round Type Unreconizable"}));
-    EXPECT_EQ(race.RaceType, "Drag Race") << "the race object keeps the value";
+    EXPECT_EQ(race.raceTypeText, "Drag Race") << "the race object keeps the value";
+    EXPECT_EQ(race.RaceType, RaceType::Unknown);
     EXPECT_EQ(race.roundType, "Sprint");
     EXPECT_EQ(w.raceConfigPage()->raceTypePopUpBox()->listIndex(), 0) << "the designed row stays";
 
-    race.RaceType = raceType;
+    race.setRaceType(raceType);
     race.roundType = roundType;
     s_program->notes.notices.clear();
     reopen();
@@ -298,18 +299,18 @@ TEST_F(PageLayoutTest, OpeningReportsAStoredRaceOrRoundTypeTheMenusLack)
 TEST_F(PageLayoutTest, FreePlayOpensWithTheRankAnnouncementBoxUnticked)
 {
     raceObject& race = s_program->race;
-    const QString raceType = race.RaceType;
+    const QString raceType = race.raceTypeText;
     G_Preferences->write(QStringLiteral("rankAnnoucements"), true);
 
-    race.RaceType = QStringLiteral("Timed");
+    race.setRaceType(QStringLiteral("Timed"));
     EXPECT_TRUE(reopen().raceConfigPage()->CheckBox_GC_AnnouceRanks()->isChecked()) << "as stored otherwise";
 
-    race.RaceType = QStringLiteral("Free Play");
+    race.setRaceType(QStringLiteral("Free Play"));
     mainWindow& w = reopen();
     EXPECT_EQ(w.raceConfigPage()->raceTypePopUpBox()->listIndex(), 4);
     EXPECT_FALSE(w.raceConfigPage()->CheckBox_GC_AnnouceRanks()->isChecked());
 
-    race.RaceType = raceType;
+    race.setRaceType(raceType);
     G_Preferences->write(QStringLiteral("rankAnnoucements"), false);
     reopen();
 }

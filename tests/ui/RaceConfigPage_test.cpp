@@ -164,7 +164,7 @@ TEST_F(RaceConfigPageTest, EveryControlWritesTheRaceAndThePreferencesAtOnce)
     page.raceTypePopUpBox()->setFocus();
     QTest::keyClick(page.raceTypePopUpBox(), Qt::Key_Home);
     QTest::keyClick(page.raceTypePopUpBox(), Qt::Key_Down);
-    EXPECT_EQ(race.RaceType, "Lap");
+    EXPECT_EQ(race.raceTypeText, "Lap");
     EXPECT_EQ(prefs.readS("raceType"), "Lap");
     EXPECT_TRUE(page.lapsField()->isEnabled());
     EXPECT_FALSE(page.timeLimitField()->isEnabled());
@@ -174,7 +174,7 @@ TEST_F(RaceConfigPageTest, EveryControlWritesTheRaceAndThePreferencesAtOnce)
     EXPECT_EQ(page.lapsField()->text(), "1") << "the field rule replaces 0";
     EXPECT_EQ(race.numLaps, 1);
     QTest::keyClick(page.raceTypePopUpBox(), Qt::Key_Up);
-    EXPECT_EQ(race.RaceType, "Timed");
+    EXPECT_EQ(race.raceTypeText, "Timed");
     EXPECT_FALSE(page.lapsField()->isEnabled());
     EXPECT_TRUE(page.timeLimitField()->isEnabled());
 

@@ -77,7 +77,7 @@ protected:
             QTest::keyClick(&w, Qt::Key_A);
         }
         ASSERT_EQ(race.M_Slots[0]->lapCount, 2) << "min lap " << race.minLapTime << " laps " << race.numLaps << " type "
-                                                << race.RaceType.toStdString() << " state " << race.state.toStdString();
+                                                << race.raceTypeText.toStdString() << " state " << int(race.state);
         QTest::mouseClick(w.raceScreenPage()->stopRaceButton(), Qt::LeftButton);
         ASSERT_FALSE(race.M_RaceActive);
         EXPECT_TRUE(w.raceConfigPage()->startRaceButton()->isEnabled());

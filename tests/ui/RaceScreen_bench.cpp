@@ -154,7 +154,7 @@ void BM_PassingToRowRepaint(benchmark::State& state)
         return;
     }
     G_Preferences->useAudio = true;
-    race.RaceType = QStringLiteral("Timed");
+    race.setRaceType(QStringLiteral("Timed"));
     race.timeLimit = 36000;
     race.numLaps = 0;
     race.countDownTime = 1;

@@ -108,7 +108,7 @@ TEST_F(RaceScreenTest, AWholeRaceOnTheRaceScreen)
     w.lapInput()->selectHardwareType(QStringLiteral("I-Lap"));
     ASSERT_EQ(w.lapInput()->savePrimaryPort(line.driverPath()), LapInput::SaveOutcome::Connected);
     prefs.useAudio = true;
-    race.RaceType = QStringLiteral("Lap");
+    race.setRaceType(QStringLiteral("Lap"));
     race.numLaps = 3;
     race.countDownTime = 1;
     race.timeOut = 600;
@@ -118,8 +118,12 @@ TEST_F(RaceScreenTest, AWholeRaceOnTheRaceScreen)
     QSignalSpy spoken(w.TTSThread1(), &TTSThread::textTaken);
 
     RaceScreenPage& screen = *w.raceScreenPage();
+    // A scan for the racer editor still runs: the start ends it.
+    w.scanUIDTimer()->start();
     QTest::mouseClick(screen.startStopButton(), Qt::LeftButton);
     ASSERT_TRUE(race.countDownTimerActive);
+    EXPECT_TRUE(w.raceClock()->countDownTimerOn());
+    EXPECT_FALSE(w.scanUIDTimer()->isActive());
     EXPECT_EQ(w.PagePanel1()->value(), mainWindow::kRaceScreenPage);
     QTest::mouseClick(screen.startStopButton(), Qt::LeftButton);
     EXPECT_EQ(count("SELECT count(*) AS n FROM race_table"), 1);
@@ -158,7 +162,7 @@ TEST_F(RaceScreenTest, AWholeRaceOnTheRaceScreen)
     // "p" pauses (its own passing is nobody's); a passing now is dropped. The start/stop
     // button stays locked with its caption, so only "p" resumes.
     QTest::keyClick(&w, Qt::Key_P);
-    EXPECT_EQ(race.state, "paused");
+    EXPECT_EQ(race.state, RaceState::Paused);
     EXPECT_FALSE(screen.startStopButton()->isEnabled());
     EXPECT_EQ(screen.startStopButton()->text(), Translations::t_startrace());
     EXPECT_FALSE(screen.stopRaceButton()->isEnabled());
@@ -167,9 +171,9 @@ TEST_F(RaceScreenTest, AWholeRaceOnTheRaceScreen)
     QTest::qWait(100);
     EXPECT_EQ(race.M_Slots[0]->lapCount, 1);
     QTest::mouseClick(screen.startStopButton(), Qt::LeftButton);
-    EXPECT_EQ(race.state, "paused");
+    EXPECT_EQ(race.state, RaceState::Paused);
     QTest::keyClick(&w, Qt::Key_P);
-    EXPECT_EQ(race.state, "started");
+    EXPECT_EQ(race.state, RaceState::Started);
     EXPECT_FALSE(screen.startStopButton()->isEnabled());
     EXPECT_EQ(screen.startStopButton()->text(), Translations::t_startrace());
     EXPECT_TRUE(screen.stopRaceButton()->isEnabled());
@@ -185,7 +189,7 @@ TEST_F(RaceScreenTest, AWholeRaceOnTheRaceScreen)
         QTest::qWait(5);
     }
     EXPECT_FALSE(race.M_RaceActive) << "the lap rule ends the race";
-    EXPECT_EQ(race.state, "stopped");
+    EXPECT_EQ(race.state, RaceState::Stopped);
     EXPECT_EQ(screen.startStopButton()->text(), Translations::t_startrace());
     EXPECT_TRUE(screen.startStopButton()->isEnabled());
     EXPECT_EQ(count("SELECT count(*) AS n FROM race_table"), 1);
@@ -216,7 +220,7 @@ TEST_F(RaceScreenTest, TheStartStopButtonPausesWhereTheMakeAllowsIt)
         addRacer(1);
     }
     w.lapInput()->selectHardwareType(QStringLiteral("GiroZ USB"));
-    race.RaceType = QStringLiteral("Timed");
+    race.setRaceType(QStringLiteral("Timed"));
     race.timeLimit = 300;
     race.countDownTime = 1;
     w.raceClock()->setManualTicks(true);
@@ -229,13 +233,13 @@ TEST_F(RaceScreenTest, TheStartStopButtonPausesWhereTheMakeAllowsIt)
     EXPECT_TRUE(screen.startStopButton()->isEnabled());
     EXPECT_EQ(screen.startStopButton()->text(), Translations::t_pause());
     QTest::mouseClick(screen.startStopButton(), Qt::LeftButton);
-    EXPECT_EQ(race.state, "paused");
+    EXPECT_EQ(race.state, RaceState::Paused);
     EXPECT_EQ(screen.startStopButton()->text(), Translations::t_resume());
     QTest::mouseClick(screen.startStopButton(), Qt::LeftButton);
-    EXPECT_EQ(race.state, "started");
+    EXPECT_EQ(race.state, RaceState::Started);
     EXPECT_EQ(screen.startStopButton()->text(), Translations::t_pause());
     QTest::mouseClick(screen.stopRaceButton(), Qt::LeftButton);
-    EXPECT_EQ(race.state, "stopped");
+    EXPECT_EQ(race.state, RaceState::Stopped);
     w.lapInput()->selectHardwareType(QStringLiteral("Keyboard"));
 }
 
@@ -246,7 +250,7 @@ TEST_F(RaceScreenTest, ClosingDuringARaceStoresTheRaceSoFar)
     w.show();
     raceObject& race = s_program->race;
     addRacer(1);
-    race.RaceType = QStringLiteral("Lap");
+    race.setRaceType(QStringLiteral("Lap"));
     race.numLaps = 5;
     race.countDownTime = 1;
     race.timeOut = 600;

@@ -531,9 +531,9 @@ TEST_F(MainWindowTest, RowClicksLeaveThePageWithTheirRow)
     QTest::mouseClick(race.LapTimeText(1), Qt::LeftButton, {}, QPoint(5, 5));
     QTest::mouseDClick(race.RcCanvas(2), Qt::LeftButton, {}, QPoint(5, 5));
     ASSERT_EQ(labels.size(), 2) << "a time label binds nothing";
-    EXPECT_EQ(labels[0].at(0).value<RaceScreenPage::Column>(), RaceScreenPage::Column::Name);
+    EXPECT_EQ(labels[0].at(0).value<RaceControl::RowColumn>(), RaceControl::RowColumn::Name);
     EXPECT_EQ(labels[0].at(1).toInt(), 2);
-    EXPECT_EQ(labels[1].at(0).value<RaceScreenPage::Column>(), RaceScreenPage::Column::BestLap);
+    EXPECT_EQ(labels[1].at(0).value<RaceControl::RowColumn>(), RaceControl::RowColumn::BestLap);
     EXPECT_EQ(labels[1].at(1).toInt(), 1);
     ASSERT_EQ(pictures.size(), 1);
     EXPECT_EQ(pictures[0].at(0).toInt(), 2);
@@ -617,14 +617,6 @@ TEST_F(MainWindowTest, TheEngineReachesTheWindowThroughItsHost)
     engine.timeRemainingText = "0:00";
     host.refreshTimeRemaining();
     EXPECT_NE(race.DB_TimeRemaining()->grab().toImage(), before) << "the display draws the engine's text";
-
-    host.startCountDownTimer();
-    EXPECT_TRUE(w.countDownTimer()->isActive());
-    EXPECT_EQ(w.countDownTimer()->interval(), 1000);
-    w.countDownTimer()->stop();
-    w.scanUIDTimer()->start();
-    host.stopTransponderScan();
-    EXPECT_FALSE(w.scanUIDTimer()->isActive());
 
     race.TimeHeaderText()->setText(Translations::t_timeremaining());
     w.PagePanel1()->setValue(mainWindow::kStartPage);

@@ -167,8 +167,8 @@ void RaceScreenPage::drawRaceRows()
     std::stable_sort(occupied.begin(), occupied.end(), [](const Entry& a, const Entry& b) { return a.place < b.place; });
 
     const QString& format = m_preferences.lapTimeFormat;
-    const bool freePlay = m_race.RaceType.compare(QLatin1String("Free Play"), Qt::CaseInsensitive) == 0;
-    const bool staggered = m_race.RaceType.compare(QLatin1String("Staggered Time"), Qt::CaseInsensitive) == 0;
+    const bool freePlay = m_race.RaceType == RaceType::FreePlay;
+    const bool staggered = m_race.RaceType == RaceType::StaggeredTime;
     const bool ownColors = m_preferences.readS(QStringLiteral("editRacersColor")).compare(u"*") == 0;
     m_rowOfSlot.fill(-1);
     int row = 0;
@@ -248,37 +248,37 @@ void RaceScreenPage::lookAtLiveStatisticsButton_Action(BevelButton*)
 
 bool RaceScreenPage::RankText_MouseDown(Label* control, int, int)
 {
-    emit rowLabelPressed(Column::Rank, control->index());
+    emit rowLabelPressed(RaceControl::RowColumn::Rank, control->index());
     return false;
 }
 
 bool RaceScreenPage::NameRankText_MouseDown(Label* control, int, int)
 {
-    emit rowLabelPressed(Column::Name, control->index());
+    emit rowLabelPressed(RaceControl::RowColumn::Name, control->index());
     return false;
 }
 
 bool RaceScreenPage::LapsRankText_MouseDown(Label* control, int, int)
 {
-    emit rowLabelPressed(Column::Laps, control->index());
+    emit rowLabelPressed(RaceControl::RowColumn::Laps, control->index());
     return false;
 }
 
 bool RaceScreenPage::lastLapRankText_MouseDown(Label* control, int, int)
 {
-    emit rowLabelPressed(Column::LastLap, control->index());
+    emit rowLabelPressed(RaceControl::RowColumn::LastLap, control->index());
     return false;
 }
 
 bool RaceScreenPage::PageRankText_MouseDown(Label* control, int, int)
 {
-    emit rowLabelPressed(Column::Pace, control->index());
+    emit rowLabelPressed(RaceControl::RowColumn::Pace, control->index());
     return false;
 }
 
 bool RaceScreenPage::BestLapRankText_MouseDown(Label* control, int, int)
 {
-    emit rowLabelPressed(Column::BestLap, control->index());
+    emit rowLabelPressed(RaceControl::RowColumn::BestLap, control->index());
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QString>
 
+#include "raceday/RaceControl.h"
 #include "ui/main/WindowPage.h"
 
 /// Page 4 of the page panel (RS): the race clock and buttons, the column headings and the 50
@@ -17,18 +18,6 @@ class RaceScreenPage final : public WindowPage
     Q_OBJECT
 
 public:
-    /// The column a row label stands in, for the row signals.
-    enum class Column
-    {
-        Rank,
-        Name,
-        Laps,
-        LastLap,
-        Pace,
-        BestLap,
-    };
-    Q_ENUM(Column)
-
     /// What one standings row shows.
     struct Row
     {
@@ -94,7 +83,7 @@ signals:
     void endRaceRequested();
     void liveStatisticsRequested();
     /// A mouse-down on a row label (not the time column).
-    void rowLabelPressed(RaceScreenPage::Column column, int row);
+    void rowLabelPressed(RaceControl::RowColumn column, int row);
     /// A double-click on a row's car picture.
     void rowPictureDoubleClicked(int row);
 

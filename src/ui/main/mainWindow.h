@@ -250,12 +250,9 @@ public:
     void AnimateStatisticScreen() override;
     void robotSpeak(const QString& text, bool urgent) override;
     void appendSound(const Sound& sound) override;
-    void stopTransponderScan() override;
-    void flushLapInput() override;
     void resetRaceRows() override;
     void showRaceScreen() override;
     void setTimeHeaderText(const QString& text) override;
-    void startCountDownTimer() override;
     void refreshTimeRemaining() override;
 
     // Page navigation: the documentation topics.

@@ -144,9 +144,9 @@ void mainWindow::connectRaceControl()
         m_raceConfigPage->settings().alterEventName();
     });
     connect(screen, &RaceScreenPage::endRaceRequested, control, &RaceControl::EndTheRace);
-    connect(screen, &RaceScreenPage::rowLabelPressed, this, [this, screen](RaceScreenPage::Column column, int row) {
+    connect(screen, &RaceScreenPage::rowLabelPressed, this, [this, screen](RaceControl::RowColumn column, int row) {
         const double ticks = GM_Microseconds() * 60.0 / 1e6;
-        m_raceControl->rowPressed(RaceControl::RowColumn(int(column)),
+        m_raceControl->rowPressed(column,
                                   row,
                                   ticks,
                                   RaceControl::leadingNumber(screen->RankText(row)->text()),
@@ -216,7 +216,7 @@ void mainWindow::keyPressEvent(QKeyEvent* event)
 
 void mainWindow::lockInRaceControls(bool locked)
 {
-    const bool racerEditing = same(m_race.RaceType, "Free Play") || same(m_race.roundType, "Practice");
+    const bool racerEditing = m_race.RaceType == RaceType::FreePlay || same(m_race.roundType, "Practice");
     m_raceScreenPage->startStopButton()->setEnabled(true);
     m_raceScreenPage->stopRaceButton()->setEnabled(locked);
     for (const LockedControl& each : kLockedControls) {
@@ -278,19 +278,4 @@ void mainWindow::appendSound(const Sound& sound)
     if (m_audioThread->Append(sound) && !m_audioThread->isRunning()) {
         m_audioThread->run();
     }
-}
-
-void mainWindow::stopTransponderScan()
-{
-    m_lapInput->stopEditorScan();
-}
-
-void mainWindow::flushLapInput()
-{
-    m_lapInput->flushLapInput();
-}
-
-void mainWindow::startCountDownTimer()
-{
-    m_raceClock->startCountDown();
 }
