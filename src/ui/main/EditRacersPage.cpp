@@ -70,6 +70,18 @@ bool EditRacersPage::uidField_KeyDown(ComboBox*, const QString& key)
 
 void EditRacersPage::fillFromSettings()
 {
+    // The part lists start with no row chosen; the racer chosen below picks its rows.
+    const std::pair<QComboBox*, const QStringList*> parts[] = {{scalePopUpMenu(), &m_preferences.scaleParts},
+                                                               {chassisPopUpMenu(), &m_preferences.chassisParts},
+                                                               {classPopUpMenu(), &m_preferences.classParts},
+                                                               {MotorPopUpMenu(), &m_preferences.motorParts},
+                                                               {PopUpMenu_ER_Crystal(), &m_preferences.crystals}};
+    for (const auto& [list, items] : parts) {
+        list->clear();
+        list->addItem(QString());
+        list->addItems(*items);
+        list->setCurrentIndex(-1);
+    }
     Listbox& list = *RacerListBox();
     if (list.rowCount() == 0) {
         return;

@@ -19,6 +19,7 @@
 #include "reports/InventoryReport.h"
 #include "texts/Translations.h"
 #include "themes/theme.h"
+#include "ui/widgets/PictureScaling.h"
 
 #define BRENMOOR_CONTROLS "ui/main/GeneralConfigPage.def"
 #define BRENMOOR_CONTROL_OWNER GeneralConfigPage
@@ -74,6 +75,60 @@ GeneralConfigPage::GeneralConfigPage(raceObject& race, Preferences& preferences,
     : WindowPage(race, preferences, liveTheme, parent)
     , quitProgram([] { QCoreApplication::quit(); })
 {}
+
+// Filling
+
+void GeneralConfigPage::fillFromSettings()
+{
+    Preferences& p = m_preferences;
+    CheckBox_GC_Audio()->setChecked(p.readB(QStringLiteral("useAudio")));
+    CheckBox_ST_DisableLiveGraphing()->setChecked(p.readB(QStringLiteral("disableLiveGraphing")));
+    CheckBox_GC_CheckUpdate()->setChecked(p.readB(QStringLiteral("checkForUpdates")));
+    CheckBox_GC_RacerColors()->setChecked(p.readS(QStringLiteral("editRacersColor")) == QLatin1String("*"));
+    EditField_GC_ClubName()->setText(p.readS(QStringLiteral("clubName")));
+    showClubLogo();
+    EditField_GC_EmailAdmins()->setText(p.readS(QStringLiteral("emailAdmins")));
+    EditField_GC_EmailPassword()->setText(p.readS(QStringLiteral("emailPassword")));
+    EditField_GC_EmailPort()->setText(p.readS(QStringLiteral("emailPort")));
+    EditField_GC_EmailServer()->setText(p.readS(QStringLiteral("emailServer")));
+    EditField_GC_EmailUsername()->setText(p.readS(QStringLiteral("emailUsername")));
+    // A stored row the pop-up does not have (only a changed database holds one) shows the first.
+    const std::pair<PopupMenu*, const char*> emailRows[] = {{PopupMenu_GC_EmailRecipients(), "emailRecipients"},
+                                                            {PopupMenu_GC_EmailReports(), "emailRaceReports"}};
+    for (const auto& [popup, key] : emailRows) {
+        const int row = p.readI(QString::fromLatin1(key));
+        popup->setListIndex(row >= 0 && row < popup->count() ? row : 0);
+    }
+    CheckBox_GC_EmailSSL()->setChecked(p.readB(QStringLiteral("emailEncrypt")));
+    EditField_GC_EmailFrom()->setText(p.readS(QStringLiteral("emailFrom")));
+
+    const QString closePrompt = p.readS(QStringLiteral("closePrompt"));
+    int closeRow = -1;
+    for (int row = 0; row < int(std::size(kClosePrompts)); ++row) {
+        if (closePrompt.compare(QLatin1String(kClosePrompts[row]), Qt::CaseInsensitive) == 0) {
+            closeRow = row;
+        }
+    }
+    if (closeRow < 0) {
+        p.write(QStringLiteral("closePrompt"), QStringLiteral("When Racing"));
+        closeRow = 1;
+    }
+    PopupMenu1_GC_ClosePrompt()->setListIndex(closeRow);
+
+    const int accuracy = p.readI(QStringLiteral("lapTimeSetting"));
+    PopupMenu_GC_HWAccuracy()->setListIndex(accuracy == 1 || accuracy == 2 ? accuracy : 0);
+
+    Listbox& fields = *Listbox_GC_EditRacerFields();
+    for (int row = 0; row < fields.rowCount() && row < int(std::size(kRacerFieldPreferences)); ++row) {
+        fields.setCellCheck(row, 1, p.readS(QString::fromLatin1(kRacerFieldPreferences[row])) == QLatin1String("*"));
+    }
+}
+
+void GeneralConfigPage::showClubLogo()
+{
+    Canvas& logo = *Canvas_GC_ClubLogo();
+    logo.setBackdrop(scalePicture(m_preferences.clubLogo, logo.width(), logo.height(), true));
+}
 
 // Placement
 

@@ -32,6 +32,13 @@ public:
 
     GeneralConfigPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent = nullptr);
 
+    /// Shows the stored general settings, the club logo and the racer-field switches; a stored
+    /// close prompt the list does not have becomes "When Racing".
+    void fillFromSettings() override;
+
+    /// Shows the preferences' club logo, fitted into the logo field.
+    void showClubLogo();
+
     /// Dresses the page's own controls from a theme that has just been applied to the window.
     void applyTheme(const theme& applied);
 

@@ -407,11 +407,6 @@ private:
     // Shell: opening, filling the pages, geometry and closing, club logo, usage post and update
     // check, documentation, club-event notices (mainWindowShell.cpp).
 public:
-    /// A new 32-bit picture of the requested size with `picture` drawn into it: stretched, or
-    /// with keepAspect fitted from the top-left corner, touching the box on one side. Never null:
-    /// a size outside 1..32767 gives 1 x 1, no picture gives a blank one of the size, and a
-    /// picture too large to allocate gives a 1 x 1 blank one.
-    static QImage scalePicture(const QImage& picture, int width, int height, bool keepAspect);
     /// The usage form of this start, in the order it is sent.
     QList<QPair<QString, QString>> usageForm() const;
     /// Posts the usage form to "/bmrclients/clients/" without waiting; the reply goes to
@@ -431,9 +426,6 @@ public:
     void Event_Close();
     /// The product web site the update question opens.
     static QUrl productWebSite();
-    /// Raises push buttons, labels, text fields and areas, pop-up menus and combo boxes lower
-    /// than 28 pixels to 28, for desktops whose themes need that height. Nothing calls it yet.
-    void ResizeLinuxControls();
 
 signals:
     /// The window is closing while a race runs and the user said Yes: store the race so far.
@@ -447,8 +439,6 @@ protected:
 private:
     /// Fills every page from the preferences and the race object with windowOpened false.
     void SetDefaults();
-    void fillGeneralConfigPage();
-    void fillEditRacerParts();
     /// Sets windowOpened on the window and every page.
     void markOpened();
     void restoreWindowGeometry();
