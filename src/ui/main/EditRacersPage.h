@@ -20,7 +20,8 @@ class EditRacersPage final : public WindowPage
     Q_OBJECT
 
 public:
-    EditRacersPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent = nullptr);
+    /// `db` is the program's database (not owned); null when there is none.
+    EditRacersPage(raceObject& race, Preferences& preferences, theme& liveTheme, Database* db, QWidget* parent = nullptr);
 
     /// Dresses the page's own controls from a theme that has just been applied to the window.
     void applyTheme(const theme& applied);
@@ -114,6 +115,8 @@ private:
     /// The texts the make and model boxes showed when their key handlers last finished.
     QString m_previousMakeKey;
     QString m_previousModelKey;
+
+    Database* m_db = nullptr;
 
 #define BRENMOOR_CONTROLS "ui/main/EditRacersPage.def"
 #include "ui/widgets/ControlDeclarations.inc"

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QSerialPortInfo>
+#include <QSignalBlocker>
 
 #include "core/AllowedTextFilter.h"
 #include "core/ColorDialogs.h"
@@ -14,6 +15,7 @@
 #include "core/Globals.h"
 #include "core/ImportData.h"
 #include "core/Notifier.h"
+#include "hardware/LapCounterMakes.h"
 #include "prefs/Preferences.h"
 #include "race/raceObject.h"
 #include "reports/InventoryReport.h"
@@ -71,9 +73,10 @@ bool isPortPath(const QString& name)
 
 } // namespace
 
-GeneralConfigPage::GeneralConfigPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent)
+GeneralConfigPage::GeneralConfigPage(raceObject& race, Preferences& preferences, theme& liveTheme, Database* db, QWidget* parent)
     : WindowPage(race, preferences, liveTheme, parent)
     , quitProgram([] { QCoreApplication::quit(); })
+    , m_db(db)
 {}
 
 // Filling
@@ -381,6 +384,48 @@ void GeneralConfigPage::PushButton_GC_EditTheme_Action(PushButton*)
     emit themeEditorRequested();
 }
 
+// Listing or unlisting a name that is not chosen is no choice of the user's: the list's change
+// handling (which writes the preference and loads the theme) must not run for it.
+
+void GeneralConfigPage::listTheme(const QString& name)
+{
+    PopupMenu* list = PopupMenu1_GC_SelectTheme();
+    if (list->findText(name, Qt::MatchFixedString | Qt::MatchCaseSensitive) >= 0) {
+        return;
+    }
+    const QSignalBlocker quiet(list);
+    const int chosen = list->currentIndex();
+    list->addItem(name);
+    list->setCurrentIndex(chosen);
+}
+
+void GeneralConfigPage::unlistTheme(const QString& name)
+{
+    PopupMenu* list = PopupMenu1_GC_SelectTheme();
+    for (int row = list->count() - 1; row >= 0; --row) {
+        if (list->itemText(row) != name) {
+            continue;
+        }
+        if (row == list->currentIndex()) {
+            list->removeItem(row);
+        } else {
+            const QSignalBlocker quiet(list);
+            list->removeItem(row);
+        }
+    }
+}
+
+void GeneralConfigPage::chooseDefaultTheme()
+{
+    PopupMenu* list = PopupMenu1_GC_SelectTheme();
+    for (int row = 0; row < list->count(); ++row) {
+        const QString text = list->itemText(row);
+        if (text == QLatin1String("default") || text == QLatin1String("Brenmoor")) {
+            list->setCurrentIndex(row);
+        }
+    }
+}
+
 void GeneralConfigPage::PopupMenu1_GC_ClosePrompt_Open(PopupMenu* control)
 {
     const QString stored = m_preferences.readS(QStringLiteral("closePrompt"));
@@ -415,6 +460,7 @@ void GeneralConfigPage::applyAccuracy(int row)
 
 void GeneralConfigPage::PopupMenu1_GC_HWType_Open(PopupMenu* control)
 {
+    control->addItems(LapCounterMake::offeredNames());
     selectText(*control, m_preferences.hardwareType);
 }
 
@@ -630,9 +676,15 @@ void GeneralConfigPage::PushButton_EditMakeModel_Action(PushButton*)
     emit makeModelEditorRequested();
 }
 
-void GeneralConfigPage::PushButton_GC_RacerImport_Action(PushButton*) {}
+void GeneralConfigPage::PushButton_GC_RacerImport_Action(PushButton*)
+{
+    emit racerImportRequested();
+}
 
-void GeneralConfigPage::PushButton_GC_RacerExport_Action(PushButton*) {}
+void GeneralConfigPage::PushButton_GC_RacerExport_Action(PushButton*)
+{
+    emit racerExportRequested();
+}
 
 void GeneralConfigPage::PushButton_GC_RacerInventory_Action(PushButton*)
 {
@@ -645,16 +697,16 @@ void GeneralConfigPage::PushButton_GC_RacerInventory_Action(PushButton*)
 
 void GeneralConfigPage::PushButton_GC_Maint_Action(PushButton*)
 {
-    if (!G_Database) {
+    if (!m_db) {
         return;
     }
     const std::shared_ptr<TimedNotice> optimizing = GM_TimedNotice(Translations::t_optimizing(), 100);
-    const bool vacuumed = G_Database->vacuum();
+    const bool vacuumed = m_db->vacuum();
     optimizing->timeOut();
     if (!vacuumed) {
         // The notice goes first: it would otherwise stand over the message box.
         optimizing->close();
-        GM_MsgBox(QStringLiteral("The database could not be optimized.\n\n") + G_Database->errorMessage());
+        GM_MsgBox(QStringLiteral("The database could not be optimized.\n\n") + m_db->errorMessage());
     }
 }
 

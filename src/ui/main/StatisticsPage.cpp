@@ -59,8 +59,9 @@ void showAll(const QStringList& messages)
 
 } // namespace
 
-StatisticsPage::StatisticsPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent)
+StatisticsPage::StatisticsPage(raceObject& race, Preferences& preferences, theme& liveTheme, Database* db, QWidget* parent)
     : WindowPage(race, preferences, liveTheme, parent)
+    , m_db(db)
 {}
 
 StatisticsPage::~StatisticsPage()
@@ -78,7 +79,7 @@ StatisticsPage::~StatisticsPage()
 
 Database& StatisticsPage::db() const
 {
-    return m_db ? *m_db : *G_Database;
+    return *m_db;
 }
 
 QString StatisticsPage::graphTypeName(int index)
@@ -120,7 +121,7 @@ void StatisticsPage::paintEvenRow(QPainter& g, int row)
 void StatisticsPage::ShowAllEvents()
 {
     Listbox& events = *ListBox_ST_Events();
-    if (!G_Database && !m_db) {
+    if (!m_db) {
         return;
     }
     QString error;

@@ -26,7 +26,8 @@ class StatisticsPage final : public WindowPage
     Q_OBJECT
 
 public:
-    StatisticsPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent = nullptr);
+    /// `db` is the program's database (not owned); null when there is none.
+    StatisticsPage(raceObject& race, Preferences& preferences, theme& liveTheme, Database* db, QWidget* parent = nullptr);
     /// Unhooks the lists first: while the children go, a list's selection change must not reach
     /// a page whose other lists are already gone.
     ~StatisticsPage() override;
@@ -49,12 +50,6 @@ public:
 
     /// The sort order of two numbers for a list's CompareRows: -1, 0 or 1.
     static int compareNumbers(double first, double second);
-
-    /// The database the page reads and corrects; G_Database until one is set.
-    void setDatabase(Database* db)
-    {
-        m_db = db;
-    }
 
     /// The window's e-mail queue for the results e-mails; none set sends no e-mail.
     void setMailQueue(MailQueue* queue)

@@ -267,7 +267,6 @@ public:
     std::function<void(const QString& storedRace)> showRacerData;
 
 private:
-    void connectNavigation();
     /// The statistics canvas, no race running: results of the selected stored race refreshed,
     /// the selected racer kept.
     void refreshStoredRaceResults();
@@ -327,7 +326,12 @@ private:
     void Event_Open();
     void makePages();
     void makeNonVisualControls();
-    void connectPages();
+    // One wiring function per page that asks others for something: its signals, connected.
+    void connectStartPage(StartPage& page);
+    void connectRaceConfigPage(RaceConfigPage& page);
+    void connectEditRacersPage(EditRacersPage& page);
+    void connectRaceScreenPage(RaceScreenPage& page);
+    void connectGeneralConfigPage(GeneralConfigPage& page);
     // Racer management: the edit racers page with the buttons of other pages that serve it.
     void connectRacers();
     // Lap input: the hardware settings' port and make choices, the stored ports at start-up.
@@ -352,7 +356,6 @@ public:
     QWidget* openThemeEditor();
 
 private:
-    void connectThemeEditor();
 
     Preferences& m_preferences;
     raceObject& m_race;
@@ -395,6 +398,8 @@ public:
 
 private:
     void connectTheming();
+    /// Starts (on) or stops the speech and sound queues.
+    void switchAudio(bool on);
     /// Sets the backdrop again from the live theme for the window's size.
     void applyBackdrop();
     /// Reports a delivery that failed: the test mail by a message box, others by a notice.
@@ -443,7 +448,6 @@ private:
     void markOpened();
     void restoreWindowGeometry();
     void fitToUnscaledBackground();
-    void connectShell();
 
     /// Set by closeUnasked: the close question is not asked.
     bool m_closeUnasked = false;

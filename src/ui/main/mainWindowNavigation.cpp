@@ -14,11 +14,6 @@
 #include "ui/main/StatisticsPage.h"
 #include "ui/main/mainWindow.h"
 
-void mainWindow::connectNavigation()
-{
-    connect(m_startPage, &StartPage::documentationRequested, this, &mainWindow::openDocs);
-}
-
 void mainWindow::openDocs(const QString& page)
 {
     if (page.isEmpty()) {

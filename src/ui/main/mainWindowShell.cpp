@@ -23,6 +23,7 @@
 #include "core/WebService.h"
 #include "core/modOSXLion.h"
 #include "events/eventManager.h"
+#include "hardware/LapCounterMakes.h"
 #include "hardware/SerialLapCounters.h"
 #include "prefs/Preferences.h"
 #include "race/AudioThread.h"
@@ -93,11 +94,6 @@ int leadingNumber(const QByteArray& body)
 }
 
 } // namespace
-
-void mainWindow::connectShell()
-{
-    connect(m_generalConfigPage, &GeneralConfigPage::clubLogoRequested, this, &mainWindow::SetClubLogo);
-}
 
 // Opening
 
@@ -244,7 +240,7 @@ void mainWindow::closeUnasked()
 
 void mainWindow::Event_Close()
 {
-    if (m_preferences.hardwareType.compare(QLatin1String("Kyosho IC"), Qt::CaseInsensitive) == 0) {
+    if (LapCounterMake::of(m_preferences.hardwareType).offOnClose) {
         m_serialLapCounters1->polling(false);
         m_serialLapCounters2->polling(false);
         m_serialLapCounters1->waitForBytesWritten();

@@ -13,7 +13,6 @@
 void mainWindow::connectStatistics()
 {
     StatisticsPage& statistics = *m_statisticsPage;
-    statistics.setDatabase(G_Database);
     if (G_Database && G_Database->isConnected()) {
         GM_EnsureQueryIndexes(*G_Database);
     }
