@@ -43,18 +43,6 @@ bool sameText(const QString& a, const char* b)
     return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
 
-/// A plain decimal number (an optional sign and fraction); the empty text is none.
-bool readNumber(const QString& text, double* value)
-{
-    bool ok = false;
-    const double number = text.toDouble(&ok);
-    if (!ok || !std::isfinite(number)) {
-        return false;
-    }
-    *value = number;
-    return true;
-}
-
 /// The row of a stored value in a value list, -1 when it names none.
 int rowOf(PopupList list, const QString& value)
 {
@@ -98,7 +86,7 @@ void RaceSettings::setDateTimeSource(std::function<QDateTime()> now)
 
 Database* RaceSettings::database() const
 {
-    return m_db ? m_db : G_Database;
+    return m_db;
 }
 
 QStringList RaceSettings::rankIntervalRows()

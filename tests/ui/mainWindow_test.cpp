@@ -339,7 +339,7 @@ TEST_F(MainWindowTest, EveryTableIsTheExpectationOfItsBuiltControls)
     const QPoint pageOrigin = w.PagePanel1()->pos();
     const std::function<std::unique_ptr<WindowPage>()> pages[] = {
         [&] { return std::make_unique<StartPage>(race, *G_Preferences, look); },
-        [&] { return std::make_unique<RaceConfigPage>(race, *G_Preferences, look); },
+        [&] { return std::make_unique<RaceConfigPage>(race, *G_Preferences, look, G_Database); },
         [&] { return std::make_unique<ContactPage>(race, *G_Preferences, look, G_Database); },
         [&] { return std::make_unique<EditRacersPage>(race, *G_Preferences, look, G_Database); },
         [&] {

@@ -61,12 +61,6 @@ public:
     /// The picture dialog: the chosen picture, fitted into the picture box, becomes the form's.
     void setCarImage();
 
-    /// The racer of the form, if any.
-    const std::optional<StoredRacer>& selectedRacer() const
-    {
-        return m_selected;
-    }
-
 public slots:
     /// A transponder read for the editor (LapInput::transponderScanned): a form whose code reads
     /// "none" just takes the code; otherwise the enabled racer of that code (racerId, -1 for

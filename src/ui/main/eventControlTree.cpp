@@ -96,11 +96,6 @@ bool eventControlTree::eventFilter(QObject* watched, QEvent* event)
     return Container::eventFilter(watched, event);
 }
 
-QString eventControlTree::buttonAction(int button) const
-{
-    return button >= 1 && button <= 4 ? m_actions[size_t(button - 1)] : QString();
-}
-
 QTreeWidgetItem* eventControlTree::selectedRow() const
 {
     const QList<QTreeWidgetItem*> rows = emListbox()->selectedItems();

@@ -52,9 +52,6 @@ public:
     /// Removes every row.
     void clearEvent();
 
-    /// The action a button runs now ("" for a hidden button), 1 to 4.
-    QString buttonAction(int button) const;
-
     // Copies of the selected row's cells, "0" for an empty cell.
     QString itemID = QStringLiteral("0");
     QString itemName = QStringLiteral("0");

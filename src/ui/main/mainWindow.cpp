@@ -118,7 +118,7 @@ mainWindow::~mainWindow()
 void mainWindow::makePages()
 {
     m_startPage = new StartPage(m_race, m_preferences, *m_bmTheme);
-    m_raceConfigPage = new RaceConfigPage(m_race, m_preferences, *m_bmTheme);
+    m_raceConfigPage = new RaceConfigPage(m_race, m_preferences, *m_bmTheme, G_Database);
     m_contactPage = new ContactPage(m_race, m_preferences, *m_bmTheme, G_Database);
     m_editRacersPage = new EditRacersPage(m_race, m_preferences, *m_bmTheme, G_Database);
     m_raceScreenPage = new RaceScreenPage(m_race, m_preferences, *m_bmTheme);

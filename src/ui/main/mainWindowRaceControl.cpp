@@ -107,7 +107,7 @@ void mainWindow::makeRaceControllers()
     m_lapInput->setObjectName(QStringLiteral("lapInput"));
     m_raceClock = new RaceClock(m_race, m_preferences, this);
     m_raceClock->setObjectName(QStringLiteral("raceClock"));
-    m_raceControl = new RaceControl(m_race, m_preferences, *m_raceClock, *m_lapInput, this);
+    m_raceControl = new RaceControl(m_race, m_preferences, *m_raceClock, *m_lapInput, G_Database, this);
     m_raceControl->setObjectName(QStringLiteral("raceControl"));
 
     m_raceTimer = m_raceClock->findChild<QTimer*>(QStringLiteral("raceTimer"));
