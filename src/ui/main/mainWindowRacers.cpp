@@ -1,3 +1,4 @@
+#include "core/Globals.h"
 #include "hardware/LapCounterMakes.h"
 #include "prefs/Preferences.h"
 #include "raceday/LapInput.h"
@@ -20,7 +21,7 @@ void mainWindow::connectRacers()
 void mainWindow::openMakeModelEditor()
 {
     // Each click opens another editor, as the button always did; each closes on its own.
-    auto* editor = new racersMakeWindow(editRacersPage()->makePopUpMenu());
+    auto* editor = new racersMakeWindow(G_Database, editRacersPage()->makePopUpMenu());
     editor->setAttribute(Qt::WA_DeleteOnClose);
     editor->show();
 }
