@@ -186,6 +186,37 @@ QString StatisticsPage::WhatRacerIsSelected()
     return racers.cell(racers.listIndex(), 0);
 }
 
+void StatisticsPage::refreshStoredRaceResults()
+{
+    Listbox* events = ListBox_ST_Events();
+    Listbox* racers = ListBox_ST_Racers();
+    if (events->listIndex() < 0) {
+        return;
+    }
+    const int racer = racers->listIndex();
+    ShowRacerData(events->cell(events->listIndex(), 0));
+    if (racer >= 0 && racer < racers->rowCount()) {
+        racers->setListIndex(racer);
+    }
+}
+
+void StatisticsPage::selectStoredRace(const QString& eventName)
+{
+    Listbox& events = *ListBox_ST_Events();
+    int found = -1;
+    for (int row = 0; row < events.rowCount(); ++row) {
+        if (events.cell(row, 0).compare(eventName, Qt::CaseInsensitive) == 0) {
+            found = row;
+        }
+    }
+    if (found < 0) {
+        return;
+    }
+    events.setListIndex(found);
+    // The selection shows the race's racers; filled again in case the row was selected already.
+    ShowRacerData(events.cell(found, 0));
+}
+
 void StatisticsPage::ShowRacerData(const QString& eventName)
 {
     Listbox& racers = *ListBox_ST_Racers();

@@ -71,6 +71,10 @@ public:
     void ShowAllEvents();
     /// Refills the result list and the graph for the named stored race.
     void ShowRacerData(const QString& eventName);
+    /// Refills the results of the selected stored race, the selected racer kept.
+    void refreshStoredRaceResults();
+    /// Selects the stored race of that name (letter case ignored), its racers shown.
+    void selectStoredRace(const QString& eventName);
     /// Fills the lap table and the graph with the selected racer's laps.
     void ShowIndividualRacerData();
     /// The live graph of the running race's active racers: drawn only while this page is shown

@@ -262,14 +262,6 @@ public:
     /// Opens a page of the documentation beside the program (documentation/en/chunks) in the
     /// default browser, through the URL seam; an empty name does nothing.
     void openDocs(const QString& page);
-    /// Fills the statistics page's result list anew for the named stored race (its selection
-    /// is lost); set by the statistics wiring. Unset, the statistics canvas only shows the page.
-    std::function<void(const QString& storedRace)> showRacerData;
-
-private:
-    /// The statistics canvas, no race running: results of the selected stored race refreshed,
-    /// the selected racer kept.
-    void refreshStoredRaceResults();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -339,9 +331,6 @@ private:
     void openMakeModelEditor();
     // Statistics: the statistics page's database, racer-list widths and graph look.
     void connectStatistics();
-    /// Selects the stored race of that name (letter case ignored) in the statistics page's list,
-    /// its racers shown: the race just ended.
-    void selectStoredRace(const QString& eventName);
     // Club events: the manager bound to the database and handed to the club-event page; its
     // notices forwarded to the event editor and the event tree.
     void connectClubEvents();

@@ -34,20 +34,6 @@ void mainWindow::PagePanel1_Change(PagePanel* panel)
     }
 }
 
-void mainWindow::refreshStoredRaceResults()
-{
-    Listbox* events = m_statisticsPage->ListBox_ST_Events();
-    Listbox* racers = m_statisticsPage->ListBox_ST_Racers();
-    if (events->listIndex() < 0 || !showRacerData) {
-        return;
-    }
-    const int racer = racers->listIndex();
-    showRacerData(events->cell(events->listIndex(), 0));
-    if (racer >= 0 && racer < racers->rowCount()) {
-        racers->setListIndex(racer);
-    }
-}
-
 // Captions are painted only over the shared faces of a theme newer than version 1; the older
 // themes' per-button pictures carry their own lettering.
 void mainWindow::paintNavigationCaption(QPainter& g, const QString& caption) const
@@ -165,7 +151,7 @@ bool mainWindow::statisticsCButton_MouseDown(Canvas*, int, int)
     PagePanel1()->setValue(kStatisticsPage);
     // During a race the lists belong to the live graph; PagePanel1_Change draws it.
     if (!m_race.M_RaceActive) {
-        refreshStoredRaceResults();
+        m_statisticsPage->refreshStoredRaceResults();
     }
     return false;
 }
