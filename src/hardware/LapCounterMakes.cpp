@@ -28,10 +28,11 @@ constexpr std::array<LapCounterMake, 15> kMakes{{
     {"LapZ",              true,   19200, OpenStart::Polling,       false, true,  true,    true,  true,  kLapZStart,          kLapZStart,             1,  "234624",  kLapZStart,          false, false},
     {"AMB20",             false,  9600,  OpenStart::Nothing,       false, false, false,   false, false, nullptr,             nullptr,                1,  nullptr,   nullptr,             false, false},
 }};
-// clang-format on
 
 constexpr LapCounterMake kUnknown{
     "", false, 0, OpenStart::Nothing, false, false, false, false, false, nullptr, nullptr, 1, nullptr, nullptr, false, false};
+
+// clang-format on
 
 bool sameMake(const QString& a, const char* b)
 {

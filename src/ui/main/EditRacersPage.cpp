@@ -30,7 +30,8 @@ const QColor kEvenRowColor(0xED, 0xF3, 0xFE);
 
 } // namespace
 
-EditRacersPage::EditRacersPage(raceObject& race, Preferences& preferences, theme& liveTheme, Database* db, QWidget* parent)
+EditRacersPage::EditRacersPage(
+    raceObject& race, Preferences& preferences, theme& liveTheme, Database* db, QWidget* parent)
     : WindowPage(race, preferences, liveTheme, parent)
     , m_db(db)
 {}

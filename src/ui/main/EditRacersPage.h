@@ -21,7 +21,8 @@ class EditRacersPage final : public WindowPage
 
 public:
     /// `db` is the program's database (not owned); null when there is none.
-    EditRacersPage(raceObject& race, Preferences& preferences, theme& liveTheme, Database* db, QWidget* parent = nullptr);
+    EditRacersPage(
+        raceObject& race, Preferences& preferences, theme& liveTheme, Database* db, QWidget* parent = nullptr);
 
     /// Dresses the page's own controls from a theme that has just been applied to the window.
     void applyTheme(const theme& applied);

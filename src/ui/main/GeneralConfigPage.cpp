@@ -73,7 +73,8 @@ bool isPortPath(const QString& name)
 
 } // namespace
 
-GeneralConfigPage::GeneralConfigPage(raceObject& race, Preferences& preferences, theme& liveTheme, Database* db, QWidget* parent)
+GeneralConfigPage::GeneralConfigPage(
+    raceObject& race, Preferences& preferences, theme& liveTheme, Database* db, QWidget* parent)
     : WindowPage(race, preferences, liveTheme, parent)
     , quitProgram([] { QCoreApplication::quit(); })
     , m_db(db)

@@ -33,7 +33,8 @@ public:
     Q_ENUM(Port)
 
     /// `db` is the program's database (not owned); null when there is none.
-    GeneralConfigPage(raceObject& race, Preferences& preferences, theme& liveTheme, Database* db, QWidget* parent = nullptr);
+    GeneralConfigPage(
+        raceObject& race, Preferences& preferences, theme& liveTheme, Database* db, QWidget* parent = nullptr);
 
     /// Shows the stored general settings, the club logo and the racer-field switches; a stored
     /// close prompt the list does not have becomes "When Racing".

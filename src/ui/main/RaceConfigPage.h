@@ -16,7 +16,8 @@ class RaceConfigPage final : public WindowPage
 
 public:
     /// `db` is the program's database (not owned); null when there is none.
-    RaceConfigPage(raceObject& race, Preferences& preferences, theme& liveTheme, Database* db, QWidget* parent = nullptr);
+    RaceConfigPage(
+        raceObject& race, Preferences& preferences, theme& liveTheme, Database* db, QWidget* parent = nullptr);
 
     /// Dresses the page's own controls from a theme that has just been applied to the window.
     void applyTheme(const theme& applied);

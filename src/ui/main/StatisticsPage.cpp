@@ -59,7 +59,8 @@ void showAll(const QStringList& messages)
 
 } // namespace
 
-StatisticsPage::StatisticsPage(raceObject& race, Preferences& preferences, theme& liveTheme, Database* db, QWidget* parent)
+StatisticsPage::StatisticsPage(
+    raceObject& race, Preferences& preferences, theme& liveTheme, Database* db, QWidget* parent)
     : WindowPage(race, preferences, liveTheme, parent)
     , m_db(db)
 {}

@@ -27,7 +27,8 @@ class StatisticsPage final : public WindowPage
 
 public:
     /// `db` is the program's database (not owned); null when there is none.
-    StatisticsPage(raceObject& race, Preferences& preferences, theme& liveTheme, Database* db, QWidget* parent = nullptr);
+    StatisticsPage(
+        raceObject& race, Preferences& preferences, theme& liveTheme, Database* db, QWidget* parent = nullptr);
     /// Unhooks the lists first: while the children go, a list's selection change must not reach
     /// a page whose other lists are already gone.
     ~StatisticsPage() override;

@@ -233,26 +233,24 @@ void mainWindow::connectGeneralConfigPage(GeneralConfigPage& page)
     });
     connect(&page, &GeneralConfigPage::clubLogoRequested, this, &mainWindow::SetClubLogo);
     // The hardware settings' Save buttons open, report and store through the lap input.
-    connect(&page,
-            &GeneralConfigPage::portSaveRequested,
-            this,
-            [this](GeneralConfigPage::Port port, const QString& name) {
-                LapInput::SaveOutcome outcome = LapInput::SaveOutcome::Failed;
-                switch (port) {
-                case GeneralConfigPage::Port::LapCounter:
-                    outcome = m_lapInput->savePrimaryPort(name);
-                    break;
-                case GeneralConfigPage::Port::SecondLapCounter:
-                    outcome = m_lapInput->saveSecondaryPort(name);
-                    break;
-                case GeneralConfigPage::Port::RelayBoard:
-                    outcome = m_lapInput->saveRelayPort(name);
-                    break;
-                }
-                if (outcome == LapInput::SaveOutcome::Connected) {
-                    GM_TimedNotice(Translations::t_connectionestablished(), 1);
-                }
-            });
+    connect(
+        &page, &GeneralConfigPage::portSaveRequested, this, [this](GeneralConfigPage::Port port, const QString& name) {
+            LapInput::SaveOutcome outcome = LapInput::SaveOutcome::Failed;
+            switch (port) {
+            case GeneralConfigPage::Port::LapCounter:
+                outcome = m_lapInput->savePrimaryPort(name);
+                break;
+            case GeneralConfigPage::Port::SecondLapCounter:
+                outcome = m_lapInput->saveSecondaryPort(name);
+                break;
+            case GeneralConfigPage::Port::RelayBoard:
+                outcome = m_lapInput->saveRelayPort(name);
+                break;
+            }
+            if (outcome == LapInput::SaveOutcome::Connected) {
+                GM_TimedNotice(Translations::t_connectionestablished(), 1);
+            }
+        });
     connect(&page, &GeneralConfigPage::hardwareTypeChanged, this, [this](const QString& make) {
         m_editRacersPage->showScanButtons(m_lapInput->selectHardwareType(make));
     });

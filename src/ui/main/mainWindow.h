@@ -345,7 +345,6 @@ public:
     QWidget* openThemeEditor();
 
 private:
-
     Preferences& m_preferences;
     raceObject& m_race;
 

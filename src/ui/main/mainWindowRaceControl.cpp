@@ -149,7 +149,8 @@ void mainWindow::connectRaceScreenPage(RaceScreenPage& page)
         m_raceControl->RemoveRacerRaceScreen(RaceControl::leadingNumber(screen->RankText(row)->text()),
                                              screen->NameRankText(row)->text());
     });
-    connect(screen, &RaceScreenPage::liveStatisticsRequested, this, [this] { PagePanel1()->setValue(kStatisticsPage); });
+    connect(
+        screen, &RaceScreenPage::liveStatisticsRequested, this, [this] { PagePanel1()->setValue(kStatisticsPage); });
 }
 
 void mainWindow::connectRaceControl()
