@@ -11,27 +11,28 @@ constexpr const char* kLapZStart = "235324";
 // clang-format off
 // The settings list the offered makes in this order.
 constexpr std::array<LapCounterMake, 15> kMakes{{
-//   name                 offered baud   open                      tag    device kbdPause thou   scan   raceStart            pollingOn               rep pollingOff clockRestart         answers
-    {"Keyboard",          true,   0,     OpenStart::Nothing,       false, false, false,   false, false, nullptr,             nullptr,                1,  nullptr,   nullptr,             false},
-    {"CoreSpeedway",      true,   57600, OpenStart::ReaderVersion, true,  false, false,   false, false, nullptr,             nullptr,                1,  nullptr,   nullptr,             false},
-    {"Kyosho IC",         true,   38400, OpenStart::Polling,       false, false, false,   false, true,  nullptr,             "31040134",             1,  "320331",  nullptr,             false},
-    {"Robitronic",        true,   38400, OpenStart::Polling,       false, true,  true,    true,  true,  nullptr,             "03B901",               3,  nullptr,   "03B002",            false},
-    {"I-Lap",             true,   9600,  OpenStart::Polling,       false, true,  true,    true,  true,  kILapReporting,      kILapReporting,         1,  nullptr,   kILapReporting,      false},
-    {"WanhaRacing",       true,   115200, OpenStart::Nothing,      false, false, false,   false, true,  nullptr,             nullptr,                1,  nullptr,   nullptr,             false},
-    {"GKA9805",           true,   9600,  OpenStart::Polling,       false, false, false,   false, true,  nullptr,             "7CFFFF01087D",         1,  nullptr,   nullptr,             false},
-    {"Trackmate",         true,   9600,  OpenStart::Polling,       false, true,  true,    true,  true,  kTrackmateReporting, kTrackmateReporting,    1,  nullptr,   kTrackmateReporting, false},
-    {"AMBrc",             true,   9600,  OpenStart::Polling,       false, true,  true,    true,  true,  kTrackmateReporting, kTrackmateReporting,    1,  nullptr,   kTrackmateReporting, false},
-    {"Brenmoor Dio",      true,   115200, OpenStart::Polling,      false, false, false,   true,  true,  nullptr,             "",                     1,  nullptr,   nullptr,             false},
-    {"DCD TimeR",         true,   115200, OpenStart::Polling,      false, true,  true,    true,  true,  nullptr,             "",                     1,  nullptr,   "310D",              true},
-    {"CoreSpeedway i166", true,   57600, OpenStart::ReaderVersion, true,  false, false,   false, false, nullptr,             nullptr,                1,  nullptr,   nullptr,             false},
-    {"GiroZ USB",         true,   115200, OpenStart::Polling,      false, false, false,   true,  true,  nullptr,             "",                     1,  nullptr,   nullptr,             false},
-    {"LapZ",              true,   19200, OpenStart::Polling,       false, true,  true,    true,  true,  kLapZStart,          kLapZStart,             1,  "234624",  kLapZStart,          false},
-    {"AMB20",             false,  9600,  OpenStart::Nothing,       false, false, false,   false, false, nullptr,             nullptr,                1,  nullptr,   nullptr,             false},
+//   name                 offered baud   open                      tag    device kbdPause thou   scan   raceStart            pollingOn               rep pollingOff clockRestart         answers close
+    {"Keyboard",          true,   0,     OpenStart::Nothing,       false, false, false,   false, false, nullptr,             nullptr,                1,  nullptr,   nullptr,             false, false},
+    {"CoreSpeedway",      true,   57600, OpenStart::ReaderVersion, true,  false, false,   false, false, nullptr,             nullptr,                1,  nullptr,   nullptr,             false, false},
+    {"Kyosho IC",         true,   38400, OpenStart::Polling,       false, false, false,   false, true,  nullptr,             "31040134",             1,  "320331",  nullptr,             false, true },
+    {"Robitronic",        true,   38400, OpenStart::Polling,       false, true,  true,    true,  true,  nullptr,             "03B901",               3,  nullptr,   "03B002",            false, false},
+    {"I-Lap",             true,   9600,  OpenStart::Polling,       false, true,  true,    true,  true,  kILapReporting,      kILapReporting,         1,  nullptr,   kILapReporting,      false, false},
+    {"WanhaRacing",       true,   115200, OpenStart::Nothing,      false, false, false,   false, true,  nullptr,             nullptr,                1,  nullptr,   nullptr,             false, false},
+    {"GKA9805",           true,   9600,  OpenStart::Polling,       false, false, false,   false, true,  nullptr,             "7CFFFF01087D",         1,  nullptr,   nullptr,             false, false},
+    {"Trackmate",         true,   9600,  OpenStart::Polling,       false, true,  true,    true,  true,  kTrackmateReporting, kTrackmateReporting,    1,  nullptr,   kTrackmateReporting, false, false},
+    {"AMBrc",             true,   9600,  OpenStart::Polling,       false, true,  true,    true,  true,  kTrackmateReporting, kTrackmateReporting,    1,  nullptr,   kTrackmateReporting, false, false},
+    {"Brenmoor Dio",      true,   115200, OpenStart::Polling,      false, false, false,   true,  true,  nullptr,             "",                     1,  nullptr,   nullptr,             false, false},
+    {"DCD TimeR",         true,   115200, OpenStart::Polling,      false, true,  true,    true,  true,  nullptr,             "",                     1,  nullptr,   "310D",              true,  false},
+    {"CoreSpeedway i166", true,   57600, OpenStart::ReaderVersion, true,  false, false,   false, false, nullptr,             nullptr,                1,  nullptr,   nullptr,             false, false},
+    {"GiroZ USB",         true,   115200, OpenStart::Polling,      false, false, false,   true,  true,  nullptr,             "",                     1,  nullptr,   nullptr,             false, false},
+    {"LapZ",              true,   19200, OpenStart::Polling,       false, true,  true,    true,  true,  kLapZStart,          kLapZStart,             1,  "234624",  kLapZStart,          false, false},
+    {"AMB20",             false,  9600,  OpenStart::Nothing,       false, false, false,   false, false, nullptr,             nullptr,                1,  nullptr,   nullptr,             false, false},
 }};
-// clang-format on
 
 constexpr LapCounterMake kUnknown{
-    "", false, 0, OpenStart::Nothing, false, false, false, false, false, nullptr, nullptr, 1, nullptr, nullptr, false};
+    "", false, 0, OpenStart::Nothing, false, false, false, false, false, nullptr, nullptr, 1, nullptr, nullptr, false, false};
+
+// clang-format on
 
 bool sameMake(const QString& a, const char* b)
 {

@@ -46,6 +46,8 @@ struct LapCounterMake
     const char* clockRestart;
     /// The device answers its clock restart with a synchronisation line.
     bool restartAnswers;
+    /// Reporting is switched off on both ports as the program closes.
+    bool offOnClose;
 
     /// The row of a make, letter case ignored; null for an unknown make.
     static const LapCounterMake* find(const QString& name);

@@ -85,7 +85,7 @@ void RaceSettings::setDateTimeSource(std::function<QDateTime()> now)
 
 Database* RaceSettings::database() const
 {
-    return m_db ? m_db : G_Database;
+    return m_db;
 }
 
 QStringList RaceSettings::rankIntervalRows()

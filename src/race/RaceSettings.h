@@ -110,8 +110,8 @@ public:
         Failed   ///< "Error creating event, try a different name" has been shown
     };
 
-    /// `db` is the database of the race profiles; null stands for G_Database. All must outlive this.
-    RaceSettings(raceObject& race, Preferences& prefs, Database* db = nullptr);
+    /// `db` is the database of the race profiles, null when there is none. All must outlive this.
+    RaceSettings(raceObject& race, Preferences& prefs, Database* db);
 
     const RaceConfigView& view() const
     {

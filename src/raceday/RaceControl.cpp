@@ -65,12 +65,14 @@ int RaceControl::leadingNumber(const QString& text)
     return value;
 }
 
-RaceControl::RaceControl(raceObject& race, Preferences& prefs, RaceClock& clock, LapInput& input, QObject* parent)
+RaceControl::RaceControl(
+    raceObject& race, Preferences& prefs, RaceClock& clock, LapInput& input, Database* db, QObject* parent)
     : QObject(parent)
     , m_race(race)
     , m_prefs(prefs)
     , m_clock(clock)
     , m_input(input)
+    , m_db(db)
 {
     connect(&m_clock, &RaceClock::raceEndReached, this, &RaceControl::EndTheRace);
     connect(&m_clock, &RaceClock::timeRemainingCue, this, &RaceControl::speakTimeRemaining);
@@ -320,7 +322,7 @@ bool RaceControl::storeResults(const QVector<int>& field)
 
 std::optional<QString> RaceControl::storeUnstored()
 {
-    Database* db = m_db ? m_db : G_Database;
+    Database* db = m_db;
     // Oldest first: a race kept back by an earlier failure is not overtaken by a later one.
     while (!m_unstored.isEmpty()) {
         if (!db) {

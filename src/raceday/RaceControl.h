@@ -44,9 +44,15 @@ public:
     };
     Q_ENUM(RowColumn)
 
-    RaceControl(raceObject& race, Preferences& prefs, RaceClock& clock, LapInput& input, QObject* parent = nullptr);
+    /// The results go to `db` (not owned); null stores nothing and reports the race unstored.
+    RaceControl(raceObject& race,
+                Preferences& prefs,
+                RaceClock& clock,
+                LapInput& input,
+                Database* db,
+                QObject* parent = nullptr);
 
-    /// The results go to this database (not owned); null, the default, means G_Database.
+    /// Moves the results to another database (not owned) from the next store on.
     void setDatabase(Database* db);
 
     /// The start/pause/resume command: starts a stopped race, pauses a started one, resumes a

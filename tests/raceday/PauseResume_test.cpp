@@ -101,7 +101,7 @@ class PauseResume : public LapInputFixture, public ::testing::WithParamInterface
 protected:
     PauseResume()
         : raceClock(race(), *prefs)
-        , control(race(), *prefs, raceClock, *input)
+        , control(race(), *prefs, raceClock, *input, &db())
     {
         raceClock.setManualTicks(true);
         prefs->relayPort = QStringLiteral("none");

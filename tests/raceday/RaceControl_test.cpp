@@ -25,7 +25,7 @@ protected:
     RaceControlTest()
         : input(race(), *prefs)
         , raceClock(race(), *prefs)
-        , control(race(), *prefs, raceClock, input)
+        , control(race(), *prefs, raceClock, input, &db())
     {
         raceClock.setManualTicks(true);
         prefs->hardwareType = QStringLiteral("AMB");

@@ -66,7 +66,7 @@ void BM_StoreResults(benchmark::State& state)
     RaceSetup setup;
     LapInput input(setup.race(), *setup.prefs);
     RaceClock clock(setup.race(), *setup.prefs);
-    RaceControl control(setup.race(), *setup.prefs, clock, input);
+    RaceControl control(setup.race(), *setup.prefs, clock, input, &setup.db());
     fillRace(setup.race());
     setJournal(setup.db(), state);
     state.SetLabel(durability(setup.db()).toStdString());

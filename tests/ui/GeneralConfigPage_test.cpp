@@ -45,7 +45,7 @@ protected:
     /// A page as the window leaves it once opened: built, Open handlers run, windowOpened set.
     std::unique_ptr<GeneralConfigPage> openedPage()
     {
-        auto page = std::make_unique<GeneralConfigPage>(s_program->race, *G_Preferences, m_look);
+        auto page = std::make_unique<GeneralConfigPage>(s_program->race, *G_Preferences, m_look, G_Database);
         page->resize(1024, 677);
         page->buildControls(QPoint(0, 91));
         page->runOpenHandlers();

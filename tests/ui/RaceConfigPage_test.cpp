@@ -13,7 +13,7 @@ protected:
     /// A page as the window builds it: controls made, Open handlers run.
     std::unique_ptr<RaceConfigPage> builtPage()
     {
-        auto page = std::make_unique<RaceConfigPage>(s_program->race, *G_Preferences, m_look);
+        auto page = std::make_unique<RaceConfigPage>(s_program->race, *G_Preferences, m_look, G_Database);
         page->buildControls(QPoint(0, 91));
         page->runOpenHandlers();
         return page;

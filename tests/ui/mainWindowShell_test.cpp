@@ -20,6 +20,7 @@
 #include "ui/main/GeneralConfigPage.h"
 #include "ui/main/StartPage.h"
 #include "ui/main/StatisticsPage.h"
+#include "ui/widgets/PictureScaling.h"
 
 namespace {
 
@@ -351,7 +352,7 @@ TEST_F(MainWindowShellTest, ScalingAPicture)
     };
     for (const Case& c : cases) {
         const QImage source = c.source.isEmpty() ? QImage() : solidPicture(c.source.width(), c.source.height());
-        const QImage result = mainWindow::scalePicture(source, c.box.width(), c.box.height(), c.keepAspect);
+        const QImage result = scalePicture(source, c.box.width(), c.box.height(), c.keepAspect);
         EXPECT_EQ(result.size(), c.result) << c.source.width() << "x" << c.source.height() << " in " << c.box.width()
                                            << "x" << c.box.height();
         EXPECT_EQ(result.depth(), 32);
@@ -359,7 +360,7 @@ TEST_F(MainWindowShellTest, ScalingAPicture)
             EXPECT_EQ(source.size(), c.source);
         }
     }
-    const QImage drawn = mainWindow::scalePicture(solidPicture(400, 200), 203, 95, true);
+    const QImage drawn = scalePicture(solidPicture(400, 200), 203, 95, true);
     EXPECT_EQ(QColor(drawn.pixel(100, 50)), QColor(200, 30, 30));
 }
 
@@ -519,31 +520,4 @@ TEST_F(MainWindowShellTest, DocumentationOpensThroughTheUrlSeam)
     ASSERT_EQ(opener.urls.size(), 1);
     EXPECT_EQ(opener.urls[0], QUrl::fromLocalFile(chunks + QStringLiteral("/ch01s04.html")));
     EXPECT_TRUE(opener.urls[0].isLocalFile());
-}
-
-TEST_F(MainWindowShellTest, TheHeightFixRaisesOnlyLowControlsOfTheTextKinds)
-{
-    mainWindow& w = window();
-    StartPage& start = *w.startPage();
-    GeneralConfigPage& config = *w.generalConfigPage();
-    struct Case
-    {
-        QWidget* control;
-        int height;
-        int expected;
-    };
-    const QList<Case> cases = {
-        {config.PushButton_GC_RelaySave(), 22, 28},
-        {config.PopupMenu_GC_SpeechFile(), 20, 28},
-        {config.EditField_GC_ClubName(), 27, 28},
-        {config.EditField_GC_ClubName(), 30, 30},
-        {start.canvas_M_mainLogo(), 20, 20},
-    };
-    for (const Case& c : cases) {
-        c.control->resize(c.control->width(), c.height);
-        const int width = c.control->width();
-        w.ResizeLinuxControls();
-        EXPECT_EQ(c.control->height(), c.expected) << c.control->objectName().toStdString();
-        EXPECT_EQ(c.control->width(), width);
-    }
 }

@@ -131,7 +131,6 @@ TEST_F(mainWindowWiringTest, EveryHookOfAPageOrWindowIsSet)
     mainWindow& w = window();
     eventControlTree& tree = *w.clubEventsPage()->emControlTree1();
     const std::pair<const char*, bool> set[] = {
-        {"mainWindow::showRacerData", bool(w.showRacerData)},
         {"StatisticsPage::racerListColumnWidths", bool(w.statisticsPage()->racerListColumnWidths)},
         {"eventControlTree::promptInput", bool(tree.promptInput)},
         {"eventControlTree::promptRacers", bool(tree.promptRacers)},

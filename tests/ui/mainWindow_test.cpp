@@ -339,17 +339,17 @@ TEST_F(MainWindowTest, EveryTableIsTheExpectationOfItsBuiltControls)
     const QPoint pageOrigin = w.PagePanel1()->pos();
     const std::function<std::unique_ptr<WindowPage>()> pages[] = {
         [&] { return std::make_unique<StartPage>(race, *G_Preferences, look); },
-        [&] { return std::make_unique<RaceConfigPage>(race, *G_Preferences, look); },
-        [&] { return std::make_unique<ContactPage>(race, *G_Preferences, look); },
-        [&] { return std::make_unique<EditRacersPage>(race, *G_Preferences, look); },
+        [&] { return std::make_unique<RaceConfigPage>(race, *G_Preferences, look, G_Database); },
+        [&] { return std::make_unique<ContactPage>(race, *G_Preferences, look, G_Database); },
+        [&] { return std::make_unique<EditRacersPage>(race, *G_Preferences, look, G_Database); },
         [&] {
             auto page = std::make_unique<RaceScreenPage>(race, *G_Preferences, look);
             page->buildControls(QPoint(0, 91));
             page->createRaceScreenControls(); // rows 1 to 49 are copies of row 0
             return page;
         },
-        [&] { return std::make_unique<StatisticsPage>(race, *G_Preferences, look); },
-        [&] { return std::make_unique<GeneralConfigPage>(race, *G_Preferences, look); },
+        [&] { return std::make_unique<StatisticsPage>(race, *G_Preferences, look, G_Database); },
+        [&] { return std::make_unique<GeneralConfigPage>(race, *G_Preferences, look, G_Database); },
         [&] { return std::make_unique<ClubEventsPage>(race, *G_Preferences, look); },
     };
     for (const auto& make : pages) {

@@ -16,8 +16,9 @@
 #define BRENMOOR_CONTROL_OWNER ContactPage
 #include "ui/widgets/ControlDefinitions.inc"
 
-ContactPage::ContactPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent)
+ContactPage::ContactPage(raceObject& race, Preferences& preferences, theme& liveTheme, Database* db, QWidget* parent)
     : WindowPage(race, preferences, liveTheme, parent)
+    , m_db(db)
 {}
 
 void ContactPage::PushButton_PE_Send_Action(PushButton*)
@@ -33,7 +34,7 @@ void ContactPage::PushButton_PE_Send_Action(PushButton*)
     info.os = GM_GetOSVersion();
     info.clubName = m_preferences.readS(QStringLiteral("clubName"));
     info.lapCounter = m_preferences.hardwareType;
-    GM_CountStoredRows(G_Database, info);
+    GM_CountStoredRows(m_db, info);
     const ContactEntries entries{TextField_PE_YourName()->text(),
                                  TextField_PE_YourEmail()->text(),
                                  TextField_PE_YourSubject()->text(),

@@ -12,6 +12,7 @@
 #include "core/FileDialogs.h"
 #include "core/Globals.h"
 #include "core/Notifier.h"
+#include "hardware/LapCounterMakes.h"
 #include "prefs/Preferences.h"
 #include "race/MakeModelLists.h"
 #include "race/RacerExchangeFile.h"
@@ -29,8 +30,10 @@ const QColor kEvenRowColor(0xED, 0xF3, 0xFE);
 
 } // namespace
 
-EditRacersPage::EditRacersPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent)
+EditRacersPage::EditRacersPage(
+    raceObject& race, Preferences& preferences, theme& liveTheme, Database* db, QWidget* parent)
     : WindowPage(race, preferences, liveTheme, parent)
+    , m_db(db)
 {}
 
 bool EditRacersPage::racerColorsShown() const
@@ -70,6 +73,18 @@ bool EditRacersPage::uidField_KeyDown(ComboBox*, const QString& key)
 
 void EditRacersPage::fillFromSettings()
 {
+    // The part lists start with no row chosen; the racer chosen below picks its rows.
+    const std::pair<QComboBox*, const QStringList*> parts[] = {{scalePopUpMenu(), &m_preferences.scaleParts},
+                                                               {chassisPopUpMenu(), &m_preferences.chassisParts},
+                                                               {classPopUpMenu(), &m_preferences.classParts},
+                                                               {MotorPopUpMenu(), &m_preferences.motorParts},
+                                                               {PopUpMenu_ER_Crystal(), &m_preferences.crystals}};
+    for (const auto& [list, items] : parts) {
+        list->clear();
+        list->addItem(QString());
+        list->addItems(*items);
+        list->setCurrentIndex(-1);
+    }
     Listbox& list = *RacerListBox();
     if (list.rowCount() == 0) {
         return;
@@ -322,7 +337,7 @@ bool EditRacersPage::Rectangle_ER_Color_MouseDown(Rectangle* control, int, int)
 
 Database* EditRacersPage::database() const
 {
-    return G_Database && G_Database->isConnected() ? G_Database : nullptr;
+    return m_db && m_db->isConnected() ? m_db : nullptr;
 }
 
 void EditRacersPage::selectPopUpMenuOption(PopupMenu* control, const QString& text)
@@ -460,10 +475,9 @@ void EditRacersPage::showScanButtons(bool show)
 {
     scanForUIDButton()->setVisible(show);
     editRacerScanProgressBar()->setVisible(false);
-    const QString type = m_preferences.hardwareType;
-    const bool timerScan = type.compare(QLatin1String("Keyboard"), Qt::CaseInsensitive) != 0 &&
-                           type.compare(QLatin1String("CoreSpeedway"), Qt::CaseInsensitive) != 0 &&
-                           type.compare(QLatin1String("CoreSpeedway i166"), Qt::CaseInsensitive) != 0;
+    // Every make but the keyboard and the tag readers, an unknown one included, shows its progress.
+    const LapCounterMake& make = LapCounterMake::of(m_preferences.hardwareType);
+    const bool timerScan = !make.tagReader && !make.is(QStringLiteral("Keyboard"));
     if (timerScan) {
         scanForUIDButton()->setVisible(true);
         editRacerScanProgressBar()->setVisible(true);

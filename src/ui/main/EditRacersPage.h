@@ -20,7 +20,9 @@ class EditRacersPage final : public WindowPage
     Q_OBJECT
 
 public:
-    EditRacersPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent = nullptr);
+    /// `db` is the program's database (not owned); null when there is none.
+    EditRacersPage(
+        raceObject& race, Preferences& preferences, theme& liveTheme, Database* db, QWidget* parent = nullptr);
 
     /// Dresses the page's own controls from a theme that has just been applied to the window.
     void applyTheme(const theme& applied);
@@ -59,12 +61,6 @@ public:
     bool saveRacerInfo();
     /// The picture dialog: the chosen picture, fitted into the picture box, becomes the form's.
     void setCarImage();
-
-    /// The racer of the form, if any.
-    const std::optional<StoredRacer>& selectedRacer() const
-    {
-        return m_selected;
-    }
 
 public slots:
     /// A transponder read for the editor (LapInput::transponderScanned): a form whose code reads
@@ -114,6 +110,8 @@ private:
     /// The texts the make and model boxes showed when their key handlers last finished.
     QString m_previousMakeKey;
     QString m_previousModelKey;
+
+    Database* m_db = nullptr;
 
 #define BRENMOOR_CONTROLS "ui/main/EditRacersPage.def"
 #include "ui/widgets/ControlDeclarations.inc"

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QSerialPortInfo>
+#include <QSignalBlocker>
 
 #include "core/AllowedTextFilter.h"
 #include "core/ColorDialogs.h"
@@ -14,11 +15,13 @@
 #include "core/Globals.h"
 #include "core/ImportData.h"
 #include "core/Notifier.h"
+#include "hardware/LapCounterMakes.h"
 #include "prefs/Preferences.h"
 #include "race/raceObject.h"
 #include "reports/InventoryReport.h"
 #include "texts/Translations.h"
 #include "themes/theme.h"
+#include "ui/widgets/PictureScaling.h"
 
 #define BRENMOOR_CONTROLS "ui/main/GeneralConfigPage.def"
 #define BRENMOOR_CONTROL_OWNER GeneralConfigPage
@@ -70,10 +73,66 @@ bool isPortPath(const QString& name)
 
 } // namespace
 
-GeneralConfigPage::GeneralConfigPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent)
+GeneralConfigPage::GeneralConfigPage(
+    raceObject& race, Preferences& preferences, theme& liveTheme, Database* db, QWidget* parent)
     : WindowPage(race, preferences, liveTheme, parent)
     , quitProgram([] { QCoreApplication::quit(); })
+    , m_db(db)
 {}
+
+// Filling
+
+void GeneralConfigPage::fillFromSettings()
+{
+    Preferences& p = m_preferences;
+    CheckBox_GC_Audio()->setChecked(p.readB(QStringLiteral("useAudio")));
+    CheckBox_ST_DisableLiveGraphing()->setChecked(p.readB(QStringLiteral("disableLiveGraphing")));
+    CheckBox_GC_CheckUpdate()->setChecked(p.readB(QStringLiteral("checkForUpdates")));
+    CheckBox_GC_RacerColors()->setChecked(p.readS(QStringLiteral("editRacersColor")) == QLatin1String("*"));
+    EditField_GC_ClubName()->setText(p.readS(QStringLiteral("clubName")));
+    showClubLogo();
+    EditField_GC_EmailAdmins()->setText(p.readS(QStringLiteral("emailAdmins")));
+    EditField_GC_EmailPassword()->setText(p.readS(QStringLiteral("emailPassword")));
+    EditField_GC_EmailPort()->setText(p.readS(QStringLiteral("emailPort")));
+    EditField_GC_EmailServer()->setText(p.readS(QStringLiteral("emailServer")));
+    EditField_GC_EmailUsername()->setText(p.readS(QStringLiteral("emailUsername")));
+    // A stored row the pop-up does not have (only a changed database holds one) shows the first.
+    const std::pair<PopupMenu*, const char*> emailRows[] = {{PopupMenu_GC_EmailRecipients(), "emailRecipients"},
+                                                            {PopupMenu_GC_EmailReports(), "emailRaceReports"}};
+    for (const auto& [popup, key] : emailRows) {
+        const int row = p.readI(QString::fromLatin1(key));
+        popup->setListIndex(row >= 0 && row < popup->count() ? row : 0);
+    }
+    CheckBox_GC_EmailSSL()->setChecked(p.readB(QStringLiteral("emailEncrypt")));
+    EditField_GC_EmailFrom()->setText(p.readS(QStringLiteral("emailFrom")));
+
+    const QString closePrompt = p.readS(QStringLiteral("closePrompt"));
+    int closeRow = -1;
+    for (int row = 0; row < int(std::size(kClosePrompts)); ++row) {
+        if (closePrompt.compare(QLatin1String(kClosePrompts[row]), Qt::CaseInsensitive) == 0) {
+            closeRow = row;
+        }
+    }
+    if (closeRow < 0) {
+        p.write(QStringLiteral("closePrompt"), QStringLiteral("When Racing"));
+        closeRow = 1;
+    }
+    PopupMenu1_GC_ClosePrompt()->setListIndex(closeRow);
+
+    const int accuracy = p.readI(QStringLiteral("lapTimeSetting"));
+    PopupMenu_GC_HWAccuracy()->setListIndex(accuracy == 1 || accuracy == 2 ? accuracy : 0);
+
+    Listbox& fields = *Listbox_GC_EditRacerFields();
+    for (int row = 0; row < fields.rowCount() && row < int(std::size(kRacerFieldPreferences)); ++row) {
+        fields.setCellCheck(row, 1, p.readS(QString::fromLatin1(kRacerFieldPreferences[row])) == QLatin1String("*"));
+    }
+}
+
+void GeneralConfigPage::showClubLogo()
+{
+    Canvas& logo = *Canvas_GC_ClubLogo();
+    logo.setBackdrop(scalePicture(m_preferences.clubLogo, logo.width(), logo.height(), true));
+}
 
 // Placement
 
@@ -326,6 +385,48 @@ void GeneralConfigPage::PushButton_GC_EditTheme_Action(PushButton*)
     emit themeEditorRequested();
 }
 
+// Listing or unlisting a name that is not chosen is no choice of the user's: the list's change
+// handling (which writes the preference and loads the theme) must not run for it.
+
+void GeneralConfigPage::listTheme(const QString& name)
+{
+    PopupMenu* list = PopupMenu1_GC_SelectTheme();
+    if (list->findText(name, Qt::MatchFixedString | Qt::MatchCaseSensitive) >= 0) {
+        return;
+    }
+    const QSignalBlocker quiet(list);
+    const int chosen = list->currentIndex();
+    list->addItem(name);
+    list->setCurrentIndex(chosen);
+}
+
+void GeneralConfigPage::unlistTheme(const QString& name)
+{
+    PopupMenu* list = PopupMenu1_GC_SelectTheme();
+    for (int row = list->count() - 1; row >= 0; --row) {
+        if (list->itemText(row) != name) {
+            continue;
+        }
+        if (row == list->currentIndex()) {
+            list->removeItem(row);
+        } else {
+            const QSignalBlocker quiet(list);
+            list->removeItem(row);
+        }
+    }
+}
+
+void GeneralConfigPage::chooseDefaultTheme()
+{
+    PopupMenu* list = PopupMenu1_GC_SelectTheme();
+    for (int row = 0; row < list->count(); ++row) {
+        const QString text = list->itemText(row);
+        if (text == QLatin1String("default") || text == QLatin1String("Brenmoor")) {
+            list->setCurrentIndex(row);
+        }
+    }
+}
+
 void GeneralConfigPage::PopupMenu1_GC_ClosePrompt_Open(PopupMenu* control)
 {
     const QString stored = m_preferences.readS(QStringLiteral("closePrompt"));
@@ -360,6 +461,7 @@ void GeneralConfigPage::applyAccuracy(int row)
 
 void GeneralConfigPage::PopupMenu1_GC_HWType_Open(PopupMenu* control)
 {
+    control->addItems(LapCounterMake::offeredNames());
     selectText(*control, m_preferences.hardwareType);
 }
 
@@ -575,9 +677,15 @@ void GeneralConfigPage::PushButton_EditMakeModel_Action(PushButton*)
     emit makeModelEditorRequested();
 }
 
-void GeneralConfigPage::PushButton_GC_RacerImport_Action(PushButton*) {}
+void GeneralConfigPage::PushButton_GC_RacerImport_Action(PushButton*)
+{
+    emit racerImportRequested();
+}
 
-void GeneralConfigPage::PushButton_GC_RacerExport_Action(PushButton*) {}
+void GeneralConfigPage::PushButton_GC_RacerExport_Action(PushButton*)
+{
+    emit racerExportRequested();
+}
 
 void GeneralConfigPage::PushButton_GC_RacerInventory_Action(PushButton*)
 {
@@ -590,16 +698,16 @@ void GeneralConfigPage::PushButton_GC_RacerInventory_Action(PushButton*)
 
 void GeneralConfigPage::PushButton_GC_Maint_Action(PushButton*)
 {
-    if (!G_Database) {
+    if (!m_db) {
         return;
     }
     const std::shared_ptr<TimedNotice> optimizing = GM_TimedNotice(Translations::t_optimizing(), 100);
-    const bool vacuumed = G_Database->vacuum();
+    const bool vacuumed = m_db->vacuum();
     optimizing->timeOut();
     if (!vacuumed) {
         // The notice goes first: it would otherwise stand over the message box.
         optimizing->close();
-        GM_MsgBox(QStringLiteral("The database could not be optimized.\n\n") + G_Database->errorMessage());
+        GM_MsgBox(QStringLiteral("The database could not be optimized.\n\n") + m_db->errorMessage());
     }
 }
 

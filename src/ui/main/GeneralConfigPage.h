@@ -16,6 +16,8 @@
 /// (windowOpened); the choices made while the window opens write nothing. What a setting needs
 /// beyond its preference (laying out the race-screen rows or the edit-racers form, the sound
 /// threads, opening a port, sending mail) leaves the page as a signal.
+class Database;
+
 class GeneralConfigPage final : public WindowPage
 {
     Q_OBJECT
@@ -30,7 +32,16 @@ public:
     };
     Q_ENUM(Port)
 
-    GeneralConfigPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent = nullptr);
+    /// `db` is the program's database (not owned); null when there is none.
+    GeneralConfigPage(
+        raceObject& race, Preferences& preferences, theme& liveTheme, Database* db, QWidget* parent = nullptr);
+
+    /// Shows the stored general settings, the club logo and the racer-field switches; a stored
+    /// close prompt the list does not have becomes "When Racing".
+    void fillFromSettings() override;
+
+    /// Shows the preferences' club logo, fitted into the logo field.
+    void showClubLogo();
 
     /// Dresses the page's own controls from a theme that has just been applied to the window.
     void applyTheme(const theme& applied);
@@ -65,6 +76,13 @@ public:
     /// (automatic) "0.000" for the makes that time in thousandths, "0.00" for the others.
     static QString lapTimeFormatFor(int accuracyRow, const QString& make);
 
+    /// Offers a theme the theme editor listed, without choosing it.
+    void listTheme(const QString& name);
+    /// Takes a theme the theme editor unlisted off the list; only the shown one is a change.
+    void unlistTheme(const QString& name);
+    /// Chooses the default theme, as the theme editor asks when it deletes the chosen one.
+    void chooseDefaultTheme();
+
     /// Ends the program after a successful import of an older installation; quits the
     /// application by default.
     std::function<void()> quitProgram;
@@ -90,6 +108,10 @@ signals:
     void themeEditorRequested();
     /// Edit Make/Models was pressed: open another make and model editor window.
     void makeModelEditorRequested();
+    /// Export Racers was pressed: write the racers' exchange file.
+    void racerExportRequested();
+    /// Import Racers was pressed: read a racers' exchange file.
+    void racerImportRequested();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -110,6 +132,8 @@ private:
 
     QStringList m_typedPorts;
     std::optional<LapInput::StartupRows> m_startupRows;
+
+    Database* m_db = nullptr;
 
 #define BRENMOOR_CONTROLS "ui/main/GeneralConfigPage.def"
 #include "ui/widgets/ControlDeclarations.inc"

@@ -47,9 +47,10 @@ void stepDecimal(TextField& field, int step)
 
 } // namespace
 
-RaceConfigPage::RaceConfigPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent)
+RaceConfigPage::RaceConfigPage(
+    raceObject& race, Preferences& preferences, theme& liveTheme, Database* db, QWidget* parent)
     : WindowPage(race, preferences, liveTheme, parent)
-    , m_settings(race, preferences)
+    , m_settings(race, preferences, db)
 {}
 
 void RaceConfigPage::openSettings()

@@ -15,7 +15,9 @@ class RaceConfigPage final : public WindowPage
     Q_OBJECT
 
 public:
-    RaceConfigPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent = nullptr);
+    /// `db` is the program's database (not owned); null when there is none.
+    RaceConfigPage(
+        raceObject& race, Preferences& preferences, theme& liveTheme, Database* db, QWidget* parent = nullptr);
 
     /// Dresses the page's own controls from a theme that has just been applied to the window.
     void applyTheme(const theme& applied);

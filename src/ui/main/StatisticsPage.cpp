@@ -59,8 +59,10 @@ void showAll(const QStringList& messages)
 
 } // namespace
 
-StatisticsPage::StatisticsPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent)
+StatisticsPage::StatisticsPage(
+    raceObject& race, Preferences& preferences, theme& liveTheme, Database* db, QWidget* parent)
     : WindowPage(race, preferences, liveTheme, parent)
+    , m_db(db)
 {}
 
 StatisticsPage::~StatisticsPage()
@@ -78,7 +80,7 @@ StatisticsPage::~StatisticsPage()
 
 Database& StatisticsPage::db() const
 {
-    return m_db ? *m_db : *G_Database;
+    return *m_db;
 }
 
 QString StatisticsPage::graphTypeName(int index)
@@ -120,7 +122,7 @@ void StatisticsPage::paintEvenRow(QPainter& g, int row)
 void StatisticsPage::ShowAllEvents()
 {
     Listbox& events = *ListBox_ST_Events();
-    if (!G_Database && !m_db) {
+    if (!m_db) {
         return;
     }
     QString error;
@@ -183,6 +185,37 @@ QString StatisticsPage::WhatRacerIsSelected()
         racers.setListIndex(0);
     }
     return racers.cell(racers.listIndex(), 0);
+}
+
+void StatisticsPage::refreshStoredRaceResults()
+{
+    Listbox* events = ListBox_ST_Events();
+    Listbox* racers = ListBox_ST_Racers();
+    if (events->listIndex() < 0) {
+        return;
+    }
+    const int racer = racers->listIndex();
+    ShowRacerData(events->cell(events->listIndex(), 0));
+    if (racer >= 0 && racer < racers->rowCount()) {
+        racers->setListIndex(racer);
+    }
+}
+
+void StatisticsPage::selectStoredRace(const QString& eventName)
+{
+    Listbox& events = *ListBox_ST_Events();
+    int found = -1;
+    for (int row = 0; row < events.rowCount(); ++row) {
+        if (events.cell(row, 0).compare(eventName, Qt::CaseInsensitive) == 0) {
+            found = row;
+        }
+    }
+    if (found < 0) {
+        return;
+    }
+    events.setListIndex(found);
+    // The selection shows the race's racers; filled again in case the row was selected already.
+    ShowRacerData(events.cell(found, 0));
 }
 
 void StatisticsPage::ShowRacerData(const QString& eventName)

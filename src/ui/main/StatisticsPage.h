@@ -26,7 +26,9 @@ class StatisticsPage final : public WindowPage
     Q_OBJECT
 
 public:
-    StatisticsPage(raceObject& race, Preferences& preferences, theme& liveTheme, QWidget* parent = nullptr);
+    /// `db` is the program's database (not owned); null when there is none.
+    StatisticsPage(
+        raceObject& race, Preferences& preferences, theme& liveTheme, Database* db, QWidget* parent = nullptr);
     /// Unhooks the lists first: while the children go, a list's selection change must not reach
     /// a page whose other lists are already gone.
     ~StatisticsPage() override;
@@ -50,12 +52,6 @@ public:
     /// The sort order of two numbers for a list's CompareRows: -1, 0 or 1.
     static int compareNumbers(double first, double second);
 
-    /// The database the page reads and corrects; G_Database until one is set.
-    void setDatabase(Database* db)
-    {
-        m_db = db;
-    }
-
     /// The window's e-mail queue for the results e-mails; none set sends no e-mail.
     void setMailQueue(MailQueue* queue)
     {
@@ -76,6 +72,10 @@ public:
     void ShowAllEvents();
     /// Refills the result list and the graph for the named stored race.
     void ShowRacerData(const QString& eventName);
+    /// Refills the results of the selected stored race, the selected racer kept.
+    void refreshStoredRaceResults();
+    /// Selects the stored race of that name (letter case ignored), its racers shown.
+    void selectStoredRace(const QString& eventName);
     /// Fills the lap table and the graph with the selected racer's laps.
     void ShowIndividualRacerData();
     /// The live graph of the running race's active racers: drawn only while this page is shown

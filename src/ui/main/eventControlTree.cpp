@@ -7,10 +7,8 @@
 #include <QTreeWidgetItemIterator>
 #include <algorithm>
 
-#include "core/Globals.h"
 #include "core/Notifier.h"
 #include "prefs/Preferences.h"
-#include "ui/main/selectRacersWindow.h"
 
 #define BRENMOOR_CONTROLS "ui/main/eventControlTree.def"
 #define BRENMOOR_CONTROL_OWNER eventControlTree
@@ -96,11 +94,6 @@ bool eventControlTree::eventFilter(QObject* watched, QEvent* event)
         fitNameColumn();
     }
     return Container::eventFilter(watched, event);
-}
-
-QString eventControlTree::buttonAction(int button) const
-{
-    return button >= 1 && button <= 4 ? m_actions[size_t(button - 1)] : QString();
 }
 
 QTreeWidgetItem* eventControlTree::selectedRow() const
@@ -309,12 +302,7 @@ void eventControlTree::PushButton4_Action(PushButton*)
 
 EventItemList eventControlTree::pickRacers()
 {
-    if (promptRacers) {
-        return promptRacers();
-    }
-    selectRacersWindow picker;
-    return picker.promptSelect(racerDatabase ? racerDatabase : G_Database,
-                               racerPreferences ? racerPreferences : G_Preferences);
+    return promptRacers ? promptRacers() : EventItemList();
 }
 
 void eventControlTree::runAction(const QString& action)

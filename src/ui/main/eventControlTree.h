@@ -9,8 +9,6 @@
 #include "ui/widgets/Container.h"
 #include "ui/widgets/Widgets.h"
 
-class Database;
-class Preferences;
 class QTreeWidgetItem;
 
 /// The club-event tree: the loaded event's classes, and under each class the folders
@@ -38,15 +36,11 @@ public:
     /// The club-event manager given to initialize; null before.
     eventManager* bmEventManager = nullptr;
 
-    /// The database and preferences the racer picker reads (not owned); G_Database and
-    /// G_Preferences when not set.
-    Database* racerDatabase = nullptr;
-    Preferences* racerPreferences = nullptr;
-
     /// Asks for a class name; nothing when cancelled. The window sets the program's prompt;
     /// unset, "Add Class" adds nothing.
     std::function<std::optional<QString>(const QString& title, const QString& message)> promptInput;
-    /// Asks for racers (id, name); empty when cancelled. The window sets the racer picker.
+    /// Asks for racers (id, name); empty when cancelled. The window sets the racer picker; unset,
+    /// nobody is picked.
     std::function<EventItemList()> promptRacers;
 
     // What the manager reports, forwarded by the window.
@@ -57,9 +51,6 @@ public:
     void mainAdded(const QString& name, const QString& id);
     /// Removes every row.
     void clearEvent();
-
-    /// The action a button runs now ("" for a hidden button), 1 to 4.
-    QString buttonAction(int button) const;
 
     // Copies of the selected row's cells, "0" for an empty cell.
     QString itemID = QStringLiteral("0");

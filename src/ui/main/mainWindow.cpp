@@ -20,6 +20,8 @@
 #include "race/AudioThread.h"
 #include "race/TTSThread.h"
 #include "race/raceObject.h"
+#include "raceday/LapInput.h"
+#include "raceday/RaceControl.h"
 #include "reports/MailQueue.h"
 #include "texts/JoinedTexts.h"
 #include "texts/Translations.h"
@@ -87,16 +89,17 @@ mainWindow::mainWindow(Preferences& preferences, raceObject& race)
     buildControls(QPoint(0, 0));
     makePages();
     makeNonVisualControls();
-    connectPages();
-    connectNavigation();
+    connectStartPage(*m_startPage);
+    connectRaceConfigPage(*m_raceConfigPage);
+    connectEditRacersPage(*m_editRacersPage);
+    connectRaceScreenPage(*m_raceScreenPage);
+    connectGeneralConfigPage(*m_generalConfigPage);
     connectRaceControl();
     connectLapInput();
     connectTheming();
     connectRacers();
-    connectThemeEditor();
     connectStatistics();
     connectClubEvents();
-    connectShell();
 
     runOpenHandlers();
     for (int number = 0; number < PagePanel1()->pageCount(); ++number) {
@@ -115,12 +118,12 @@ mainWindow::~mainWindow()
 void mainWindow::makePages()
 {
     m_startPage = new StartPage(m_race, m_preferences, *m_bmTheme);
-    m_raceConfigPage = new RaceConfigPage(m_race, m_preferences, *m_bmTheme);
-    m_contactPage = new ContactPage(m_race, m_preferences, *m_bmTheme);
-    m_editRacersPage = new EditRacersPage(m_race, m_preferences, *m_bmTheme);
+    m_raceConfigPage = new RaceConfigPage(m_race, m_preferences, *m_bmTheme, G_Database);
+    m_contactPage = new ContactPage(m_race, m_preferences, *m_bmTheme, G_Database);
+    m_editRacersPage = new EditRacersPage(m_race, m_preferences, *m_bmTheme, G_Database);
     m_raceScreenPage = new RaceScreenPage(m_race, m_preferences, *m_bmTheme);
-    m_statisticsPage = new StatisticsPage(m_race, m_preferences, *m_bmTheme);
-    m_generalConfigPage = new GeneralConfigPage(m_race, m_preferences, *m_bmTheme);
+    m_statisticsPage = new StatisticsPage(m_race, m_preferences, *m_bmTheme, G_Database);
+    m_generalConfigPage = new GeneralConfigPage(m_race, m_preferences, *m_bmTheme, G_Database);
     m_clubEventsPage = new ClubEventsPage(m_race, m_preferences, *m_bmTheme);
     const QPoint pageOrigin = designedBounds(*specOf(u"PagePanel1")).topLeft();
     WindowPage* pages[] = {m_startPage,
@@ -191,20 +194,79 @@ QList<QPair<QString, QObject*>> mainWindow::nonVisualControls() const
     return named;
 }
 
-void mainWindow::connectPages()
+namespace {
+
+void showNotice(const QString& text, int seconds)
 {
-    connect(m_startPage, &StartPage::contactRequested, this, [this] { PagePanel1()->setValue(kContactPage); });
-    connect(m_raceScreenPage, &RaceScreenPage::liveStatisticsRequested, this, [this] {
-        PagePanel1()->setValue(kStatisticsPage);
-    });
-    const auto showNotice = [](const QString& text, int seconds) { GM_TimedNotice(text, seconds); };
-    connect(m_raceConfigPage, &RaceConfigPage::noticeRequested, this, showNotice);
-    connect(m_editRacersPage, &EditRacersPage::noticeRequested, this, showNotice);
+    GM_TimedNotice(text, seconds);
+}
+
+} // namespace
+
+void mainWindow::connectStartPage(StartPage& page)
+{
+    connect(&page, &StartPage::contactRequested, this, [this] { PagePanel1()->setValue(kContactPage); });
+    connect(&page, &StartPage::documentationRequested, this, &mainWindow::openDocs);
+}
+
+void mainWindow::connectRaceConfigPage(RaceConfigPage& page)
+{
+    connect(&page, &RaceConfigPage::noticeRequested, this, showNotice);
+    connect(&page, &RaceConfigPage::startOrStopRaceRequested, m_raceControl, &RaceControl::startOrStopRace);
+}
+
+void mainWindow::connectEditRacersPage(EditRacersPage& page)
+{
+    connect(&page, &EditRacersPage::noticeRequested, this, showNotice);
+    // The editor's transponder scan runs on the lap input's ports.
+    connect(&page, &EditRacersPage::scanRequested, m_lapInput, &LapInput::startEditorScan);
+    connect(&page, &EditRacersPage::speakRequested, this, [this](const QString& text) { robotSpeak(text, true); });
+    connect(&page, &EditRacersPage::showRequested, this, [this] { PagePanel1()->setValue(kEditRacersPage); });
+}
+
+void mainWindow::connectGeneralConfigPage(GeneralConfigPage& page)
+{
     // The racer form and list follow the field and colour switches at once, not at the next start.
-    connect(m_generalConfigPage, &GeneralConfigPage::editRacerFieldsChanged, m_editRacersPage, [this] {
+    connect(&page, &GeneralConfigPage::editRacerFieldsChanged, m_editRacersPage, [this] {
         m_editRacersPage->rearrange();
         m_editRacersPage->RacerListBox()->viewport()->update();
     });
+    connect(&page, &GeneralConfigPage::clubLogoRequested, this, &mainWindow::SetClubLogo);
+    // The hardware settings' Save buttons open, report and store through the lap input.
+    connect(
+        &page, &GeneralConfigPage::portSaveRequested, this, [this](GeneralConfigPage::Port port, const QString& name) {
+            LapInput::SaveOutcome outcome = LapInput::SaveOutcome::Failed;
+            switch (port) {
+            case GeneralConfigPage::Port::LapCounter:
+                outcome = m_lapInput->savePrimaryPort(name);
+                break;
+            case GeneralConfigPage::Port::SecondLapCounter:
+                outcome = m_lapInput->saveSecondaryPort(name);
+                break;
+            case GeneralConfigPage::Port::RelayBoard:
+                outcome = m_lapInput->saveRelayPort(name);
+                break;
+            }
+            if (outcome == LapInput::SaveOutcome::Connected) {
+                GM_TimedNotice(Translations::t_connectionestablished(), 1);
+            }
+        });
+    connect(&page, &GeneralConfigPage::hardwareTypeChanged, this, [this](const QString& make) {
+        m_editRacersPage->showScanButtons(m_lapInput->selectHardwareType(make));
+    });
+    connect(&page, &GeneralConfigPage::emailRequested, this, &mainWindow::sendSettingsTestMail);
+    connect(&page, &GeneralConfigPage::rowSpacingChanged, this, [this](int spacing) {
+        rowSpacing = spacing;
+        m_raceScreenPage->changeRacerRowSpacing(spacing, spacing < 0);
+    });
+    connect(&page, &GeneralConfigPage::audioSwitched, this, &mainWindow::switchAudio);
+    connect(&page, &GeneralConfigPage::slotColorChanged, this, [this](int) { AnimateRaceScreen(); });
+    connect(&page, &GeneralConfigPage::themeEditorRequested, this, [this] { openThemeEditor(); });
+    // The exchange file and the make and model editor are reached from this page; the racer
+    // page does the work so that its lists follow at once.
+    connect(&page, &GeneralConfigPage::racerExportRequested, m_editRacersPage, &EditRacersPage::exportRacers);
+    connect(&page, &GeneralConfigPage::racerImportRequested, m_editRacersPage, &EditRacersPage::importRacers);
+    connect(&page, &GeneralConfigPage::makeModelEditorRequested, this, &mainWindow::openMakeModelEditor);
 }
 
 WindowPage* mainWindow::page(int number) const

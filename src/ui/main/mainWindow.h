@@ -259,15 +259,6 @@ public:
     /// Opens a page of the documentation beside the program (documentation/en/chunks) in the
     /// default browser, through the URL seam; an empty name does nothing.
     void openDocs(const QString& page);
-    /// Fills the statistics page's result list anew for the named stored race (its selection
-    /// is lost); set by the statistics wiring. Unset, the statistics canvas only shows the page.
-    std::function<void(const QString& storedRace)> showRacerData;
-
-private:
-    void connectNavigation();
-    /// The statistics canvas, no race running: results of the selected stored race refreshed,
-    /// the selected racer kept.
-    void refreshStoredRaceResults();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -324,7 +315,12 @@ private:
     void Event_Open();
     void makePages();
     void makeNonVisualControls();
-    void connectPages();
+    // One wiring function per page that asks others for something: its signals, connected.
+    void connectStartPage(StartPage& page);
+    void connectRaceConfigPage(RaceConfigPage& page);
+    void connectEditRacersPage(EditRacersPage& page);
+    void connectRaceScreenPage(RaceScreenPage& page);
+    void connectGeneralConfigPage(GeneralConfigPage& page);
     // Racer management: the edit racers page with the buttons of other pages that serve it.
     void connectRacers();
     // Lap input: the hardware settings' port and make choices, the stored ports at start-up.
@@ -332,9 +328,6 @@ private:
     void openMakeModelEditor();
     // Statistics: the statistics page's database, racer-list widths and graph look.
     void connectStatistics();
-    /// Selects the stored race of that name (letter case ignored) in the statistics page's list,
-    /// its racers shown: the race just ended.
-    void selectStoredRace(const QString& eventName);
     // Club events: the manager bound to the database and handed to the club-event page; its
     // notices forwarded to the event editor and the event tree.
     void connectClubEvents();
@@ -349,8 +342,6 @@ public:
     QWidget* openThemeEditor();
 
 private:
-    void connectThemeEditor();
-
     Preferences& m_preferences;
     raceObject& m_race;
 
@@ -392,6 +383,8 @@ public:
 
 private:
     void connectTheming();
+    /// Starts (on) or stops the speech and sound queues.
+    void switchAudio(bool on);
     /// Sets the backdrop again from the live theme for the window's size.
     void applyBackdrop();
     /// Reports a delivery that failed: the test mail by a message box, others by a notice.
@@ -404,11 +397,6 @@ private:
     // Shell: opening, filling the pages, geometry and closing, club logo, usage post and update
     // check, documentation, club-event notices (mainWindowShell.cpp).
 public:
-    /// A new 32-bit picture of the requested size with `picture` drawn into it: stretched, or
-    /// with keepAspect fitted from the top-left corner, touching the box on one side. Never null:
-    /// a size outside 1..32767 gives 1 x 1, no picture gives a blank one of the size, and a
-    /// picture too large to allocate gives a 1 x 1 blank one.
-    static QImage scalePicture(const QImage& picture, int width, int height, bool keepAspect);
     /// The usage form of this start, in the order it is sent.
     QList<QPair<QString, QString>> usageForm() const;
     /// Posts the usage form to "/bmrclients/clients/" without waiting; the reply goes to
@@ -428,9 +416,6 @@ public:
     void Event_Close();
     /// The product web site the update question opens.
     static QUrl productWebSite();
-    /// Raises push buttons, labels, text fields and areas, pop-up menus and combo boxes lower
-    /// than 28 pixels to 28, for desktops whose themes need that height. Nothing calls it yet.
-    void ResizeLinuxControls();
 
 signals:
     /// The window is closing while a race runs and the user said Yes: store the race so far.
@@ -444,13 +429,10 @@ protected:
 private:
     /// Fills every page from the preferences and the race object with windowOpened false.
     void SetDefaults();
-    void fillGeneralConfigPage();
-    void fillEditRacerParts();
     /// Sets windowOpened on the window and every page.
     void markOpened();
     void restoreWindowGeometry();
     void fitToUnscaledBackground();
-    void connectShell();
 
     /// Set by closeUnasked: the close question is not asked.
     bool m_closeUnasked = false;

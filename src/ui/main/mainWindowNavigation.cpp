@@ -14,11 +14,6 @@
 #include "ui/main/StatisticsPage.h"
 #include "ui/main/mainWindow.h"
 
-void mainWindow::connectNavigation()
-{
-    connect(m_startPage, &StartPage::documentationRequested, this, &mainWindow::openDocs);
-}
-
 void mainWindow::openDocs(const QString& page)
 {
     if (page.isEmpty()) {
@@ -36,20 +31,6 @@ void mainWindow::PagePanel1_Change(PagePanel* panel)
     // The live graph would otherwise wait for the next lap to appear.
     if (m_race.M_RaceActive && panel->value() == kStatisticsPage) {
         AnimateStatisticScreen();
-    }
-}
-
-void mainWindow::refreshStoredRaceResults()
-{
-    Listbox* events = m_statisticsPage->ListBox_ST_Events();
-    Listbox* racers = m_statisticsPage->ListBox_ST_Racers();
-    if (events->listIndex() < 0 || !showRacerData) {
-        return;
-    }
-    const int racer = racers->listIndex();
-    showRacerData(events->cell(events->listIndex(), 0));
-    if (racer >= 0 && racer < racers->rowCount()) {
-        racers->setListIndex(racer);
     }
 }
 
@@ -170,7 +151,7 @@ bool mainWindow::statisticsCButton_MouseDown(Canvas*, int, int)
     PagePanel1()->setValue(kStatisticsPage);
     // During a race the lists belong to the live graph; PagePanel1_Change draws it.
     if (!m_race.M_RaceActive) {
-        refreshStoredRaceResults();
+        m_statisticsPage->refreshStoredRaceResults();
     }
     return false;
 }

@@ -107,7 +107,7 @@ void mainWindow::makeRaceControllers()
     m_lapInput->setObjectName(QStringLiteral("lapInput"));
     m_raceClock = new RaceClock(m_race, m_preferences, this);
     m_raceClock->setObjectName(QStringLiteral("raceClock"));
-    m_raceControl = new RaceControl(m_race, m_preferences, *m_raceClock, *m_lapInput, this);
+    m_raceControl = new RaceControl(m_race, m_preferences, *m_raceClock, *m_lapInput, G_Database, this);
     m_raceControl->setObjectName(QStringLiteral("raceControl"));
 
     m_raceTimer = m_raceClock->findChild<QTimer*>(QStringLiteral("raceTimer"));
@@ -130,19 +130,12 @@ void mainWindow::makeRaceControllers()
     m_raceClock->setTheme(m_bmTheme);
 }
 
-void mainWindow::connectRaceControl()
+void mainWindow::connectRaceScreenPage(RaceScreenPage& page)
 {
-    // Keys reach the window when no control takes them; the race screen's redraw gives it focus.
-    setFocusPolicy(Qt::StrongFocus);
-    RaceScreenPage* screen = m_raceScreenPage;
+    RaceScreenPage* screen = &page;
     RaceControl* control = m_raceControl;
 
     connect(screen, &RaceScreenPage::startStopRequested, control, &RaceControl::startOrStopRace);
-    connect(m_raceConfigPage, &RaceConfigPage::startOrStopRaceRequested, control, &RaceControl::startOrStopRace);
-    // Each start names its race from the page's name field, round type and the time of the start.
-    connect(control, &RaceControl::eventNameWanted, m_raceConfigPage, [this] {
-        m_raceConfigPage->settings().alterEventName();
-    });
     connect(screen, &RaceScreenPage::endRaceRequested, control, &RaceControl::EndTheRace);
     connect(screen, &RaceScreenPage::rowLabelPressed, this, [this, screen](RaceControl::RowColumn column, int row) {
         const double ticks = GM_Microseconds() * 60.0 / 1e6;
@@ -155,6 +148,21 @@ void mainWindow::connectRaceControl()
     connect(screen, &RaceScreenPage::rowPictureDoubleClicked, this, [this, screen](int row) {
         m_raceControl->RemoveRacerRaceScreen(RaceControl::leadingNumber(screen->RankText(row)->text()),
                                              screen->NameRankText(row)->text());
+    });
+    connect(
+        screen, &RaceScreenPage::liveStatisticsRequested, this, [this] { PagePanel1()->setValue(kStatisticsPage); });
+}
+
+void mainWindow::connectRaceControl()
+{
+    // Keys reach the window when no control takes them; the race screen's redraw gives it focus.
+    setFocusPolicy(Qt::StrongFocus);
+    RaceScreenPage* screen = m_raceScreenPage;
+    RaceControl* control = m_raceControl;
+
+    // Each start names its race from the page's name field, round type and the time of the start.
+    connect(control, &RaceControl::eventNameWanted, m_raceConfigPage, [this] {
+        m_raceConfigPage->settings().alterEventName();
     });
 
     connect(control, &RaceControl::startStopButtonChanged, this, [screen](const QString& caption, bool enabled) {

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QPainter>
 #include <QPointer>
 #include <QThread>
 #include <QVersionNumber>
@@ -24,6 +23,7 @@
 #include "core/WebService.h"
 #include "core/modOSXLion.h"
 #include "events/eventManager.h"
+#include "hardware/LapCounterMakes.h"
 #include "hardware/SerialLapCounters.h"
 #include "prefs/Preferences.h"
 #include "race/AudioThread.h"
@@ -32,7 +32,6 @@
 #include "texts/Translations.h"
 #include "themes/theme.h"
 #include "ui/main/ClubEventsPage.h"
-#include "ui/main/EditRacersPage.h"
 #include "ui/main/GeneralConfigPage.h"
 #include "ui/main/RaceScreenPage.h"
 #include "ui/main/StartPage.h"
@@ -45,29 +44,10 @@
 
 namespace {
 
-constexpr int kMaxPictureSide = 32767;
-/// Pictures above this many bytes count as too large to allocate: a window backdrop or logo
-/// never comes near it, and a request that does must not take the program's memory.
-constexpr qint64 kMaxPictureBytes = qint64(512) * 1024 * 1024;
-
 /// This program knows no pre-release stages: every build is a release.
 constexpr int kFinalStage = 3;
 
 const QString kUsagePath = QStringLiteral("/bmrclients/clients/");
-
-/// What the close-prompt rows store, whatever their translated items show.
-constexpr const char* kClosePrompts[] = {"Always", "When Racing", "Never"};
-
-/// The field switch of each row of the racer-field list, by position: the rows show translated
-/// names, so a row's text says nothing.
-constexpr const char* kRacerFieldSwitches[] = {"editRacersEmail",
-                                               "editRacersScale",
-                                               "editRacersChassis",
-                                               "editRacersClass",
-                                               "editRacersMake",
-                                               "editRacersModel",
-                                               "editRacersMotor",
-                                               "editRacersCrystal"};
 
 QVersionNumber programVersion()
 {
@@ -79,25 +59,6 @@ int versionInteger()
 {
     const QVersionNumber number = programVersion();
     return number.majorVersion() * 100 + number.minorVersion();
-}
-
-QImage blankPicture(int width, int height)
-{
-    if (qint64(width) * height * 4 > kMaxPictureBytes) {
-        width = 1;
-        height = 1;
-    }
-    QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
-    if (picture.isNull()) {
-        picture = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
-    }
-    picture.fill(Qt::transparent);
-    return picture;
-}
-
-bool sideInRange(int side)
-{
-    return side >= 1 && side <= kMaxPictureSide;
 }
 
 /// The count of a table's rows as text; empty when the query fails.
@@ -133,11 +94,6 @@ int leadingNumber(const QByteArray& body)
 }
 
 } // namespace
-
-void mainWindow::connectShell()
-{
-    connect(m_generalConfigPage, &GeneralConfigPage::clubLogoRequested, this, &mainWindow::SetClubLogo);
-}
 
 // Opening
 
@@ -243,83 +199,15 @@ void mainWindow::fitToUnscaledBackground()
 
 void mainWindow::SetDefaults()
 {
-    fillGeneralConfigPage();
     m_race.slotsEnabled.fill(false);
-    fillEditRacerParts();
     m_raceScreenPage->emptyRows(emptyRacerImage);
     m_raceScreenPage->hideRows();
     m_race.timeRemainingText = QStringLiteral("0:00");
     m_raceScreenPage->refreshTimeRemaining();
     applyBackdrop(); // the statistics graph takes the applied theme's backdrop
-    // The pages that show more than the preferences hold (the race configuration from the race
-    // object, the racer form from the racer list) fill themselves.
+    // Each page shows its own stored settings.
     for (int number = 0; number < PagePanel1()->pageCount(); ++number) {
         page(number)->fillFromSettings();
-    }
-}
-
-void mainWindow::fillGeneralConfigPage()
-{
-    Preferences& p = m_preferences;
-    GeneralConfigPage& gc = *m_generalConfigPage;
-    gc.CheckBox_GC_Audio()->setChecked(p.readB(QStringLiteral("useAudio")));
-    gc.CheckBox_ST_DisableLiveGraphing()->setChecked(p.readB(QStringLiteral("disableLiveGraphing")));
-    gc.CheckBox_GC_CheckUpdate()->setChecked(p.readB(QStringLiteral("checkForUpdates")));
-    gc.CheckBox_GC_RacerColors()->setChecked(p.readS(QStringLiteral("editRacersColor")) == QLatin1String("*"));
-    gc.EditField_GC_ClubName()->setText(p.readS(QStringLiteral("clubName")));
-    Canvas& logo = *gc.Canvas_GC_ClubLogo();
-    logo.setBackdrop(scalePicture(p.clubLogo, logo.width(), logo.height(), true));
-    gc.EditField_GC_EmailAdmins()->setText(p.readS(QStringLiteral("emailAdmins")));
-    gc.EditField_GC_EmailPassword()->setText(p.readS(QStringLiteral("emailPassword")));
-    gc.EditField_GC_EmailPort()->setText(p.readS(QStringLiteral("emailPort")));
-    gc.EditField_GC_EmailServer()->setText(p.readS(QStringLiteral("emailServer")));
-    gc.EditField_GC_EmailUsername()->setText(p.readS(QStringLiteral("emailUsername")));
-    // A stored row the pop-up does not have (only a changed database holds one) shows the first.
-    const std::pair<PopupMenu*, const char*> emailRows[] = {{gc.PopupMenu_GC_EmailRecipients(), "emailRecipients"},
-                                                            {gc.PopupMenu_GC_EmailReports(), "emailRaceReports"}};
-    for (const auto& [popup, key] : emailRows) {
-        const int row = p.readI(QString::fromLatin1(key));
-        popup->setListIndex(row >= 0 && row < popup->count() ? row : 0);
-    }
-    gc.CheckBox_GC_EmailSSL()->setChecked(p.readB(QStringLiteral("emailEncrypt")));
-    gc.EditField_GC_EmailFrom()->setText(p.readS(QStringLiteral("emailFrom")));
-
-    const QString closePrompt = p.readS(QStringLiteral("closePrompt"));
-    int closeRow = -1;
-    for (int row = 0; row < int(std::size(kClosePrompts)); ++row) {
-        if (closePrompt.compare(QLatin1String(kClosePrompts[row]), Qt::CaseInsensitive) == 0) {
-            closeRow = row;
-        }
-    }
-    if (closeRow < 0) {
-        p.write(QStringLiteral("closePrompt"), QStringLiteral("When Racing"));
-        closeRow = 1;
-    }
-    gc.PopupMenu1_GC_ClosePrompt()->setListIndex(closeRow);
-
-    const int accuracy = p.readI(QStringLiteral("lapTimeSetting"));
-    gc.PopupMenu_GC_HWAccuracy()->setListIndex(accuracy == 1 || accuracy == 2 ? accuracy : 0);
-
-    Listbox& fields = *gc.Listbox_GC_EditRacerFields();
-    for (int row = 0; row < fields.rowCount() && row < int(std::size(kRacerFieldSwitches)); ++row) {
-        fields.setCellCheck(row, 1, p.readS(QString::fromLatin1(kRacerFieldSwitches[row])) == QLatin1String("*"));
-    }
-}
-
-void mainWindow::fillEditRacerParts()
-{
-    EditRacersPage& er = *m_editRacersPage;
-    const Preferences& p = m_preferences;
-    const std::pair<QComboBox*, const QStringList*> lists[] = {{er.scalePopUpMenu(), &p.scaleParts},
-                                                               {er.chassisPopUpMenu(), &p.chassisParts},
-                                                               {er.classPopUpMenu(), &p.classParts},
-                                                               {er.MotorPopUpMenu(), &p.motorParts},
-                                                               {er.PopUpMenu_ER_Crystal(), &p.crystals}};
-    for (const auto& [list, parts] : lists) {
-        list->clear();
-        list->addItem(QString());
-        list->addItems(*parts);
-        list->setCurrentIndex(-1);
     }
 }
 
@@ -352,7 +240,7 @@ void mainWindow::closeUnasked()
 
 void mainWindow::Event_Close()
 {
-    if (m_preferences.hardwareType.compare(QLatin1String("Kyosho IC"), Qt::CaseInsensitive) == 0) {
+    if (LapCounterMake::of(m_preferences.hardwareType).offOnClose) {
         m_serialLapCounters1->polling(false);
         m_serialLapCounters2->polling(false);
         m_serialLapCounters1->waitForBytesWritten();
@@ -394,54 +282,6 @@ void mainWindow::changeEvent(QEvent* event)
     }
 }
 
-// Picture scaling
-
-void mainWindow::ResizeLinuxControls()
-{
-    constexpr int kLowest = 28;
-    const QList<QWidget*> controls = findChildren<QWidget*>();
-    for (QWidget* control : controls) {
-        const bool textKind = qobject_cast<PushButton*>(control) || qobject_cast<Label*>(control) ||
-                              qobject_cast<TextField*>(control) || qobject_cast<TextArea*>(control) ||
-                              qobject_cast<PopupMenu*>(control);
-        if (textKind && control->height() < kLowest) {
-            control->resize(control->width(), kLowest);
-        }
-    }
-}
-
-QImage mainWindow::scalePicture(const QImage& picture, int width, int height, bool keepAspect)
-{
-    if (!sideInRange(width) || !sideInRange(height)) {
-        return blankPicture(1, 1);
-    }
-    if (picture.isNull() || !sideInRange(picture.width()) || !sideInRange(picture.height())) {
-        return blankPicture(width, height);
-    }
-    int resultWidth = width;
-    int resultHeight = height;
-    if (keepAspect) {
-        const double boxRatio = double(width) / double(height);
-        const double sourceRatio = double(picture.width()) / double(picture.height());
-        if (boxRatio < sourceRatio) {
-            resultHeight = int(double(picture.height()) / (double(picture.width()) / double(width)));
-        } else {
-            resultWidth = int(double(picture.width()) / (double(picture.height()) / double(height)));
-        }
-        // An extreme aspect ratio still gives a picture of at least one pixel a side.
-        resultWidth = std::max(resultWidth, 1);
-        resultHeight = std::max(resultHeight, 1);
-    }
-    QImage result = blankPicture(resultWidth, resultHeight);
-    if (result.size() != QSize(resultWidth, resultHeight)) {
-        return result;
-    }
-    QPainter g(&result);
-    g.setRenderHint(QPainter::SmoothPixmapTransform);
-    g.drawImage(QRect(0, 0, resultWidth, resultHeight), picture, picture.rect());
-    return result;
-}
-
 // Club logo
 
 void mainWindow::SetClubLogo()
@@ -476,8 +316,7 @@ void mainWindow::SetClubLogo()
     }
     m_preferences.clubLogoPath = name;
     m_preferences.clubLogo = picture;
-    Canvas& canvas = *m_generalConfigPage->Canvas_GC_ClubLogo();
-    canvas.setBackdrop(scalePicture(picture, canvas.width(), canvas.height(), true));
+    m_generalConfigPage->showClubLogo();
     m_preferences.write(QStringLiteral("clubLogo"), name);
 }
 

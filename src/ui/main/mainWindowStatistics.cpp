@@ -13,20 +13,18 @@
 void mainWindow::connectStatistics()
 {
     StatisticsPage& statistics = *m_statisticsPage;
-    statistics.setDatabase(G_Database);
     if (G_Database && G_Database->isConnected()) {
         GM_EnsureQueryIndexes(*G_Database);
     }
     // The reassign window takes the edit-racers list's widths as they are at that moment.
     statistics.racerListColumnWidths = [this] { return m_editRacersPage->RacerListBox()->columnWidths(); };
     statistics.setMailQueue(m_emailThread);
-    showRacerData = [this](const QString& storedRace) { m_statisticsPage->ShowRacerData(storedRace); };
 
     // A stored race shows in the list at once and, when anybody had a lap, its results are
     // mailed; this runs on the event loop's turn after the race end, never inside a tick.
     connect(m_raceControl, &RaceControl::resultsStored, this, [this](const QString& eventName, bool hadLaps) {
         m_statisticsPage->ShowAllEvents();
-        selectStoredRace(eventName);
+        m_statisticsPage->selectStoredRace(eventName);
         if (!hadLaps || !G_Database || !m_emailThread) {
             return;
         }
@@ -37,21 +35,4 @@ void mainWindow::connectStatistics()
             GM_MsgBoxLater(message);
         }
     });
-}
-
-void mainWindow::selectStoredRace(const QString& eventName)
-{
-    Listbox& events = *m_statisticsPage->ListBox_ST_Events();
-    int found = -1;
-    for (int row = 0; row < events.rowCount(); ++row) {
-        if (events.cell(row, 0).compare(eventName, Qt::CaseInsensitive) == 0) {
-            found = row;
-        }
-    }
-    if (found < 0) {
-        return;
-    }
-    events.setListIndex(found);
-    // The selection shows the race's racers; filled again in case the row was selected already.
-    m_statisticsPage->ShowRacerData(events.cell(found, 0));
 }

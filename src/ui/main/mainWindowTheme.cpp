@@ -64,29 +64,25 @@ void mainWindow::connectTheming()
     connect(m_bmTheme, &theme::themeChanged, this, &mainWindow::bmTheme_themeChanged);
 
     connect(m_emailThread, &MailQueue::deliveryFinished, this, &mainWindow::mailDeliveryFinished);
-    connect(m_generalConfigPage, &GeneralConfigPage::emailRequested, this, &mainWindow::sendSettingsTestMail);
-    connect(m_generalConfigPage, &GeneralConfigPage::rowSpacingChanged, this, [this](int spacing) {
-        rowSpacing = spacing;
-        m_raceScreenPage->changeRacerRowSpacing(spacing, spacing < 0);
-    });
-    connect(m_generalConfigPage, &GeneralConfigPage::audioSwitched, this, [this](bool on) {
-        if (on) {
-            if (!m_ttsThread->isRunning()) {
-                m_ttsThread->run();
-            }
-            if (!m_audioThread->isRunning()) {
-                m_audioThread->run();
-            }
-        } else {
-            if (m_ttsThread->isRunning()) {
-                m_ttsThread->kill();
-            }
-            if (m_audioThread->isRunning()) {
-                m_audioThread->kill();
-            }
+}
+
+void mainWindow::switchAudio(bool on)
+{
+    if (on) {
+        if (!m_ttsThread->isRunning()) {
+            m_ttsThread->run();
         }
-    });
-    connect(m_generalConfigPage, &GeneralConfigPage::slotColorChanged, this, [this](int) { AnimateRaceScreen(); });
+        if (!m_audioThread->isRunning()) {
+            m_audioThread->run();
+        }
+    } else {
+        if (m_ttsThread->isRunning()) {
+            m_ttsThread->kill();
+        }
+        if (m_audioThread->isRunning()) {
+            m_audioThread->kill();
+        }
+    }
 }
 
 void mainWindow::applyBackdrop()

@@ -7,7 +7,7 @@
 #include <QSignalBlocker>
 
 #include "core/AllowedTextFilter.h"
-#include "core/Globals.h"
+#include "core/Database.h"
 #include "race/MakeModelLists.h"
 #include "texts/Translations.h"
 #include "ui/widgets/Widgets.h"
@@ -24,8 +24,9 @@ template <typename T> T* place(QWidget* parent, const char* name, int left, int 
 
 } // namespace
 
-racersMakeWindow::racersMakeWindow(ComboBox* formMakeBox, QWidget* parent)
+racersMakeWindow::racersMakeWindow(Database* db, ComboBox* formMakeBox, QWidget* parent)
     : QWidget(parent, Qt::Window)
+    , m_db(db)
     , m_formMakeBox(formMakeBox)
 {
     setObjectName(QStringLiteral("racersMakeWindow"));
@@ -82,8 +83,8 @@ void racersMakeWindow::fillMakes(PopupMenu* list)
 {
     const QSignalBlocker quiet(list);
     list->clear();
-    if (G_Database) {
-        list->addItems(MakeModelLists(*G_Database).makes());
+    if (m_db) {
+        list->addItems(MakeModelLists(*m_db).makes());
     }
     list->setCurrentIndex(-1);
 }
@@ -92,18 +93,18 @@ void racersMakeWindow::rebuildMakePopup()
 {
     fillMakes(m_make);
     fillMakes(m_deleteMake);
-    if (m_formMakeBox && G_Database) {
+    if (m_formMakeBox && m_db) {
         const QSignalBlocker quiet(m_formMakeBox.data());
         m_formMakeBox->clear();
-        m_formMakeBox->addItems(MakeModelLists(*G_Database).makes());
+        m_formMakeBox->addItems(MakeModelLists(*m_db).makes());
     }
 }
 
 void racersMakeWindow::rebuildModelPopup()
 {
     m_deleteModel->clear();
-    if (G_Database) {
-        m_deleteModel->addItems(MakeModelLists(*G_Database).models(m_make->currentText()));
+    if (m_db) {
+        m_deleteModel->addItems(MakeModelLists(*m_db).models(m_make->currentText()));
     }
     if (m_deleteModel->count() > 0) {
         m_deleteModel->setCurrentIndex(0);
@@ -112,8 +113,8 @@ void racersMakeWindow::rebuildModelPopup()
 
 void racersMakeWindow::PushButton_InsertMake_Action()
 {
-    if (!m_makeField->text().isEmpty() && G_Database) {
-        MakeModelLists(*G_Database).insertMake(m_makeField->text());
+    if (!m_makeField->text().isEmpty() && m_db) {
+        MakeModelLists(*m_db).insertMake(m_makeField->text());
         m_makeField->clear();
     }
     rebuildMakePopup();
@@ -122,18 +123,18 @@ void racersMakeWindow::PushButton_InsertMake_Action()
 void racersMakeWindow::PushButton_DeleteMake_Action()
 {
     const QString make = m_deleteMake->currentText();
-    if (MakeModelLists::isReserved(make) || !G_Database) {
+    if (MakeModelLists::isReserved(make) || !m_db) {
         return;
     }
-    MakeModelLists(*G_Database).deleteMake(make);
+    MakeModelLists(*m_db).deleteMake(make);
     rebuildMakePopup();
 }
 
 void racersMakeWindow::PushButton_InsertModel_Action()
 {
-    if (G_Database && MakeModelLists(*G_Database).makeId(m_make->currentText())) {
+    if (m_db && MakeModelLists(*m_db).makeId(m_make->currentText())) {
         if (!m_modelField->text().isEmpty()) {
-            MakeModelLists(*G_Database).insertModel(m_make->currentText(), m_modelField->text());
+            MakeModelLists(*m_db).insertModel(m_make->currentText(), m_modelField->text());
             m_modelField->clear();
         }
     }
@@ -143,8 +144,8 @@ void racersMakeWindow::PushButton_InsertModel_Action()
 void racersMakeWindow::PushButton_DeleteModel_Action()
 {
     const QString model = m_deleteModel->currentText();
-    if (!MakeModelLists::isReserved(model) && G_Database) {
-        MakeModelLists(*G_Database).deleteModel(m_make->currentText(), model);
+    if (!MakeModelLists::isReserved(model) && m_db) {
+        MakeModelLists(*m_db).deleteModel(m_make->currentText(), model);
     }
     rebuildModelPopup();
 }

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class ComboBox;
+class Database;
 class PopupMenu;
 class PushButton;
 class TextField;
@@ -17,8 +18,9 @@ class racersMakeWindow final : public QWidget
     Q_OBJECT
 
 public:
-    /// `formMakeBox` is the racer form's make box, refilled after each change of the makes.
-    explicit racersMakeWindow(ComboBox* formMakeBox, QWidget* parent = nullptr);
+    /// `db` holds the makes and models (not owned; null: nothing to edit); `formMakeBox` is the
+    /// racer form's make box, refilled after each change of the makes.
+    racersMakeWindow(Database* db, ComboBox* formMakeBox, QWidget* parent = nullptr);
 
     TextField* EditField_Make() const
     {
@@ -60,6 +62,7 @@ private:
     void rebuildModelPopup();
     void fillMakes(PopupMenu* list);
 
+    Database* m_db = nullptr;
     QPointer<ComboBox> m_formMakeBox;
     TextField* m_makeField = nullptr;
     PopupMenu* m_deleteMake = nullptr;
