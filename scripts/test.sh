@@ -5,8 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-# TODO: enable once the tree has been formatted with clang-format (it differs in many files today):
-# scripts/check-format.sh
+# A file that differs from .clang-format fails the run before anything is built.
+scripts/check-format.sh
 scripts/build.sh
 
 unset DISPLAY WAYLAND_DISPLAY

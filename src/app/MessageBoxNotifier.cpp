@@ -29,9 +29,8 @@ std::shared_ptr<TimedNotice> MessageBoxNotifier::timedNotice(const QString& text
     return messageWindow::open(text, seconds);
 }
 
-std::pair<bool, QString> MessageBoxNotifier::promptInput(const QString& title,
-                                                         const QString& message,
-                                                         bool requireInput)
+std::pair<bool, QString>
+MessageBoxNotifier::promptInput(const QString& title, const QString& message, bool requireInput)
 {
     strInputWindow prompt;
     return prompt.promptInput(title, message, requireInput);

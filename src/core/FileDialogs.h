@@ -18,6 +18,7 @@ public:
     {
         return openFile(title, folder);
     }
+
     /// A save dialog starting in `folder` and suggesting a file name; the chosen path.
     virtual QString saveFile(const QString& title, const QString& folder, const QString& suggestedName) = 0;
     /// A folder dialog; the chosen folder.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-
 #include <memory>
 
 /// A sound as the bytes of its file (WAV); null when there is none. Shared by reference

@@ -12,8 +12,5 @@ class QSerialPort;
 /// and returns true, so the owner reports the failure once. A hung-up line raises errors in a
 /// loop until the port closes, and the port is still inside its own notifier here.
 /// Failures of an open attempt are the opener's to report: they return false.
-bool takePortFailure(QSerialPort& port,
-                     QObject* owner,
-                     const quint64& openGeneration,
-                     bool& failed,
-                     QString& lastError);
+bool takePortFailure(
+    QSerialPort& port, QObject* owner, const quint64& openGeneration, bool& failed, QString& lastError);

@@ -1,9 +1,9 @@
 #include "hardware/ReaderSupport.h"
 
-#include "hardware/SerialLapCounters.h"
-
 #include <charconv>
 #include <cmath>
+
+#include "hardware/SerialLapCounters.h"
 
 namespace ReaderSupport {
 

@@ -69,7 +69,8 @@ std::optional<QVector<Event>> events(Database& db, QString* error)
     QVector<Event> list;
     list.reserve(rows->recordCount());
     for (; !rows->eof(); rows->moveNext()) {
-        list.append({rows->idxField(1).stringValue(), rows->idxField(2).stringValue(), rows->idxField(3).stringValue()});
+        list.append(
+            {rows->idxField(1).stringValue(), rows->idxField(2).stringValue(), rows->idxField(3).stringValue()});
     }
     return list;
 }
@@ -181,8 +182,9 @@ RacerLaps racerLaps(Database& db, Preferences& prefs, const QString& eventId, co
         result.bestLap = summary->idxField(1).integerValue();
     }
     result.series.name = result.name;
-    result.series.color = ownColours(prefs) && racer && !racer->eof() ? GM_StringToColor(racer->idxField(2).stringValue())
-                                                                      : slotColour(prefs, 0);
+    result.series.color = ownColours(prefs) && racer && !racer->eof()
+                              ? GM_StringToColor(racer->idxField(2).stringValue())
+                              : slotColour(prefs, 0);
     const auto laps = db.sqlSelect(QStringLiteral("SELECT lap_number,lap_time,lag_time,time_at_lap,lap_place FROM "
                                                   "laps_table WHERE event_id==? AND racer_id==? ORDER BY id"),
                                    {eventId, racerId});
@@ -314,10 +316,10 @@ bool deleteRacerResults(
 {
     // What the caller left pending is not part of this deletion.
     db.commit();
-    const auto count = db.sqlSelect(
-        QStringLiteral("SELECT (SELECT count(*) FROM laps_table WHERE event_id==? AND racer_id==?)+"
-                       "(SELECT count(*) FROM summary_table WHERE event_id==? AND racer_id==?)"),
-        {eventId, racerId, eventId, racerId});
+    const auto count =
+        db.sqlSelect(QStringLiteral("SELECT (SELECT count(*) FROM laps_table WHERE event_id==? AND racer_id==?)+"
+                                    "(SELECT count(*) FROM summary_table WHERE event_id==? AND racer_id==?)"),
+                     {eventId, racerId, eventId, racerId});
     if (!count || count->eof() || count->idxField(1).integerValue() == 0) {
         return false;
     }

@@ -165,5 +165,6 @@ private:
         double ticks = 0;
         int row = -1;
     };
+
     std::array<Press, 6> m_presses{};
 };

@@ -212,14 +212,8 @@ ReportFilesResult viewReport(Database& db,
     }
     const QByteArray document = raceReportDocument(data);
 
-    writeReportPages(result,
-                     folder.path(),
-                     QStringLiteral("race"),
-                     document,
-                     *raceSheet,
-                     *indentSheet,
-                     prefs.clubLogoPath,
-                     paths);
+    writeReportPages(
+        result, folder.path(), QStringLiteral("race"), document, *raceSheet, *indentSheet, prefs.clubLogoPath, paths);
     return result;
 }
 

@@ -11,7 +11,7 @@ namespace {
 #define BRENMOOR_PHRASE(key, name)                                                                                     \
     SpokenPhraseDefault                                                                                                \
     {                                                                                                                  \
-        key, #name, &(name)                                                                                             \
+        key, #name, &(name)                                                                                            \
     }
 
 // Several keys differ from the text names that give their defaults (bestlap, timelimitreached,

@@ -14,8 +14,7 @@
 
 namespace {
 
-template <typename Window>
-Window* shownWindow()
+template <typename Window> Window* shownWindow()
 {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* window = qobject_cast<Window*>(widget); window && window->isVisible()) {

@@ -10,15 +10,14 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 
 #include "BenchmarkMain.h"
-
-#include <cstdio>
-#include <cstdlib>
 
 namespace {
 
@@ -121,9 +120,10 @@ void fill(const QString& file)
         fail(QStringLiteral("cannot open %1").arg(file));
     }
     exec(db, "BEGIN");
-    sqlite3_stmt* racer = prepare(db,
-        "INSERT INTO racer_table(racer_id, name, uid, scale, chassis, class, make, model, motor) "
-        "VALUES (?, ?, ?, '1:10', 'Default', 'Default', '', '', 'Default')");
+    sqlite3_stmt* racer =
+        prepare(db,
+                "INSERT INTO racer_table(racer_id, name, uid, scale, chassis, class, make, model, motor) "
+                "VALUES (?, ?, ?, '1:10', 'Default', 'Default', '', '', 'Default')");
     for (int i = 1; i <= kRacers; ++i) {
         const QByteArray name = QStringLiteral("Racer %1").arg(i).toUtf8();
         const QByteArray uid = QByteArray::number(100000 + i);
@@ -133,13 +133,15 @@ void fill(const QString& file)
         step(racer);
     }
     sqlite3_finalize(racer);
-    sqlite3_stmt* race = prepare(db,
-        "INSERT INTO race_table(event_id, event_name, race_type, num_laps, time_limit, min_lap_time, "
-        "count_down_time, round_type, date_added, rankmethod) "
-        "VALUES (?, ?, 'Timed', 20, 300, 2, 20, 'Practice', '2026-01-01 10:00:00', 'Total Laps')");
-    sqlite3_stmt* lap = prepare(db,
-        "INSERT INTO laps_table(event_id, racer_id, lap_number, lap_time, lag_time, time_at_lap) "
-        "VALUES (?, ?, ?, ?, 0.0, ?)");
+    sqlite3_stmt* race =
+        prepare(db,
+                "INSERT INTO race_table(event_id, event_name, race_type, num_laps, time_limit, min_lap_time, "
+                "count_down_time, round_type, date_added, rankmethod) "
+                "VALUES (?, ?, 'Timed', 20, 300, 2, 20, 'Practice', '2026-01-01 10:00:00', 'Total Laps')");
+    sqlite3_stmt* lap =
+        prepare(db,
+                "INSERT INTO laps_table(event_id, racer_id, lap_number, lap_time, lag_time, time_at_lap) "
+                "VALUES (?, ?, ?, ?, 0.0, ?)");
     for (int id = 1; id <= kRaces; ++id) {
         const QByteArray name = QStringLiteral("Race %1").arg(id).toUtf8();
         sqlite3_bind_int(race, 1, id);
@@ -172,7 +174,8 @@ ProgramCopies& copies()
         QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         const QProcessEnvironment env = startEnvironment(runtime);
         for (QString* program : {&c.empty, &c.filled}) {
-            const QString folder = c.root.filePath(program == &c.empty ? QStringLiteral("empty") : QStringLiteral("filled"));
+            const QString folder =
+                c.root.filePath(program == &c.empty ? QStringLiteral("empty") : QStringLiteral("filled"));
             copyFolder(source, folder);
             *program = folder + QLatin1Char('/') + name;
             startOnce(*program, env); // the first start creates the database
@@ -202,8 +205,8 @@ void startProgram(benchmark::State& state, bool filled)
     for (auto _ : state) {
         state.SetIterationTime(startOnce(program, env));
     }
-    state.counters["child_cpu_ms"] = benchmark::Counter(
-        (childProcessorSeconds() - processorBefore) * 1000.0 / double(state.iterations()));
+    state.counters["child_cpu_ms"] =
+        benchmark::Counter((childProcessorSeconds() - processorBefore) * 1000.0 / double(state.iterations()));
 }
 
 void BM_StartWithEmptyDatabase(benchmark::State& state)

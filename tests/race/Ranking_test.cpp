@@ -1,6 +1,5 @@
 // Places by rank method, the "Staggered Time" adjustment, average and pace, time behind the leader.
 #include <QCoreApplication>
-
 #include <cmath>
 
 #include "RaceFixture.h"

@@ -15,7 +15,8 @@ protected:
         db().commit();
     }
 
-    void setSummary(const QString& event, int racer, int rank, double average, int bestLap, double bestTime, int leading)
+    void
+    setSummary(const QString& event, int racer, int rank, double average, int bestLap, double bestTime, int leading)
     {
         db().sqlExecute(QStringLiteral("UPDATE summary_table SET rank=?,average_time=?,best_lap=?,best_time=?,"
                                        "laps_leading=? WHERE event_id=? AND racer_id=?;"),
@@ -120,6 +121,7 @@ TEST_F(StoredResultsTest, RacerLapsGoByIdSkipLapZeroAndMarkTheBestLap)
         const char* heading;
         const char* value;
     };
+
     const StoredResults::LapRow lap{2, 61.0, 0.5, 30.5, 2};
     for (const Case& c : {Case{"Laps Versus Time", "Time", "61"},
                           Case{"laps versus lag", "Lag", "0.5"},
@@ -151,6 +153,7 @@ TEST_F(StoredResultsTest, RaceTimeTextsReadBackAsSeconds)
         const char* text;
         std::optional<double> seconds;
     };
+
     for (const Case& c : {Case{"1:02.35", 62.35},
                           Case{"58.20", 58.2},
                           Case{".50", 0.5},

@@ -13,9 +13,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "RaceFixture.h"
 #include "PtyPair.h"
 #include "QtPrinters.h"
+#include "RaceFixture.h"
 #include "hardware/SerialLapCounters.h"
 #include "hardware/tiS6350.h"
 #include "raceday/LapInput.h"

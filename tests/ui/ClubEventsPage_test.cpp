@@ -320,6 +320,7 @@ TEST_F(ClubEventsPageTest, TheEditorReportsWhatFailsAndCorrectsItsFields)
         int stored;
         const int* value;
     };
+
     eventManager& m = *w.bmEventManager();
     const Case cases[] = {
         {editor.EditField_EM_qRounds(), "0", "1", 1, &m.qRounds},

@@ -396,6 +396,7 @@ TEST_F(GeneralConfigPageTest, TheRacerFormFollowsTheFieldAndColourSwitchesAtOnce
     GeneralConfigPage& settings = *w.generalConfigPage();
     EditRacersPage& racers = *w.editRacersPage();
     Listbox& fields = *settings.Listbox_GC_EditRacerFields();
+
     const struct
     {
         int row;
@@ -407,6 +408,7 @@ TEST_F(GeneralConfigPageTest, TheRacerFormFollowsTheFieldAndColourSwitchesAtOnce
         {3, "editRacersClass", racers.StaticText_ER_Class(), racers.classPopUpMenu()},
         {7, "editRacersCrystal", racers.StaticText_ER_Crystal(), racers.PopUpMenu_ER_Crystal()},
     };
+
     for (const auto& c : cases) {
         const QString stored = G_Preferences->readS(QLatin1String(c.key));
         for (const bool shown : {true, false, true}) {

@@ -99,6 +99,7 @@ protected:
 TEST_F(NavigationTest, ClicksReachEveryPage)
 {
     mainWindow& w = window();
+
     const struct
     {
         Canvas* canvas;
@@ -112,6 +113,7 @@ TEST_F(NavigationTest, ClicksReachEveryPage)
         {w.generalConfigCButton(), mainWindow::kGeneralConfigPage, "page-6-general-config.png"},
         {w.mainCButton(), mainWindow::kStartPage, "page-0-start.png"},
     };
+
     for (const auto& each : strip) {
         click(each.canvas);
         EXPECT_EQ(w.PagePanel1()->value(), each.page) << each.shot;
@@ -145,6 +147,7 @@ TEST_F(NavigationTest, RaceLocksTheStripButMainRaceScreenAndStatistics)
 {
     mainWindow& w = window();
     raceObject& race = s_program->race;
+
     const struct
     {
         const char* raceType;
@@ -156,6 +159,7 @@ TEST_F(NavigationTest, RaceLocksTheStripButMainRaceScreenAndStatistics)
         {"Timed", "Practice", true},
         {"Free Play", "Main", true},
     };
+
     // Racer editing stays open while racers may still join; the rest of the race's settings never.
     const char* alwaysLocked[] = {"startRaceButton",
                                   "raceTypePopUpBox",
@@ -179,7 +183,8 @@ TEST_F(NavigationTest, RaceLocksTheStripButMainRaceScreenAndStatistics)
             EXPECT_FALSE(w.findControl(QString::fromLatin1(name))->isEnabled()) << name << " in " << label;
         }
         for (const char* name : racerEditing) {
-            EXPECT_EQ(w.findControl(QString::fromLatin1(name))->isEnabled(), each.racerEditingOpen) << name << " in " << label;
+            EXPECT_EQ(w.findControl(QString::fromLatin1(name))->isEnabled(), each.racerEditingOpen)
+                << name << " in " << label;
         }
         EXPECT_TRUE(w.raceScreenPage()->startStopButton()->isEnabled()) << "pause stays at hand";
         EXPECT_TRUE(w.raceScreenPage()->stopRaceButton()->isEnabled());
@@ -218,6 +223,7 @@ TEST_F(NavigationTest, RaceLocksTheStripButMainRaceScreenAndStatistics)
 TEST_F(NavigationTest, HoverFacesFollowTheMouseOnlyWhileEnabled)
 {
     mainWindow& w = window();
+
     const struct
     {
         Canvas* canvas;
@@ -231,6 +237,7 @@ TEST_F(NavigationTest, HoverFacesFollowTheMouseOnlyWhileEnabled)
         {w.statisticsCButton(), w.statistics_button, w.statistics_MouseOver},
         {w.generalConfigCButton(), w.generalConfig_Button, w.generalConfig_MouseOver},
     };
+
     QEnterEvent enter(QPointF(60, 17), QPointF(60, 17), QPointF(60, 17));
     QEvent leave(QEvent::Leave);
     for (const auto& each : strip) {
@@ -263,6 +270,7 @@ TEST_F(NavigationTest, CaptionsArePaintedOnlyForNewerThemes)
     t.navigationText = QColor(255, 0, 255);
     t.topicText = QColor(0, 255, 255);
     StartPage& start = *w.startPage();
+
     const struct
     {
         Canvas* canvas;
@@ -281,6 +289,7 @@ TEST_F(NavigationTest, CaptionsArePaintedOnlyForNewerThemes)
         {start.BevelButton_StartARace(), Translations::t_startarace(), t.topicText, 23},
         {start.BevelButton_AdvancedTopics(), Translations::t_advancedtopics(), t.topicText, 23},
     };
+
     for (const auto& each : captioned) {
         const std::string name = each.canvas->objectName().toStdString();
         const QImage face = each.canvas->backdrop();

@@ -13,8 +13,8 @@
 #include "texts/Translations.h"
 #include "themes/theme.h"
 #include "ui/main/EditRacersPage.h"
-#include "ui/main/GeneralConfigPage.h"
 #include "ui/main/FigureCanvas.h"
+#include "ui/main/GeneralConfigPage.h"
 #include "ui/main/RaceConfigPage.h"
 #include "ui/main/StartPage.h"
 #include "ui/main/StatisticsPage.h"
@@ -48,8 +48,7 @@ QString cutText(const QWidget& control)
     } else if (const auto* button = qobject_cast<const QAbstractButton*>(&control)) {
         const int frame = style.pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
         const QSize room = button->size() - QSize(2 * frame, 2 * frame);
-        if (!button->text().isEmpty() &&
-            tooBig(metrics.size(Qt::TextShowMnemonic, button->text()), room)) {
+        if (!button->text().isEmpty() && tooBig(metrics.size(Qt::TextShowMnemonic, button->text()), room)) {
             return button->text();
         }
     } else if (const auto* group = qobject_cast<const QGroupBox*>(&control)) {
@@ -191,22 +190,26 @@ TEST_F(PageLayoutTest, ListColumnsTooNarrowForTheirTextShowItAsATooltip)
     ASSERT_GE(narrow, 0) << "a heading the designed widths cut";
     ASSERT_GE(wide, 0);
     auto headingCentre = [&](int column) {
-        return QPoint(heading.sectionViewportPosition(column) + heading.sectionSize(column) / 2,
-                      heading.height() / 2);
+        return QPoint(heading.sectionViewportPosition(column) + heading.sectionSize(column) / 2, heading.height() / 2);
     };
     EXPECT_EQ(tooltipAt(*heading.viewport(), headingCentre(narrow)), racers.heading(narrow));
     EXPECT_EQ(tooltipAt(*heading.viewport(), headingCentre(wide)), QString()) << "a whole heading has none";
 
     // Cells: a best lap too long for its column, and a short one.
-    racers.addRow({QStringLiteral("Anna"), QStringLiteral("1"), QStringLiteral("12"), QStringLiteral("5:01.23"),
-                   QStringLiteral("4/1234567.891011"), QStringLiteral("14.2"), QStringLiteral("3")});
+    racers.addRow({QStringLiteral("Anna"),
+                   QStringLiteral("1"),
+                   QStringLiteral("12"),
+                   QStringLiteral("5:01.23"),
+                   QStringLiteral("4/1234567.891011"),
+                   QStringLiteral("14.2"),
+                   QStringLiteral("3")});
     QApplication::processEvents();
     QTreeWidgetItem* row = racers.topLevelItem(racers.rowCount() - 1);
-    EXPECT_EQ(tooltipAt(*racers.viewport(), racers.visualItemRect(row).topLeft() +
-                                                QPoint(heading.sectionViewportPosition(4) + 4, 4)),
+    EXPECT_EQ(tooltipAt(*racers.viewport(),
+                        racers.visualItemRect(row).topLeft() + QPoint(heading.sectionViewportPosition(4) + 4, 4)),
               QStringLiteral("4/1234567.891011"));
-    EXPECT_EQ(tooltipAt(*racers.viewport(), racers.visualItemRect(row).topLeft() +
-                                                QPoint(heading.sectionViewportPosition(1) + 4, 4)),
+    EXPECT_EQ(tooltipAt(*racers.viewport(),
+                        racers.visualItemRect(row).topLeft() + QPoint(heading.sectionViewportPosition(1) + 4, 4)),
               QString());
     racers.removeRow(racers.rowCount() - 1);
     QToolTip::hideText();
@@ -218,11 +221,13 @@ TEST_F(PageLayoutTest, TheStartPageLogoHidesInWindowsLowerThan720)
     mainWindow& w = shownAtDesignedSize();
     w.PagePanel1()->setValue(mainWindow::kStartPage);
     QWidget& logo = *w.startPage()->canvas_M_mainLogo();
+
     const struct
     {
         int height;
         bool shown;
     } cases[] = {{700, false}, {719, false}, {720, true}, {900, true}, {768, true}};
+
     for (const auto& c : cases) {
         w.resize(1024, c.height);
         QApplication::processEvents();

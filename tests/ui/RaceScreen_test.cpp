@@ -43,8 +43,9 @@ protected:
         racer->UID = n == 1 ? QStringLiteral("A") : QStringLiteral("CAR%1").arg(n) + QStringLiteral("000");
         racer->Enabled = true;
         race.racers.append(racer);
-        G_Database->sqlExecute(QStringLiteral("INSERT INTO racer_table (racer_id, name, uid, enabled) VALUES (?,?,?,1);"),
-                               {n, racer->theName, racer->UID});
+        G_Database->sqlExecute(
+            QStringLiteral("INSERT INTO racer_table (racer_id, name, uid, enabled) VALUES (?,?,?,1);"),
+            {n, racer->theName, racer->UID});
         G_Database->commit();
     }
 };
@@ -144,8 +145,8 @@ TEST_F(RaceScreenTest, AWholeRaceOnTheRaceScreen)
     line.writeDevice(iLapRecord("CAR2000", 3));
     ASSERT_TRUE(QTest::qWaitFor([&] { return race.activeRacers.size() == 3; }, 3000))
         << s_program->notes.notices.join('|').toStdString() << " racers " << race.racers.size() << " active "
-        << race.activeRacers.size() << " open " << w.SerialLapCounters1()->isOpen() << " passings " << passings.size() << " paused "
-        << race.M_GamePaused << race.M_RaceActive;
+        << race.activeRacers.size() << " open " << w.SerialLapCounters1()->isOpen() << " passings " << passings.size()
+        << " paused " << race.M_GamePaused << race.M_RaceActive;
     line.writeDevice(iLapRecord("CAR3000", 20));
     ASSERT_TRUE(QTest::qWaitFor([&] { return race.M_Slots[0]->lapCount == 1; }, 3000));
     QTest::keyClick(&w, Qt::Key_A);

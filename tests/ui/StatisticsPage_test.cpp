@@ -288,6 +288,7 @@ TEST_F(StoredRacePageTest, ListsEventsResultsLapsAndTheFourGraphs)
         const char* heading;
         const char* lap2;
     };
+
     page().windowOpened = true;
     for (const Case& c : {Case{1, "Laps Versus Lag", "Lag", "0"},
                           Case{2, "Time Per Lap", "Time", "30.5"},
@@ -495,6 +496,7 @@ TEST_F(StoredRacePageTest, AFailedReadOfTheStoredRaceIsShownByThePage)
         const char* table;
         const char* notice;
     };
+
     const Case cases[] = {
         {"laps_table", "Error finding laps table information"},
         {"summary_table", "Error, no records returned in summary_table"},

@@ -1,10 +1,10 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QVersionNumber>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <QVersionNumber>
 #include <optional>
 #include <stdexcept>
 
@@ -156,6 +156,7 @@ TEST_F(MainWindowShellTest, FillingThePagesWritesNothingButTheClosePromptRepair)
         const char* key;
         const char* value;
     };
+
     const Stored stored[] = {{"closePrompt", "sometimes"},
                              {"emailRecipients", "9"},
                              {"emailRaceReports", "-2"},
@@ -220,10 +221,9 @@ TEST_F(MainWindowShellTest, StoredGeometryTooSmallMaximizes)
         int height;
         bool maximized;
     };
-    const Case cases[] = {{"FALSE", 1024, 590, false},
-                          {"FALSE", 1024, 589, true},
-                          {"FALSE", 1023, 900, true},
-                          {"TRUE", 1280, 800, true}};
+
+    const Case cases[] = {
+        {"FALSE", 1024, 590, false}, {"FALSE", 1024, 589, true}, {"FALSE", 1023, 900, true}, {"TRUE", 1280, 800, true}};
     for (const Case& c : cases) {
         prefs().write("windowMaximize", QString::fromLatin1(c.maximize));
         prefs().write("windowWidth", c.width);
@@ -244,6 +244,7 @@ TEST_F(MainWindowShellTest, ClosingAsksAsTheClosePromptSays)
         std::optional<bool> answer; ///< none: no question is asked
         bool staysOpen;
     };
+
     const Case cases[] = {{"Always", false, false, true},
                           {"Always", false, true, false},
                           {"when racing", true, false, true},
@@ -336,6 +337,7 @@ TEST_F(MainWindowShellTest, ScalingAPicture)
         bool keepAspect;
         QSize result;
     };
+
     const Case cases[] = {
         {{400, 200}, {203, 95}, true, {190, 95}},
         {{100, 100}, {203, 95}, true, {95, 95}},
@@ -353,8 +355,8 @@ TEST_F(MainWindowShellTest, ScalingAPicture)
     for (const Case& c : cases) {
         const QImage source = c.source.isEmpty() ? QImage() : solidPicture(c.source.width(), c.source.height());
         const QImage result = scalePicture(source, c.box.width(), c.box.height(), c.keepAspect);
-        EXPECT_EQ(result.size(), c.result) << c.source.width() << "x" << c.source.height() << " in " << c.box.width()
-                                           << "x" << c.box.height();
+        EXPECT_EQ(result.size(), c.result)
+            << c.source.width() << "x" << c.source.height() << " in " << c.box.width() << "x" << c.box.height();
         EXPECT_EQ(result.depth(), 32);
         if (!source.isNull()) {
             EXPECT_EQ(source.size(), c.source);
@@ -437,6 +439,7 @@ TEST_F(MainWindowShellTest, TheUsagePostCarriesTheFormAndTheReplyDecidesTheQuest
     EXPECT_FALSE(request.formField("os").isEmpty());
 
     const int current = version.majorVersion() * 100 + version.minorVersion();
+
     struct Case
     {
         bool checkOn;
@@ -444,6 +447,7 @@ TEST_F(MainWindowShellTest, TheUsagePostCarriesTheFormAndTheReplyDecidesTheQuest
         QByteArray body;
         bool asks;
     };
+
     const Case cases[] = {{true, 200, QByteArray::number(current + 1), true},
                           {true, 200, QByteArray::number(current + 1) + "\nmore text", true},
                           {true, 200, QByteArray::number(current), false},
@@ -486,8 +490,8 @@ TEST_F(MainWindowShellTest, ASlowOrDeadServiceNeverDelaysTheWindow)
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const quint16 deadPort = closed.serverPort();
     closed.close();
-    for (const QString& host : {QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()),
-                                QStringLiteral("127.0.0.1:%1").arg(deadPort)}) {
+    for (const QString& host :
+         {QStringLiteral("127.0.0.1:%1").arg(silent.serverPort()), QStringLiteral("127.0.0.1:%1").arg(deadPort)}) {
         GM_SetWebServiceHost(host);
         delete mainWindow::openInstance();
         QElapsedTimer opening;

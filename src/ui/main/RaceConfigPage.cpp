@@ -9,9 +9,9 @@
 #include "prefs/Preferences.h"
 #include "race/RaceNumbers.h"
 #include "race/raceObject.h"
+#include "texts/Translations.h"
 #include "themes/ThemePictures.h"
 #include "themes/theme.h"
-#include "texts/Translations.h"
 #include "ui/main/manageRaceProfiles.h"
 #include "ui/widgets/ControlBuilder.h"
 

@@ -158,13 +158,15 @@ void RaceScreenPage::drawRaceRows()
         int slot;
         int place;
     };
+
     std::vector<Entry> occupied;
     for (int slot = 0; slot < raceObject::kSlots; ++slot) {
         if (const raceCarPtr& racer = m_race.M_Slots[slot]) {
             occupied.push_back({slot, racer->currentPlace});
         }
     }
-    std::stable_sort(occupied.begin(), occupied.end(), [](const Entry& a, const Entry& b) { return a.place < b.place; });
+    std::stable_sort(
+        occupied.begin(), occupied.end(), [](const Entry& a, const Entry& b) { return a.place < b.place; });
 
     const QString& format = m_preferences.lapTimeFormat;
     const bool freePlay = m_race.RaceType == RaceType::FreePlay;

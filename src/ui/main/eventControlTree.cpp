@@ -142,7 +142,8 @@ void eventControlTree::fillChildren(QTreeWidgetItem* row)
     const QString ownId = row->text(2);
     const QString parentId = row->text(4);
     if (code == kClassRow) {
-        row->addChild(makeRow({QStringLiteral("Registered Racers"), kRacerFolderRow, QStringLiteral("5"), code, ownId}));
+        row->addChild(
+            makeRow({QStringLiteral("Registered Racers"), kRacerFolderRow, QStringLiteral("5"), code, ownId}));
         row->addChild(makeRow({QStringLiteral("Heats"), kHeatsFolderRow, QStringLiteral("6"), code, ownId}));
         row->addChild(makeRow({QStringLiteral("Mains"), kMainsFolderRow, QStringLiteral("7"), code, ownId}));
         fitNameColumn();
@@ -228,8 +229,8 @@ void eventControlTree::setItemInfo()
 
 // Buttons
 
-void eventControlTree::updateButton(int button, bool enabled, bool visible, const QString& caption,
-                                    const QString& action)
+void eventControlTree::updateButton(
+    int button, bool enabled, bool visible, const QString& caption, const QString& action)
 {
     PushButton* buttons[] = {PushButton1(), PushButton2(), PushButton3(), PushButton4()};
     if (button < 1 || button > 4) {

@@ -1,8 +1,8 @@
 #include "ui/main/eventEditControl.h"
 
 #include <QEvent>
-#include <algorithm>
 #include <QLineEdit>
+#include <algorithm>
 #include <cmath>
 
 #include "core/Notifier.h"

@@ -308,7 +308,6 @@ void mainWindow::AnimateStatisticScreen()
     m_statisticsPage->AnimateStatisticScreen(m_race.activeRacers);
 }
 
-
 void mainWindow::resetRaceRows()
 {
     m_raceScreenPage->emptyRows(emptyRacerImage);
@@ -323,7 +322,6 @@ void mainWindow::setTimeHeaderText(const QString& text)
 {
     m_raceScreenPage->TimeHeaderText()->setText(text);
 }
-
 
 void mainWindow::refreshTimeRemaining()
 {

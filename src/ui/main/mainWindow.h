@@ -4,9 +4,9 @@
 #include <QList>
 #include <QPair>
 #include <QString>
-#include <functional>
 #include <QStringList>
 #include <QUrl>
+#include <functional>
 
 #include "race/RaceHost.h"
 #include "ui/widgets/DesignedWidget.h"

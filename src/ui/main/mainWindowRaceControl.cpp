@@ -257,8 +257,8 @@ void mainWindow::AnimateRaceScreen()
     // The separator's place in the window: the page sits inside the page panel, below the
     // window's own controls, and rows fitted to more height than that would fall off the bottom.
     const int available = height() - m_raceScreenPage->Separator_RS()->mapTo(this, QPoint()).y();
-    const int spacing = RaceScreenPage::fittedRowSpacing(
-        available, int(m_race.activeRacers.size()), m_preferences.rowSpacing);
+    const int spacing =
+        RaceScreenPage::fittedRowSpacing(available, int(m_race.activeRacers.size()), m_preferences.rowSpacing);
     if (spacing != rowSpacing) {
         rowSpacing = spacing;
         m_raceScreenPage->changeRacerRowSpacing(spacing, m_preferences.rowSpacing < 0);

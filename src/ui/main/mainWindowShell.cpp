@@ -365,4 +365,3 @@ QUrl mainWindow::productWebSite()
 {
     return QUrl(QStringLiteral(BRENMOOR_WEB_SITE));
 }
-

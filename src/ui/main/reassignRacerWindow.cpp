@@ -96,8 +96,8 @@ void reassignRacerWindow::Constructor(const QString& eventId,
     event_name = eventName;
     racer_id = racerId;
     racer_name = racerName;
-    m_list->setColumnWidths(ownColumnWidths(columnWidths.isEmpty() ? QStringLiteral("0,1.5*,*,*,*,*,*,1.5*,64,*,54")
-                                                                   : columnWidths));
+    m_list->setColumnWidths(
+        ownColumnWidths(columnWidths.isEmpty() ? QStringLiteral("0,1.5*,*,*,*,*,*,1.5*,64,*,54") : columnWidths));
     m_overview->setCaption(Translations::reassignOverview(racer_name, event_name));
     m_list->setColumnCheckable(kEnabledColumn, true);
     PopulateRacerListBox();

@@ -38,17 +38,8 @@ void selectRacersControl::PopulateRacerListBox()
     Listbox& list = *RacerListBox();
     list.removeAllRows();
     for (const RacerPickerRow& r : *rows) {
-        const int row = list.addRow({r.racerId,
-                                     r.name,
-                                     r.className,
-                                     r.chassis,
-                                     r.make,
-                                     r.model,
-                                     r.motor,
-                                     r.uid,
-                                     r.crystal,
-                                     r.email,
-                                     r.color});
+        const int row = list.addRow(
+            {r.racerId, r.name, r.className, r.chassis, r.make, r.model, r.motor, r.uid, r.crystal, r.email, r.color});
         list.setCellCheck(row, kEnabledColumn, r.enabled);
     }
     list.clearSelection();

@@ -13,8 +13,7 @@
 #include "ui/widgets/ControlDefinitions.inc"
 
 strInputWindow::strInputWindow(QWidget* parent)
-    : DesignedWidget(parent,
-                     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : DesignedWidget(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("strInputWindow"));
     setWindowTitle(QStringLiteral("Untitled"));

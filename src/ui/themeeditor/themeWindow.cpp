@@ -221,6 +221,7 @@ void themeWindow::tempTheme_themeChanged()
         QString theme::*text;
         QString theme::*file;
     };
+
     static const PickedSound sounds[] = {
         {&theme::startingHorn, &theme::S_startingHorn, &theme::F_startingHorn},
         {&theme::endingHorn, &theme::S_endingHorn, &theme::F_endingHorn},
@@ -376,9 +377,8 @@ bool themeWindow::selectImage(const QString& name, Canvas* canvas)
         return false;
     }
     imagePicture = picture;
-    canvas->setBackdrop(scalePicture(picture.convertToFormat(QImage::Format_ARGB32_Premultiplied),
-                                     canvas->width(),
-                                     canvas->height()));
+    canvas->setBackdrop(
+        scalePicture(picture.convertToFormat(QImage::Format_ARGB32_Premultiplied), canvas->width(), canvas->height()));
     return true;
 }
 
@@ -511,11 +511,8 @@ void themeWindow::pickEmptyRacer()
     }
 }
 
-void themeWindow::pickNavigationFace(const QString& prompt,
-                                     Canvas* canvas,
-                                     QImage theme::*button,
-                                     QImage theme::*mask,
-                                     QImage theme::*mouseOver)
+void themeWindow::pickNavigationFace(
+    const QString& prompt, Canvas* canvas, QImage theme::*button, QImage theme::*mask, QImage theme::*mouseOver)
 {
     if (selectButtonImages(prompt, canvas)) {
         m_tempTheme->*button = themeButton;
@@ -541,8 +538,8 @@ void themeWindow::pickTopicFace(const QString& prompt, Canvas* canvas, QImage th
 bool themeWindow::selectSound(const QString& prompt)
 {
     m_soundRefused = false;
-    const QString path = GM_FileDialogs()->openFile(QStringLiteral("Select the ") + prompt + QStringLiteral(" sound file"),
-                                                    GM_PathBeside(QStringLiteral("theme")));
+    const QString path = GM_FileDialogs()->openFile(
+        QStringLiteral("Select the ") + prompt + QStringLiteral(" sound file"), GM_PathBeside(QStringLiteral("theme")));
     if (path.isEmpty()) {
         return false;
     }
@@ -859,16 +856,16 @@ bool themeWindow::Canvas_EmptyRacer_MouseDown(Canvas*, int, int)
 
 // The seven count-down slots differ only in their number.
 #define BRENMOOR_COUNTDOWN_SLOT(n, slot, suffix)                                                                       \
-    void themeWindow::PushButton_Countdown##n##_Action(PushButton*)                                                  \
+    void themeWindow::PushButton_Countdown##n##_Action(PushButton*)                                                    \
     {                                                                                                                  \
         pickCountdown(slot);                                                                                           \
     }                                                                                                                  \
-    bool themeWindow::Canvas_Countdown##n##_MouseDown(Canvas*, int, int)                                             \
+    bool themeWindow::Canvas_Countdown##n##_MouseDown(Canvas*, int, int)                                               \
     {                                                                                                                  \
         pickCountdown(slot);                                                                                           \
         return false;                                                                                                  \
     }                                                                                                                  \
-    void themeWindow::StaticText_Countdown##n##_Open(Label* control)                                                 \
+    void themeWindow::StaticText_Countdown##n##_Open(Label* control)                                                   \
     {                                                                                                                  \
         control->setText(Translations::t_countdown() + QStringLiteral(suffix));                                        \
     }
@@ -885,12 +882,12 @@ BRENMOOR_COUNTDOWN_SLOT(10, kSixAndMore, "6+")
 // ---- Buttons tab and the hidden slots ----------------------------------------------------
 
 #define BRENMOOR_NAVIGATION_SLOT(button, canvas, text, field)                                                          \
-    void themeWindow::button##_Action(PushButton*)                                                                   \
+    void themeWindow::button##_Action(PushButton*)                                                                     \
     {                                                                                                                  \
         pickNavigationFace(                                                                                            \
             Translations::text(), canvas(), &theme::field##_Button, &theme::field##_Mask, &theme::field##_MouseOver);  \
     }                                                                                                                  \
-    bool themeWindow::canvas##_MouseDown(Canvas*, int, int)                                                          \
+    bool themeWindow::canvas##_MouseDown(Canvas*, int, int)                                                            \
     {                                                                                                                  \
         pickNavigationFace(                                                                                            \
             Translations::text(), canvas(), &theme::field##_Button, &theme::field##_Mask, &theme::field##_MouseOver);  \
@@ -898,11 +895,11 @@ BRENMOOR_COUNTDOWN_SLOT(10, kSixAndMore, "6+")
     }
 
 #define BRENMOOR_TOPIC_SLOT(button, canvas, text, field)                                                               \
-    void themeWindow::button##_Action(PushButton*)                                                                   \
+    void themeWindow::button##_Action(PushButton*)                                                                     \
     {                                                                                                                  \
         pickTopicFace(Translations::text(), canvas(), &theme::field##_Button, &theme::field##_Mask);                   \
     }                                                                                                                  \
-    bool themeWindow::canvas##_MouseDown(Canvas*, int, int)                                                          \
+    bool themeWindow::canvas##_MouseDown(Canvas*, int, int)                                                            \
     {                                                                                                                  \
         pickTopicFace(Translations::text(), canvas(), &theme::field##_Button, &theme::field##_Mask);                   \
         return false;                                                                                                  \

@@ -107,8 +107,8 @@ private:
 
     void pickCountdown(int slot);
     void pickEmptyRacer();
-    void pickNavigationFace(const QString& prompt, Canvas* canvas, QImage theme::*button, QImage theme::*mask,
-                            QImage theme::*mouseOver);
+    void pickNavigationFace(
+        const QString& prompt, Canvas* canvas, QImage theme::*button, QImage theme::*mask, QImage theme::*mouseOver);
     void pickTopicFace(const QString& prompt, Canvas* canvas, QImage theme::*button, QImage theme::*mask);
     void pickSound(const char* prompt, Sound theme::*sound, QString theme::*file);
     void playSound(const Sound& sound);

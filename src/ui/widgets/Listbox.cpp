@@ -109,7 +109,8 @@ public:
             const QStyle* style = cell.widget ? cell.widget->style() : QApplication::style();
             const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget);
             const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, cell.widget) + 1;
-            if (!cell.text.isEmpty() && QFontMetrics(cell.font).horizontalAdvance(cell.text) > room.width() - 2 * margin) {
+            if (!cell.text.isEmpty() &&
+                QFontMetrics(cell.font).horizontalAdvance(cell.text) > room.width() - 2 * margin) {
                 QToolTip::showText(event->globalPos(), cell.text, view);
                 return true;
             }

@@ -147,6 +147,7 @@ TEST(ThemeEditorPictures, ScalePictureFitsTheBoxKeepingTheRatio)
         QSize box;
         QSize expected;
     };
+
     const Case cases[] = {
         {{1920, 1080}, {176, 110}, {176, 99}},
         {{640, 480}, {176, 110}, {146, 110}},
@@ -158,10 +159,10 @@ TEST(ThemeEditorPictures, ScalePictureFitsTheBoxKeepingTheRatio)
         {{500, 300}, {125, 54}, {90, 54}},
         {{500, 216}, {125, 54}, {125, 54}},
         {{50, 50}, {125, 54}, {54, 54}},
-        {{0, 0}, {125, 54}, {125, 54}},     // no picture: blank of the box's size
-        {{100, 100}, {0, 50}, {1, 1}},      // a box without size: blank 1 x 1
+        {{0, 0}, {125, 54}, {125, 54}}, // no picture: blank of the box's size
+        {{100, 100}, {0, 50}, {1, 1}},  // a box without size: blank 1 x 1
         {{100, 100}, {40000, 50}, {1, 1}},
-        {{1000, 3}, {100, 100}, {100, 1}},  // a side never truncates to nothing
+        {{1000, 3}, {100, 100}, {100, 1}}, // a side never truncates to nothing
         {{3, 1000}, {100, 100}, {1, 100}},
     };
     for (const Case& c : cases) {
@@ -265,7 +266,8 @@ TEST_F(ThemeEditorTest, NewThemeFromTheBuiltInOneIsEditedSavedAppliedExportedAnd
     EXPECT_EQ(work.countdown3.size(), QSize(500, 300));
     EXPECT_EQ(editor.Canvas_Countdown3()->backdrop().size(), QSize(90, 54));
 
-    m_dialogs.answers = {writePicture("logo.png", {348, 126}, Qt::yellow), writePicture("logomask.png", {348, 126}, Qt::black)};
+    m_dialogs.answers = {writePicture("logo.png", {348, 126}, Qt::yellow),
+                         writePicture("logomask.png", {348, 126}, Qt::black)};
     QTest::mouseClick(editor.PushButton_MainLogo(), Qt::LeftButton);
     EXPECT_EQ(work.mainLogo.size(), QSize(348, 126));
     EXPECT_FALSE(work.mainLogo_Mask.isNull());
@@ -433,7 +435,8 @@ TEST_F(ThemeEditorTest, NamesReachTheDatabaseBoundAndARefusedSaveKeepsTheStoredT
     clickColourRow(editor, 2);
     QTest::mouseClick(editor.PushButton_Save(), Qt::LeftButton);
     ASSERT_FALSE(notices().isEmpty());
-    EXPECT_TRUE(notices().last().startsWith(QStringLiteral("Error inserting theme, "))) << notices().last().toStdString();
+    EXPECT_TRUE(notices().last().startsWith(QStringLiteral("Error inserting theme, ")))
+        << notices().last().toStdString();
     EXPECT_EQ(storedText(name, "mainScreenText"), storedColour) << "the old row survives a refused save";
     G_Database->sqlExecute(QStringLiteral("DROP TRIGGER refuse_theme"));
     G_Database->commit();

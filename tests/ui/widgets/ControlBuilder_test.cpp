@@ -7,8 +7,8 @@
 
 #include "QtPrinters.h"
 #include "TestPanel.h"
-#include "ui/widgets/ControlBuilder.h"
 #include "texts/Translations.h"
+#include "ui/widgets/ControlBuilder.h"
 
 namespace {
 
@@ -186,6 +186,7 @@ TEST(ControlBuilder, ATextTooWideForItsControlIsDrawnSmallerUntilItFitsAndGrowsB
     CheckBox box(&window);
     GroupBox group(&window);
     window.show(); // hidden widgets get their resize events only when shown
+
     const struct
     {
         QWidget* control;
@@ -198,6 +199,7 @@ TEST(ControlBuilder, ATextTooWideForItsControlIsDrawnSmallerUntilItFitsAndGrowsB
         {&box, QRect(0, 140, 120, 30), [&](const QString& t) { box.setText(t); }},
         {&group, QRect(0, 180, 120, 60), [&](const QString& t) { group.setTitle(t); }},
     };
+
     for (const auto& c : cases) {
         const std::string name = c.control->metaObject()->className();
         QFont font = c.control->font();
