@@ -38,11 +38,7 @@ bool isProjectClass(const QMetaObject& meta)
 
 /// Signals the program leaves without a receiver, "Class::signal" with the reason.
 const QMap<QString, QString> kUnreceivedSignals = {
-    {"eventManager::classRacerAdded", "the event tree reads a folder's racers as it opens it"},
-    {"eventManager::heatRacerAdded", "the event tree reads a folder's racers as it opens it"},
-    {"eventManager::mainRacerAdded", "the event tree reads a folder's racers as it opens it"},
     {"eventManager::eventSaved", "the editor shows the saved settings already"},
-    {"theme::themeCreated", "the theme lists follow the theme editor, which lists what it creates"},
     {"theme::themeDeleted", "only the theme editor deletes, and it listens to its own working theme"},
     {"TTSThread::textTaken", "the queue speaks by itself; the signal lets a test see what it takes"},
     {"AudioThread::soundTaken", "the queue plays by itself; the signal lets a test see what it takes"},

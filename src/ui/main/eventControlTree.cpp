@@ -182,7 +182,7 @@ void eventControlTree::fillChildren(QTreeWidgetItem* row)
 
 void eventControlTree::showChildrenOfSelected()
 {
-    // The manager reports no new racer entries, so the folder they went into is fetched anew.
+    // The folder is fetched anew rather than given rows: its rows carry the manager's own keys.
     QTreeWidgetItem* selected = selectedRow();
     if (!selected) {
         return;
@@ -306,6 +306,22 @@ EventItemList eventControlTree::pickRacers()
     return promptRacers ? promptRacers() : EventItemList();
 }
 
+void eventControlTree::addPickedRacers(const std::function<void(const QString&, const QString&)>& add)
+{
+    m_racersAdded = false;
+    for (const auto& [racerId, racerName] : pickRacers()) {
+        add(racerId, racerName);
+    }
+    if (m_racersAdded) {
+        showChildrenOfSelected();
+    }
+}
+
+void eventControlTree::racerAdded()
+{
+    m_racersAdded = true;
+}
+
 void eventControlTree::runAction(const QString& action)
 {
     if (!bmEventManager) {
@@ -320,24 +336,15 @@ void eventControlTree::runAction(const QString& action)
             manager.addClass(*name);
         }
     } else if (same(action, QStringLiteral("Event Add Racer"))) {
-        for (const auto& [racerId, racerName] : pickRacers()) {
-            manager.addClassRacer(racerId, racerName, parentID);
-        }
-        showChildrenOfSelected();
+        addPickedRacers([&](const QString& id, const QString& name) { manager.addClassRacer(id, name, parentID); });
     } else if (same(action, QStringLiteral("Add Round"))) {
         manager.addHeatRound(leadingNumber(parentID), 0);
     } else if (same(action, QStringLiteral("Add Main"))) {
         manager.addMain(parentID);
     } else if (same(action, QStringLiteral("Heat Add Racer"))) {
-        for (const auto& [racerId, racerName] : pickRacers()) {
-            manager.addHeatRacer(racerId, racerName, itemID);
-        }
-        showChildrenOfSelected();
+        addPickedRacers([&](const QString& id, const QString& name) { manager.addHeatRacer(id, name, itemID); });
     } else if (same(action, QStringLiteral("Main Add Racer"))) {
-        for (const auto& [racerId, racerName] : pickRacers()) {
-            manager.addMainRacer(racerId, racerName, itemID);
-        }
-        showChildrenOfSelected();
+        addPickedRacers([&](const QString& id, const QString& name) { manager.addMainRacer(id, name, itemID); });
     } else if (same(action, QStringLiteral("Add Heat"))) {
         manager.addHeat(leadingNumber(itemID), 0);
     }

@@ -49,6 +49,9 @@ public:
     void heatRoundAdded(const QString& name, const QString& id);
     void heatAdded(const QString& name, const QString& id);
     void mainAdded(const QString& name, const QString& id);
+    /// A racer entry went into a class, heat or main: the folder it went into is shown anew
+    /// once the picked racers are all filed.
+    void racerAdded();
     /// Removes every row.
     void clearEvent();
 
@@ -71,6 +74,9 @@ private:
     void fillChildren(QTreeWidgetItem* row);
     /// Fetches the selected folder's children again, opening it if closed.
     void showChildrenOfSelected();
+    /// Files each picked racer through `add`; the selected folder is fetched anew once when the
+    /// manager reported any of them added.
+    void addPickedRacers(const std::function<void(const QString& racerId, const QString& racerName)>& add);
     /// Widens the names column to the names shown; the other columns share the rest.
     void fitNameColumn();
     QString selectedCell(int column) const;
@@ -78,6 +84,8 @@ private:
     EventItemList pickRacers();
 
     std::array<QString, 4> m_actions;
+    /// Set by racerAdded while addPickedRacers files the picked racers.
+    bool m_racersAdded = false;
     /// Compared by address only: the filter also sees the viewport's events while it goes.
     QObject* m_listViewport = nullptr;
 

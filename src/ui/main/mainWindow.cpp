@@ -232,6 +232,7 @@ void mainWindow::connectGeneralConfigPage(GeneralConfigPage& page)
         m_editRacersPage->RacerListBox()->viewport()->update();
     });
     connect(&page, &GeneralConfigPage::clubLogoRequested, this, &mainWindow::SetClubLogo);
+    connect(m_bmTheme, &theme::themeCreated, &page, &GeneralConfigPage::listTheme);
     // The hardware settings' Save buttons open, report and store through the lap input.
     connect(
         &page, &GeneralConfigPage::portSaveRequested, this, [this](GeneralConfigPage::Port port, const QString& name) {

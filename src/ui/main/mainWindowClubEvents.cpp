@@ -22,6 +22,9 @@ void mainWindow::connectClubEvents()
     connect(&manager, &eventManager::heatRoundAdded, tree, &eventControlTree::heatRoundAdded);
     connect(&manager, &eventManager::heatAdded, tree, &eventControlTree::heatAdded);
     connect(&manager, &eventManager::mainAdded, tree, &eventControlTree::mainAdded);
+    connect(&manager, &eventManager::classRacerAdded, tree, &eventControlTree::racerAdded);
+    connect(&manager, &eventManager::heatRacerAdded, tree, &eventControlTree::racerAdded);
+    connect(&manager, &eventManager::mainRacerAdded, tree, &eventControlTree::racerAdded);
     // The tree's questions go to the program's own prompt and racer picker, modal.
     tree->promptInput = [](const QString& title, const QString& message) -> std::optional<QString> {
         const auto [confirmed, text] = GM_PromptInput(title, message, true);

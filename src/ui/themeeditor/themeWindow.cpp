@@ -145,6 +145,9 @@ themeWindow::themeWindow(Preferences& preferences, theme& liveTheme, QWidget* pa
     m_tempTheme->setObjectName(QStringLiteral("tempTheme"));
     m_tempTheme->useDesignedTextColours();
     connect(m_tempTheme, &theme::themeDeleted, this, &themeWindow::tempTheme_themeDeleted);
+    // Every row the editor stores is listed by its name: Create, and Save of a name (the list
+    // keeps a name once).
+    connect(m_tempTheme, &theme::themeCreated, this, &themeWindow::themeListed);
     connect(m_tempTheme, &theme::themeChanged, this, &themeWindow::tempTheme_themeChanged);
 
     buildControls(QPoint(0, 0));
@@ -688,7 +691,6 @@ void themeWindow::PushButton_New_Action(PushButton*)
             GM_MsgBox(error);
         }
     } else {
-        emit themeListed(name);
         // The created theme is the loaded row now, so choosing the theme loaded before loads it
         // again rather than leaving these edits under its name for the next Save.
         m_fillingBox = true;
