@@ -45,12 +45,6 @@ public:
         m_notice->timeOut();
     }
 
-    /// The action is done: the notice closes about a second after it opened.
-    void timeOut()
-    {
-        m_notice->timeOut();
-    }
-
     /// The action is done and its notice goes now, before a message box or for a file dialog's
     /// quick end.
     void close()
