@@ -6,9 +6,10 @@
 #include <QTimer>
 #include <functional>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "PtyPair.h"
@@ -18,31 +19,29 @@
 
 namespace {
 
-/// The POSIX locks this process holds on a file, as /proc/locks lists them.
-int locksHeldOn(const QString& path)
+/// Whether this process holds a POSIX lock on `path`, asked as another process would ask it.
+/// /proc/locks is no measure here: it is read a page at a time, so while the other tests lock
+/// their own files it can show one lock twice or not at all.
+bool lockHeldOn(const QString& path)
 {
-    struct stat info
-    {
-    };
+    const QByteArray name = QFile::encodeName(path);
+    const pid_t self = ::getpid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int fd = ::open(name.constData(), O_RDONLY);
 
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) {
-        return -1;
+        struct flock probe
+        {
+        };
+
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        const bool held =
+            fd >= 0 && ::fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK && probe.l_pid == self;
+        ::_exit(held ? 0 : 1);
     }
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (!locks.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    const QByteArray pid = QByteArray::number(qint64(::getpid()));
-    const QByteArray inode = ':' + QByteArray::number(qulonglong(info.st_ino));
-    int held = 0;
-    for (const QByteArray& line : locks.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        // "1: POSIX  ADVISORY  READ 1234 08:01:5678 1073741826 1073741826"
-        if (fields.size() >= 6 && fields[1] == "POSIX" && fields[4] == pid && fields[5].endsWith(inode)) {
-            ++held;
-        }
-    }
-    return held;
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 /// Once the dialog is up: goes to `folder` as a user would, lets the list fill in and draw every
@@ -89,8 +88,7 @@ TEST(QtFileDialogs, BrowsingTheProgramFolderLeavesTheDatabaseLocksAlone)
                            nullptr,
                            nullptr),
               SQLITE_OK);
-    const int held = locksHeldOn(file);
-    ASSERT_GT(held, 0) << "SQLite holds a lock on the database file while it is open in WAL mode";
+    ASSERT_TRUE(lockHeldOn(file)) << "SQLite holds a lock on the database file while it is open in WAL mode";
 
     // Another SQLite client that closes deletes the log only when it is the file's last user.
     const auto anotherClientComesAndGoes = [&] {
@@ -116,7 +114,7 @@ TEST(QtFileDialogs, BrowsingTheProgramFolderLeavesTheDatabaseLocksAlone)
     for (const auto& [name, open] : cases) {
         browseThenCancel(folder.path());
         EXPECT_EQ(open(), QString()) << name.toStdString();
-        EXPECT_EQ(locksHeldOn(file), held) << name.toStdString();
+        EXPECT_TRUE(lockHeldOn(file)) << name.toStdString();
         if (haveClient) {
             ASSERT_TRUE(anotherClientComesAndGoes());
             EXPECT_TRUE(QFile::exists(file + QStringLiteral("-wal"))) << name.toStdString();
