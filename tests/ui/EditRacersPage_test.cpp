@@ -537,3 +537,31 @@ TEST_F(RacerManagementTest, AScanFromALapCounterOnASerialLineShowsTheRacer)
 }
 
 } // namespace
+
+TEST_F(EditRacersPageTest, ANewWindowShowsTheRacerFormAsTheStoredSettingsSay)
+{
+    const struct
+    {
+        const char* make;
+        const char* email;
+        bool scanButton;
+        bool progress;
+    } cases[] = {
+        {"Keyboard", "0", false, false},
+        {"CoreSpeedway", "*", true, false}, // a tag reader scans with one request
+        {"Kyosho IC", "0", true, true},
+    };
+
+    for (const auto& c : cases) {
+        delete mainWindow::openInstance();
+        G_Preferences->hardwareType = QString::fromLatin1(c.make);
+        G_Preferences->write("editRacersEmail", QString::fromLatin1(c.email));
+        EditRacersPage& page = *window().editRacersPage();
+        const bool emailShown = QLatin1String(c.email) != QLatin1String("0");
+        EXPECT_EQ(page.EditField_ER_Email()->isHidden(), !emailShown) << c.make;
+        EXPECT_EQ(page.StaticText_ER_Email()->isHidden(), !emailShown) << c.make;
+        EXPECT_EQ(page.RacerListBox()->columnWidths().split(',').value(9), emailShown ? "*" : "0") << c.make;
+        EXPECT_EQ(page.scanForUIDButton()->isHidden(), !c.scanButton) << c.make;
+        EXPECT_EQ(page.editRacerScanProgressBar()->isHidden(), !c.progress) << c.make;
+    }
+}

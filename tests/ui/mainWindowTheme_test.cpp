@@ -136,12 +136,12 @@ protected:
         saveShot(w, QStringLiteral("theme_%1_start.png").arg(themeLabel));
         w.PagePanel1()->setValue(mainWindow::kRaceScreenPage);
         RaceScreenPage& race = *w.raceScreenPage();
-        race.emptyRows(w.emptyRacerImage);
+        race.emptyRows();
         race.setRow(0, {"1", "Anna", "12", "3:10.2", "14.21", "15.0", "13.90", QColor(255, 200, 0), {}});
         RaceScreenPage::Row empty;
         empty.rank = "2";
         empty.name = "Empty";
-        empty.picture = w.emptyRacerImage;
+        empty.picture = w.raceScreenPage()->emptyRacerPicture();
         race.setRow(1, empty);
         race.countDownCanvas()->setBackdrop(w.Countdown_3);
         QCoreApplication::processEvents();
@@ -207,8 +207,8 @@ TEST_F(ThemingTest, AThemeDressesEveryPageAndTheNextReplacesIt)
     }
 
     // The empty slot through its mask, the count-downs as they are, the two sounds handed on.
-    EXPECT_EQ(qAlpha(w.emptyRacerImage.pixel(0, 0)), 0);
-    EXPECT_EQ(qAlpha(w.emptyRacerImage.pixel(20, 20)), 255);
+    EXPECT_EQ(qAlpha(w.raceScreenPage()->emptyRacerPicture().pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(w.raceScreenPage()->emptyRacerPicture().pixel(20, 20)), 255);
     EXPECT_EQ(w.Countdown_0, t.countdown0);
     EXPECT_EQ(w.Countdown_10, t.countdown10);
     ASSERT_TRUE(t.lapBeep);

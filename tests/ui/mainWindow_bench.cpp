@@ -52,7 +52,7 @@ void BM_RaceScreenRedraw(benchmark::State& state, bool allTextsChange)
             content.pace = QString::number(25 + row % 4);
             content.bestLap = QString::number(23.5 + row / 100.0, 'f', 2);
             content.color = QColor(80 + row * 3, 200, 255 - row * 3);
-            content.picture = window->emptyRacerImage;
+            content.picture = window->raceScreenPage()->emptyRacerPicture();
             race.setRow(row, content);
         }
         race.repaint();

@@ -494,14 +494,14 @@ TEST_F(MainWindowTest, RaceScreenHasFiftyEmptyHiddenRowsAndAZeroClock)
         }
         EXPECT_TRUE(race.RankText(row)->isHidden());
         EXPECT_TRUE(race.RcCanvas(row)->isHidden());
-        EXPECT_EQ(race.RcCanvas(row)->backdrop(), w.emptyRacerImage);
+        EXPECT_EQ(race.RcCanvas(row)->backdrop(), w.raceScreenPage()->emptyRacerPicture());
         EXPECT_EQ(race.RcCanvas(row)->geometry(), QRect(80, top, 100, 40));
         EXPECT_EQ(race.NameRankText(row)->geometry(), QRect(208, top, 183, 40));
         EXPECT_EQ(race.LapsRankText(row)->alignment() & Qt::AlignRight, Qt::AlignRight);
         EXPECT_EQ(race.LapsRankText(row)->font().pixelSize(), 24);
         EXPECT_TRUE(race.BestLapRankText(row)->font().bold());
     }
-    EXPECT_FALSE(w.emptyRacerImage.isNull()) << "the built-in theme has an empty-racer picture";
+    EXPECT_FALSE(w.raceScreenPage()->emptyRacerPicture().isNull()) << "the built-in theme has an empty-racer picture";
 
     const QImage clock = race.DB_TimeRemaining()->grab().toImage();
     int red = 0;
@@ -560,9 +560,33 @@ TEST_F(MainWindowTest, Screenshots)
     RaceScreenPage& race = *w.raceScreenPage();
     w.PagePanel1()->setValue(mainWindow::kRaceScreenPage);
     const RaceScreenPage::Row rows[] = {
-        {"1", "Anna", "12", "305.42", "24.87", "25", "24.12", QColor(255, 210, 0), w.emptyRacerImage},
-        {"2", "Ben", "12", "309.90", "25.31", "25", "24.90", QColor(80, 200, 255), w.emptyRacerImage},
-        {"3", "Carla", "11", "301.04", "26.02", "27", "25.47", QColor(120, 255, 120), w.emptyRacerImage},
+        {"1",
+         "Anna",
+         "12",
+         "305.42",
+         "24.87",
+         "25",
+         "24.12",
+         QColor(255, 210, 0),
+         w.raceScreenPage()->emptyRacerPicture()},
+        {"2",
+         "Ben",
+         "12",
+         "309.90",
+         "25.31",
+         "25",
+         "24.90",
+         QColor(80, 200, 255),
+         w.raceScreenPage()->emptyRacerPicture()},
+        {"3",
+         "Carla",
+         "11",
+         "301.04",
+         "26.02",
+         "27",
+         "25.47",
+         QColor(120, 255, 120),
+         w.raceScreenPage()->emptyRacerPicture()},
     };
     for (int row = 0; row < 3; ++row) {
         race.setRow(row, rows[row]);
@@ -601,7 +625,7 @@ TEST_F(MainWindowTest, TheEngineReachesTheWindowThroughItsHost)
     EXPECT_EQ(race.NameRankText(4)->text(), "Empty");
     EXPECT_EQ(race.LapTimeText(4)->text(), "0");
     EXPECT_EQ(race.RankText(4)->textColor(), QColor(186, 186, 186));
-    EXPECT_EQ(race.RcCanvas(4)->backdrop(), w.emptyRacerImage);
+    EXPECT_EQ(race.RcCanvas(4)->backdrop(), w.raceScreenPage()->emptyRacerPicture());
     EXPECT_FALSE(race.NameRankText(4)->isHidden()) << "emptying leaves the rows shown";
     race.hideRows();
     EXPECT_TRUE(race.NameRankText(4)->isHidden());

@@ -73,6 +73,9 @@ bool EditRacersPage::uidField_KeyDown(ComboBox*, const QString& key)
 
 void EditRacersPage::fillFromSettings()
 {
+    rearrange();
+    // The tag readers scan with one request and show no progress.
+    showScanButtons(LapCounterMake::of(m_preferences.hardwareType).tagReader);
     // The part lists start with no row chosen; the racer chosen below picks its rows.
     const std::pair<QComboBox*, const QStringList*> parts[] = {{scalePopUpMenu(), &m_preferences.scaleParts},
                                                                {chassisPopUpMenu(), &m_preferences.chassisParts},
@@ -400,24 +403,6 @@ void EditRacersPage::populateTransponderCodes()
     }
     box->setCurrentIndex(-1);
     box->setCurrentText(kept);
-}
-
-void EditRacersPage::fillPartLists()
-{
-    const std::pair<PopupMenu*, const QStringList*> lists[] = {
-        {scalePopUpMenu(), &m_preferences.scaleParts},
-        {chassisPopUpMenu(), &m_preferences.chassisParts},
-        {classPopUpMenu(), &m_preferences.classParts},
-        {MotorPopUpMenu(), &m_preferences.motorParts},
-        {PopUpMenu_ER_Crystal(), &m_preferences.crystals},
-    };
-    for (const auto& [control, parts] : lists) {
-        const QSignalBlocker quiet(control);
-        control->clear();
-        control->addItem(QString());
-        control->addItems(*parts);
-        control->setCurrentIndex(0);
-    }
 }
 
 void EditRacersPage::rearrange()

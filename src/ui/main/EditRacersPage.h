@@ -43,8 +43,6 @@ public:
     void populateRacerList();
     /// Refills the transponder box's list with every stored code and keeps its text.
     void populateTransponderCodes();
-    /// Fills the scale, chassis, class, motor and crystal lists from the preferences' part lists.
-    void fillPartLists();
     /// Shows or hides the optional fields and list columns by the editRacers* preferences.
     void rearrange();
     /// Shows the scan button and its progress bar as the lap-counter type allows.

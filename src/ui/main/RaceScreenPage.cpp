@@ -6,6 +6,7 @@
 #include "race/RaceNumbers.h"
 #include "race/raceObject.h"
 #include "texts/Translations.h"
+#include "themes/ThemePictures.h"
 #include "themes/theme.h"
 
 #define BRENMOOR_CONTROLS "ui/main/RaceScreenPage.def"
@@ -43,7 +44,14 @@ void RaceScreenPage::createRaceScreenControls()
     }
 }
 
-void RaceScreenPage::emptyRows(const QImage& emptyRacerPicture)
+void RaceScreenPage::fillFromSettings()
+{
+    emptyRows();
+    hideRows();
+    refreshTimeRemaining();
+}
+
+void RaceScreenPage::emptyRows()
 {
     for (int row = 0; row < kControlArraySize && RankText(row); ++row) {
         RankText(row)->setText(QStringLiteral("1"));
@@ -55,8 +63,8 @@ void RaceScreenPage::emptyRows(const QImage& emptyRacerPicture)
         for (Label* label : rowLabels(row)) {
             label->setTextColor(kEmptyRowColor);
         }
-        if (!emptyRacerPicture.isNull()) {
-            RcCanvas(row)->setBackdrop(emptyRacerPicture);
+        if (!m_emptyRacerPicture.isNull()) {
+            RcCanvas(row)->setBackdrop(m_emptyRacerPicture);
         }
     }
 }
@@ -297,5 +305,10 @@ void RaceScreenPage::applyTheme(const theme& applied)
     for (Label* label :
          {RankHeader(), NameHeader(), LapsHeader(), TimesHeader(), lastLapHeader(), PaceHeader(), bestLapHeader()}) {
         label->setTextColor(applied.raceScreenText);
+    }
+    // The rows take it when they are next emptied.
+    const QImage empty = GM_MaskedComposite(applied.emptyRacer, applied.emptyRacer_Mask);
+    if (!empty.isNull()) {
+        m_emptyRacerPicture = empty;
     }
 }

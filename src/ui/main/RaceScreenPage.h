@@ -51,9 +51,18 @@ public:
     /// Gives every row its empty look: rank "1", name "Empty", "0" in the other five columns,
     /// grey 186 text, the empty-racer picture on the car canvas when there is one. Leaves the
     /// rows shown or hidden as they are.
-    void emptyRows(const QImage& emptyRacerPicture);
+    void emptyRows();
     /// Hides every control of every row.
     void hideRows();
+
+    /// The applied theme's empty-racer picture (kept when a later theme has none).
+    const QImage& emptyRacerPicture() const
+    {
+        return m_emptyRacerPicture;
+    }
+
+    /// Starts with every row emptied and hidden.
+    void fillFromSettings() override;
 
     /// Lays the 50 rows out below the separator: row i at the separator's top + 1, + spacing
     /// when it is not negative, + i x (40 + spacing); rows are 40 + spacing high when the
@@ -88,6 +97,7 @@ signals:
     void rowPictureDoubleClicked(int row);
 
 private:
+    QImage m_emptyRacerPicture;
     /// The row each race slot was last drawn into, -1 when none.
     std::array<int, kControlArraySize> m_rowOfSlot = [] {
         std::array<int, kControlArraySize> rows{};

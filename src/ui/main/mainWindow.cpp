@@ -97,7 +97,6 @@ mainWindow::mainWindow(Preferences& preferences, raceObject& race)
     connectRaceControl();
     connectLapInput();
     connectTheming();
-    connectRacers();
     connectStatistics();
     connectClubEvents();
 
@@ -220,6 +219,8 @@ void mainWindow::connectEditRacersPage(EditRacersPage& page)
     connect(&page, &EditRacersPage::noticeRequested, this, showNotice);
     // The editor's transponder scan runs on the lap input's ports.
     connect(&page, &EditRacersPage::scanRequested, m_lapInput, &LapInput::startEditorScan);
+    connect(m_lapInput, &LapInput::transponderScanned, &page, &EditRacersPage::applyScannedTransponder);
+    connect(m_lapInput, &LapInput::scanProgress, &page, &EditRacersPage::setScanProgress);
     connect(&page, &EditRacersPage::speakRequested, this, [this](const QString& text) { robotSpeak(text, true); });
     connect(&page, &EditRacersPage::showRequested, this, [this] { PagePanel1()->setValue(kEditRacersPage); });
 }
@@ -311,7 +312,7 @@ void mainWindow::AnimateStatisticScreen()
 
 void mainWindow::resetRaceRows()
 {
-    m_raceScreenPage->emptyRows(emptyRacerImage);
+    m_raceScreenPage->emptyRows();
 }
 
 void mainWindow::showRaceScreen()

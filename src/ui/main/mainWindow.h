@@ -233,7 +233,6 @@ public:
     QImage generalConfig_MouseOver;
     QImage statistics_button;
     QImage statistics_MouseOver;
-    QImage emptyRacerImage;
     QImage Countdown_0;
     QImage Countdown_1;
     QImage Countdown_2;
@@ -322,7 +321,6 @@ private:
     void connectRaceScreenPage(RaceScreenPage& page);
     void connectGeneralConfigPage(GeneralConfigPage& page);
     // Racer management: the edit racers page with the buttons of other pages that serve it.
-    void connectRacers();
     // Lap input: the hardware settings' port and make choices, the stored ports at start-up.
     void connectLapInput();
     void openMakeModelEditor();

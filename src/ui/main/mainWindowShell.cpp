@@ -200,10 +200,7 @@ void mainWindow::fitToUnscaledBackground()
 void mainWindow::SetDefaults()
 {
     m_race.slotsEnabled.fill(false);
-    m_raceScreenPage->emptyRows(emptyRacerImage);
-    m_raceScreenPage->hideRows();
     m_race.timeRemainingText = QStringLiteral("0:00");
-    m_raceScreenPage->refreshTimeRemaining();
     applyBackdrop(); // the statistics graph takes the applied theme's backdrop
     // Each page shows its own stored settings.
     for (int number = 0; number < PagePanel1()->pageCount(); ++number) {

@@ -177,12 +177,6 @@ void mainWindow::bmTheme_themeChanged()
         }
     }
 
-    // The race screen's empty rows take it when they are next emptied.
-    const QImage empty = GM_MaskedComposite(t.emptyRacer, t.emptyRacer_Mask);
-    if (!empty.isNull()) {
-        emptyRacerImage = empty;
-    }
-
     const std::pair<QImage*, const QImage*> countdowns[] = {
         {&Countdown_0, &t.countdown0},
         {&Countdown_1, &t.countdown1},
