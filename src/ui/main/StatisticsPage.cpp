@@ -7,6 +7,7 @@
 
 #include "charts/StatisticsGraph.h"
 #include "core/Database.h"
+#include "core/DatabaseSchema.h"
 #include "core/Globals.h"
 #include "core/Notifier.h"
 #include "prefs/Preferences.h"
@@ -63,7 +64,12 @@ StatisticsPage::StatisticsPage(
     raceObject& race, Preferences& preferences, theme& liveTheme, Database* db, QWidget* parent)
     : WindowPage(race, preferences, liveTheme, parent)
     , m_db(db)
-{}
+{
+    // The stored-race queries filter on columns the older schemas left unindexed.
+    if (m_db && m_db->isConnected()) {
+        GM_EnsureQueryIndexes(*m_db);
+    }
+}
 
 StatisticsPage::~StatisticsPage()
 {

@@ -97,8 +97,8 @@ mainWindow::mainWindow(Preferences& preferences, raceObject& race)
     connectRaceControl();
     connectLapInput();
     connectTheming();
-    connectStatistics();
-    connectClubEvents();
+    connectStatisticsPage(*m_statisticsPage);
+    connectClubEventsPage(*m_clubEventsPage);
 
     runOpenHandlers();
     for (int number = 0; number < PagePanel1()->pageCount(); ++number) {

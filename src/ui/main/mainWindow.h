@@ -324,11 +324,11 @@ private:
     // Lap input: the hardware settings' port and make choices, the stored ports at start-up.
     void connectLapInput();
     void openMakeModelEditor();
-    // Statistics: the statistics page's database, racer-list widths and graph look.
-    void connectStatistics();
+    // Statistics: the racer-list widths, the mail queue, the stored race shown at the race end.
+    void connectStatisticsPage(StatisticsPage& page);
     // Club events: the manager bound to the database and handed to the club-event page; its
     // notices forwarded to the event editor and the event tree.
-    void connectClubEvents();
+    void connectClubEventsPage(ClubEventsPage& page);
     /// Dresses the window from the live theme: the picture fields, the navigation strip and the
     /// start page's pictures.
     void bmTheme_themeChanged();

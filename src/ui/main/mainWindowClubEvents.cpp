@@ -5,14 +5,14 @@
 #include "ui/main/mainWindow.h"
 #include "ui/main/selectRacersWindow.h"
 
-void mainWindow::connectClubEvents()
+void mainWindow::connectClubEventsPage(ClubEventsPage& page)
 {
     eventManager& manager = *m_eventManager;
     // The database is open before the window is made; the editor lists the events as it opens.
     manager.initialize(G_Database);
-    m_clubEventsPage->setEventManager(&manager);
-    eventEditControl* editor = m_clubEventsPage->eventEditControl1();
-    eventControlTree* tree = m_clubEventsPage->emControlTree1();
+    page.setEventManager(&manager);
+    eventEditControl* editor = page.eventEditControl1();
+    eventControlTree* tree = page.emControlTree1();
     connect(&manager, &eventManager::eventCreated, editor, &eventEditControl::eventCreated);
     connect(&manager, &eventManager::eventDeleted, editor, &eventEditControl::eventDeleted);
     // The editor shows the settings first, then the tree rebuilds.
