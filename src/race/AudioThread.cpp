@@ -81,7 +81,7 @@ void AudioThread::step()
     // The front sound waits while an earlier play of it sounds; its end runs the next step.
     while (m_running && !msound.isEmpty() && !isSounding(msound.first())) {
         const Sound sound = msound.takeFirst();
-        emit soundTaken(sound, play(sound));
+        play(sound);
     }
 }
 
@@ -91,7 +91,7 @@ bool AudioThread::isSounding(const Sound& sound) const
     return it != m_channels.end() && it->second.output->isPlaying();
 }
 
-bool AudioThread::play(const Sound& sound)
+void AudioThread::play(const Sound& sound)
 {
     const void* key = sound.get();
     QString error;
@@ -104,22 +104,20 @@ bool AudioThread::play(const Sound& sound)
                      qlonglong(sound->size()),
                      qPrintable(error));
         }
-        return false;
+        return;
     }
     auto it = m_channels.find(key);
     if (it == m_channels.end()) {
         std::unique_ptr<AudioOutput> output = m_outputFactory ? m_outputFactory() : nullptr;
         if (!output) {
-            return false; // no audio device: the sound is dropped silently
+            return; // no audio device: the sound is dropped silently
         }
         connect(output.get(), &AudioOutput::finished, this, [this, key] { onOutputFinished(key); });
         it = m_channels.emplace(key, Channel{sound, std::move(output)}).first;
     }
     if (!it->second.output->start(audio)) {
         m_channels.erase(it);
-        return false;
     }
-    return true;
 }
 
 void AudioThread::onOutputFinished(const void* key)

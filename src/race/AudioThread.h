@@ -47,10 +47,6 @@ public:
     /// The number of sounds waiting.
     int waitingCount() const;
 
-signals:
-    /// A sound has left the queue; `played` tells whether it is sounding.
-    void soundTaken(const Sound& sound, bool played);
-
 private:
     struct Channel
     {
@@ -61,7 +57,8 @@ private:
     void scheduleStep();
     void step();
     bool isSounding(const Sound& sound) const;
-    bool play(const Sound& sound);
+    /// Starts the sound on its own output; drops it when it cannot sound.
+    void play(const Sound& sound);
     void onOutputFinished(const void* key);
 
     QList<Sound> msound;

@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QtDebug>
+#include <utility>
 
 #include <espeak-ng/speak_lib.h>
 
@@ -68,8 +69,18 @@ PcmAudio SpeechSynthesizer::synthesize(const QString& text, QString* error)
     return audio;
 }
 
+SpeechSynthesis GM_EspeakSpeechSynthesis()
+{
+    return [](const QString& text) { return SpeechSynthesizer::synthesize(text); };
+}
+
+SpeechSynthesisWorker::SpeechSynthesisWorker(SpeechSynthesis synthesis, QObject* parent)
+    : QObject(parent)
+    , m_synthesis(std::move(synthesis))
+{}
+
 void SpeechSynthesisWorker::synthesize(quint64 id, const QString& text)
 {
-    const PcmAudio audio = SpeechSynthesizer::synthesize(text);
+    const PcmAudio audio = m_synthesis ? m_synthesis(text) : PcmAudio();
     emit synthesized(id, audio.samples, audio.format.sampleRate());
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 
 #include "sound/PcmAudio.h"
 
@@ -18,13 +19,20 @@ public:
     static PcmAudio synthesize(const QString& text, QString* error = nullptr);
 };
 
+/// Turns a text into speech samples, as SpeechSynthesizer::synthesize does. Called on the
+/// speech queue's worker thread, one text at a time.
+using SpeechSynthesis = std::function<PcmAudio(const QString& text)>;
+
+/// The espeak-ng synthesis of SpeechSynthesizer.
+SpeechSynthesis GM_EspeakSpeechSynthesis();
+
 /// Serves synthesis requests on a worker thread and posts the samples back.
 class SpeechSynthesisWorker : public QObject
 {
     Q_OBJECT
 
 public:
-    using QObject::QObject;
+    explicit SpeechSynthesisWorker(SpeechSynthesis synthesis, QObject* parent = nullptr);
 
     /// Synthesises `text` and emits synthesized() with the same id.
     void synthesize(quint64 id, const QString& text);
@@ -32,4 +40,7 @@ public:
 signals:
     /// Mono 16-bit samples at `sampleRate`; empty when there is nothing to play.
     void synthesized(quint64 id, const QByteArray& samples, int sampleRate);
+
+private:
+    SpeechSynthesis m_synthesis;
 };

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "race/SpeechSynthesizer.h"
 #include "sound/PcmAudio.h"
 
 TTSThread::TTSThread(QObject* parent)
@@ -10,6 +9,10 @@ TTSThread::TTSThread(QObject* parent)
 {}
 
 TTSThread::TTSThread(AudioOutputFactory outputFactory, QObject* parent)
+    : TTSThread(std::move(outputFactory), GM_EspeakSpeechSynthesis(), parent)
+{}
+
+TTSThread::TTSThread(AudioOutputFactory outputFactory, SpeechSynthesis synthesis, QObject* parent)
     : QObject(parent)
     , m_outputFactory(std::move(outputFactory))
 {
@@ -18,7 +21,7 @@ TTSThread::TTSThread(AudioOutputFactory outputFactory, QObject* parent)
     connect(&m_stepTimer, &QTimer::timeout, this, &TTSThread::step);
 
     m_synthesisThread.setObjectName(QStringLiteral("Speech synthesis"));
-    m_worker = new SpeechSynthesisWorker;
+    m_worker = new SpeechSynthesisWorker(std::move(synthesis));
     m_worker->moveToThread(&m_synthesisThread);
     connect(&m_synthesisThread, &QThread::finished, m_worker, &QObject::deleteLater);
     connect(m_worker, &SpeechSynthesisWorker::synthesized, this, &TTSThread::onSynthesized, Qt::QueuedConnection);
@@ -96,7 +99,6 @@ void TTSThread::step()
     // The text leaves the queue before it is spoken.
     const QString text = mtext.takeFirst();
     minterrupt.removeFirst();
-    emit textTaken(text, interrupt);
     speak(text, interrupt);
     scheduleStep();
 }

@@ -9,18 +9,17 @@
 #include <memory>
 
 #include "race/AudioOutput.h"
-
-class SpeechSynthesisWorker;
+#include "race/SpeechSynthesizer.h"
 
 /// The speech queue: texts wait here, each with its interrupt flag, and are spoken one after
 /// another without any caller waiting.
 ///
 /// Lives on the main thread and is driven by a zero-delay timer there. The next text leaves
 /// the queue once the one before it has been spoken; a text with the interrupt flag leaves as
-/// soon as it is at the front and cuts off the text being spoken. Texts are synthesised by
-/// espeak-ng on a worker thread that only synthesises and posts the samples back; they are
-/// played on an output made by the factory. With no output (no audio device) texts still leave
-/// the queue in order but nothing is synthesised or played.
+/// soon as it is at the front and cuts off the text being spoken. Texts are synthesised (by
+/// espeak-ng unless another synthesis is given) on a worker thread that only synthesises and
+/// posts the samples back; they are played on an output made by the factory. With no output
+/// (no audio device) texts still leave the queue in order but nothing is synthesised or played.
 ///
 /// The queue works only while it runs (run() .. kill()); what waits while it does not is kept
 /// and spoken once it runs again.
@@ -29,9 +28,10 @@ class TTSThread : public QObject
     Q_OBJECT
 
 public:
-    /// Plays on the default audio device (GM_MakeDeviceAudioOutput).
+    /// Speaks with espeak-ng on the default audio device (GM_MakeDeviceAudioOutput).
     explicit TTSThread(QObject* parent = nullptr);
     explicit TTSThread(AudioOutputFactory outputFactory, QObject* parent = nullptr);
+    TTSThread(AudioOutputFactory outputFactory, SpeechSynthesis synthesis, QObject* parent = nullptr);
     ~TTSThread() override;
 
     /// Queues a text behind every text waiting. Does not run the queue.
@@ -49,10 +49,6 @@ public:
     QStringList waitingTexts() const;
     /// True from the moment a text leaves the queue until it has been spoken, cut off or dropped.
     bool isSpeaking() const;
-
-signals:
-    /// A text has left the queue to be spoken.
-    void textTaken(const QString& text, bool interrupt);
 
 private:
     void scheduleStep();

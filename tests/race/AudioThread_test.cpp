@@ -40,13 +40,6 @@ void settle()
 class AudioThreadTest : public ::testing::Test
 {
 protected:
-    AudioThreadTest()
-    {
-        QObject::connect(&queue, &AudioThread::soundTaken, [this](const Sound& sound, bool played) {
-            taken.push_back({sound, played});
-        });
-    }
-
     /// Milliseconds of the sound each start was given, in order.
     std::vector<int> startedLengths() const
     {
@@ -65,15 +58,8 @@ protected:
         settle();
     }
 
-    struct Taken
-    {
-        Sound sound;
-        bool played;
-    };
-
     RecordingAudioOutput::Log log;
     AudioThread queue{RecordingAudioOutput::factory(log)};
-    std::vector<Taken> taken;
     const Sound beep = tone(100);
     const Sound horn = tone(300);
 };
@@ -149,9 +135,7 @@ TEST_F(AudioThreadTest, BytesThatAreNoSoundAreSkipped)
     queue.Append(beep);
     queue.run();
     settle();
-    ASSERT_EQ(taken.size(), 2u);
-    EXPECT_FALSE(taken[0].played);
-    EXPECT_TRUE(taken[1].played);
+    EXPECT_EQ(queue.waitingCount(), 0);
     EXPECT_EQ(startedLengths(), (std::vector<int>{100}));
 }
 
@@ -201,18 +185,12 @@ TEST_F(AudioThreadTest, KilledQueueKeepsWaitingSoundsUntilRunAgain)
 TEST(AudioThread, WithoutAudioDeviceTheQueueDrainsSilently)
 {
     AudioThread queue(noAudioDevice());
-    int taken = 0;
-    QObject::connect(&queue, &AudioThread::soundTaken, [&](const Sound&, bool played) {
-        EXPECT_FALSE(played);
-        ++taken;
-    });
     const Sound beep = tone(100);
     for (int i = 0; i < 3; ++i) {
         queue.Append(beep);
     }
     queue.run();
     settle();
-    EXPECT_EQ(taken, 3);
     EXPECT_EQ(queue.waitingCount(), 0);
 }
 
@@ -224,27 +202,26 @@ TEST_F(AudioThreadTest, ADeviceThatRefusesTheSoundHoldsNothingUp)
     queue.run();
     settle();
     EXPECT_EQ(queue.waitingCount(), 0);
-    ASSERT_EQ(taken.size(), 2u);
-    EXPECT_FALSE(taken[1].played);
+    EXPECT_TRUE(log.starts().empty());
 }
 
 TEST(AudioThread, TheDeviceOutputNeverBlocks)
 {
     // Either way the queue drains: playing when there is an output (the test command starts a
     // sound server), silently when there is none.
-    AudioThread queue;
+    RecordingAudioOutput::Log log;
+    AudioThread queue(TappedAudioOutput::factory(log, &GM_MakeDeviceAudioOutput));
     const bool listed = !QMediaDevices::audioOutputs().isEmpty();
-    std::vector<bool> played;
-    QObject::connect(&queue, &AudioThread::soundTaken, [&](const Sound&, bool p) { played.push_back(p); });
     const Sound beep = tone(30);
     queue.Append(beep);
     queue.Append(beep);
     queue.run();
     const QDeadlineTimer deadline(5000);
-    while (played.size() < 2 && !deadline.hasExpired()) {
+    while (queue.waitingCount() > 0 && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
-    EXPECT_EQ(played, (std::vector<bool>{listed, listed}));
+    EXPECT_EQ(queue.waitingCount(), 0);
+    EXPECT_EQ(log.starts().size(), listed ? 2u : 0u);
 }
 
 TEST(AudioThread, SoundFilesReachTheSoundServer)
@@ -252,13 +229,12 @@ TEST(AudioThread, SoundFilesReachTheSoundServer)
     BRENMOOR_NEED_AUDIO_OUTPUT();
     SinkRecorder recorder;
     ASSERT_TRUE(recorder.start()) << "parec (pulseaudio-utils) records the sink";
-    AudioThread queue;
-    int played = 0;
-    QObject::connect(&queue, &AudioThread::soundTaken, [&](const Sound&, bool p) { played += p ? 1 : 0; });
+    RecordingAudioOutput::Log log;
+    AudioThread queue(TappedAudioOutput::factory(log, &GM_MakeDeviceAudioOutput));
     queue.Append(GM_MakeSound(writeToneFile(SoundFileFormat::Mp3, 44100, 2, 600, 587.0)));
     queue.Append(GM_MakeSound(writeToneFile(SoundFileFormat::Flac, 22050, 1, 600, 784.0)));
     queue.run();
     EXPECT_GT(recorder.waitForTone(587.0, 0.3, 4000), 0.3) << "the MP3 horn";
     EXPECT_GT(recorder.waitForTone(784.0, 0.3, 4000), 0.3) << "the FLAC beep";
-    EXPECT_EQ(played, 2);
+    EXPECT_EQ(log.starts().size(), 2u);
 }

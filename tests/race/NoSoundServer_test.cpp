@@ -4,10 +4,11 @@
 #include <QMediaDevices>
 #include <QSignalSpy>
 #include <QTest>
-#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "RecordingAudioOutput.h"
+#include "RecordingSpeechSynthesis.h"
 #include "race/AudioOutput.h"
 #include "race/AudioThread.h"
 #include "race/TTSThread.h"
@@ -50,28 +51,28 @@ TEST(NoSoundServer, ADeviceThatCannotOpenFailsTheStartAndReportsNoEnd)
     EXPECT_FALSE(output->start(PcmAudio()));
 }
 
-TEST(NoSoundServer, TheQueuesDrainSilentlyInOrder)
+TEST(NoSoundServer, TheQueuesDrainSilently)
 {
-    AudioThread sounds;
-    std::vector<bool> played;
-    QObject::connect(&sounds, &AudioThread::soundTaken, [&](const Sound&, bool p) { played.push_back(p); });
+    RecordingAudioOutput::Log played;
+    AudioThread sounds(TappedAudioOutput::factory(played, &GM_MakeDeviceAudioOutput));
     const Sound beep = GM_MakeSound(silence(100).toWav());
     for (int i = 0; i < 3; ++i) {
         sounds.Append(beep);
     }
     sounds.run();
 
-    TTSThread speech;
-    QStringList spoken;
-    QObject::connect(&speech, &TTSThread::textTaken, [&](const QString& text, bool) { spoken << text; });
+    RecordingAudioOutput::Log spoken;
+    RecordingSpeechSynthesis synthesised;
+    TTSThread speech(TappedAudioOutput::factory(spoken, &GM_MakeDeviceAudioOutput), synthesised.synthesis());
     speech.Append(QStringLiteral("one"), false);
     speech.Insert(QStringLiteral("two"), true);
     speech.Append(QStringLiteral("three"), false);
     speech.run();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return played.size() == 3 && spoken.size() == 3; }, 2000));
-    EXPECT_EQ(played, (std::vector<bool>{false, false, false}));
-    EXPECT_EQ(spoken, (QStringList{QStringLiteral("two"), QStringLiteral("one"), QStringLiteral("three")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sounds.waitingCount() == 0 && speech.waitingTexts().isEmpty(); }, 2000));
     EXPECT_FALSE(speech.isSpeaking());
-    EXPECT_EQ(sounds.waitingCount(), 0);
+    QTest::qWait(50);
+    EXPECT_TRUE(played.events.empty());
+    EXPECT_TRUE(spoken.events.empty());
+    EXPECT_TRUE(synthesised.texts().isEmpty()) << "nothing is synthesised for no device";
 }

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QString>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "race/AudioOutput.h"
@@ -110,6 +111,60 @@ private:
     int m_id;
     bool m_refuse;
     bool m_playing = false;
+};
+
+/// An output that plays on another one, the device's, and records the starts that output took
+/// and the plays it cut off.
+class TappedAudioOutput final : public AudioOutput
+{
+public:
+    TappedAudioOutput(RecordingAudioOutput::Log& log, int id, std::unique_ptr<AudioOutput> inner)
+        : m_log(log)
+        , m_id(id)
+        , m_inner(std::move(inner))
+    {
+        connect(m_inner.get(), &AudioOutput::finished, this, &AudioOutput::finished);
+    }
+
+    bool start(const PcmAudio& audio) override
+    {
+        stop();
+        if (!m_inner->start(audio)) {
+            return false;
+        }
+        m_log.events.push_back({m_id, QStringLiteral("start"), audio});
+        return true;
+    }
+
+    void stop() override
+    {
+        if (m_inner->isPlaying()) {
+            m_log.events.push_back({m_id, QStringLiteral("stop"), {}});
+        }
+        m_inner->stop();
+    }
+
+    bool isPlaying() const override
+    {
+        return m_inner->isPlaying();
+    }
+
+    /// Outputs of `inner` (null where it makes none) that record into `log`.
+    static AudioOutputFactory factory(RecordingAudioOutput::Log& log, AudioOutputFactory inner)
+    {
+        return [&log, inner, made = std::make_shared<int>(0)]() -> std::unique_ptr<AudioOutput> {
+            std::unique_ptr<AudioOutput> output = inner();
+            if (!output) {
+                return nullptr;
+            }
+            return std::make_unique<TappedAudioOutput>(log, (*made)++, std::move(output));
+        };
+    }
+
+private:
+    RecordingAudioOutput::Log& m_log;
+    int m_id;
+    std::unique_ptr<AudioOutput> m_inner;
 };
 
 /// A factory for a machine without an audio device.

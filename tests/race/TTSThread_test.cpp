@@ -7,6 +7,7 @@
 
 #include "QtPrinters.h"
 #include "RecordingAudioOutput.h"
+#include "RecordingSpeechSynthesis.h"
 #include "SoundServer.h"
 #include "race/SpeechSynthesizer.h"
 #include "race/TTSThread.h"
@@ -19,12 +20,10 @@ constexpr const char* kShort = "Go";
 class TTSThreadTest : public ::testing::Test
 {
 protected:
-    TTSThreadTest()
+    /// The texts that have left the queue and gone to synthesis, in order.
+    QStringList taken() const
     {
-        QObject::connect(&queue, &TTSThread::textTaken, [this](const QString& text, bool interrupt) {
-            taken << text;
-            flags.push_back(interrupt);
-        });
+        return speech.texts();
     }
 
     RecordingAudioOutput* output() const
@@ -55,9 +54,8 @@ protected:
     }
 
     RecordingAudioOutput::Log log;
-    TTSThread queue{RecordingAudioOutput::factory(log)};
-    QStringList taken;
-    std::vector<bool> flags;
+    RecordingSpeechSynthesis speech;
+    TTSThread queue{RecordingAudioOutput::factory(log), speech.synthesis()};
 };
 
 } // namespace
@@ -68,7 +66,7 @@ TEST_F(TTSThreadTest, SpeaksSynthesisedTextsInOrderEachToItsEnd)
     queue.Append(QStringLiteral("second text"), false);
     queue.run();
     ASSERT_TRUE(waitForPlay());
-    EXPECT_EQ(taken, QStringList{QString::fromLatin1(kLong)});
+    EXPECT_EQ(taken(), QStringList{QString::fromLatin1(kLong)});
 
     // The samples are speech: 16-bit mono, seconds long for a sentence of thirteen words.
     const PcmAudio& speech = log.starts().front().audio;
@@ -81,7 +79,7 @@ TEST_F(TTSThreadTest, SpeaksSynthesisedTextsInOrderEachToItsEnd)
     QTest::qWait(100);
     EXPECT_EQ(queue.waitingTexts(), QStringList{QStringLiteral("second text")});
     ASSERT_TRUE(finishAndWait());
-    EXPECT_EQ(taken, (QStringList{QString::fromLatin1(kLong), QStringLiteral("second text")}));
+    EXPECT_EQ(taken(), (QStringList{QString::fromLatin1(kLong), QStringLiteral("second text")}));
     EXPECT_EQ(log.starts().size(), 2u);
     ASSERT_TRUE(finishAndWait());
     EXPECT_FALSE(queue.isSpeaking());
@@ -101,11 +99,10 @@ TEST_F(TTSThreadTest, UrgentTextsGoFirstLastQueuedFirstAndCutOff)
                   QString::fromLatin1(kLong), QString::fromLatin1(kShort), QStringLiteral("a"), QStringLiteral("b")}));
 
     queue.run();
-    // The second urgent text comes up at once and cuts off the first.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return taken.size() == 2 && output() && output()->isPlaying(); }, 5000));
+    // The second urgent text comes up at once and cuts off the first: nothing has ended it.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return taken().size() == 2 && output() && output()->isPlaying(); }, 5000));
     QTest::qWait(100);
-    EXPECT_EQ(taken, (QStringList{QString::fromLatin1(kLong), QString::fromLatin1(kShort)}));
-    EXPECT_EQ(flags, (std::vector<bool>{true, true}));
+    EXPECT_EQ(taken(), (QStringList{QString::fromLatin1(kLong), QString::fromLatin1(kShort)}));
     const auto starts = log.starts();
     EXPECT_LT(starts.back().audio.durationSeconds(), 1.5); // "Go" is what plays
     if (starts.size() == 2) {
@@ -114,7 +111,7 @@ TEST_F(TTSThreadTest, UrgentTextsGoFirstLastQueuedFirstAndCutOff)
 
     ASSERT_TRUE(finishAndWait());
     ASSERT_TRUE(finishAndWait());
-    EXPECT_EQ(taken,
+    EXPECT_EQ(taken(),
               (QStringList{
                   QString::fromLatin1(kLong), QString::fromLatin1(kShort), QStringLiteral("a"), QStringLiteral("b")}));
 }
@@ -128,19 +125,20 @@ TEST_F(TTSThreadTest, UrgentBlankCutsOffAndWaitingTextsFollow)
 
     // The key "q".
     queue.Insert(QStringLiteral(" "), true);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return taken.size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return taken().size() == 2; }, 5000));
+    ASSERT_GE(log.events.size(), 2u);
     EXPECT_EQ(log.events[1].action, QStringLiteral("stop"));
     EXPECT_EQ(queue.waitingTexts(), QStringList{QStringLiteral("after")});
     // The blank may play as a moment of silence; the waiting text follows it.
     ASSERT_TRUE(QTest::qWaitFor(
         [this] {
-            if (taken.size() == 2 && output()->isPlaying()) {
+            if (taken().size() == 2 && output()->isPlaying()) {
                 output()->finish();
             }
-            return taken.size() == 3 && output()->isPlaying();
+            return taken().size() == 3 && output()->isPlaying();
         },
         5000));
-    EXPECT_EQ(taken, (QStringList{QString::fromLatin1(kLong), QStringLiteral(" "), QStringLiteral("after")}));
+    EXPECT_EQ(taken(), (QStringList{QString::fromLatin1(kLong), QStringLiteral(" "), QStringLiteral("after")}));
 }
 
 TEST_F(TTSThreadTest, WaitingTextsStayWhileTheQueueDoesNotRun)
@@ -148,7 +146,7 @@ TEST_F(TTSThreadTest, WaitingTextsStayWhileTheQueueDoesNotRun)
     queue.Append(QStringLiteral("one"), false);
     queue.Append(QStringLiteral("two"), false);
     settle();
-    EXPECT_TRUE(taken.isEmpty());
+    EXPECT_TRUE(taken().isEmpty());
     EXPECT_FALSE(queue.isRunning());
 
     queue.run();
@@ -158,26 +156,26 @@ TEST_F(TTSThreadTest, WaitingTextsStayWhileTheQueueDoesNotRun)
     EXPECT_TRUE(output()->isPlaying());
     output()->finish();
     QTest::qWait(100);
-    EXPECT_EQ(taken, QStringList{QStringLiteral("one")});
+    EXPECT_EQ(taken(), QStringList{QStringLiteral("one")});
     EXPECT_EQ(queue.waitingTexts(), QStringList{QStringLiteral("two")});
 
     queue.run();
     ASSERT_TRUE(waitForPlay());
-    EXPECT_EQ(taken, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+    EXPECT_EQ(taken(), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
 }
 
 TEST(TTSThread, WithoutAudioDeviceTextsDrainSilently)
 {
-    TTSThread queue(noAudioDevice());
-    int taken = 0;
-    QObject::connect(&queue, &TTSThread::textTaken, [&](const QString&, bool) { ++taken; });
+    RecordingSpeechSynthesis speech;
+    TTSThread queue(noAudioDevice(), speech.synthesis());
     queue.Append(QStringLiteral("one"), false);
     queue.Insert(QStringLiteral("two"), true);
     queue.Append(QStringLiteral("three"), false);
     queue.run();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return taken == 3; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue.waitingTexts().isEmpty(); }, 2000));
     EXPECT_FALSE(queue.isSpeaking());
-    EXPECT_TRUE(queue.waitingTexts().isEmpty());
+    QTest::qWait(50);
+    EXPECT_TRUE(speech.texts().isEmpty()) << "nothing is synthesised for no device";
 }
 
 TEST_F(TTSThreadTest, ADeviceThatRefusesTheSpeechHoldsNothingUp)
@@ -186,20 +184,19 @@ TEST_F(TTSThreadTest, ADeviceThatRefusesTheSpeechHoldsNothingUp)
     queue.Append(QStringLiteral("one"), false);
     queue.Append(QStringLiteral("two"), false);
     queue.run();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return taken.size() == 2 && !queue.isSpeaking(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return taken().size() == 2 && !queue.isSpeaking(); }, 5000));
+    EXPECT_TRUE(queue.waitingTexts().isEmpty());
     EXPECT_TRUE(log.starts().empty());
 }
 
 TEST(TTSThread, TheDeviceOutputNeverBlocks)
 {
-    // With an output or without one, every text leaves the queue.
+    // With an output or without one, every text leaves the queue and its speech ends.
     TTSThread queue;
-    int taken = 0;
-    QObject::connect(&queue, &TTSThread::textTaken, [&](const QString&, bool) { ++taken; });
     queue.Append(QStringLiteral("one"), false);
     queue.Append(QStringLiteral("two"), false);
     queue.run();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return taken == 2; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return queue.waitingTexts().isEmpty(); }, 10000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !queue.isSpeaking(); }, 10000));
 }
 
@@ -212,21 +209,18 @@ TEST(TTSThread, SpeechReachesTheSoundServerAndTakesItsTime)
     const double seconds = SpeechSynthesizer::synthesize(sentence).durationSeconds();
     ASSERT_GT(seconds, 2.0);
 
-    TTSThread queue;
-    QElapsedTimer clock;
-    qint64 secondTakenAt = -1;
-    QObject::connect(&queue, &TTSThread::textTaken, [&](const QString& text, bool) {
-        if (text == sentence) {
-            clock.start();
-        } else {
-            secondTakenAt = clock.elapsed();
-        }
-    });
+    RecordingAudioOutput::Log log;
+    TTSThread queue(TappedAudioOutput::factory(log, &GM_MakeDeviceAudioOutput));
     queue.Append(sentence, false);
     queue.Append(QStringLiteral("Go"), false);
     queue.run();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !log.starts().empty(); }, 5000));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_GT(log.starts().front().audio.durationSeconds(), 2.0) << "the sentence plays first";
     EXPECT_GT(recorder.waitForLevel(0.02, 5000), 0.02) << "speech reaches the sink";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return secondTakenAt >= 0; }, int(seconds * 1000) + 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.starts().size() == 2; }, int(seconds * 1000) + 5000));
     // The next text waits until the sink has played the sentence.
-    EXPECT_GT(secondTakenAt, qint64(seconds * 1000 * 0.8));
+    EXPECT_GT(clock.elapsed(), qint64(seconds * 1000 * 0.8));
+    EXPECT_EQ(log.events.size(), 2u) << "nothing was cut off";
 }

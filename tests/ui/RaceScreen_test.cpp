@@ -116,7 +116,6 @@ TEST_F(RaceScreenTest, AWholeRaceOnTheRaceScreen)
     race.minLapTime = 0;
     race.eventName = QStringLiteral("Club night");
     w.raceClock()->setManualTicks(true);
-    QSignalSpy spoken(w.TTSThread1(), &TTSThread::textTaken);
 
     RaceScreenPage& screen = *w.raceScreenPage();
     // A scan for the racer editor still runs: the start ends it.
@@ -187,9 +186,23 @@ TEST_F(RaceScreenTest, AWholeRaceOnTheRaceScreen)
     ASSERT_TRUE(QTest::qWaitFor([&] { return race.M_Slots[1] && race.M_Slots[1]->lapCount == 3; }, 3000));
     for (int i = 0; i < 20 && race.M_RaceActive; ++i) {
         w.raceClock()->raceTimer_Action();
-        QTest::qWait(5);
+        if (race.M_RaceActive) {
+            QTest::qWait(5);
+        }
     }
     EXPECT_FALSE(race.M_RaceActive) << "the lap rule ends the race";
+    // The end is spoken: "Race complete" before anything waiting, the standings behind it all.
+    // The queue has not taken a step since, so they are still waiting.
+    TTSThread& speech = *w.TTSThread1();
+    const QString raceComplete = prefs.speechText.value(QStringLiteral("racecomplete"));
+    const QStringList waiting = speech.waitingTexts();
+    ASSERT_GE(waiting.size(), 2);
+    EXPECT_EQ(waiting.first(), raceComplete);
+    EXPECT_EQ(waiting.last(), race.RankString());
+    EXPECT_TRUE(race.RankString().contains(QStringLiteral("Car 3")));
+    EXPECT_TRUE(speech.isRunning());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !speech.waitingTexts().contains(raceComplete); }, 3000))
+        << "the queue takes the texts";
     EXPECT_EQ(race.state, RaceState::Stopped);
     EXPECT_EQ(screen.startStopButton()->text(), Translations::t_startrace());
     EXPECT_TRUE(screen.startStopButton()->isEnabled());
@@ -202,7 +215,6 @@ TEST_F(RaceScreenTest, AWholeRaceOnTheRaceScreen)
     EXPECT_GE(laps, 7);
     EXPECT_EQ(count("SELECT count(*) AS n FROM laps_table"), laps);
     EXPECT_EQ(count("SELECT count(*) AS n FROM laps_backup_table"), laps);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return spoken.size() > 0; }, 3000)) << "the standings are queued";
     EXPECT_TRUE(s_program->notes.notices.isEmpty()) << s_program->notes.notices.join('|').toStdString();
 
     // "m" shows the club-event page.

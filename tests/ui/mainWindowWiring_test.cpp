@@ -40,8 +40,6 @@ bool isProjectClass(const QMetaObject& meta)
 const QMap<QString, QString> kUnreceivedSignals = {
     {"eventManager::eventSaved", "the editor shows the saved settings already"},
     {"theme::themeDeleted", "only the theme editor deletes, and it listens to its own working theme"},
-    {"TTSThread::textTaken", "the queue speaks by itself; the signal lets a test see what it takes"},
-    {"AudioThread::soundTaken", "the queue plays by itself; the signal lets a test see what it takes"},
 };
 
 /// Every project signal of the object and its children with no receiver, as "Class::signal".
