@@ -388,7 +388,7 @@ TEST_F(LapInputTest, StartUpReopensTheStoredPortsWithTheConflictRules)
         prefs->write(QStringLiteral("comPort"), a.driverPath());
         prefs->write(QStringLiteral("secondaryComPort"), b.driverPath());
         prefs->relayPort = b.driverPath();
-        LapInput startup(race(), *prefs);
+        LapInput startup(race(), *prefs, &db());
         const LapInput::StartupRows rows = startup.reopenStoredPorts();
         EXPECT_EQ(rows.primary, a.driverPath());
         EXPECT_EQ(rows.relay, QString()); // the blank row
@@ -408,7 +408,7 @@ TEST_F(LapInputTest, StartUpReopensTheStoredPortsWithTheConflictRules)
         prefs->write(QStringLiteral("comPort"), a.driverPath());
         prefs->write(QStringLiteral("secondaryComPort"), a.driverPath());
         prefs->relayPort = c.driverPath();
-        LapInput startup(race(), *prefs);
+        LapInput startup(race(), *prefs, &db());
         const LapInput::StartupRows rows = startup.reopenStoredPorts();
         EXPECT_EQ(rows.primary, a.driverPath());
         EXPECT_EQ(rows.relay, c.driverPath());
@@ -427,7 +427,7 @@ TEST_F(LapInputTest, StartUpReopensTheStoredPortsWithTheConflictRules)
         prefs->write(QStringLiteral("secondaryComPort"), notATty);
         prefs->relayPort = notATty + QStringLiteral("2");
         folder.writeFile(QStringLiteral("not-a-tty2"), "x");
-        LapInput startup(race(), *prefs);
+        LapInput startup(race(), *prefs, &db());
         const LapInput::StartupRows rows = startup.reopenStoredPorts();
         EXPECT_EQ(rows.primary, std::nullopt);
         EXPECT_EQ(rows.relay, std::nullopt);
@@ -447,7 +447,7 @@ TEST_F(LapInputTest, StartUpReopensTheStoredPortsWithTheConflictRules)
         prefs->write(QStringLiteral("secondaryComPort"), QStringLiteral("none"));
         prefs->relayPort = a.driverPath(); // gives way to the primary port
         a.drainDevice(50);
-        LapInput startup(race(), *prefs);
+        LapInput startup(race(), *prefs, &db());
         const LapInput::StartupRows rows = startup.reopenStoredPorts();
         EXPECT_EQ(rows.primary, a.driverPath());
         EXPECT_EQ(rows.relay, QString());
