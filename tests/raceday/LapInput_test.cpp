@@ -90,6 +90,13 @@ TEST_F(LapInputTest, TheEditorLookupFindsEnabledRacersByABoundCode)
     }
     primaryPassing(QStringLiteral("AB'12"), 0); // no scan any more
     EXPECT_EQ(scanned.count(), 0);
+
+    // Another database installed as the program's: the lookup keeps to the lap input's own.
+    SchemaDatabase other(folder.filePath(QStringLiteral("OtherDB")));
+    input->startEditorScan();
+    primaryPassing(QStringLiteral("AB'12"), 0);
+    ASSERT_EQ(scanned.count(), 1);
+    EXPECT_EQ(scanned.at(0).at(1).toInt(), ann);
     EXPECT_TRUE(notifier.notices.isEmpty());
 }
 
