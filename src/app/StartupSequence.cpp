@@ -230,8 +230,8 @@ StartupSequence::Result StartupSequence::runSteps()
     auto* preferences = new Preferences;
     G_Preferences = preferences;
     G_Preferences->appStartTime = m_startTime;
-    m_race = std::make_unique<raceObject>();
-    m_race->followSettings(*preferences);
+    m_race = std::make_unique<raceObject>(*preferences, G_Database);
+    m_race->followSettings();
 
     GM_LogToSplash(QStringLiteral("Filling Race Control Structure"));
     GM_FillRacersControlStructure(*m_race);

@@ -2,17 +2,17 @@
 
 #include "core/Conversions.h"
 #include "core/Database.h"
-#include "core/Globals.h"
 #include "core/Notifier.h"
 #include "race/raceObject.h"
 
 void GM_FillRacersControlStructure(raceObject& race)
 {
-    if (!G_Database) {
+    Database* db = race.database();
+    if (!db) {
         return;
     }
 
-    const auto rows = G_Database->sqlSelect(QStringLiteral("SELECT * FROM racer_table"));
+    const auto rows = db->sqlSelect(QStringLiteral("SELECT * FROM racer_table"));
     if (!rows) {
         GM_MsgBox(QStringLiteral("No racers found to update!"));
         return;

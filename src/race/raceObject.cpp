@@ -38,13 +38,15 @@ void resetLiveValues(raceCar& racer)
 
 } // namespace
 
-raceObject::raceObject(QObject* parent)
+raceObject::raceObject(Preferences& prefs, Database* db, QObject* parent)
     : QObject(parent)
+    , m_prefs(prefs)
+    , m_db(db)
 {}
 
-void raceObject::loadSettings(Preferences& p)
+void raceObject::loadSettings()
 {
-    m_prefs = &p;
+    Preferences& p = m_prefs;
     setRaceType(p.readS(QStringLiteral("raceType")));
     numLaps = p.readI(QStringLiteral("numLaps"));
     timeLimit = p.readD(QStringLiteral("timeLimit"));
@@ -61,16 +63,11 @@ void raceObject::loadSettings(Preferences& p)
     bestlapannouncement = p.readS(QStringLiteral("bestlapannouncement"));
 }
 
-void raceObject::followSettings(Preferences& p)
+void raceObject::followSettings()
 {
-    loadSettings(p);
+    loadSettings();
     disconnect(m_settingsConnection);
-    m_settingsConnection = connect(&p, &Preferences::preferencesRead, this, [this, &p] { loadSettings(p); });
-}
-
-Preferences& raceObject::prefs() const
-{
-    return m_prefs ? *m_prefs : *G_Preferences;
+    m_settingsConnection = connect(&m_prefs, &Preferences::preferencesRead, this, [this] { loadSettings(); });
 }
 
 void raceObject::setRaceType(const QString& text)

@@ -17,8 +17,9 @@ class Preferences;
 /// The race engine: the settings of the next race, the live state of the running one, the
 /// racer roster and the field of the current race, and the race operations.
 ///
-/// One instance for the run, made at start-up beside the preferences, whose race settings it
-/// follows (followSettings); whoever needs it is given a reference.
+/// One instance for the run, made at start-up with the preferences it reads (whose race settings
+/// it follows, followSettings) and the database it stores races in; whoever needs it is given a
+/// reference.
 /// It reaches the main window only through GM_RaceHost(), message boxes through GM_MsgBox
 /// and the program clock through GM_Microseconds. Fields are read and written directly by
 /// the subsystems that use them. Times are seconds, except countDownTime, endingCountDown and
@@ -31,7 +32,9 @@ class raceObject : public QObject
 public:
     static constexpr int kSlots = kRaceRows;
 
-    explicit raceObject(QObject* parent = nullptr);
+    /// `prefs` and `db` must outlive the engine. `db` may be null for an engine that stores
+    /// nothing: the storage then fails and the roster loads nothing.
+    raceObject(Preferences& prefs, Database* db, QObject* parent = nullptr);
 
     /// The racer shown in each race-screen row, or null while the row is free; row i goes with
     /// slotsEnabled[i].
@@ -104,15 +107,24 @@ public:
     /// Sets the race type from its stored text (any letter case; Unknown for another text),
     /// keeping the text as given.
     void setRaceType(const QString& text);
-    /// Copies the fourteen stored race settings. The time limit is copied in minutes; the
-    /// configuration page turns it into seconds.
-    void loadSettings(Preferences& prefs);
-    /// Loads the settings from `prefs` now and again each time the preferences are read anew
-    /// (an import of an older installation re-reads them). `prefs` must outlive the engine's
-    /// use of it.
-    void followSettings(Preferences& prefs);
-    /// The preferences the engine reads: those that loaded it, else G_Preferences.
-    Preferences& prefs() const;
+    /// Copies the fourteen stored race settings from the engine's preferences. The time limit is
+    /// copied in minutes; the configuration page turns it into seconds.
+    void loadSettings();
+    /// Loads the settings now and again each time the preferences are read anew (an import of an
+    /// older installation re-reads them).
+    void followSettings();
+
+    /// The preferences the engine reads.
+    Preferences& prefs() const
+    {
+        return m_prefs;
+    }
+
+    /// The database the engine stores races in and loads its roster from; may be null.
+    Database* database() const
+    {
+        return m_db;
+    }
 
     /// Puts racer `index` (not in the race) into the first free row and resets its live values.
     /// The code is not consulted. `time` is the passing time in microseconds, <= 0 for none.
@@ -183,6 +195,7 @@ private:
     void processLap(int index, double time);
     void joinRace(int index, const QString& code, double time);
 
-    Preferences* m_prefs = nullptr;
+    Preferences& m_prefs;
+    Database* m_db = nullptr;
     QMetaObject::Connection m_settingsConnection;
 };

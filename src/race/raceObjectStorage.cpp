@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "core/Database.h"
-#include "core/Globals.h"
 #include "race/RaceNumbers.h"
 #include "race/RaceResults.h"
 #include "race/StoredResults.h"
@@ -15,6 +14,8 @@ namespace {
 
 const QString kEol = QStringLiteral("\n");
 const QString kTwoLineEnds = QStringLiteral("\n\n");
+// The failure of an engine made without a database.
+const QString kNoDatabase = QStringLiteral("No database is open.");
 
 void setError(QString* error, const QString& text)
 {
@@ -125,10 +126,14 @@ std::optional<QString> RaceResults::store(Database& db) const
 
 bool raceObject::StoreEventToDatabase(QString* error)
 {
-    Database& db = *G_Database;
     const QString insert = QStringLiteral(
         "INSERT INTO race_table(event_name,race_type,num_laps,time_limit,min_lap_time,count_down_time,round_type,"
         "date_added, rankmethod) VALUES (?,?,?,?,?,?,?,?,?);");
+    if (!m_db) {
+        setError(error, QStringLiteral("Error in the query: ") + insert + kTwoLineEnds + kNoDatabase);
+        return false;
+    }
+    Database& db = *m_db;
     const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     // Committed or rolled back before the caller shows any message: a modal box must find no
     // write half done.
@@ -165,7 +170,6 @@ bool raceObject::StoreEventToDatabase(QString* error)
 
 bool raceObject::StoreRacersToDatabase(QString* error)
 {
-    Database& db = *G_Database;
     const QVector<int> field = FindActiveRacerIndexes();
     if (field.isEmpty()) {
         return true;
@@ -177,11 +181,11 @@ bool raceObject::StoreRacersToDatabase(QString* error)
         codes.append(racers[index]->UID);
     }
     const QString query = QStringLiteral("SELECT * FROM racer_table WHERE ") + conditions.join(QStringLiteral(" OR "));
-    const auto rows = db.sqlSelect(query, codes);
+    const auto rows = m_db ? m_db->sqlSelect(query, codes) : nullptr;
     if (!rows) {
         setError(error,
                  QStringLiteral("Error, no record set returned.") + kTwoLineEnds + query + kTwoLineEnds +
-                     db.errorMessage());
+                     (m_db ? m_db->errorMessage() : kNoDatabase));
         return false;
     }
     for (; !rows->eof(); rows->moveNext()) {
@@ -198,14 +202,13 @@ bool raceObject::StoreRacersToDatabase(QString* error)
 
 bool raceObject::StoreRacerToDatabase(const QString& code, QString* error)
 {
-    Database& db = *G_Database;
     const QVector<int> field = FindActiveRacerIndexes();
     const QString query = QStringLiteral("SELECT * FROM racer_table WHERE UID==? AND enabled == 1");
-    const auto rows = db.sqlSelect(query, {code});
+    const auto rows = m_db ? m_db->sqlSelect(query, {code}) : nullptr;
     if (!rows) {
         setError(error,
                  QStringLiteral("Error, no record set returned while trying to get individual racer_id.") +
-                     kTwoLineEnds + query + kTwoLineEnds + db.errorMessage());
+                     kTwoLineEnds + query + kTwoLineEnds + (m_db ? m_db->errorMessage() : kNoDatabase));
         return false;
     }
     // No enabled row: the racer races on under the id it has.
@@ -224,7 +227,8 @@ bool raceObject::StoreRacerToDatabase(const QString& code, QString* error)
 
 QString raceObject::getEventID(const QString& name, QString* error)
 {
-    const auto rows = G_Database->sqlSelect(QStringLiteral("SELECT * FROM race_table WHERE event_name==?"), {name});
+    const auto rows =
+        m_db ? m_db->sqlSelect(QStringLiteral("SELECT * FROM race_table WHERE event_name==?"), {name}) : nullptr;
     if (!rows) {
         setError(error, QStringLiteral("Error, no such event in race_table"));
         return QString();
@@ -239,7 +243,8 @@ std::optional<QStringList> raceObject::GetRacerIDS(const QString& eventId, Datab
 
 QString raceObject::GetRacerName(const QString& racerId, QString* error)
 {
-    const auto rows = G_Database->sqlSelect(QStringLiteral("SELECT * FROM racer_table WHERE racer_id==?"), {racerId});
+    const auto rows =
+        m_db ? m_db->sqlSelect(QStringLiteral("SELECT * FROM racer_table WHERE racer_id==?"), {racerId}) : nullptr;
     if (!rows) {
         setError(error, QStringLiteral("Error finding racer name"));
         return QString();

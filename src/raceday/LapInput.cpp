@@ -6,7 +6,6 @@
 
 #include "core/Clock.h"
 #include "core/Database.h"
-#include "core/Globals.h"
 #include "core/Notifier.h"
 #include "hardware/LapCounterMakes.h"
 #include "hardware/SerialLapCounters.h"
@@ -31,10 +30,11 @@ constexpr int kShellStartWaitMs = 3000;
 
 } // namespace
 
-LapInput::LapInput(raceObject& race, Preferences& prefs, QObject* parent)
+LapInput::LapInput(raceObject& race, Preferences& prefs, Database* db, QObject* parent)
     : QObject(parent)
     , m_race(race)
     , m_prefs(prefs)
+    , m_db(db)
     , m_primary(new SerialLapCounters(this))
     , m_secondary(new SerialLapCounters(this))
     , m_tagReader(new TagReaderLink(this))
@@ -204,11 +204,11 @@ void LapInput::serveEditor(const QString& code)
 
 int LapInput::lookupRacer(const QString& code) const
 {
-    if (G_Database == nullptr) {
+    if (m_db == nullptr) {
         return -1;
     }
     const auto rows =
-        G_Database->sqlSelect(QStringLiteral("SELECT * FROM racer_table WHERE uid == ? AND enabled == 1"), {code});
+        m_db->sqlSelect(QStringLiteral("SELECT * FROM racer_table WHERE uid == ? AND enabled == 1"), {code});
     if (!rows || rows->recordCount() == 0 ||
         rows->field(QStringLiteral("uid")).stringValue().compare(code, Qt::CaseInsensitive) != 0) {
         return -1;

@@ -10,6 +10,7 @@
 #include "raceday/TagReaderLink.h"
 
 class DLPIOR4;
+class Database;
 class Preferences;
 class QProcess;
 class QTimer;
@@ -66,7 +67,8 @@ public:
         std::optional<QString> secondary;
     };
 
-    LapInput(raceObject& race, Preferences& prefs, QObject* parent = nullptr);
+    /// `db` is where scanned codes are looked up; it may be null (no code then names a racer).
+    LapInput(raceObject& race, Preferences& prefs, Database* db, QObject* parent = nullptr);
     ~LapInput() override;
 
     // ---- General configuration page ----
@@ -204,6 +206,7 @@ private:
 
     raceObject& m_race;
     Preferences& m_prefs;
+    Database* m_db = nullptr;
     SerialLapCounters* m_primary = nullptr;
     SerialLapCounters* m_secondary = nullptr;
     TagReaderLink* m_tagReader = nullptr;

@@ -87,11 +87,6 @@ RaceControl::RaceControl(
     });
 }
 
-void RaceControl::setDatabase(Database* db)
-{
-    m_db = db;
-}
-
 bool RaceControl::typeIs(const char* type) const
 {
     return same(m_prefs.hardwareType, type);

@@ -52,9 +52,6 @@ public:
                 Database* db,
                 QObject* parent = nullptr);
 
-    /// Moves the results to another database (not owned) from the next store on.
-    void setDatabase(Database* db);
-
     /// The start/pause/resume command: starts a stopped race, pauses a started one, resumes a
     /// paused one. With no racers it shows t_createracersfirst. A press while the start
     /// count-down has not yet ticked (state still "stopped") does nothing.

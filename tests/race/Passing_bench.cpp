@@ -174,8 +174,8 @@ int main(int argc, char** argv)
     G_Preferences = &prefs;
     prefs.useAudio = true;
     prefs.lapTimeFormat = QStringLiteral("0.00");
-    raceObject r;
-    r.followSettings(prefs);
+    raceObject r(prefs, &db);
+    r.followSettings();
     s_race = &r;
     r.setRaceType(QStringLiteral("Timed"));
     r.timeLimit = 1e9;

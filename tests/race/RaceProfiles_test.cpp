@@ -56,7 +56,7 @@ TEST_F(RaceProfilesTest, ProfileLivesFromCreateToDelete)
     EXPECT_TRUE(row->field("staggeredstart").booleanValue());
 
     // Load into other settings: every value comes back, the time limit in minutes.
-    race.loadSettings(*prefs);
+    race.loadSettings();
     prefs->write(QStringLiteral("rankAnnoucements"), false);
     prefs->write(QStringLiteral("rankAnnInterval"), 4);
     prefs->write(QStringLiteral("staggeredStart"), false);

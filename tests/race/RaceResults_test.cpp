@@ -7,6 +7,7 @@
 #include "RaceStoreFixture.h"
 #include "SchemaDatabase.h"
 #include "TestSupport.h"
+#include "prefs/Preferences.h"
 #include "race/RaceResults.h"
 #include "race/raceObject.h"
 
@@ -148,7 +149,8 @@ TEST(RaceResults, AFailingGroupLeavesNothingAndItsMessageNamesTheValues)
                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END;")
                           .arg(QLatin1String(each.table)));
         db.commit();
-        raceObject race;
+        Preferences prefs;
+        raceObject race(prefs, &db);
         fillStoreRace(race, 7);
         const std::optional<QString> failure = RaceResults::take(race, {0, 1, 2}, QStringLiteral("0.00")).store(db);
         ASSERT_TRUE(failure);

@@ -19,7 +19,7 @@ protected:
 
     const RaceConfigView& open()
     {
-        race.loadSettings(*prefs);
+        race.loadSettings();
         return settings.open();
     }
 

@@ -11,7 +11,9 @@
 
 #include "FaultyDisk.h"
 #include "RaceStoreFixture.h"
+#include "TestSupport.h"
 #include "core/Database.h"
+#include "prefs/Preferences.h"
 #include "race/RaceResults.h"
 #include "race/raceObject.h"
 
@@ -22,13 +24,16 @@ int main(int argc, char** argv)
     if (args.size() < 3) {
         return 2;
     }
+    // Made before the faulty disk: only the store's own writes are counted and killed.
+    RecordingNotifier quiet;
+    Preferences prefs;
     FaultyDisk::install();
     Database db;
     db.setDatabaseFile(args[1]);
     if (!db.connect()) {
         return 3;
     }
-    raceObject race;
+    raceObject race(prefs, &db);
     fillStoreRace(race, args[2].toInt());
     const RaceResults results = RaceResults::take(race, {0, 1, 2}, QStringLiteral("0.00"));
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "QtPrinters.h"
+#include "TestSupport.h"
+#include "prefs/Preferences.h"
 #include "race/RaceTimeText.h"
 #include "race/raceObject.h"
 
@@ -58,7 +60,10 @@ const TimeCase kCases[] = {
 
 TEST(RaceTimeText, FieldsRoundingAndDecimals)
 {
-    raceObject race;
+    TempProgramFolder folder;
+    RecordingNotifier notifier;
+    Preferences prefs;
+    raceObject race(prefs, nullptr);
     for (const TimeCase& c : kCases) {
         const QString format = QString::fromLatin1(c.format);
         EXPECT_EQ(secondsToTimeText(c.seconds, format), QString::fromLatin1(c.text))

@@ -80,7 +80,7 @@ int main(int argc, char** argv)
     s_database = &database;
     Preferences prefs;
     G_Preferences = &prefs;
-    raceObject race;
+    raceObject race(prefs, &database.db());
     s_race = &race;
     const int rc = runBenchmarks(argc, argv);
     s_race = nullptr;

@@ -48,8 +48,8 @@ TEST(SpeechSynthesizer, LiveStandingsBecomeSpeechOfPlausibleLength)
     RecordingNotifier notifier;
     Preferences prefs;
     G_Preferences = &prefs;
-    raceObject race;
-    race.followSettings(prefs);
+    raceObject race(prefs, nullptr);
+    race.followSettings();
 
     const struct
     {

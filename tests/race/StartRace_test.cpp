@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "RaceFixture.h"
+#include "race/RacerLoader.h"
 #include "texts/Translations.h"
 
 namespace {
@@ -165,6 +166,45 @@ TEST_F(StartRaceTest, AnyOtherDatabaseErrorShowsTheStatementAndTheDatabaseMessag
     EXPECT_TRUE(notifier.notices[0].endsWith("\n\nno such table: race_table")) << notifier.notices[0].toStdString();
     EXPECT_EQ(notifier.notices[1], "Error storing the event to database!");
     EXPECT_FALSE(host.calls.contains("showRaceScreen"));
+}
+
+TEST_F(StartRaceTest, TheEngineStoresAndLooksUpInTheDatabaseItWasGiven)
+{
+    // Another database installed as the program's: the engine keeps to its own.
+    const int anna = insertRacer("Anna", "A1", true);
+    SchemaDatabase other(folder.filePath(QStringLiteral("OtherDB")));
+    ASSERT_EQ(G_Database, &other.db());
+
+    GM_FillRacersControlStructure(race());
+    ASSERT_EQ(race().racers.size(), 1);
+    EXPECT_EQ(race().racers[0]->RacerID, anna);
+    EXPECT_TRUE(race().StartRace());
+    EXPECT_EQ(countRows("race_table"), 1);
+    EXPECT_EQ(race().getEventID("Club Night 1"), QString::number(race().currentEventID));
+    EXPECT_EQ(race().GetRacerName(QString::number(anna)), "Anna");
+    const auto elsewhere = other.db().sqlSelect(QStringLiteral("SELECT COUNT(*) AS n FROM race_table"));
+    ASSERT_TRUE(elsewhere);
+    EXPECT_EQ(elsewhere->field("n").integerValue(), 0);
+    EXPECT_TRUE(notifier.notices.isEmpty()) << notifier.notices.join("|").toStdString();
+}
+
+TEST_F(StartRaceTest, AnEngineWithoutADatabaseStartsNoRaceAndSaysWhy)
+{
+    raceObject bare(*prefs, nullptr);
+    bare.setRaceType("Timed");
+    bare.eventName = "Club Night 1";
+    bare.racers.append(std::make_shared<raceCar>());
+    GM_FillRacersControlStructure(bare);
+    EXPECT_EQ(bare.racers.size(), 1) << "the roster stays as it was";
+
+    EXPECT_FALSE(bare.StartRace());
+    ASSERT_EQ(notifier.notices.size(), 2);
+    EXPECT_TRUE(notifier.notices[0].endsWith("\n\nNo database is open.")) << notifier.notices[0].toStdString();
+    EXPECT_EQ(notifier.notices[1], "Error storing the event to database!");
+    QString error;
+    EXPECT_EQ(bare.getEventID("Club Night 1", &error), "");
+    EXPECT_EQ(error, "Error, no such event in race_table");
+    EXPECT_FALSE(bare.StoreRacerToDatabase("A1", &error));
 }
 
 TEST_F(StartRaceTest, FreePlayStoresNothingAndAlwaysStarts)

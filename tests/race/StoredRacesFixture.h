@@ -88,17 +88,14 @@ class StoredRacesFixture : public ::testing::Test
 {
 protected:
     StoredRacesFixture()
+        : file(folder.filePath(QStringLiteral("BrenmoorDB")))
+        , m_database(file)
+        , prefs(std::make_unique<Preferences>())
+        , race(*prefs, &m_database.db())
     {
-        file = folder.filePath(QStringLiteral("BrenmoorDB"));
-        QFile::copy(SchemaDatabase::templateFile(), file);
-        m_db = std::make_unique<Database>();
-        m_db->setDatabaseFile(file);
-        m_db->connect();
-        m_previousDb = std::exchange(G_Database, m_db.get());
-        prefs = std::make_unique<Preferences>();
         G_Preferences = prefs.get();
         prefs->lapTimeFormat = QStringLiteral("0.00");
-        race.loadSettings(*prefs);
+        race.loadSettings();
         notifier.notices.clear();
     }
 
@@ -106,12 +103,11 @@ protected:
     {
         G_Preferences = nullptr;
         prefs.reset();
-        G_Database = m_previousDb;
     }
 
     Database& db()
     {
-        return *m_db;
+        return m_database.db();
     }
 
     /// A race_table row; its event_id as text.
@@ -223,10 +219,11 @@ protected:
     TempProgramFolder folder;
     RecordingNotifier notifier;
     QString file;
-    std::unique_ptr<Preferences> prefs;
-    raceObject race;
 
 private:
-    std::unique_ptr<Database> m_db;
-    Database* m_previousDb = nullptr;
+    SchemaDatabase m_database;
+
+protected:
+    std::unique_ptr<Preferences> prefs;
+    raceObject race;
 };

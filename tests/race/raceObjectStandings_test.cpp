@@ -20,10 +20,11 @@ class StandingsTexts : public ::testing::Test
 {
 protected:
     StandingsTexts()
+        : prefs(std::make_unique<Preferences>())
+        , m_race(*prefs, nullptr)
     {
-        prefs = std::make_unique<Preferences>();
         G_Preferences = prefs.get();
-        m_race.followSettings(*prefs);
+        m_race.followSettings();
         prefs->lapTimeFormat = QStringLiteral("0.00");
         race().setRaceType(QStringLiteral("Timed"));
         race().rankMethod = QStringLiteral("Total Laps");

@@ -10,7 +10,7 @@ namespace {
 
 using RaceObjectTest = RaceFixture;
 
-TEST(RaceRecords, CreationValues)
+TEST_F(RaceObjectTest, CreationValues)
 {
     const raceCar car;
     EXPECT_FALSE(car.Active);
@@ -23,7 +23,7 @@ TEST(RaceRecords, CreationValues)
     EXPECT_TRUE(car.lapTimes.isEmpty() && car.lapCounts.isEmpty() && car.timeAtLap.isEmpty() &&
                 car.lapPlaces.isEmpty() && car.lagTimes.isEmpty());
 
-    const raceObject race;
+    const raceObject race(*prefs, nullptr);
     EXPECT_EQ(race.RaceType, RaceType::Timed);
     EXPECT_EQ(race.raceTypeText, "Timed");
     EXPECT_EQ(race.rankMethod, "Total Laps");
@@ -55,7 +55,7 @@ TEST_F(RaceObjectTest, RaceTypeTextsBecomeTypesAndTheTextIsKeptAsRead)
         {"", RaceType::Unknown},
     };
 
-    raceObject race;
+    raceObject race(*prefs, nullptr);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         race.setRaceType(QString::fromLatin1(c.text));
@@ -72,8 +72,8 @@ TEST_F(RaceObjectTest, RaceTypeTextsBecomeTypesAndTheTextIsKeptAsRead)
 TEST_F(RaceObjectTest, LoadsTheFourteenSettingsFromThePreferences)
 {
     // An empty preferences table gives the defaults; the time limit stays in minutes.
-    raceObject fresh;
-    fresh.loadSettings(*prefs);
+    raceObject fresh(*prefs, nullptr);
+    fresh.loadSettings();
     EXPECT_EQ(fresh.raceTypeText, "Lap");
     EXPECT_EQ(fresh.numLaps, 5);
     EXPECT_EQ(fresh.timeLimit, 2.0);
@@ -94,7 +94,7 @@ TEST_F(RaceObjectTest, LoadsTheFourteenSettingsFromThePreferences)
     prefs->write("timeLimit", 3.5);
     prefs->write("endinghorn", true);
     prefs->write("rankMethod", "average lap");
-    fresh.loadSettings(*prefs);
+    fresh.loadSettings();
     EXPECT_EQ(fresh.RaceType, RaceType::StaggeredTime);
     EXPECT_EQ(fresh.raceTypeText, "Staggered Time");
     EXPECT_EQ(fresh.numLaps, 12);
@@ -105,8 +105,8 @@ TEST_F(RaceObjectTest, LoadsTheFourteenSettingsFromThePreferences)
 
 TEST_F(RaceObjectTest, FollowsTheSettingsEachTimeThePreferencesAreReadAgain)
 {
-    raceObject fresh;
-    fresh.followSettings(*prefs);
+    raceObject fresh(*prefs, nullptr);
+    fresh.followSettings();
     EXPECT_EQ(fresh.numLaps, 5);
     EXPECT_EQ(fresh.raceTypeText, "Lap");
 
@@ -129,9 +129,9 @@ TEST_F(RaceObjectTest, FollowsTheSettingsEachTimeThePreferencesAreReadAgain)
     EXPECT_EQ(race().numLaps, 12);
 }
 
-TEST(RaceOrdinals, IntToRankGivesTheSpokenOrdinalsOfOneToTwentyFour)
+TEST_F(RaceObjectTest, IntToRankGivesTheSpokenOrdinalsOfOneToTwentyFour)
 {
-    const raceObject race;
+    const raceObject race(*prefs, nullptr);
     const std::pair<int, const char*> cases[] = {
         {1, "1st"},
         {2, "2nd"},

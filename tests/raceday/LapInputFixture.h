@@ -140,7 +140,7 @@ class LapInputFixture : public RaceFixture
 {
 protected:
     LapInputFixture()
-        : input(std::make_unique<LapInput>(race(), *prefs))
+        : input(std::make_unique<LapInput>(race(), *prefs, &db()))
     {
         prefs->hardwareType = QStringLiteral("Keyboard");
     }

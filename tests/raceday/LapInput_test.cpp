@@ -90,6 +90,13 @@ TEST_F(LapInputTest, TheEditorLookupFindsEnabledRacersByABoundCode)
     }
     primaryPassing(QStringLiteral("AB'12"), 0); // no scan any more
     EXPECT_EQ(scanned.count(), 0);
+
+    // Another database installed as the program's: the lookup keeps to the lap input's own.
+    SchemaDatabase other(folder.filePath(QStringLiteral("OtherDB")));
+    input->startEditorScan();
+    primaryPassing(QStringLiteral("AB'12"), 0);
+    ASSERT_EQ(scanned.count(), 1);
+    EXPECT_EQ(scanned.at(0).at(1).toInt(), ann);
     EXPECT_TRUE(notifier.notices.isEmpty());
 }
 
@@ -388,7 +395,7 @@ TEST_F(LapInputTest, StartUpReopensTheStoredPortsWithTheConflictRules)
         prefs->write(QStringLiteral("comPort"), a.driverPath());
         prefs->write(QStringLiteral("secondaryComPort"), b.driverPath());
         prefs->relayPort = b.driverPath();
-        LapInput startup(race(), *prefs);
+        LapInput startup(race(), *prefs, &db());
         const LapInput::StartupRows rows = startup.reopenStoredPorts();
         EXPECT_EQ(rows.primary, a.driverPath());
         EXPECT_EQ(rows.relay, QString()); // the blank row
@@ -408,7 +415,7 @@ TEST_F(LapInputTest, StartUpReopensTheStoredPortsWithTheConflictRules)
         prefs->write(QStringLiteral("comPort"), a.driverPath());
         prefs->write(QStringLiteral("secondaryComPort"), a.driverPath());
         prefs->relayPort = c.driverPath();
-        LapInput startup(race(), *prefs);
+        LapInput startup(race(), *prefs, &db());
         const LapInput::StartupRows rows = startup.reopenStoredPorts();
         EXPECT_EQ(rows.primary, a.driverPath());
         EXPECT_EQ(rows.relay, c.driverPath());
@@ -427,7 +434,7 @@ TEST_F(LapInputTest, StartUpReopensTheStoredPortsWithTheConflictRules)
         prefs->write(QStringLiteral("secondaryComPort"), notATty);
         prefs->relayPort = notATty + QStringLiteral("2");
         folder.writeFile(QStringLiteral("not-a-tty2"), "x");
-        LapInput startup(race(), *prefs);
+        LapInput startup(race(), *prefs, &db());
         const LapInput::StartupRows rows = startup.reopenStoredPorts();
         EXPECT_EQ(rows.primary, std::nullopt);
         EXPECT_EQ(rows.relay, std::nullopt);
@@ -447,7 +454,7 @@ TEST_F(LapInputTest, StartUpReopensTheStoredPortsWithTheConflictRules)
         prefs->write(QStringLiteral("secondaryComPort"), QStringLiteral("none"));
         prefs->relayPort = a.driverPath(); // gives way to the primary port
         a.drainDevice(50);
-        LapInput startup(race(), *prefs);
+        LapInput startup(race(), *prefs, &db());
         const LapInput::StartupRows rows = startup.reopenStoredPorts();
         EXPECT_EQ(rows.primary, a.driverPath());
         EXPECT_EQ(rows.relay, QString());

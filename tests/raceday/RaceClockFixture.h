@@ -25,13 +25,10 @@ class RaceClockFixture : public ::testing::Test
 protected:
     RaceClockFixture()
         : database(folder.filePath(QStringLiteral("BrenmoorDB")))
+        , prefs(preferencesOn(database.db()))
+        , race(*prefs, &database.db())
     {
-        database.db().sqlExecute(
-            QStringLiteral("CREATE TABLE preferences_table (id INTEGER PRIMARY KEY, name VARCHAR, value VARCHAR, "
-                           "UNIQUE(name));"));
-        database.db().commit();
-        prefs = std::make_unique<Preferences>();
-        race.loadSettings(*prefs);
+        race.loadSettings();
         prefs->useAudio = true;
         prefs->relayPort = QStringLiteral("none");
         prefs->hardwareType = QStringLiteral("Keyboard");
@@ -189,6 +186,16 @@ protected:
             texts << (s.urgent ? QStringLiteral("!") : QString()) + s.text;
         }
         return texts;
+    }
+
+    /// Preferences read from an empty preferences table made in `db`.
+    static std::unique_ptr<Preferences> preferencesOn(Database& db)
+    {
+        db.sqlExecute(
+            QStringLiteral("CREATE TABLE preferences_table (id INTEGER PRIMARY KEY, name VARCHAR, value VARCHAR, "
+                           "UNIQUE(name));"));
+        db.commit();
+        return std::make_unique<Preferences>();
     }
 
     TempProgramFolder folder;

@@ -10,6 +10,7 @@
 
 #include "RaceFixture.h"
 #include "core/Notifier.h"
+#include "race/RacerLoader.h"
 #include "raceday/LapInput.h"
 #include "raceday/RaceClock.h"
 #include "raceday/RaceControl.h"
@@ -23,7 +24,7 @@ class RaceControlTest : public RaceFixture
 {
 protected:
     RaceControlTest()
-        : input(race(), *prefs)
+        : input(race(), *prefs, &db())
         , raceClock(race(), *prefs)
         , control(race(), *prefs, raceClock, input, &db())
     {
@@ -280,12 +281,27 @@ TEST_F(RaceControlTest, AFullDiskKeepsTheRaceUntilSpaceIsFreedThenItIsStoredOnce
             {n, QStringLiteral("Car %1").arg(n), QStringLiteral("T%1").arg(n)});
     }
     small.db().commit();
-    control.setDatabase(&small.db());
-    startAndRun();
+    // A race of its own on the small database, set up as the fixture's.
+    raceObject diskRace(*prefs, &small.db());
+    GM_FillRacersControlStructure(diskRace);
+    diskRace.setRaceType(QStringLiteral("Timed"));
+    diskRace.timeLimit = 300;
+    diskRace.countDownTime = 2;
+    diskRace.eventName = QStringLiteral("Club night");
+    LapInput diskInput(diskRace, *prefs, &small.db());
+    RaceClock diskClock(diskRace, *prefs);
+    diskClock.setManualTicks(true);
+    RaceControl diskControl(diskRace, *prefs, diskClock, diskInput, &small.db());
+    diskControl.startOrStopRace();
+    for (int i = 0; i < 10 && !diskRace.M_RaceActive; ++i) {
+        clock.now += 1e6;
+        diskClock.countDownTimer_Action();
+    }
+    ASSERT_TRUE(diskRace.M_RaceActive);
     for (int lap = 0; lap <= 3; ++lap) {
         for (int n = 1; n <= 3; ++n) {
-            clock.now = race().M_StartTime + (lap * 20 + n) * 1e6;
-            control.keyDown(QStringLiteral("T%1").arg(n));
+            clock.now = diskRace.M_StartTime + (lap * 20 + n) * 1e6;
+            diskControl.keyDown(QStringLiteral("T%1").arg(n));
         }
     }
 
@@ -308,7 +324,7 @@ TEST_F(RaceControlTest, AFullDiskKeepsTheRaceUntilSpaceIsFreedThenItIsStoredOnce
         }
         return true;
     };
-    control.EndTheRace();
+    diskControl.EndTheRace();
     const auto countIn = [&small](const char* sql) {
         const auto rows = small.db().sqlSelect(QString::fromLatin1(sql));
         return rows ? rows->field(QStringLiteral("n")).integerValue() : -1;
@@ -319,8 +335,8 @@ TEST_F(RaceControlTest, AFullDiskKeepsTheRaceUntilSpaceIsFreedThenItIsStoredOnce
     ASSERT_EQ(questions.questions.size(), 2) << questions.questions.join('|').toStdString();
     EXPECT_TRUE(questions.questions[0].contains("database or disk is full")) << questions.questions[0].toStdString();
     EXPECT_TRUE(questions.questions[0].contains("\"Club night\" are not stored yet"));
-    EXPECT_FALSE(control.hasUnstoredResults());
-    control.endRaceForClose();
+    EXPECT_FALSE(diskControl.hasUnstoredResults());
+    diskControl.endRaceForClose();
     QCoreApplication::processEvents();
     EXPECT_EQ(countIn("SELECT count(*) AS n FROM race_table"), 1);
     EXPECT_EQ(countIn("SELECT count(*) AS n FROM summary_table"), 3);

@@ -64,7 +64,7 @@ QString durability(Database& db)
 void BM_StoreResults(benchmark::State& state)
 {
     RaceSetup setup;
-    LapInput input(setup.race(), *setup.prefs);
+    LapInput input(setup.race(), *setup.prefs, &setup.db());
     RaceClock clock(setup.race(), *setup.prefs);
     RaceControl control(setup.race(), *setup.prefs, clock, input, &setup.db());
     fillRace(setup.race());

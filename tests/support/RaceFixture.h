@@ -14,7 +14,7 @@
 
 /// The race engine as start-up leaves it, for any test that needs one: a program folder, a
 /// database of the current schema, the preferences (installed as G_Preferences) with the race
-/// object that follows their settings, a recording host, notifier and a fake clock. Speech
+/// object that stores in that database and follows their settings, a recording host, notifier and a fake clock. Speech
 /// phrases are the English ones; the race settings are those of a plain timed race.
 /// A member of a test fixture, or a base of one (RaceFixture).
 class RaceSetup
@@ -23,10 +23,10 @@ public:
     RaceSetup()
         : database(folder.filePath(QStringLiteral("BrenmoorDB")))
         , prefs(std::make_unique<Preferences>())
-        , m_race(std::make_unique<raceObject>())
+        , m_race(std::make_unique<raceObject>(*prefs, &database.db()))
     {
         G_Preferences = prefs.get();
-        m_race->followSettings(*prefs);
+        m_race->followSettings();
         prefs->speechText = {
             {QStringLiteral("bestlap"), QStringLiteral("'s best lap")},
             {QStringLiteral("fastestlap"), QStringLiteral("fastest lap by")},

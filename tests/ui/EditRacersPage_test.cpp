@@ -518,7 +518,7 @@ TEST_F(RacerManagementTest, AScanFromALapCounterOnASerialLineShowsTheRacer)
     const QString type = G_Preferences->hardwareType;
     G_Preferences->hardwareType = "LapZ";
     {
-        LapInput input(s_program->race, *G_Preferences);
+        LapInput input(s_program->race, *G_Preferences, G_Database);
         QObject::connect(&page(), &EditRacersPage::scanRequested, &input, &LapInput::startEditorScan);
         QObject::connect(&input, &LapInput::transponderScanned, &page(), &EditRacersPage::applyScannedTransponder);
         QObject::connect(&input, &LapInput::scanProgress, &page(), &EditRacersPage::setScanProgress);

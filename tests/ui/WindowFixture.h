@@ -29,23 +29,10 @@ class TestProgram
 {
 public:
     TestProgram()
+        : m_prefs(prepare(folder))
+        , race(*m_prefs, G_Database)
     {
-        const QDir data(QStringLiteral(BRENMOOR_DATA_DIR));
-        QDirIterator files(data.path(), QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            const QString source = files.next();
-            QFile file(source);
-            if (file.open(QIODevice::ReadOnly)) {
-                folder.writeFile(data.relativeFilePath(source), file.readAll());
-            }
-        }
-        GM_SetInitialThemeCreator(&GM_CreateInitialTheme);
-        G_allowedtext = GM_AllowedTextSet();
-        GM_PrepareDatabase();
-        GM_CreateDatabaseAndTables();
-        GM_UpgradeDatabase();
-        G_Preferences = new Preferences;
-        race.followSettings(*G_Preferences);
+        race.followSettings();
         mainWindow::setRaceObject(&race);
     }
 
@@ -63,6 +50,32 @@ public:
 
     TempProgramFolder folder;
     RecordingNotifier notes;
+
+private:
+    /// Lays the data files into the folder, makes the database and installs the preferences.
+    static Preferences* prepare(TempProgramFolder& folder)
+    {
+        const QDir data(QStringLiteral(BRENMOOR_DATA_DIR));
+        QDirIterator files(data.path(), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString source = files.next();
+            QFile file(source);
+            if (file.open(QIODevice::ReadOnly)) {
+                folder.writeFile(data.relativeFilePath(source), file.readAll());
+            }
+        }
+        GM_SetInitialThemeCreator(&GM_CreateInitialTheme);
+        G_allowedtext = GM_AllowedTextSet();
+        GM_PrepareDatabase();
+        GM_CreateDatabaseAndTables();
+        GM_UpgradeDatabase();
+        G_Preferences = new Preferences;
+        return G_Preferences;
+    }
+
+    Preferences* m_prefs;
+
+public:
     raceObject race;
 };
 

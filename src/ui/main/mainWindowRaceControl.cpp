@@ -103,7 +103,7 @@ private:
 
 void mainWindow::makeRaceControllers()
 {
-    m_lapInput = new LapInput(m_race, m_preferences, this);
+    m_lapInput = new LapInput(m_race, m_preferences, G_Database, this);
     m_lapInput->setObjectName(QStringLiteral("lapInput"));
     m_raceClock = new RaceClock(m_race, m_preferences, this);
     m_raceClock->setObjectName(QStringLiteral("raceClock"));
