@@ -559,34 +559,11 @@ TEST_F(MainWindowTest, Screenshots)
 
     RaceScreenPage& race = *w.raceScreenPage();
     w.PagePanel1()->setValue(mainWindow::kRaceScreenPage);
+    const QImage car = race.emptyRacerPicture();
     const RaceScreenPage::Row rows[] = {
-        {"1",
-         "Anna",
-         "12",
-         "305.42",
-         "24.87",
-         "25",
-         "24.12",
-         QColor(255, 210, 0),
-         w.raceScreenPage()->emptyRacerPicture()},
-        {"2",
-         "Ben",
-         "12",
-         "309.90",
-         "25.31",
-         "25",
-         "24.90",
-         QColor(80, 200, 255),
-         w.raceScreenPage()->emptyRacerPicture()},
-        {"3",
-         "Carla",
-         "11",
-         "301.04",
-         "26.02",
-         "27",
-         "25.47",
-         QColor(120, 255, 120),
-         w.raceScreenPage()->emptyRacerPicture()},
+        {"1", "Anna", "12", "305.42", "24.87", "25", "24.12", QColor(255, 210, 0), car},
+        {"2", "Ben", "12", "309.90", "25.31", "25", "24.90", QColor(80, 200, 255), car},
+        {"3", "Carla", "11", "301.04", "26.02", "27", "25.47", QColor(120, 255, 120), car},
     };
     for (int row = 0; row < 3; ++row) {
         race.setRow(row, rows[row]);
