@@ -182,11 +182,7 @@ bool eventManager::saveEvent()
                       qRounds,
                       qSortingMethod,
                       rs->field(QStringLiteral("event_id")).int64Value()});
-    if (m_db->error() || !transaction.commit()) {
-        return false;
-    }
-    emit eventSaved();
-    return true;
+    return !m_db->error() && transaction.commit();
 }
 
 void eventManager::reportItemError()

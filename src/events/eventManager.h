@@ -70,9 +70,9 @@ public:
     /// raised, when no event has that name or the table cannot be read (the editor then shows
     /// "Error loading Event").
     bool loadEvent(const QString& name);
-    /// Writes the settings into the row of the event named name and raises eventSaved; when no
-    /// row has that name, creates it as createEvent does. False when name is empty or the
-    /// database refuses.
+    /// Writes the settings into the row of the event named name, raising nothing (the result is
+    /// the caller's answer); when no row has that name, creates it as createEvent does. False
+    /// when name is empty or the database refuses.
     bool saveEvent();
 
     // Items. An add that stores nothing raises nothing and says why: "Please enter a name",
@@ -134,7 +134,6 @@ signals:
     void eventCreated(const QString& name);
     void eventDeleted(const QString& name);
     void eventLoaded(const QString& name);
-    void eventSaved();
     void classAdded(const QString& name, const QString& id);
     void heatRoundAdded(const QString& name, const QString& id);
     void heatAdded(const QString& name, const QString& id);

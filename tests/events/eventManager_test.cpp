@@ -62,7 +62,6 @@ protected:
         QObject::connect(m, &eventManager::eventCreated, name("eventCreated"));
         QObject::connect(m, &eventManager::eventDeleted, name("eventDeleted"));
         QObject::connect(m, &eventManager::eventLoaded, name("eventLoaded"));
-        QObject::connect(m, &eventManager::eventSaved, [this] { log.append("eventSaved"); });
         QObject::connect(m, &eventManager::classAdded, item("classAdded"));
         QObject::connect(m, &eventManager::heatRoundAdded, item("heatRoundAdded"));
         QObject::connect(m, &eventManager::heatAdded, item("heatAdded"));
@@ -260,7 +259,7 @@ TEST_F(EventManagerTest, SaveWritesTheSettingsOfTheCurrentEventOrCreatesIt)
     manager->mRaceProfile = "club";
     manager->mBumpUps = 4;
     ASSERT_TRUE(manager->saveEvent());
-    EXPECT_EQ(log, QStringList{"eventSaved"});
+    EXPECT_TRUE(log.isEmpty()) << "an existing event is written, not created again";
     EXPECT_EQ(rows(db(),
                    "SELECT name, open, qSortingMethod, qNumOfDrivers, qRaceProfile, qRounds, mNumOfDrivers, "
                    "mRaceProfile, mBumpUps FROM event_table ORDER BY event_id;"),

@@ -38,7 +38,6 @@ bool isProjectClass(const QMetaObject& meta)
 
 /// Signals the program leaves without a receiver, "Class::signal" with the reason.
 const QMap<QString, QString> kUnreceivedSignals = {
-    {"eventManager::eventSaved", "the editor shows the saved settings already"},
     {"theme::themeDeleted", "only the theme editor deletes, and it listens to its own working theme"},
 };
 
