@@ -175,11 +175,12 @@ void SerialLapCounters::dispatchData(const QByteArray& bytes)
         {"LapZ", &SerialLapCounters::ReadLapZData},
     }};
 
-    if (isTiMake()) {
+    // Runs for every read of the port: the make is looked up once.
+    const LapCounterMake* make = LapCounterMake::find(hardwaretype);
+    if (make && make->tagReader) {
         ReadS6350Data(bytes);
         return;
     }
-    const LapCounterMake* make = LapCounterMake::find(hardwaretype);
     for (const ReaderRoute& route : kReaders) {
         if (make && qstrcmp(make->name, route.make) == 0) {
             buffer.append(bytes);
