@@ -58,20 +58,20 @@ RaceResults RaceResults::take(const raceObject& race, const QVector<int>& field,
                 shown << quoted(value);
             }
             results.m_summaryText += head + shown.join(QLatin1Char(',')) + QStringLiteral(");");
+            for (qsizetype k = 0; k < racer.lapCounts.size(); ++k) {
+                results.m_lapRows.append({racerId,
+                                          eventId,
+                                          RaceNumbers::shortest(racer.lapCounts[k]),
+                                          RaceNumbers::shortest(racer.lapTimes.value(k)),
+                                          RaceNumbers::shortest(racer.lagTimes.value(k)),
+                                          RaceNumbers::shortest(racer.timeAtLap.value(k)),
+                                          RaceNumbers::shortest(racer.lapPlaces.value(k))});
+            }
         } else {
             results.m_summary.append({QStringLiteral("DELETE FROM summary_table WHERE racer_id = ? AND event_id = ?;"),
                                       {racer.RacerID, race.currentEventID}});
             results.m_summaryText += QStringLiteral("DELETE FROM summary_table WHERE racer_id = %1 AND event_id = %2;")
                                          .arg(racerId, eventId);
-        }
-        for (qsizetype k = 0; k < racer.lapCounts.size() && !racer.lapTimes.isEmpty(); ++k) {
-            results.m_lapRows.append({racerId,
-                                      eventId,
-                                      RaceNumbers::shortest(racer.lapCounts[k]),
-                                      RaceNumbers::shortest(racer.lapTimes.value(k)),
-                                      RaceNumbers::shortest(racer.lagTimes.value(k)),
-                                      RaceNumbers::shortest(racer.timeAtLap.value(k)),
-                                      RaceNumbers::shortest(racer.lapPlaces.value(k))});
         }
     }
     if (!results.m_hadLaps) {
@@ -101,7 +101,7 @@ std::optional<QString> RaceResults::store(Database& db) const
         return QStringLiteral("Error inserting racers data to summary_table") + kTwoLineEnds + db.errorMessage() +
                kEol + m_summaryText;
     }
-    if (m_hadLaps && !m_lapRows.isEmpty()) {
+    if (!m_lapRows.isEmpty()) {
         const QString columns =
             QStringLiteral("(racer_id,event_id,lap_number,lap_time,lag_time,time_at_lap,lap_place) VALUES "
                            "(?,?,?,?,?,?,?);");
