@@ -53,9 +53,6 @@ constexpr const char* kFlagSettings[] = {
     "rankAnnoucements",
 };
 
-/// PopupMenu_GC_RankAnnoucementTiming: rows "1" to "30" minutes.
-constexpr int kRankIntervals = 30;
-
 bool sameKey(const QString& key, const char* name)
 {
     return key == QLatin1String(name);
@@ -99,7 +96,7 @@ bool GM_AcceptsStoredSetting(const QString& key, const QString& value)
     bool ok = false;
     if (sameKey(key, "rankAnnInterval")) {
         const int minutes = value.toInt(&ok);
-        return ok && minutes >= 1 && minutes <= kRankIntervals;
+        return ok && minutes >= 1 && minutes <= kRankAnnouncementMinutes;
     }
     if (sameKey(key, "rowSpacing")) {
         const int spacing = value.toInt(&ok);

@@ -17,6 +17,9 @@ struct RaceNumberRule
     bool whole;
 };
 
+/// The rank-announcement intervals the race page offers: 1 to this many minutes.
+constexpr int kRankAnnouncementMinutes = 30;
+
 /// The rules of the laps, time limit, minimum lap time, count-down, ending count-down and
 /// time-out fields, in that order.
 std::span<const RaceNumberRule> GM_RaceNumberRules();

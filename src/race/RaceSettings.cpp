@@ -15,8 +15,6 @@ namespace {
 
 using Translations::PopupList;
 
-constexpr int kRankIntervalRows = 30;
-
 /// Enabled state of each group for the race types "Timed", "Lap", "Lap and Timed",
 /// "Staggered Time" and "Free Play", in the order of RaceConfigGroup.
 constexpr bool kEnabledByRaceType[][5] = {
@@ -91,7 +89,7 @@ Database* RaceSettings::database() const
 QStringList RaceSettings::rankIntervalRows()
 {
     QStringList rows;
-    for (int minutes = 1; minutes <= kRankIntervalRows; ++minutes) {
+    for (int minutes = 1; minutes <= kRankAnnouncementMinutes; ++minutes) {
         rows.append(QString::number(minutes));
     }
     return rows;
@@ -349,7 +347,7 @@ void RaceSettings::applyAnnounceRanks(bool ticked)
 
 void RaceSettings::applyRankInterval(int row)
 {
-    if (row < 0 || row >= kRankIntervalRows) {
+    if (row < 0 || row >= kRankAnnouncementMinutes) {
         return;
     }
     m_view.rankIntervalRow = row;
