@@ -219,9 +219,13 @@ void StatisticsPage::selectStoredRace(const QString& eventName)
     if (found < 0) {
         return;
     }
+    if (events.listIndex() == found) {
+        // Selecting the row again raises no change, so its racers are filled here.
+        ShowRacerData(events.cell(found, 0));
+        return;
+    }
+    // The change of selection shows the race's racers.
     events.setListIndex(found);
-    // The selection shows the race's racers; filled again in case the row was selected already.
-    ShowRacerData(events.cell(found, 0));
 }
 
 void StatisticsPage::ShowRacerData(const QString& eventName)
