@@ -449,15 +449,10 @@ void GeneralConfigPage::PopupMenu1_GC_ClosePrompt_Change(PopupMenu* control)
 
 // Hardware
 
-QString GeneralConfigPage::lapTimeFormatFor(int accuracyRow, const QString& make)
-{
-    return Preferences::lapTimeFormatFor(accuracyRow, make);
-}
-
 void GeneralConfigPage::applyAccuracy(int row)
 {
     m_preferences.write(QStringLiteral("lapTimeSetting"), row);
-    m_preferences.lapTimeFormat = lapTimeFormatFor(row, m_preferences.hardwareType);
+    m_preferences.lapTimeFormat = Preferences::lapTimeFormatFor(row, m_preferences.hardwareType);
 }
 
 void GeneralConfigPage::PopupMenu1_GC_HWType_Open(PopupMenu* control)

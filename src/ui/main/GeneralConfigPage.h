@@ -72,10 +72,6 @@ public:
     /// offered yet; true when the name is offered afterwards.
     bool addTypedPort(const QString& name);
 
-    /// The lap-time format of an accuracy row for a make: row 1 "0.00", row 2 "0.000", row 0
-    /// (automatic) "0.000" for the makes that time in thousandths, "0.00" for the others.
-    static QString lapTimeFormatFor(int accuracyRow, const QString& make);
-
     /// Offers a theme the theme editor listed, without choosing it.
     void listTheme(const QString& name);
     /// Takes a theme the theme editor unlisted off the list; only the shown one is a change.
