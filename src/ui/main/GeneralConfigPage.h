@@ -9,6 +9,8 @@
 #include "raceday/LapInput.h"
 #include "ui/main/WindowPage.h"
 
+class Database;
+
 /// Page 6 of the page panel (GC): clubs, general settings, display, hardware, database and
 /// e-mail, in six group boxes.
 ///
@@ -16,8 +18,6 @@
 /// (windowOpened); the choices made while the window opens write nothing. What a setting needs
 /// beyond its preference (laying out the race-screen rows or the edit-racers form, the sound
 /// threads, opening a port, sending mail) leaves the page as a signal.
-class Database;
-
 class GeneralConfigPage final : public WindowPage
 {
     Q_OBJECT
