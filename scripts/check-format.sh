@@ -5,15 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-formatter="${CLANG_FORMAT:-}"
-if [ -z "$formatter" ]; then
-    for candidate in clang-format-14 clang-format; do
-        if command -v "$candidate" >/dev/null; then
-            formatter="$candidate"
-            break
-        fi
-    done
-fi
+. scripts/llvm-tool.sh
+formatter="$(llvm_tool clang-format "${CLANG_FORMAT:-}")"
 if [ -z "$formatter" ]; then
     echo "check-format: clang-format is not installed (Debian package clang-format)" >&2
     exit 2

@@ -10,15 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 out="${1:-}"
 
-tidy="${CLANG_TIDY:-}"
-if [ -z "$tidy" ]; then
-    for candidate in clang-tidy-14 clang-tidy; do
-        if command -v "$candidate" >/dev/null; then
-            tidy="$candidate"
-            break
-        fi
-    done
-fi
+. scripts/llvm-tool.sh
+tidy="$(llvm_tool clang-tidy "${CLANG_TIDY:-}")"
 if [ -z "$tidy" ]; then
     echo "tidy: clang-tidy is not installed (Debian package clang-tidy): skipped"
     exit 0

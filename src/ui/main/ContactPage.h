@@ -2,10 +2,10 @@
 
 #include "ui/main/WindowPage.h"
 
-/// Page 2 of the page panel (PE): the contact form to the program's maker. What the user types
-/// stays in the fields until the user changes it; sending empties nothing.
 class Database;
 
+/// Page 2 of the page panel (PE): the contact form to the program's maker. What the user types
+/// stays in the fields until the user changes it; sending empties nothing.
 class ContactPage final : public WindowPage
 {
     Q_OBJECT

@@ -45,6 +45,17 @@ constexpr const char* kRacerFieldPreferences[] = {"editRacersEmail",
 /// What the close-prompt rows store, whatever their translated items show.
 constexpr const char* kClosePrompts[] = {"Always", "When Racing", "Never"};
 
+/// The close-prompt row of a stored value, letter case ignored; -1 for a value of no row.
+int closePromptRow(const QString& stored)
+{
+    for (int row = 0; row < int(std::size(kClosePrompts)); ++row) {
+        if (stored.compare(QLatin1String(kClosePrompts[row]), Qt::CaseInsensitive) == 0) {
+            return row;
+        }
+    }
+    return -1;
+}
+
 /// Longest vacuum caption drawn at the designed size.
 constexpr qsizetype kLongestFullSizeMaintCaption = 18;
 
@@ -106,13 +117,7 @@ void GeneralConfigPage::fillFromSettings()
     CheckBox_GC_EmailSSL()->setChecked(p.readB(QStringLiteral("emailEncrypt")));
     EditField_GC_EmailFrom()->setText(p.readS(QStringLiteral("emailFrom")));
 
-    const QString closePrompt = p.readS(QStringLiteral("closePrompt"));
-    int closeRow = -1;
-    for (int row = 0; row < int(std::size(kClosePrompts)); ++row) {
-        if (closePrompt.compare(QLatin1String(kClosePrompts[row]), Qt::CaseInsensitive) == 0) {
-            closeRow = row;
-        }
-    }
+    int closeRow = closePromptRow(p.readS(QStringLiteral("closePrompt")));
     if (closeRow < 0) {
         p.write(QStringLiteral("closePrompt"), QStringLiteral("When Racing"));
         closeRow = 1;
@@ -429,12 +434,8 @@ void GeneralConfigPage::chooseDefaultTheme()
 
 void GeneralConfigPage::PopupMenu1_GC_ClosePrompt_Open(PopupMenu* control)
 {
-    const QString stored = m_preferences.readS(QStringLiteral("closePrompt"));
-    for (int row = 0; row < int(std::size(kClosePrompts)); ++row) {
-        if (stored.compare(QLatin1String(kClosePrompts[row]), Qt::CaseInsensitive) == 0) {
-            control->setListIndex(row);
-            return;
-        }
+    if (const int row = closePromptRow(m_preferences.readS(QStringLiteral("closePrompt"))); row >= 0) {
+        control->setListIndex(row);
     }
 }
 
@@ -448,15 +449,10 @@ void GeneralConfigPage::PopupMenu1_GC_ClosePrompt_Change(PopupMenu* control)
 
 // Hardware
 
-QString GeneralConfigPage::lapTimeFormatFor(int accuracyRow, const QString& make)
-{
-    return Preferences::lapTimeFormatFor(accuracyRow, make);
-}
-
 void GeneralConfigPage::applyAccuracy(int row)
 {
     m_preferences.write(QStringLiteral("lapTimeSetting"), row);
-    m_preferences.lapTimeFormat = lapTimeFormatFor(row, m_preferences.hardwareType);
+    m_preferences.lapTimeFormat = Preferences::lapTimeFormatFor(row, m_preferences.hardwareType);
 }
 
 void GeneralConfigPage::PopupMenu1_GC_HWType_Open(PopupMenu* control)

@@ -9,6 +9,8 @@
 #include "raceday/LapInput.h"
 #include "ui/main/WindowPage.h"
 
+class Database;
+
 /// Page 6 of the page panel (GC): clubs, general settings, display, hardware, database and
 /// e-mail, in six group boxes.
 ///
@@ -16,8 +18,6 @@
 /// (windowOpened); the choices made while the window opens write nothing. What a setting needs
 /// beyond its preference (laying out the race-screen rows or the edit-racers form, the sound
 /// threads, opening a port, sending mail) leaves the page as a signal.
-class Database;
-
 class GeneralConfigPage final : public WindowPage
 {
     Q_OBJECT
@@ -71,10 +71,6 @@ public:
     /// Takes a typed port path into all three pop-ups when it names an existing file and is not
     /// offered yet; true when the name is offered afterwards.
     bool addTypedPort(const QString& name);
-
-    /// The lap-time format of an accuracy row for a make: row 1 "0.00", row 2 "0.000", row 0
-    /// (automatic) "0.000" for the makes that time in thousandths, "0.00" for the others.
-    static QString lapTimeFormatFor(int accuracyRow, const QString& make);
 
     /// Offers a theme the theme editor listed, without choosing it.
     void listTheme(const QString& name);

@@ -219,9 +219,13 @@ void StatisticsPage::selectStoredRace(const QString& eventName)
     if (found < 0) {
         return;
     }
+    if (events.listIndex() == found) {
+        // Selecting the row again raises no change, so its racers are filled here.
+        ShowRacerData(events.cell(found, 0));
+        return;
+    }
+    // The change of selection shows the race's racers.
     events.setListIndex(found);
-    // The selection shows the race's racers; filled again in case the row was selected already.
-    ShowRacerData(events.cell(found, 0));
 }
 
 void StatisticsPage::ShowRacerData(const QString& eventName)
@@ -245,9 +249,7 @@ void StatisticsPage::ShowRacerData(const QString& eventName)
         return;
     }
     const StoredResults::EventResults results = StoredResults::eventResults(db(), m_preferences, eventId);
-    for (const QString& error : results.errors) {
-        GM_MsgBox(error);
-    }
+    showAll(results.errors);
     const QSignalBlocker quiet(&racers);
     for (const StoredResults::ResultRow& result : results.rows) {
         const int row = racers.addRow({result.name,
@@ -277,9 +279,7 @@ void StatisticsPage::ShowIndividualRacerData()
     // By the id kept with the row: two racers of one name, or of names that differ in letter
     // case, each show their own laps.
     m_shownLaps = StoredResults::racerLaps(db(), m_preferences, eventId, racerId);
-    for (const QString& error : m_shownLaps.errors) {
-        GM_MsgBox(error);
-    }
+    showAll(m_shownLaps.errors);
     const QString heading = StoredResults::lapValueHeading(m_graphTypeSelected);
     for (const StoredResults::LapRow& lap : m_shownLaps.laps) {
         const int row = table.addRow({m_shownLaps.name,

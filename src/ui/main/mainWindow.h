@@ -320,9 +320,9 @@ private:
     void connectEditRacersPage(EditRacersPage& page);
     void connectRaceScreenPage(RaceScreenPage& page);
     void connectGeneralConfigPage(GeneralConfigPage& page);
-    // Racer management: the edit racers page with the buttons of other pages that serve it.
-    // Lap input: the hardware settings' port and make choices, the stored ports at start-up.
+    // Lap input: the stored ports reopened at start-up.
     void connectLapInput();
+    /// Opens another make and model editor over the racer form's make box.
     void openMakeModelEditor();
     // Statistics: the racer-list widths, the mail queue, the stored race shown at the race end.
     void connectStatisticsPage(StatisticsPage& page);

@@ -46,13 +46,7 @@ public:
     {
         const int row = index.row();
         const int column = index.column();
-        if (m_list->onCellBackgroundPaint) {
-            painter->save();
-            painter->setClipRect(option.rect);
-            painter->translate(option.rect.topLeft());
-            m_list->onCellBackgroundPaint(*painter, row, column);
-            painter->restore();
-        }
+        m_list->paintCellBackground(*painter, option.rect, row, column);
         bool textDrawn = false;
         QColor textColor;
         if (m_list->onCellTextPaint) {
@@ -85,16 +79,7 @@ public:
         } else {
             QStyledItemDelegate::paint(painter, option, index);
         }
-        const QColor grid(192, 192, 192);
-        painter->save();
-        painter->setPen(grid);
-        if (m_list->m_horizontalGrid > 0) {
-            painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
-        }
-        if (m_list->m_verticalGrid > 0) {
-            painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
-        }
-        painter->restore();
+        m_list->paintGridLines(*painter, option.rect);
     }
 
     /// A cell too narrow for its text shows it whole as a tooltip.
@@ -535,7 +520,6 @@ void Listbox::paintEmptyRows()
     if (height <= 0) {
         height = std::max(fontMetrics().height() + 4, 16);
     }
-    const QColor grid(192, 192, 192);
     QPainter painter(viewport());
     for (int y = top; y < viewport()->height(); y += height, ++row) {
         for (int column = 0; column < columnCount(); ++column) {
@@ -543,20 +527,34 @@ void Listbox::paintEmptyRows()
                 continue;
             }
             const QRect cell(header()->sectionViewportPosition(column), y, columnWidth(column), height);
-            painter.save();
-            painter.setClipRect(cell);
-            painter.translate(cell.topLeft());
-            onCellBackgroundPaint(painter, row, column);
-            painter.restore();
-            painter.save();
-            painter.setPen(grid);
-            if (m_horizontalGrid > 0) {
-                painter.drawLine(cell.bottomLeft(), cell.bottomRight());
-            }
-            if (m_verticalGrid > 0) {
-                painter.drawLine(cell.topRight(), cell.bottomRight());
-            }
-            painter.restore();
+            paintCellBackground(painter, cell, row, column);
+            paintGridLines(painter, cell);
         }
     }
+}
+
+void Listbox::paintCellBackground(QPainter& painter, const QRect& cell, int row, int column) const
+{
+    if (!onCellBackgroundPaint) {
+        return;
+    }
+    painter.save();
+    painter.setClipRect(cell);
+    painter.translate(cell.topLeft());
+    onCellBackgroundPaint(painter, row, column);
+    painter.restore();
+}
+
+void Listbox::paintGridLines(QPainter& painter, const QRect& cell) const
+{
+    const QColor grid(192, 192, 192);
+    painter.save();
+    painter.setPen(grid);
+    if (m_horizontalGrid > 0) {
+        painter.drawLine(cell.bottomLeft(), cell.bottomRight());
+    }
+    if (m_verticalGrid > 0) {
+        painter.drawLine(cell.topRight(), cell.bottomRight());
+    }
+    painter.restore();
 }

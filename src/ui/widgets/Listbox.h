@@ -144,6 +144,10 @@ private:
     QTreeWidgetItem* rowItem(int row) const;
     void headingClicked(int column);
     void paintEmptyRows();
+    /// Runs the cell-background hook, if any, clipped to the cell and with its top-left as origin.
+    void paintCellBackground(QPainter& painter, const QRect& cell, int row, int column) const;
+    /// The designed grid lines along the cell's bottom and right edges.
+    void paintGridLines(QPainter& painter, const QRect& cell) const;
     bool clickWouldEmptySelection(const QMouseEvent& event) const;
 
     QString m_columnWidths;
