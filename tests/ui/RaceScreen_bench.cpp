@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchmarkMain.h"
+#include "LapCounterRecords.h"
 #include "PtyPair.h"
 #include "WindowFixture.h"
 #include "raceday/LapInput.h"
@@ -25,12 +26,6 @@ constexpr int kRacers = 50;
 constexpr int kPassings = 1000;
 
 TestProgram* s_program = nullptr;
-
-/// An I-Lap record: code of 7 characters, the device time in seconds.
-QByteArray iLapRecord(const QString& code, double seconds)
-{
-    return QByteArray("\x01") + "0\t1\t" + code.toLatin1() + "\t" + QByteArray::number(seconds, 'f', 3) + "\t0\r\n";
-}
 
 QString codeOf(int n)
 {

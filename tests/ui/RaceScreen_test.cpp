@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "LapCounterRecords.h"
 #include "PtyPair.h"
 #include "WindowFixture.h"
 #include "hardware/SerialLapCounters.h"
@@ -16,12 +17,6 @@
 #include "ui/widgets/Label.h"
 
 namespace {
-
-/// An I-Lap record: code of 7 characters, the device time in seconds.
-QByteArray iLapRecord(const QString& code, double seconds)
-{
-    return QByteArray("\x01") + "0\t1\t" + code.toLatin1() + "\t" + QByteArray::number(seconds, 'f', 3) + "\t0\r\n";
-}
 
 class RaceScreenTest : public WindowFixture
 {
