@@ -99,6 +99,14 @@ protected:
         return *mainWindow::instance();
     }
 
+    /// Runs SQL on the program's database and commits it; a failure fails the test.
+    static void run(const QString& sql, const QVariantList& values = {})
+    {
+        G_Database->sqlExecute(sql, values);
+        ASSERT_FALSE(G_Database->error()) << G_Database->errorMessage().toStdString();
+        G_Database->commit();
+    }
+
     /// Saves a screenshot for people to look at into the build's screenshots folder.
     static void saveShot(QWidget& widget, const QString& name)
     {
