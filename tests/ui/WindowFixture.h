@@ -114,13 +114,16 @@ protected:
         widget.grab().save(QDir(QStringLiteral(BRENMOOR_SCREENSHOTS_DIR)).filePath(name));
     }
 
+    /// The middle of a column's heading, in the heading's viewport.
+    static QPoint headingCentre(const QHeaderView& heading, int column)
+    {
+        return QPoint(heading.sectionViewportPosition(column) + heading.sectionSize(column) / 2, heading.height() / 2);
+    }
+
     /// Clicks the middle of a list's column heading, as a director sorts by that column.
     static void clickHeading(QTreeView& list, int column)
     {
-        QHeaderView& heading = *list.header();
-        const QPoint at(heading.sectionViewportPosition(column) + heading.sectionSize(column) / 2,
-                        heading.height() / 2);
-        QTest::mouseClick(heading.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseClick(list.header()->viewport(), Qt::LeftButton, {}, headingCentre(*list.header(), column));
     }
 
     static inline std::unique_ptr<TestProgram> s_program;
