@@ -68,9 +68,7 @@ protected:
         raceObject& race = s_program->race;
         ASSERT_TRUE(race.countDownTimerActive) << "the race counts down";
         EXPECT_EQ(w.PagePanel1()->value(), mainWindow::kRaceScreenPage);
-        for (int i = 0; i < 5 && !race.M_RaceActive; ++i) {
-            w.raceClock()->countDownTimer_Action();
-        }
+        s_program->runCountDown();
         ASSERT_TRUE(race.M_RaceActive);
         EXPECT_FALSE(w.raceConfigPage()->startRaceButton()->isEnabled()) << "locked while the race runs";
         for (int key = 0; key < 3; ++key) {

@@ -159,9 +159,7 @@ void BM_PassingToRowRepaint(benchmark::State& state)
 
     RaceScreenPage& screen = *w.raceScreenPage();
     QTest::mouseClick(screen.startStopButton(), Qt::LeftButton);
-    for (int i = 0; i < 5 && !race.M_RaceActive; ++i) {
-        w.raceClock()->countDownTimer_Action();
-    }
+    s_program->runCountDown();
     if (!race.M_RaceActive) {
         state.SkipWithError("the race did not start");
         return;

@@ -122,9 +122,7 @@ TEST_F(RaceScreenTest, AWholeRaceOnTheRaceScreen)
     EXPECT_EQ(w.PagePanel1()->value(), mainWindow::kRaceScreenPage);
     QTest::mouseClick(screen.startStopButton(), Qt::LeftButton);
     EXPECT_EQ(count("SELECT count(*) AS n FROM race_table"), 1);
-    for (int i = 0; i < 5 && !race.M_RaceActive; ++i) {
-        w.raceClock()->countDownTimer_Action();
-    }
+    s_program->runCountDown();
     ASSERT_TRUE(race.M_RaceActive);
     // An I-Lap race pauses from the keyboard only: the count-down locked the button and left
     // its caption as it was.
@@ -234,9 +232,7 @@ TEST_F(RaceScreenTest, TheStartStopButtonPausesWhereTheMakeAllowsIt)
     w.raceClock()->setManualTicks(true);
     RaceScreenPage& screen = *w.raceScreenPage();
     QTest::mouseClick(screen.startStopButton(), Qt::LeftButton);
-    for (int i = 0; i < 5 && !race.M_RaceActive; ++i) {
-        w.raceClock()->countDownTimer_Action();
-    }
+    s_program->runCountDown();
     ASSERT_TRUE(race.M_RaceActive);
     EXPECT_TRUE(screen.startStopButton()->isEnabled());
     EXPECT_EQ(screen.startStopButton()->text(), Translations::t_pause());
@@ -266,9 +262,7 @@ TEST_F(RaceScreenTest, ClosingDuringARaceStoresTheRaceSoFar)
     G_Preferences->write("closePrompt", "When Racing");
     w.raceClock()->setManualTicks(true);
     w.startOrStopRace();
-    for (int i = 0; i < 5 && !race.M_RaceActive; ++i) {
-        w.raceClock()->countDownTimer_Action();
-    }
+    s_program->runCountDown();
     ASSERT_TRUE(race.M_RaceActive);
     QTest::keyClick(&w, Qt::Key_A);
     QTest::keyClick(&w, Qt::Key_A);

@@ -19,6 +19,7 @@
 #include "core/Globals.h"
 #include "prefs/Preferences.h"
 #include "race/raceObject.h"
+#include "raceday/RaceClock.h"
 #include "themes/InitialTheme.h"
 #include "ui/main/mainWindow.h"
 
@@ -46,6 +47,14 @@ public:
             G_Database->close();
         }
         GM_SetInitialThemeCreator(nullptr);
+    }
+
+    /// Ticks the window's count-down, as its timer would, until the race runs.
+    void runCountDown()
+    {
+        for (int i = 0; i < 5 && !race.M_RaceActive; ++i) {
+            mainWindow::instance()->raceClock()->countDownTimer_Action();
+        }
     }
 
     TempProgramFolder folder;
