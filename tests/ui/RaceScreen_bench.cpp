@@ -125,18 +125,8 @@ void BM_PassingToRowRepaint(benchmark::State& state)
     (void)QTest::qWaitForWindowExposed(&w);
     raceObject& race = s_program->race;
     for (int n = 1; n <= kRacers; ++n) {
-        auto racer = std::make_shared<raceCar>();
-        racer->RacerID = n;
-        racer->theName = QStringLiteral("Car %1").arg(n);
-        racer->speakName = racer->theName;
-        racer->UID = codeOf(n);
-        racer->Enabled = true;
-        race.racers.append(racer);
-        G_Database->sqlExecute(
-            QStringLiteral("INSERT INTO racer_table (racer_id, name, uid, enabled) VALUES (?,?,?,1);"),
-            {n, racer->theName, racer->UID});
+        s_program->addRacer(n, QStringLiteral("Car %1").arg(n), codeOf(n));
     }
-    G_Database->commit();
 
     PtyPair line;
     if (!line.isReady()) {

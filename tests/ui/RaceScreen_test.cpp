@@ -29,19 +29,10 @@ protected:
 
     void addRacer(int n)
     {
-        raceObject& race = s_program->race;
-        auto racer = std::make_shared<raceCar>();
-        racer->RacerID = n;
-        racer->theName = QStringLiteral("Car %1").arg(n);
-        racer->speakName = racer->theName;
         // Car 1 is timed by the key "a", the others by the decoder.
-        racer->UID = n == 1 ? QStringLiteral("A") : QStringLiteral("CAR%1").arg(n) + QStringLiteral("000");
-        racer->Enabled = true;
-        race.racers.append(racer);
-        G_Database->sqlExecute(
-            QStringLiteral("INSERT INTO racer_table (racer_id, name, uid, enabled) VALUES (?,?,?,1);"),
-            {n, racer->theName, racer->UID});
-        G_Database->commit();
+        s_program->addRacer(n,
+                            QStringLiteral("Car %1").arg(n),
+                            n == 1 ? QStringLiteral("A") : QStringLiteral("CAR%1").arg(n) + QStringLiteral("000"));
     }
 };
 

@@ -49,6 +49,23 @@ public:
         GM_SetInitialThemeCreator(nullptr);
     }
 
+    /// An enabled racer in the engine's roster and in the racer table, timed by `uid`.
+    raceCarPtr addRacer(int id, const QString& name, const QString& uid)
+    {
+        auto racer = std::make_shared<raceCar>();
+        racer->RacerID = id;
+        racer->theName = name;
+        racer->speakName = name;
+        racer->UID = uid;
+        racer->Enabled = true;
+        race.racers.append(racer);
+        G_Database->sqlExecute(
+            QStringLiteral("INSERT INTO racer_table (racer_id, name, uid, enabled) VALUES (?,?,?,1);"),
+            {id, name, uid});
+        G_Database->commit();
+        return racer;
+    }
+
     /// Ticks the window's count-down, as its timer would, until the race runs.
     void runCountDown()
     {
