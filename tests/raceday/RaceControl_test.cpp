@@ -2,14 +2,12 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
 #include "RaceFixture.h"
-#include "core/Notifier.h"
 #include "race/RacerLoader.h"
 #include "raceday/LapInput.h"
 #include "raceday/RaceClock.h"
@@ -248,40 +246,6 @@ TEST_F(RaceControlTest, AFailedStoreKeepsTheRaceUntilStoredAgainOrDiscarded)
     EXPECT_EQ(count("SELECT count(*) AS n FROM laps_table"), 2);
 }
 
-namespace {
-
-/// Questions answered by the test's own code, which may change the disk before it answers.
-class ScriptedQuestions final : public Notifier
-{
-public:
-    ScriptedQuestions()
-    {
-        GM_SetNotifier(this);
-    }
-
-    ~ScriptedQuestions() override
-    {
-        GM_SetNotifier(nullptr);
-    }
-
-    void notice(const QString& text) override
-    {
-        notices << text;
-    }
-
-    bool question(const QString& text) override
-    {
-        questions << text;
-        return onQuestion(text);
-    }
-
-    std::function<bool(const QString&)> onQuestion;
-    QStringList questions;
-    QStringList notices;
-};
-
-} // namespace
-
 TEST_F(RaceControlTest, AFullDiskKeepsTheRaceUntilSpaceIsFreedThenItIsStoredOnce)
 {
     QTemporaryDir mountPoint;
@@ -325,10 +289,11 @@ TEST_F(RaceControlTest, AFullDiskKeepsTheRaceUntilSpaceIsFreedThenItIsStoredOnce
         while (filler.write("x", 1) == 1) {
         }
     }
-    ScriptedQuestions questions;
-    questions.onQuestion = [&](const QString&) {
+    notifier.notices.clear();
+    notifier.questions.clear();
+    notifier.onQuestion = [this, fillerPath](const QString&) {
         // Asked twice: first still full, then the director has made room.
-        if (questions.questions.size() == 2) {
+        if (notifier.questions.size() == 2) {
             QFile::remove(fillerPath);
         }
         return true;
@@ -337,9 +302,9 @@ TEST_F(RaceControlTest, AFullDiskKeepsTheRaceUntilSpaceIsFreedThenItIsStoredOnce
     EXPECT_EQ(countIn(small.db(), "SELECT count(*) AS n FROM summary_table"), 0);
     QCoreApplication::processEvents();
 
-    ASSERT_EQ(questions.questions.size(), 2) << questions.questions.join('|').toStdString();
-    EXPECT_TRUE(questions.questions[0].contains("database or disk is full")) << questions.questions[0].toStdString();
-    EXPECT_TRUE(questions.questions[0].contains("\"Club night\" are not stored yet"));
+    ASSERT_EQ(notifier.questions.size(), 2) << notifier.questions.join('|').toStdString();
+    EXPECT_TRUE(notifier.questions[0].contains("database or disk is full")) << notifier.questions[0].toStdString();
+    EXPECT_TRUE(notifier.questions[0].contains("\"Club night\" are not stored yet"));
     EXPECT_FALSE(diskControl.hasUnstoredResults());
     diskControl.endRaceForClose();
     QCoreApplication::processEvents();
@@ -347,8 +312,8 @@ TEST_F(RaceControlTest, AFullDiskKeepsTheRaceUntilSpaceIsFreedThenItIsStoredOnce
     EXPECT_EQ(countIn(small.db(), "SELECT count(*) AS n FROM summary_table"), 3);
     EXPECT_EQ(countIn(small.db(), "SELECT count(*) AS n FROM laps_table"), 9);
     EXPECT_EQ(countIn(small.db(), "SELECT count(*) AS n FROM laps_backup_table"), 9);
-    EXPECT_EQ(questions.questions.size(), 2);
-    EXPECT_TRUE(questions.notices.isEmpty()) << questions.notices.join('|').toStdString();
+    EXPECT_EQ(notifier.questions.size(), 2);
+    EXPECT_TRUE(notifier.notices.isEmpty()) << notifier.notices.join('|').toStdString();
     small.db().close();
 }
 
