@@ -256,6 +256,11 @@ class Program:
         except subprocess.TimeoutExpired:
             fail(f"the program did not end after its window was closed: {self.output()}")
 
+    def wait_clean_exit(self):
+        """Waits for the program to end, and fails unless it ended with status 0."""
+        if self.wait_exit() != 0:
+            fail(f"the program ended with status {self.process.returncode}: {self.output()}")
+
     def stop(self):
         if self.process and self.process.poll() is None:
             self.process.kill()
@@ -344,8 +349,7 @@ def whole_race(program, decoder, folder, screenshots):
     wait_for("the laps to be stored", lambda: program.count("SELECT count(*) FROM laps_backup_table") == len(RACERS) * LAPS)
 
     close_window(program.window)
-    if program.wait_exit() != 0:
-        fail(f"the program ended with status {program.process.returncode}: {program.output()}")
+    program.wait_clean_exit()
 
     races = program.rows("SELECT event_id, race_type, num_laps FROM race_table")
     if len(races) != 1 or races[0][1:] != ("Lap", LAPS):
@@ -431,8 +435,7 @@ def paused_race(program, decoder):
         fail("the resume restarted the decoder's clock")
 
     close_window(program.window)
-    if program.wait_exit() != 0:
-        fail(f"the program ended with status {program.process.returncode}: {program.output()}")
+    program.wait_clean_exit()
     laps = program.rows("SELECT racer_id, lap_number, time_at_lap FROM laps_table ORDER BY racer_id, lap_number")
     if program.rows("SELECT racer_id FROM summary_table ORDER BY racer_id") != [(2,), (3,)]:
         fail(f"summary_table holds {program.rows('SELECT * FROM summary_table')}")
@@ -461,8 +464,7 @@ def close_during_race(program, decoder, folder):
     question = wait_for("the close question", lambda: program.alive() and visible_window("Brenmoor Racing"))
     xdotool("windowfocus", question)
     xdotool("key", "alt+y")
-    if program.wait_exit() != 0:
-        fail(f"the program ended with status {program.process.returncode}: {program.output()}")
+    program.wait_clean_exit()
     summary = program.rows("SELECT racer_id FROM summary_table ORDER BY racer_id")
     laps = program.rows("SELECT racer_id, lap_number, time_at_lap FROM laps_table ORDER BY racer_id")
     backup = program.rows("SELECT racer_id, lap_number, time_at_lap FROM laps_backup_table ORDER BY racer_id")
@@ -538,8 +540,7 @@ def two_races(program, decoder, folder):
     race_by_key(program, 2)
 
     close_window(program.window)
-    if program.wait_exit() != 0:
-        fail(f"the program ended with status {program.process.returncode}: {program.output()}")
+    program.wait_clean_exit()
     races = program.rows("SELECT event_id, event_name FROM race_table ORDER BY event_id")
     names = [name for _, name in races]
     if len(races) != 2 or len(set(names)) != 2 or not all(re.fullmatch(NAME_PATTERN, name) for name in names):

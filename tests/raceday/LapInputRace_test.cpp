@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "LapCounterRecords.h"
 #include "LapInputFixture.h"
 
 namespace {
@@ -14,12 +15,6 @@ using LapInputRace = LapInputFixture;
 
 const QByteArray kIdA = hexBytes("11223344556677E0");
 const QByteArray kIdB = hexBytes("A1B2C3D4E5F60718");
-
-/// An I-Lap record: code of 7 characters, the device time in seconds.
-QByteArray iLapRecord(const char* code, const char* seconds)
-{
-    return QByteArray("\x01") + "0\t1\t" + code + "\t" + seconds + "\t0\r\n";
-}
 
 /// A LapZ record: code of 2 characters, the device time in milliseconds.
 QByteArray lapZRecord(const char* code, int ms)
@@ -146,26 +141,26 @@ TEST_F(LapInputRace, LapCountersOnThePrimaryAndSecondaryPortAtOnce)
     secondaryLine.drainDevice(50);
 
     input->raceStarted();
-    primaryLine.writeDevice(iLapRecord("1234ABC", "1.000"));
-    secondaryLine.writeDevice(iLapRecord("XYZ0001", "2.000"));
-    primaryLine.writeDevice(iLapRecord("1234ABC", "11.512"));
-    secondaryLine.writeDevice(iLapRecord("XYZ0001", "12.250") + iLapRecord("XYZ0001", "23.125"));
-    primaryLine.writeDevice(iLapRecord("1234ABC", "22.001"));
+    primaryLine.writeDevice(iLapRecord("1234ABC", 1));
+    secondaryLine.writeDevice(iLapRecord("XYZ0001", 2));
+    primaryLine.writeDevice(iLapRecord("1234ABC", 11.512));
+    secondaryLine.writeDevice(iLapRecord("XYZ0001", 12.250) + iLapRecord("XYZ0001", 23.125));
+    primaryLine.writeDevice(iLapRecord("1234ABC", 22.001));
     ASSERT_TRUE(PtyPair::waitFor([&] { return a->lapCount == 2 && b->lapCount == 2; }));
     EXPECT_EQ(lapTimes(a), (QVector<double>{11.512, 22.001}));
     EXPECT_EQ(lapTimes(b), (QVector<double>{12.25, 23.125}));
 
     // Paused: the primary port's passings are dropped, the secondary's count.
     input->setPaused(true);
-    primaryLine.writeDevice(iLapRecord("1234ABC", "33.000"));
-    secondaryLine.writeDevice(iLapRecord("XYZ0001", "34.000"));
+    primaryLine.writeDevice(iLapRecord("1234ABC", 33));
+    secondaryLine.writeDevice(iLapRecord("XYZ0001", 34));
     ASSERT_TRUE(PtyPair::waitFor([&] { return b->lapCount == 3; }));
     PtyPair::spin(100);
     EXPECT_EQ(a->lapCount, 2);
 
     // After the race nothing counts.
     input->raceEnded();
-    secondaryLine.writeDevice(iLapRecord("XYZ0001", "45.000"));
+    secondaryLine.writeDevice(iLapRecord("XYZ0001", 45));
     PtyPair::spin(150);
     EXPECT_EQ(b->lapCount, 3);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "LapCounterRecords.h"
 #include "LapInputFixture.h"
 #include "raceday/RaceClock.h"
 #include "raceday/RaceControl.h"
@@ -66,13 +67,6 @@ struct MakeCase
 void PrintTo(const MakeCase& c, std::ostream* os)
 {
     *os << c.make;
-}
-
-QByteArray iLapRecord(const QString& code, double seconds)
-{
-    return "\x01"
-           "0\t1\t" +
-           code.toLatin1() + "\t" + QByteArray::number(seconds, 'f', 3) + "\t0\r\n";
 }
 
 QByteArray ambRcRecord(const QString& code, double seconds)

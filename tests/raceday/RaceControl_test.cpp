@@ -2,14 +2,12 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
 #include "RaceFixture.h"
-#include "core/Notifier.h"
 #include "race/RacerLoader.h"
 #include "raceday/LapInput.h"
 #include "raceday/RaceClock.h"
@@ -39,26 +37,46 @@ protected:
         race().eventName = QStringLiteral("Club night");
         for (int n = 1; n <= 3; ++n) {
             addRacer(n);
-            db().sqlExecute(QStringLiteral("INSERT INTO racer_table (racer_id, name, uid, enabled) VALUES (?,?,?,1);"),
-                            {n, QStringLiteral("Car %1").arg(n), QStringLiteral("T%1").arg(n)});
         }
-        db().commit();
+        storeCars(db());
+    }
+
+    /// Racers 1 to 3, "Car n" with the key "Tn", in the racer table.
+    static void storeCars(Database& in)
+    {
+        for (int n = 1; n <= 3; ++n) {
+            in.sqlExecute(QStringLiteral("INSERT INTO racer_table (racer_id, name, uid, enabled) VALUES (?,?,?,1);"),
+                          {n, QStringLiteral("Car %1").arg(n), QStringLiteral("T%1").arg(n)});
+        }
+        in.commit();
     }
 
     /// Starts the race and runs its count-down to zero.
     void startAndRun()
     {
         control.startOrStopRace();
-        for (int i = 0; i < 10 && !race().M_RaceActive; ++i) {
-            clock.now += 1e6;
-            raceClock.countDownTimer_Action();
-        }
+        runCountDown(raceClock, race());
         ASSERT_TRUE(race().M_RaceActive);
+    }
+
+    /// Ticks a started count-down, a second at a time, until the race runs.
+    void runCountDown(RaceClock& ticked, const raceObject& counted)
+    {
+        for (int i = 0; i < 10 && !counted.M_RaceActive; ++i) {
+            clock.now += 1e6;
+            ticked.countDownTimer_Action();
+        }
     }
 
     int count(const char* sql)
     {
-        const auto rows = db().sqlSelect(QString::fromLatin1(sql));
+        return countIn(db(), sql);
+    }
+
+    /// The column "n" of the query's first row; -1 when the query fails.
+    static int countIn(Database& in, const char* sql)
+    {
+        const auto rows = in.sqlSelect(QString::fromLatin1(sql));
         return rows ? rows->field(QStringLiteral("n")).integerValue() : -1;
     }
 
@@ -84,10 +102,7 @@ TEST_F(RaceControlTest, AWholeRaceIsStartedPausedResumedEndedOnceAndStored)
     control.startOrStopRace();
     control.keyDown(QStringLiteral("p"));
     EXPECT_EQ(count("SELECT count(*) AS n FROM race_table"), 1) << "a second event was stored";
-    for (int i = 0; i < 10 && !race().M_RaceActive; ++i) {
-        clock.now += 1e6;
-        raceClock.countDownTimer_Action();
-    }
+    runCountDown(raceClock, race());
     ASSERT_TRUE(race().M_RaceActive);
     const double start = race().M_StartTime;
 
@@ -231,40 +246,6 @@ TEST_F(RaceControlTest, AFailedStoreKeepsTheRaceUntilStoredAgainOrDiscarded)
     EXPECT_EQ(count("SELECT count(*) AS n FROM laps_table"), 2);
 }
 
-namespace {
-
-/// Questions answered by the test's own code, which may change the disk before it answers.
-class ScriptedQuestions final : public Notifier
-{
-public:
-    ScriptedQuestions()
-    {
-        GM_SetNotifier(this);
-    }
-
-    ~ScriptedQuestions() override
-    {
-        GM_SetNotifier(nullptr);
-    }
-
-    void notice(const QString& text) override
-    {
-        notices << text;
-    }
-
-    bool question(const QString& text) override
-    {
-        questions << text;
-        return onQuestion(text);
-    }
-
-    std::function<bool(const QString&)> onQuestion;
-    QStringList questions;
-    QStringList notices;
-};
-
-} // namespace
-
 TEST_F(RaceControlTest, AFullDiskKeepsTheRaceUntilSpaceIsFreedThenItIsStoredOnce)
 {
     QTemporaryDir mountPoint;
@@ -275,12 +256,7 @@ TEST_F(RaceControlTest, AFullDiskKeepsTheRaceUntilSpaceIsFreedThenItIsStoredOnce
     const std::unique_ptr<const char, void (*)(const char*)> unmount(
         where.constData(), [](const char* path) { ::umount2(path, MNT_DETACH); });
     SchemaDatabase small(mountPoint.filePath(QStringLiteral("BrenmoorDB")));
-    for (int n = 1; n <= 3; ++n) {
-        small.db().sqlExecute(
-            QStringLiteral("INSERT INTO racer_table (racer_id, name, uid, enabled) VALUES (?,?,?,1);"),
-            {n, QStringLiteral("Car %1").arg(n), QStringLiteral("T%1").arg(n)});
-    }
-    small.db().commit();
+    storeCars(small.db());
     // A race of its own on the small database, set up as the fixture's.
     raceObject diskRace(*prefs, &small.db());
     GM_FillRacersControlStructure(diskRace);
@@ -293,10 +269,7 @@ TEST_F(RaceControlTest, AFullDiskKeepsTheRaceUntilSpaceIsFreedThenItIsStoredOnce
     diskClock.setManualTicks(true);
     RaceControl diskControl(diskRace, *prefs, diskClock, diskInput, &small.db());
     diskControl.startOrStopRace();
-    for (int i = 0; i < 10 && !diskRace.M_RaceActive; ++i) {
-        clock.now += 1e6;
-        diskClock.countDownTimer_Action();
-    }
+    runCountDown(diskClock, diskRace);
     ASSERT_TRUE(diskRace.M_RaceActive);
     for (int lap = 0; lap <= 3; ++lap) {
         for (int n = 1; n <= 3; ++n) {
@@ -316,34 +289,31 @@ TEST_F(RaceControlTest, AFullDiskKeepsTheRaceUntilSpaceIsFreedThenItIsStoredOnce
         while (filler.write("x", 1) == 1) {
         }
     }
-    ScriptedQuestions questions;
-    questions.onQuestion = [&](const QString&) {
+    notifier.notices.clear();
+    notifier.questions.clear();
+    notifier.onQuestion = [this, fillerPath](const QString&) {
         // Asked twice: first still full, then the director has made room.
-        if (questions.questions.size() == 2) {
+        if (notifier.questions.size() == 2) {
             QFile::remove(fillerPath);
         }
         return true;
     };
     diskControl.EndTheRace();
-    const auto countIn = [&small](const char* sql) {
-        const auto rows = small.db().sqlSelect(QString::fromLatin1(sql));
-        return rows ? rows->field(QStringLiteral("n")).integerValue() : -1;
-    };
-    EXPECT_EQ(countIn("SELECT count(*) AS n FROM summary_table"), 0);
+    EXPECT_EQ(countIn(small.db(), "SELECT count(*) AS n FROM summary_table"), 0);
     QCoreApplication::processEvents();
 
-    ASSERT_EQ(questions.questions.size(), 2) << questions.questions.join('|').toStdString();
-    EXPECT_TRUE(questions.questions[0].contains("database or disk is full")) << questions.questions[0].toStdString();
-    EXPECT_TRUE(questions.questions[0].contains("\"Club night\" are not stored yet"));
+    ASSERT_EQ(notifier.questions.size(), 2) << notifier.questions.join('|').toStdString();
+    EXPECT_TRUE(notifier.questions[0].contains("database or disk is full")) << notifier.questions[0].toStdString();
+    EXPECT_TRUE(notifier.questions[0].contains("\"Club night\" are not stored yet"));
     EXPECT_FALSE(diskControl.hasUnstoredResults());
     diskControl.endRaceForClose();
     QCoreApplication::processEvents();
-    EXPECT_EQ(countIn("SELECT count(*) AS n FROM race_table"), 1);
-    EXPECT_EQ(countIn("SELECT count(*) AS n FROM summary_table"), 3);
-    EXPECT_EQ(countIn("SELECT count(*) AS n FROM laps_table"), 9);
-    EXPECT_EQ(countIn("SELECT count(*) AS n FROM laps_backup_table"), 9);
-    EXPECT_EQ(questions.questions.size(), 2);
-    EXPECT_TRUE(questions.notices.isEmpty()) << questions.notices.join('|').toStdString();
+    EXPECT_EQ(countIn(small.db(), "SELECT count(*) AS n FROM race_table"), 1);
+    EXPECT_EQ(countIn(small.db(), "SELECT count(*) AS n FROM summary_table"), 3);
+    EXPECT_EQ(countIn(small.db(), "SELECT count(*) AS n FROM laps_table"), 9);
+    EXPECT_EQ(countIn(small.db(), "SELECT count(*) AS n FROM laps_backup_table"), 9);
+    EXPECT_EQ(notifier.questions.size(), 2);
+    EXPECT_TRUE(notifier.notices.isEmpty()) << notifier.notices.join('|').toStdString();
     small.db().close();
 }
 

@@ -56,6 +56,9 @@ void RecordingNotifier::notice(const QString& text)
 bool RecordingNotifier::question(const QString& text)
 {
     questions.append(text);
+    if (onQuestion) {
+        return onQuestion(text);
+    }
     if (answers.empty()) {
         return false;
     }

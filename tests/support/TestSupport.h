@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -73,7 +74,8 @@ struct RecordedPrompt
 };
 
 /// Records every notice, question, self-closing notice and prompt; questions take queued
-/// answers (default No), prompts queued (confirmed, text) answers (default (false, "")).
+/// answers (default No) or, where set, onQuestion's; prompts queued (confirmed, text) answers
+/// (default (false, "")).
 class RecordingNotifier final : public Notifier
 {
 public:
@@ -87,6 +89,8 @@ public:
     QStringList notices;
     QStringList questions;
     std::deque<bool> answers;
+    /// Answers each question in place of the queue, for a test that acts before it answers.
+    std::function<bool(const QString&)> onQuestion;
     std::vector<std::shared_ptr<RecordedTimedNotice>> timedNotices;
     std::vector<RecordedPrompt> prompts;
     std::deque<std::pair<bool, QString>> promptAnswers;

@@ -332,11 +332,6 @@ TEST_F(NavigationTest, StatisticsReloadsTheSelectedStoredRaceAndKeepsItsRacer)
     StatisticsPage& stats = *w.statisticsPage();
     Listbox* events = stats.ListBox_ST_Events();
     Listbox* racers = stats.ListBox_ST_Racers();
-    const auto run = [](const QString& sql, const QVariantList& values = {}) {
-        G_Database->sqlExecute(sql, values);
-        ASSERT_FALSE(G_Database->error()) << G_Database->errorMessage().toStdString();
-        G_Database->commit();
-    };
     run("DELETE FROM racer_table; DELETE FROM race_table; DELETE FROM summary_table; DELETE FROM laps_table;");
     run("INSERT INTO race_table(event_id,event_name,race_type,rankmethod,date_added) VALUES "
         "(1,'Heat 1','Lap','Total Laps','2026-05-01 19:00:00'),(2,'Main A','Lap','Total Laps','2026-05-01 20:00:00');");

@@ -189,11 +189,8 @@ TEST_F(PageLayoutTest, ListColumnsTooNarrowForTheirTextShowItAsATooltip)
     }
     ASSERT_GE(narrow, 0) << "a heading the designed widths cut";
     ASSERT_GE(wide, 0);
-    auto headingCentre = [&](int column) {
-        return QPoint(heading.sectionViewportPosition(column) + heading.sectionSize(column) / 2, heading.height() / 2);
-    };
-    EXPECT_EQ(tooltipAt(*heading.viewport(), headingCentre(narrow)), racers.heading(narrow));
-    EXPECT_EQ(tooltipAt(*heading.viewport(), headingCentre(wide)), QString()) << "a whole heading has none";
+    EXPECT_EQ(tooltipAt(*heading.viewport(), headingCentre(heading, narrow)), racers.heading(narrow));
+    EXPECT_EQ(tooltipAt(*heading.viewport(), headingCentre(heading, wide)), QString()) << "a whole heading has none";
 
     // Cells: a best lap too long for its column, and a short one.
     racers.addRow({QStringLiteral("Anna"),

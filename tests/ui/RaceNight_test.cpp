@@ -23,17 +23,8 @@ protected:
         G_Database->commit();
         raceObject& race = s_program->race;
         race.racers.clear();
-        auto racer = std::make_shared<raceCar>();
-        racer->RacerID = 1;
-        racer->theName = QStringLiteral("Ann");
-        racer->speakName = racer->theName;
         // Typed on the window, "a" is this racer's passing.
-        racer->UID = QStringLiteral("A");
-        racer->Enabled = true;
-        race.racers.append(racer);
-        G_Database->sqlExecute(
-            QStringLiteral("INSERT INTO racer_table (racer_id, name, uid, enabled) VALUES (1,'Ann','A',1);"));
-        G_Database->commit();
+        s_program->addRacer(1, QStringLiteral("Ann"), QStringLiteral("A"));
         s_program->notes.notices.clear();
 
         mainWindow& w = window();
@@ -68,9 +59,7 @@ protected:
         raceObject& race = s_program->race;
         ASSERT_TRUE(race.countDownTimerActive) << "the race counts down";
         EXPECT_EQ(w.PagePanel1()->value(), mainWindow::kRaceScreenPage);
-        for (int i = 0; i < 5 && !race.M_RaceActive; ++i) {
-            w.raceClock()->countDownTimer_Action();
-        }
+        s_program->runCountDown();
         ASSERT_TRUE(race.M_RaceActive);
         EXPECT_FALSE(w.raceConfigPage()->startRaceButton()->isEnabled()) << "locked while the race runs";
         for (int key = 0; key < 3; ++key) {

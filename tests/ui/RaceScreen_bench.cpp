@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchmarkMain.h"
+#include "LapCounterRecords.h"
 #include "PtyPair.h"
 #include "WindowFixture.h"
 #include "raceday/LapInput.h"
@@ -25,12 +26,6 @@ constexpr int kRacers = 50;
 constexpr int kPassings = 1000;
 
 TestProgram* s_program = nullptr;
-
-/// An I-Lap record: code of 7 characters, the device time in seconds.
-QByteArray iLapRecord(const QString& code, double seconds)
-{
-    return QByteArray("\x01") + "0\t1\t" + code.toLatin1() + "\t" + QByteArray::number(seconds, 'f', 3) + "\t0\r\n";
-}
 
 QString codeOf(int n)
 {
@@ -130,18 +125,8 @@ void BM_PassingToRowRepaint(benchmark::State& state)
     (void)QTest::qWaitForWindowExposed(&w);
     raceObject& race = s_program->race;
     for (int n = 1; n <= kRacers; ++n) {
-        auto racer = std::make_shared<raceCar>();
-        racer->RacerID = n;
-        racer->theName = QStringLiteral("Car %1").arg(n);
-        racer->speakName = racer->theName;
-        racer->UID = codeOf(n);
-        racer->Enabled = true;
-        race.racers.append(racer);
-        G_Database->sqlExecute(
-            QStringLiteral("INSERT INTO racer_table (racer_id, name, uid, enabled) VALUES (?,?,?,1);"),
-            {n, racer->theName, racer->UID});
+        s_program->addRacer(n, QStringLiteral("Car %1").arg(n), codeOf(n));
     }
-    G_Database->commit();
 
     PtyPair line;
     if (!line.isReady()) {
@@ -164,9 +149,7 @@ void BM_PassingToRowRepaint(benchmark::State& state)
 
     RaceScreenPage& screen = *w.raceScreenPage();
     QTest::mouseClick(screen.startStopButton(), Qt::LeftButton);
-    for (int i = 0; i < 5 && !race.M_RaceActive; ++i) {
-        w.raceClock()->countDownTimer_Action();
-    }
+    s_program->runCountDown();
     if (!race.M_RaceActive) {
         state.SkipWithError("the race did not start");
         return;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "LapCounterRecords.h"
 #include "PtyPair.h"
 #include "WindowFixture.h"
 #include "hardware/SerialLapCounters.h"
@@ -17,12 +18,6 @@
 
 namespace {
 
-/// An I-Lap record: code of 7 characters, the device time in seconds.
-QByteArray iLapRecord(const QString& code, double seconds)
-{
-    return QByteArray("\x01") + "0\t1\t" + code.toLatin1() + "\t" + QByteArray::number(seconds, 'f', 3) + "\t0\r\n";
-}
-
 class RaceScreenTest : public WindowFixture
 {
 protected:
@@ -34,19 +29,10 @@ protected:
 
     void addRacer(int n)
     {
-        raceObject& race = s_program->race;
-        auto racer = std::make_shared<raceCar>();
-        racer->RacerID = n;
-        racer->theName = QStringLiteral("Car %1").arg(n);
-        racer->speakName = racer->theName;
         // Car 1 is timed by the key "a", the others by the decoder.
-        racer->UID = n == 1 ? QStringLiteral("A") : QStringLiteral("CAR%1").arg(n) + QStringLiteral("000");
-        racer->Enabled = true;
-        race.racers.append(racer);
-        G_Database->sqlExecute(
-            QStringLiteral("INSERT INTO racer_table (racer_id, name, uid, enabled) VALUES (?,?,?,1);"),
-            {n, racer->theName, racer->UID});
-        G_Database->commit();
+        s_program->addRacer(n,
+                            QStringLiteral("Car %1").arg(n),
+                            n == 1 ? QStringLiteral("A") : QStringLiteral("CAR%1").arg(n) + QStringLiteral("000"));
     }
 };
 
@@ -127,9 +113,7 @@ TEST_F(RaceScreenTest, AWholeRaceOnTheRaceScreen)
     EXPECT_EQ(w.PagePanel1()->value(), mainWindow::kRaceScreenPage);
     QTest::mouseClick(screen.startStopButton(), Qt::LeftButton);
     EXPECT_EQ(count("SELECT count(*) AS n FROM race_table"), 1);
-    for (int i = 0; i < 5 && !race.M_RaceActive; ++i) {
-        w.raceClock()->countDownTimer_Action();
-    }
+    s_program->runCountDown();
     ASSERT_TRUE(race.M_RaceActive);
     // An I-Lap race pauses from the keyboard only: the count-down locked the button and left
     // its caption as it was.
@@ -239,9 +223,7 @@ TEST_F(RaceScreenTest, TheStartStopButtonPausesWhereTheMakeAllowsIt)
     w.raceClock()->setManualTicks(true);
     RaceScreenPage& screen = *w.raceScreenPage();
     QTest::mouseClick(screen.startStopButton(), Qt::LeftButton);
-    for (int i = 0; i < 5 && !race.M_RaceActive; ++i) {
-        w.raceClock()->countDownTimer_Action();
-    }
+    s_program->runCountDown();
     ASSERT_TRUE(race.M_RaceActive);
     EXPECT_TRUE(screen.startStopButton()->isEnabled());
     EXPECT_EQ(screen.startStopButton()->text(), Translations::t_pause());
@@ -271,9 +253,7 @@ TEST_F(RaceScreenTest, ClosingDuringARaceStoresTheRaceSoFar)
     G_Preferences->write("closePrompt", "When Racing");
     w.raceClock()->setManualTicks(true);
     w.startOrStopRace();
-    for (int i = 0; i < 5 && !race.M_RaceActive; ++i) {
-        w.raceClock()->countDownTimer_Action();
-    }
+    s_program->runCountDown();
     ASSERT_TRUE(race.M_RaceActive);
     QTest::keyClick(&w, Qt::Key_A);
     QTest::keyClick(&w, Qt::Key_A);

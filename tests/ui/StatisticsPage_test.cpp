@@ -162,13 +162,6 @@ TEST_F(StatisticsPageTest, Screenshot)
 
 namespace {
 
-void run(const QString& sql, const QVariantList& values = {})
-{
-    G_Database->sqlExecute(sql, values);
-    ASSERT_FALSE(G_Database->error()) << G_Database->errorMessage().toStdString();
-    G_Database->commit();
-}
-
 QStringList column(const Listbox& list, int column)
 {
     QStringList cells;

@@ -19,6 +19,7 @@
 #include "core/Globals.h"
 #include "prefs/Preferences.h"
 #include "race/raceObject.h"
+#include "raceday/RaceClock.h"
 #include "themes/InitialTheme.h"
 #include "ui/main/mainWindow.h"
 
@@ -46,6 +47,31 @@ public:
             G_Database->close();
         }
         GM_SetInitialThemeCreator(nullptr);
+    }
+
+    /// An enabled racer in the engine's roster and in the racer table, timed by `uid`.
+    raceCarPtr addRacer(int id, const QString& name, const QString& uid)
+    {
+        auto racer = std::make_shared<raceCar>();
+        racer->RacerID = id;
+        racer->theName = name;
+        racer->speakName = name;
+        racer->UID = uid;
+        racer->Enabled = true;
+        race.racers.append(racer);
+        G_Database->sqlExecute(
+            QStringLiteral("INSERT INTO racer_table (racer_id, name, uid, enabled) VALUES (?,?,?,1);"),
+            {id, name, uid});
+        G_Database->commit();
+        return racer;
+    }
+
+    /// Ticks the window's count-down, as its timer would, until the race runs.
+    void runCountDown()
+    {
+        for (int i = 0; i < 5 && !race.M_RaceActive; ++i) {
+            mainWindow::instance()->raceClock()->countDownTimer_Action();
+        }
     }
 
     TempProgramFolder folder;
@@ -99,6 +125,14 @@ protected:
         return *mainWindow::instance();
     }
 
+    /// Runs SQL on the program's database and commits it; a failure fails the test.
+    static void run(const QString& sql, const QVariantList& values = {})
+    {
+        G_Database->sqlExecute(sql, values);
+        ASSERT_FALSE(G_Database->error()) << G_Database->errorMessage().toStdString();
+        G_Database->commit();
+    }
+
     /// Saves a screenshot for people to look at into the build's screenshots folder.
     static void saveShot(QWidget& widget, const QString& name)
     {
@@ -106,13 +140,16 @@ protected:
         widget.grab().save(QDir(QStringLiteral(BRENMOOR_SCREENSHOTS_DIR)).filePath(name));
     }
 
+    /// The middle of a column's heading, in the heading's viewport.
+    static QPoint headingCentre(const QHeaderView& heading, int column)
+    {
+        return QPoint(heading.sectionViewportPosition(column) + heading.sectionSize(column) / 2, heading.height() / 2);
+    }
+
     /// Clicks the middle of a list's column heading, as a director sorts by that column.
     static void clickHeading(QTreeView& list, int column)
     {
-        QHeaderView& heading = *list.header();
-        const QPoint at(heading.sectionViewportPosition(column) + heading.sectionSize(column) / 2,
-                        heading.height() / 2);
-        QTest::mouseClick(heading.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseClick(list.header()->viewport(), Qt::LeftButton, {}, headingCentre(*list.header(), column));
     }
 
     static inline std::unique_ptr<TestProgram> s_program;
