@@ -109,7 +109,18 @@ TEST(QtFileDialogs, BrowsingTheProgramFolderLeavesTheDatabaseLocksAlone)
         {"save dialog", [&] { return dialogs.saveFile(QStringLiteral("Save"), folder.path(), "report.xml"); }},
         {"folder dialog", [&] { return dialogs.chooseFolder(QStringLiteral("Folder")); }},
     };
-    FileDialogs* previous = GM_FileDialogs();
+
+    // Put back on every way out, a failed assertion's too: `dialogs` ends with this test.
+    struct Restore
+    {
+        FileDialogs* previous;
+
+        ~Restore()
+        {
+            GM_SetFileDialogs(previous);
+        }
+    } const restore{GM_FileDialogs()};
+
     GM_SetFileDialogs(&dialogs);
     for (const auto& [name, open] : cases) {
         browseThenCancel(folder.path());
@@ -120,7 +131,6 @@ TEST(QtFileDialogs, BrowsingTheProgramFolderLeavesTheDatabaseLocksAlone)
             EXPECT_TRUE(QFile::exists(file + QStringLiteral("-wal"))) << name.toStdString();
         }
     }
-    GM_SetFileDialogs(previous);
     EXPECT_TRUE(QFileInfo(folder.filePath("car_images")).isDir()) << "the picture folder is made when missing";
     EXPECT_EQ(sqlite3_exec(db, "INSERT INTO racer_table VALUES ('Ben');", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
