@@ -9,29 +9,83 @@ function(brenmoor_add_library name)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
-# One GoogleTest executable per tests/<folder>/*_test.cpp, one benchmark per *_bench.cpp.
+# Headers nearly every test file includes, compiled once per test program.
+set(_brenmoor_test_pch
+    <QByteArray> <QDir> <QFile> <QImage> <QList> <QObject> <QPainter> <QString> <QStringList> <QTest>
+    <algorithm> <functional> <memory> <vector> <gtest/gtest.h> <gmock/gmock.h>)
+
+# A program of the tests: the support library's main(), the precompiled headers, and moc only
+# when one of its files declares a Q_OBJECT class.
+function(_brenmoor_test_program name widgets)
+    set(sources ${ARGN})
+    add_executable(${name} ${sources})
+    if(widgets)
+        target_link_libraries(${name} PRIVATE brenmoor_testsupport_widgets)
+        target_precompile_headers(${name} PRIVATE ${_brenmoor_test_pch} <QApplication> <QWidget>)
+    else()
+        target_precompile_headers(${name} PRIVATE ${_brenmoor_test_pch})
+    endif()
+    set(needs_moc OFF)
+    foreach(src IN LISTS sources)
+        file(STRINGS ${src} moc_lines REGEX "Q_OBJECT|Q_GADGET")
+        if(moc_lines)
+            set(needs_moc ON)
+        endif()
+    endforeach()
+    set_target_properties(${name} PROPERTIES AUTOMOC ${needs_moc})
+endfunction()
+
+# One GoogleTest program per tests/<folder>, named after the folder (tests/ui/widgets ->
+# ui_widgets_tests), from all its *_test.cpp files; CTest lists each test by its GoogleTest name,
+# so `ctest -R Suite.Name` picks single tests. One benchmark program per *_bench.cpp.
 # WIDGETS: the folder's tests make widgets and get a QApplication; WIDGET_TESTS names single
-# tests of a headless folder that do. All others link no Qt Widgets.
+# test files of a headless folder that do: they form a second program, <folder>_widget_tests.
+# All others link no Qt Widgets. SOURCES: files beside the tests that the program compiles too.
+# The program's target name is left in BRENMOOR_TEST_PROGRAM for the folder's own settings.
 function(brenmoor_add_folder_tests)
-    cmake_parse_arguments(ARG "WIDGETS" "" "LIBS;WIDGET_TESTS" ${ARGN})
+    cmake_parse_arguments(ARG "WIDGETS" "" "LIBS;WIDGET_TESTS;SOURCES" ${ARGN})
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+    string(REPLACE "/" "_" folder "${folder}")
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+    set(plain "")
+    set(widget "")
     foreach(src IN LISTS tests)
         get_filename_component(name ${src} NAME_WE)
-        add_executable(${name} ${src})
-        if(ARG_WIDGETS OR name IN_LIST ARG_WIDGET_TESTS)
-            target_link_libraries(${name} PRIVATE brenmoor_testsupport_widgets)
+        if(name IN_LIST ARG_WIDGET_TESTS)
+            list(APPEND widget ${src})
+        else()
+            list(APPEND plain ${src})
         endif()
-        target_link_libraries(${name} PRIVATE brenmoor_testsupport ${ARG_LIBS})
-        gtest_discover_tests(${name}
+    endforeach()
+    set(programs "")
+    if(plain)
+        _brenmoor_test_program(${folder}_tests "${ARG_WIDGETS}" ${plain} ${ARG_SOURCES})
+        list(APPEND programs ${folder}_tests)
+    endif()
+    if(widget)
+        _brenmoor_test_program(${folder}_widget_tests ON ${widget})
+        list(APPEND programs ${folder}_widget_tests)
+    endif()
+    foreach(program IN LISTS programs)
+        target_link_libraries(${program} PRIVATE brenmoor_testsupport ${ARG_LIBS})
+        target_include_directories(${program} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+        gtest_discover_tests(${program}
             DISCOVERY_MODE PRE_TEST
             PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;BRENMOOR_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
                        TIMEOUT 120)
     endforeach()
+    set(BRENMOOR_TEST_PROGRAM ${folder}_tests PARENT_SCOPE)
+
     file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_bench.cpp)
     foreach(src IN LISTS benches)
         get_filename_component(name ${src} NAME_WE)
         add_executable(${name} ${src})
         target_link_libraries(${name} PRIVATE brenmoor_testsupport ${ARG_LIBS} benchmark::benchmark)
-        set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/benchmarks)
+        target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+        target_precompile_headers(${name} PRIVATE <QString> <QStringList> <QObject> <memory> <functional>
+                                                  <benchmark/benchmark.h>)
+        set_target_properties(${name} PROPERTIES
+            RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/benchmarks
+            AUTOMOC OFF)
     endforeach()
 endfunction()
