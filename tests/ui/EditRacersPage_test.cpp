@@ -114,7 +114,21 @@ protected:
         s_program->race.racers.clear();
         s_program->notes.notices.clear();
         s_program->notes.questions.clear();
+        // The makes and models a first start stores, and no others.
+        run("DELETE FROM lu_model WHERE fk_make_id NOT IN (SELECT make_id FROM lu_make WHERE make = 'Lamborghini');"
+            "DELETE FROM lu_make WHERE make <> 'Lamborghini';");
         page().populateRacerList();
+    }
+
+    void TearDown() override
+    {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == "racersMakeWindow") {
+                top->close();
+            }
+        }
+        window().PagePanel1()->setValue(mainWindow::kStartPage);
+        window().hide();
     }
 
     EditRacersPage& page()
@@ -154,6 +168,26 @@ protected:
         page().nameField()->setText(name);
         page().uidField()->setCurrentText(code);
         click(page().saveButton());
+    }
+
+    /// Shows the window on this page, active, so clicks and keys reach its controls.
+    void showPage()
+    {
+        mainWindow& w = window();
+        w.PagePanel1()->setValue(mainWindow::kEditRacersPage);
+        w.show();
+        // The offscreen platform does not activate a window shown again whose handle still has the
+        // focus, so the window is made active by hand.
+        QApplication::setActiveWindow(&w);
+        ASSERT_EQ(QApplication::activeWindow(), &w);
+    }
+
+    /// The stored make and model of the racer of that name, as "make/model".
+    static QString storedMakeAndModel(const QString& name)
+    {
+        const auto set = G_Database->sqlSelect("SELECT make, model FROM racer_table WHERE name = ?", {name});
+        return set && !set->eof() ? set->field("make").stringValue() + '/' + set->field("model").stringValue()
+                                  : QString();
     }
 
     int rowOf(const QString& name)
@@ -338,13 +372,48 @@ TEST_F(RacerManagementTest, TheEnabledBoxOfARowSavesThatRacer)
 {
     createAndSave("Ann", "T1");
     createAndSave("Ben", "T1");
+    showPage();
     const int ann = rowOf("Ann");
-    EXPECT_FALSE(list().cellCheck(ann, EditRacersPage::kEnabledColumn));
-    list().setCellCheck(ann, EditRacersPage::kEnabledColumn, true);
-    list().onCellAction(ann, EditRacersPage::kEnabledColumn);
+    ASSERT_FALSE(list().cellCheck(ann, EditRacersPage::kEnabledColumn)) << "Ben took the code last";
+    clickCheckBox(list(), ann, EditRacersPage::kEnabledColumn);
+    QCoreApplication::processEvents();
     EXPECT_EQ(count("name = 'Ann' AND enabled = 1"), 1);
     EXPECT_EQ(count("name = 'Ben' AND enabled = 0"), 1);
+    EXPECT_TRUE(list().cellCheck(rowOf("Ann"), EditRacersPage::kEnabledColumn));
+    EXPECT_FALSE(list().cellCheck(rowOf("Ben"), EditRacersPage::kEnabledColumn));
     EXPECT_EQ(list().listIndex(), -1);
+    EXPECT_EQ(page().nameField()->text(), "Ann") << "the clicked row's racer is the one saved";
+}
+
+TEST_F(RacerManagementTest, AMakeAndItsModelAreChosenFromTheListsWithTheMouseAndWithTheKeys)
+{
+    run("INSERT INTO lu_make(make) VALUES ('Ferrari');");
+    run("INSERT INTO lu_model(model, fk_make_id) SELECT 'Enzo', make_id FROM lu_make WHERE make = 'Ferrari';");
+    createAndSave("Ann", "A1");
+    showPage();
+    ComboBox& make = *page().makePopUpMenu();
+    ComboBox& model = *page().modelPopUpMenu();
+
+    ASSERT_TRUE(chooseWithMouse(make, "Lamborghini"));
+    EXPECT_EQ(make.currentText(), "Lamborghini");
+    EXPECT_EQ(model.count(), 5) << "the empty row and the four models";
+    ASSERT_TRUE(chooseWithMouse(model, "Diablo"));
+    EXPECT_EQ(model.currentText(), "Diablo");
+    click(page().saveButton());
+    EXPECT_EQ(storedMakeAndModel("Ann"), "Lamborghini/Diablo");
+
+    // The keys: a click into the box's text gives it the focus, F4 opens the list.
+    QTest::mouseClick(make.lineEdit(), Qt::LeftButton);
+    ASSERT_TRUE(make.hasFocus() || make.lineEdit()->hasFocus());
+    ASSERT_TRUE(chooseWithKeys(make, "Ferrari"));
+    EXPECT_EQ(make.currentText(), "Ferrari");
+    EXPECT_EQ(model.count(), 2) << "the empty row and Enzo";
+    QTest::mouseClick(model.lineEdit(), Qt::LeftButton);
+    ASSERT_TRUE(chooseWithKeys(model, "Enzo"));
+    EXPECT_EQ(model.currentText(), "Enzo");
+    click(page().saveButton());
+    EXPECT_EQ(storedMakeAndModel("Ann"), "Ferrari/Enzo");
+    EXPECT_TRUE(notices().isEmpty()) << notices().join("|").toStdString();
 }
 
 TEST_F(RacerManagementTest, TypedMakesAndModelsAreAskedForAndAModelNeedsAStoredMake)
@@ -479,28 +548,50 @@ TEST_F(RacerManagementTest, TheExchangeFileButtonsExportAndImportAndTheEngineFol
 
 TEST_F(RacerManagementTest, TheMakeAndModelEditorKeepsTheFormsMakeBoxInStep)
 {
-    window().generalConfigPage()->PushButton_EditMakeModel()->click();
-    auto* editor = qApp->findChild<QWidget*>("racersMakeWindow");
-    if (!editor) {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            if (top->objectName() == "racersMakeWindow") {
-                editor = top;
-            }
+    createAndSave("Ann", "A1");
+    run("UPDATE racer_table SET make = 'Lamborghini', model = 'Diablo' WHERE name = 'Ann';");
+    createAndSave("Ben", "B2");
+    showPage();
+    clickListRow(list(), rowOf("Ann"), 1);
+    ComboBox& make = *page().makePopUpMenu();
+    ComboBox& model = *page().modelPopUpMenu();
+    ASSERT_EQ(make.currentText(), "Lamborghini");
+    ASSERT_EQ(model.currentText(), "Diablo");
+
+    QTest::mouseClick(window().generalConfigPage()->PushButton_EditMakeModel(), Qt::LeftButton);
+    QWidget* editor = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->objectName() == "racersMakeWindow") {
+            editor = top;
         }
     }
     ASSERT_NE(editor, nullptr);
-    auto* field = editor->findChild<QLineEdit*>("EditField_Make");
-    field->setText("Zonda");
-    QTest::mouseClick(editor->findChild<QPushButton*>("PushButton_InsertMake"), Qt::LeftButton);
-    EXPECT_GE(page().makePopUpMenu()->findText("Zonda"), 0);
-    editor->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    auto* field = editor->findChild<QLineEdit*>("EditField_Make");
+    auto* insert = editor->findChild<QPushButton*>("PushButton_InsertMake");
+    const auto formShows = [&] { return make.currentText() + '/' + model.currentText(); };
+
+    // Insert with an empty field still refills the lists; then a make that sorts first.
+    QTest::mouseClick(insert, Qt::LeftButton);
+    EXPECT_EQ(formShows(), "Lamborghini/Diablo");
+    for (const char* name : {"Alfa", "Zonda"}) {
+        QTest::mouseClick(field, Qt::LeftButton);
+        QTest::keyClicks(field, name);
+        QTest::mouseClick(insert, Qt::LeftButton);
+        EXPECT_EQ(formShows(), "Lamborghini/Diablo") << name;
+    }
+    EXPECT_EQ(make.findText("Alfa"), 0) << "the form's list holds the stored makes";
     saveShot(*editor, "make-model-editor.png");
     auto* deleteList = editor->findChild<QComboBox*>("PopupMenu_DeleteMake");
-    deleteList->setCurrentIndex(deleteList->findText("Zonda"));
+    ASSERT_TRUE(chooseWithMouse(*deleteList, "Zonda"));
     QTest::mouseClick(editor->findChild<QPushButton*>("PushButton_DeleteMake"), Qt::LeftButton);
-    EXPECT_LT(page().makePopUpMenu()->findText("Zonda"), 0);
+    EXPECT_LT(make.findText("Zonda"), 0);
+    EXPECT_EQ(formShows(), "Lamborghini/Diablo");
     editor->close();
+
+    click(page().saveButton());
+    EXPECT_EQ(storedMakeAndModel("Ann"), "Lamborghini/Diablo");
+    EXPECT_TRUE(notices().isEmpty()) << notices().join("|").toStdString();
 }
 
 } // namespace

@@ -510,3 +510,49 @@ TEST_F(StoredRacePageTest, AFailedReadOfTheStoredRaceIsShownByThePage)
     run("ALTER TABLE gone RENAME TO race_table;");
     EXPECT_EQ(notes().notices, QStringList{"No Events Found!"});
 }
+
+TEST_F(StoredRacePageTest, TheLapTableAlwaysBelongsToTheRacerSelectedInTheSelectedRace)
+{
+    page().ShowAllEvents();
+    Listbox& events = *page().ListBox_ST_Events();
+    Listbox& racers = *page().ListBox_ST_Racers();
+    Listbox& laps = *page().ListBox_ST_IndividualRacerTable();
+    clickListRow(events, column(events, 0).indexOf("Main"));
+    clickListRow(racers, column(racers, 0).indexOf("Anna"));
+    ASSERT_EQ(column(laps, 0), QStringList(4, "Anna"));
+    clickListRow(laps, 1);
+    ASSERT_EQ(laps.listIndex(), 1);
+
+    // Another race: none of its racers is selected, so no laps are shown and nothing is changed.
+    clickListRow(events, column(events, 0).indexOf("Heat"));
+    EXPECT_EQ(racers.listIndex(), -1);
+    EXPECT_EQ(laps.rowCount(), 0);
+    notes().answers = {true, true, true};
+    QTest::mouseClick(page().PushButton_ST_Merge(), Qt::LeftButton);
+    QTest::mouseClick(page().PushButton_ST_Split(), Qt::LeftButton);
+    QTest::mouseClick(page().BevelButton_ST_DeleteRacer(), Qt::LeftButton);
+    EXPECT_EQ(notes().notices,
+              QStringList({"Please select the lap you want to change.",
+                           "Please select the lap you want to change.",
+                           "You must select a racer to delete"}));
+    EXPECT_TRUE(notes().questions.isEmpty()) << notes().questions.join('|').toStdString();
+    EXPECT_EQ(storedLaps("2", 1).size(), 4);
+    EXPECT_EQ(column(racers, 0), QStringList({"Ben", "Dora"})) << "nobody's results deleted";
+
+    // Dora's results move to Anna: Dora's laps no longer show.
+    clickListRow(racers, column(racers, 0).indexOf("Dora"));
+    ASSERT_EQ(column(laps, 0), QStringList{"Dora"});
+    page().racerListColumnWidths = [] { return QStringLiteral("0,1.5*,*,*,*,*,*,1.5*,64,*,32,54"); };
+    QTest::mouseClick(page().BevelButton_ST_ReassignRacer(), Qt::LeftButton);
+    auto* reassign = window().findChild<reassignRacerWindow*>();
+    ASSERT_TRUE(reassign);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(reassign));
+    Listbox& to = *reassign->RacerListBox();
+    clickListRow(to, column(to, 1).indexOf("Anna"), 1);
+    QTest::mouseClick(reassign->PushButton_OK(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(column(racers, 0), QStringList({"Ben", "Anna"}));
+    EXPECT_EQ(racers.listIndex(), -1);
+    EXPECT_EQ(column(laps, 0), QStringList()) << "no racer selected, no laps";
+    page().racerListColumnWidths = nullptr;
+}

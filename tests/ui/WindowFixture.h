@@ -1,10 +1,16 @@
 #pragma once
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTreeView>
 #include <QWidget>
@@ -150,6 +156,90 @@ protected:
     static void clickHeading(QTreeView& list, int column)
     {
         QTest::mouseClick(list.header()->viewport(), Qt::LeftButton, {}, headingCentre(*list.header(), column));
+    }
+
+    /// Clicks a row of a shown list, as the director picks it.
+    static void clickListRow(QTreeView& list, int row, int column = 0)
+    {
+        const QModelIndex index = list.model()->index(row, column);
+        list.scrollTo(index);
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualRect(index).center());
+    }
+
+    /// Clicks the check box of a cell of a shown list.
+    static void clickCheckBox(QTreeView& list, int row, int column)
+    {
+        const QModelIndex index = list.model()->index(row, column);
+        list.scrollTo(index);
+        QStyleOptionViewItem cell;
+        cell.initFrom(list.viewport());
+        cell.rect = list.visualRect(index);
+        cell.features = QStyleOptionViewItem::HasCheckIndicator;
+        const QRect box = list.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &cell, &list);
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, box.center());
+    }
+
+    /// Opens a shown combo box's popup with a click on its arrow; true when the popup shows.
+    static bool openPopup(QComboBox& box)
+    {
+        QStyleOptionComboBox frame;
+        frame.initFrom(&box);
+        frame.editable = box.isEditable();
+        const QRect arrow = box.style()->subControlRect(QStyle::CC_ComboBox, &frame, QStyle::SC_ComboBoxArrow, &box);
+        QTest::mouseClick(&box, Qt::LeftButton, {}, arrow.center());
+        return QTest::qWaitFor([&] { return box.view()->isVisible(); }, 2000);
+    }
+
+    /// Chooses a row of a shown combo box as a user does with the mouse: the box's arrow, then
+    /// the row in its popup. False when the popup did not show or holds no such row.
+    static bool chooseWithMouse(QComboBox& box, const QString& text)
+    {
+        if (!openPopup(box)) {
+            return false;
+        }
+        QAbstractItemView& rows = *box.view();
+        const QModelIndexList found =
+            rows.model()->match(rows.model()->index(0, box.modelColumn()), Qt::DisplayRole, text, 1, Qt::MatchExactly);
+        if (found.isEmpty()) {
+            box.hidePopup();
+            return false;
+        }
+        rows.scrollTo(found[0]);
+        const QPoint at = rows.visualRect(found[0]).center();
+        QTest::mouseMove(rows.viewport(), at);
+        QTest::mouseClick(rows.viewport(), Qt::LeftButton, {}, at);
+        return QTest::qWaitFor([&] { return !rows.isVisible(); }, 2000);
+    }
+
+    /// Chooses a row of a shown combo box with the keys: F4 opens the popup, the arrow keys
+    /// walk to the row, Return takes it. Keys go to whatever holds the focus, as typed keys do.
+    static bool chooseWithKeys(QComboBox& box, const QString& text)
+    {
+        const auto type = [](Qt::Key key) {
+            QWidget* focus = QApplication::focusWidget();
+            if (focus) {
+                QTest::keyClick(focus, key);
+            }
+            return focus != nullptr;
+        };
+        if (!type(Qt::Key_F4)) {
+            return false;
+        }
+        QAbstractItemView& rows = *box.view();
+        if (!QTest::qWaitFor([&] { return rows.isVisible(); }, 2000)) {
+            return false;
+        }
+        const int target = box.findText(text, Qt::MatchExactly);
+        if (target < 0) {
+            return false;
+        }
+        for (int step = 0; step < box.count() && rows.currentIndex().row() != target; ++step) {
+            type(rows.currentIndex().row() < target ? Qt::Key_Down : Qt::Key_Up);
+        }
+        if (!type(Qt::Key_Return)) {
+            return false;
+        }
+        return QTest::qWaitFor([&] { return !rows.isVisible(); }, 2000);
     }
 
     static inline std::unique_ptr<TestProgram> s_program;

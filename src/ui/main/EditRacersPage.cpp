@@ -207,13 +207,10 @@ void EditRacersPage::makePopUpMenu_Open(ComboBox*)
     refillMakes(QString());
 }
 
-void EditRacersPage::makePopUpMenu_GotFocus(ComboBox*)
+void EditRacersPage::makePopUpMenu_GotFocus(ComboBox* control)
 {
     // Keep what the box shows: the refill only brings makes stored meanwhile.
-    const QString shown = makePopUpMenu()->currentText();
-    refillMakes(QString());
-    const QSignalBlocker quiet(makePopUpMenu());
-    makePopUpMenu()->setCurrentText(shown);
+    control->replaceRows(QStringList{QString()} + (database() ? MakeModelLists(*database()).makes() : QStringList()));
 }
 
 void EditRacersPage::makePopUpMenu_Change(ComboBox*)

@@ -135,6 +135,7 @@ void StatisticsPage::ShowAllEvents()
     const auto list = StoredResults::events(db(), &error);
     events.removeAllRows();
     ListBox_ST_Racers()->removeAllRows();
+    emptyLapTable();
     if (!list) {
         GM_MsgBox(error);
         return;
@@ -232,6 +233,8 @@ void StatisticsPage::ShowRacerData(const QString& eventName)
 {
     Listbox& racers = *ListBox_ST_Racers();
     racers.removeAllRows();
+    // No racer is selected now, so the laps of none are shown.
+    emptyLapTable();
     // The id of the selected row tells two races of one name apart; a name alone is looked up.
     QString eventId;
     Listbox& events = *ListBox_ST_Events();
@@ -266,16 +269,21 @@ void StatisticsPage::ShowRacerData(const QString& eventName)
     racers.sortRows(1);
 }
 
+void StatisticsPage::emptyLapTable()
+{
+    ListBox_ST_IndividualRacerTable()->removeAllRows();
+    m_shownLaps = StoredResults::RacerLaps();
+}
+
 void StatisticsPage::ShowIndividualRacerData()
 {
-    Listbox& table = *ListBox_ST_IndividualRacerTable();
-    table.removeAllRows();
+    emptyLapTable();
     const QString racerId = selectedRacerId();
     const QString eventId = selectedEventId();
-    m_shownLaps = StoredResults::RacerLaps();
     if (racerId.isEmpty() || eventId.isEmpty()) {
         return;
     }
+    Listbox& table = *ListBox_ST_IndividualRacerTable();
     // By the id kept with the row: two racers of one name, or of names that differ in letter
     // case, each show their own laps.
     m_shownLaps = StoredResults::racerLaps(db(), m_preferences, eventId, racerId);
@@ -366,11 +374,9 @@ void StatisticsPage::ListBox_ST_Racers_Open(Listbox* control)
                           Translations::t_lapsleading()});
 }
 
-void StatisticsPage::ListBox_ST_Racers_Change(Listbox* control)
+void StatisticsPage::ListBox_ST_Racers_Change(Listbox*)
 {
-    if (control->listIndex() < 0) {
-        return;
-    }
+    // Also when the selection goes: the lap table shows the selected racer's laps or none.
     ShowIndividualRacerData();
 }
 
@@ -538,7 +544,6 @@ void StatisticsPage::BevelButton_ST_DeleteEvent_Action(PushButton*)
 void StatisticsPage::BevelButton_ST_DeleteRacer_Action(PushButton*)
 {
     const QString eventName = WhatEventIsSelected();
-    WhatRacerIsSelected();
     const QString eventId = selectedEventId();
     QString error;
     const std::optional<QStringList> ids = StoredResults::racerIds(db(), eventId, &error);
@@ -554,8 +559,10 @@ void StatisticsPage::BevelButton_ST_DeleteRacer_Action(PushButton*)
         GM_MsgBox(Translations::t_lastracerinrace());
         return;
     }
+    // Results are never deleted for a racer the director did not pick.
     const QString racerId = selectedRacerId();
     if (racerId.isEmpty()) {
+        GM_MsgBox(Translations::t_youmustselectracertodelete());
         return;
     }
     QString nameError;
@@ -599,6 +606,8 @@ void StatisticsPage::correctLap(bool merge)
     const QString eventId = selectedEventId();
     const QString racerId = selectedRacerId();
     if (eventId.isEmpty() || racerId.isEmpty()) {
+        // Without a racer there is no lap to change.
+        GM_MsgBox(Translations::t_pleaseselectlapchange());
         return;
     }
     if (!GM_Question(merge ? Translations::mergeLapQuestion() : Translations::splitLapQuestion())) {

@@ -76,7 +76,8 @@ public:
     void refreshStoredRaceResults();
     /// Selects the stored race of that name (letter case ignored), its racers shown.
     void selectStoredRace(const QString& eventName);
-    /// Fills the lap table and the graph with the selected racer's laps.
+    /// Fills the lap table and the graph with the selected racer's laps; with no racer selected
+    /// the lap table is emptied and the graph left as it is.
     void ShowIndividualRacerData();
     /// The live graph of the running race's active racers: drawn only while this page is shown
     /// and the preference "disableLiveGraphing" is off; rebuilt whole at every call.
@@ -105,6 +106,8 @@ private:
     void emailResults(const QString& eventName, bool correction, bool force, bool dataChanged);
     /// Merge and split: the same steps, differing only in the question and the correction.
     void correctLap(bool merge);
+    /// Empties the lap table and forgets its laps.
+    void emptyLapTable();
     /// Selects the result row of the racer id again (after a correction rebuilt the list).
     void selectRacer(const QString& racerId);
 

@@ -93,10 +93,9 @@ void racersMakeWindow::rebuildMakePopup()
 {
     fillMakes(m_make);
     fillMakes(m_deleteMake);
+    // The form keeps the make it shows (and so its model): a save must not store another.
     if (m_formMakeBox && m_db) {
-        const QSignalBlocker quiet(m_formMakeBox.data());
-        m_formMakeBox->clear();
-        m_formMakeBox->addItems(MakeModelLists(*m_db).makes());
+        m_formMakeBox->replaceRows(MakeModelLists(*m_db).makes());
     }
 }
 

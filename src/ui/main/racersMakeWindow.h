@@ -19,7 +19,7 @@ class racersMakeWindow final : public QWidget
 
 public:
     /// `db` holds the makes and models (not owned; null: nothing to edit); `formMakeBox` is the
-    /// racer form's make box, refilled after each change of the makes.
+    /// racer form's make box, refilled after each change of the makes with the shown make kept.
     racersMakeWindow(Database* db, ComboBox* formMakeBox, QWidget* parent = nullptr);
 
     TextField* EditField_Make() const

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSignalBlocker>
 
 #include "ui/widgets/KeyText.h"
 
@@ -25,10 +26,22 @@ void ComboBox::selectionChanged()
     // The value, not the row, is what changes for a combo box (see currentTextChanged).
 }
 
+void ComboBox::replaceRows(const QStringList& rows)
+{
+    const QString shown = currentText();
+    const QSignalBlocker quiet(this);
+    clear();
+    addItems(rows);
+    setCurrentIndex(findText(shown));
+    setCurrentText(shown);
+}
+
 void ComboBox::focusInEvent(QFocusEvent* event)
 {
     PopupMenu::focusInEvent(event);
-    gotFocus();
+    if (event->reason() != Qt::PopupFocusReason) {
+        gotFocus();
+    }
 }
 
 void ComboBox::gotFocus()
@@ -51,10 +64,14 @@ bool ComboBox::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (event->type() == QEvent::FocusIn && watched == lineEdit()) {
+    // The popup takes the focus while it is open and gives it back as it closes, before the
+    // chosen row is set: a refill then would drop that row.
+    const auto reason = [event] { return static_cast<QFocusEvent*>(event)->reason(); };
+    if (event->type() == QEvent::FocusIn && watched == lineEdit() && reason() != Qt::PopupFocusReason) {
         gotFocus();
     }
-    if (event->type() == QEvent::FocusOut && !hasFocus() && !lineEdit()->hasFocus()) {
+    if (event->type() == QEvent::FocusOut && reason() != Qt::PopupFocusReason && !hasFocus() &&
+        !lineEdit()->hasFocus()) {
         m_focusReported = false;
     }
     return PopupMenu::eventFilter(watched, event);

@@ -13,11 +13,16 @@ class ComboBox : public PopupMenu
 public:
     explicit ComboBox(QWidget* parent = nullptr);
 
-    /// Runs when the box takes the keyboard focus.
+    /// Runs when the box takes the keyboard focus from another control; the focus coming back
+    /// when the box's own popup closes is no new focus.
     std::function<void()> onGotFocus;
     /// A typed key as text (Return is "\r"); true swallows it. Keys without text and the
     /// Ctrl/Meta shortcuts never reach it.
     std::function<bool(const QString& key)> onKeyDown;
+
+    /// Replaces the rows, keeping the text the box shows (and its row, when still listed);
+    /// Change does not run.
+    void replaceRows(const QStringList& rows);
 
 protected:
     void selectionChanged() override;
