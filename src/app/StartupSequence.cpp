@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QTranslator>
 #include <QWindow>
 #include <cerrno>
 #include <exception>
@@ -51,6 +53,9 @@ StartupSequence::StartupSequence(QString lockFile)
 
 StartupSequence::~StartupSequence()
 {
+    if (m_translator) {
+        QCoreApplication::removeTranslator(m_translator.get());
+    }
     GM_SetSplashCloser(nullptr);
     GM_SetSplashLogger(nullptr);
 }
@@ -144,6 +149,24 @@ void StartupSequence::abandon()
     m_guard.reset();
 }
 
+QString StartupSequence::translationName()
+{
+    return QStringLiteral("brenmoor-racing");
+}
+
+void StartupSequence::installTranslation()
+{
+    // Before anything takes a named text to keep: the preferences' defaults (the club name, the
+    // spoken phrases) are taken from them once, when the preferences are made.
+    auto translator = std::make_unique<QTranslator>();
+    // The user's languages in their order of preference, each down to its bare language
+    // ("de_AT", then "de"); none found leaves the English defaults in force.
+    if (translator->load(QLocale(), translationName(), QStringLiteral("_"), GM_BaseFolder(), QStringLiteral(".qm")) &&
+        QCoreApplication::installTranslator(translator.get())) {
+        m_translator = std::move(translator);
+    }
+}
+
 bool StartupSequence::openDatabase()
 {
     GM_LogToSplash(QStringLiteral("Opening Database"));
@@ -199,6 +222,8 @@ StartupSequence::Result StartupSequence::run()
 
 StartupSequence::Result StartupSequence::runSteps()
 {
+    installTranslation();
+
     const QString databaseLock = databaseLockFile();
     m_databaseGuard = std::make_unique<QLockFile>(databaseLock);
     if (takeLock(*m_databaseGuard, databaseLock) == Guard::Held) {

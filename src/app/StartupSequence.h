@@ -4,11 +4,13 @@
 #include <memory>
 
 class QLockFile;
+class QTranslator;
 class raceObject;
 
 /// The start-up sequence of the program, in the order it must run: start time, single-instance
-/// guards, splash window, allowed characters, database (open or create, pragmas, upgrade),
-/// preferences, racer list, main window. It works on the base folder of GM_BaseFolder().
+/// guards, the translation of the interface language, splash window, allowed characters,
+/// database (open or create, pragmas, upgrade), preferences, racer list, main window. It works
+/// on the base folder of GM_BaseFolder().
 ///
 /// The object holds the guards until it is destroyed or the start ends; the program keeps it
 /// for the whole run, and a process that dies frees them with the process. While it exists,
@@ -49,6 +51,10 @@ public:
         return m_race.get();
     }
 
+    /// The file name of the interface language's translation beside the program, without its
+    /// language and ".qm": "brenmoor-racing_de.qm" holds the German texts.
+    static QString translationName();
+
     /// The clock reading taken first thing in run(), in microseconds.
     double startTime() const
     {
@@ -70,6 +76,8 @@ private:
     /// written by someone else's hand) is taken over as stale.
     static Guard takeLock(QLockFile& lock, const QString& path);
     Result runSteps();
+    /// Installs the translation of the interface language, when one lies beside the program.
+    void installTranslation();
     bool openDatabase();
     /// Closes the splash window and frees the guards.
     void abandon();
@@ -77,6 +85,8 @@ private:
     QString m_lockFile;
     std::unique_ptr<QLockFile> m_guard;
     std::unique_ptr<QLockFile> m_databaseGuard;
+    /// Installed on the application while the sequence (the run) lasts.
+    std::unique_ptr<QTranslator> m_translator;
     std::unique_ptr<raceObject> m_race;
     double m_startTime = 0;
 };

@@ -119,6 +119,38 @@ int tableCount(Database& db)
     return rs && !rs->eof() ? rs->idxField(1).integerValue() : -1;
 }
 
+/// What SQLite's quick check finds wrong with the connected file, or empty text when it is sound;
+/// inUse tells a file that another program holds locked from a damaged one.
+/// A file with damaged pages opens and answers the first queries, then fails in the middle of a
+/// race: it is found here, before anything is written to it. The check reads every page once,
+/// without the slower comparison of the indexes with their tables.
+QString damageOf(Database& db, bool* inUse)
+{
+    *inUse = false;
+    // Read through a memory map for the check alone: page by page through read calls it takes
+    // several times as long (0.5 s against 0.07 s for 300,000 laps), on every start.
+    db.sqlExecute(QStringLiteral("PRAGMA mmap_size = 1073741824;"));
+    auto rs = db.sqlSelect(QStringLiteral("PRAGMA quick_check;"));
+    const QString failure = rs ? QString() : db.errorMessage();
+    const bool busy = db.errorIsBusy();
+    db.sqlExecute(QStringLiteral("PRAGMA mmap_size = 0;"));
+    if (!rs) {
+        *inUse = busy;
+        return failure;
+    }
+    for (; !rs->eof(); rs->moveNext()) {
+        const QString line = rs->idxField(1).stringValue().trimmed();
+        if (line.compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0) {
+            return QString();
+        }
+        // The heading names the schema; the first finding after it says what is wrong.
+        if (!line.isEmpty() && !line.startsWith(QLatin1String("***"))) {
+            return line.left(200);
+        }
+    }
+    return QStringLiteral("database disk image is malformed");
+}
+
 /// Moves a file that is not a usable database, with its log and journal, to a dated name
 /// beside it. Returns the new path, or empty text (and everything where it was) on failure.
 QString setDamagedFileAside(const QString& file)
@@ -171,8 +203,8 @@ private:
     /// Copies racer_table into a fresh racer_table of the given columns through
     /// racer_table_temp; false after the failure is shown.
     bool rebuildRacerTable(const QString& columns);
-    /// The version a database without dbinfo is brought to.
-    void rebuildPath();
+    /// Brings a database without dbinfo to version 1; false after a failure is shown.
+    bool rebuildPath();
     bool simpleStep(int version, const QStringList& statements, const QString& failure, const QString& versionMessage);
 
     bool step6();
@@ -265,29 +297,28 @@ bool Upgrade::rebuildRacerTable(const QString& columns)
     return true;
 }
 
-void Upgrade::rebuildPath()
+bool Upgrade::rebuildPath()
 {
     DatabaseTransaction transaction(m_db);
     // A racer table from before version 1: thirteen columns, uid unique.
     const QString columns = QString::fromLatin1(kOldRacerColumns) + QStringLiteral(", unique(UID)");
     if (!rebuildRacerTable(columns)) {
-        return;
+        return false;
     }
     m_db.sqlExecute(QStringLiteral("ALTER TABLE racer_table ADD name_pronounce VARCHAR;"));
     if (m_db.error()) {
-        fail(QStringLiteral("Could not alter racer table"));
-        return;
+        return fail(QStringLiteral("Could not alter racer table"));
     }
     m_db.sqlExecute(QStringLiteral("CREATE TABLE dbinfo (id INTEGER PRIMARY KEY, version INTEGER);"));
     if (m_db.error()) {
-        fail(QStringLiteral("Database Error (dbinfo):") + m_db.errorMessage());
-        return;
+        return fail(QStringLiteral("Database Error (dbinfo):") + m_db.errorMessage());
     }
     // The rebuilt table and its version land together: without the row, the next start would
     // take the rebuilt table for version 0.
     if (!writeVersion(1) || !transaction.commit()) {
-        fail(QStringLiteral("Database Error (dbinfo):") + m_db.errorMessage());
+        return fail(QStringLiteral("Database Error (dbinfo):") + m_db.errorMessage());
     }
+    return true;
 }
 
 bool Upgrade::step6()
@@ -368,6 +399,14 @@ bool Upgrade::step11()
         if (!scope.end()) {
             return fail(failure);
         }
+        // An installer that stored no theme (its file missing or unreadable) has said why. The
+        // step must not be recorded without its theme, or the theme would never come once the
+        // file is back: it goes back whole, and the next start tries it again.
+        auto themes = m_db.sqlSelect(QStringLiteral("SELECT count(*) FROM theme_table;"));
+        if (!themes || themes->eof() || themes->idxField(1).integerValue() < 1) {
+            m_db.rollback();
+            return false;
+        }
     }
     return finish(transaction, 11, QStringLiteral("Error updating database version after creating theme table"));
 }
@@ -410,21 +449,25 @@ void Upgrade::run()
     // Whatever the caller left open belongs to the caller, not to the first step.
     m_db.commit();
 
+    qint64 current = 0;
     auto probe = m_db.sqlSelect(QStringLiteral("SELECT version FROM dbinfo;"));
     if (!probe || m_db.error()) {
+        probe.reset();
         // A file without any table is no older database but one whose creation failed: there
         // is nothing to rebuild.
-        if (tableCount(m_db) != 0) {
-            rebuildPath();
+        if (tableCount(m_db) == 0 || !rebuildPath()) {
+            return;
         }
-        return;
+        // The numbered steps follow at once: the preferences and the theme that the window and
+        // the preferences object read in this start need their tables now.
+        current = 1;
+    } else {
+        // Text and integer rows alike count as numbers: "10" is above "9".
+        for (; !probe->eof(); probe->moveNext()) {
+            current = std::max(current, probe->field(QStringLiteral("version")).int64Value());
+        }
+        probe.reset();
     }
-    // Text and integer rows alike count as numbers: "10" is above "9".
-    qint64 current = 0;
-    for (; !probe->eof(); probe->moveNext()) {
-        current = std::max(current, probe->field(QStringLiteral("version")).int64Value());
-    }
-    probe.reset();
 
     const auto addColumn = [](const char* table, const char* column) {
         return QStringLiteral("ALTER TABLE %1 ADD %2;").arg(QLatin1String(table), QLatin1String(column));
@@ -645,16 +688,27 @@ bool GM_OpenDatabase()
     }
     Database& db = *G_Database;
     const QString file = QDir::toNativeSeparators(db.databaseFile());
+    QString reason;
+    bool damaged = false;
+    bool busy = false;
     if (db.connect()) {
         // Left by a first start that ended before its schema was committed: nothing in it.
         if (tableCount(db) == 0) {
             GM_LogToSplash(QStringLiteral("Creating Database"));
             return createBaseSchema(db);
         }
-        return true;
+        reason = damageOf(db, &busy);
+        if (reason.isEmpty()) {
+            return true;
+        }
+        damaged = !busy;
+        // Closed before it is moved: nothing more may reach the file.
+        db.close();
+    } else {
+        reason = db.errorMessage();
+        busy = db.errorIsBusy();
     }
-    const QString reason = db.errorMessage();
-    if (db.errorIsBusy()) {
+    if (busy) {
         GM_MsgBox(QStringLiteral("The database file \"%1\" is in use by another program and could not be opened (%2). "
                                  "Brenmoor Racing ends now; start it again once the other program has closed the "
                                  "file.")
@@ -668,9 +722,13 @@ bool GM_OpenDatabase()
                       .arg(file, reason));
         return false;
     }
-    GM_MsgBox(QStringLiteral("The database file \"%1\" could not be opened (%2). It is kept as \"%3\" beside it, "
-                             "and Brenmoor Racing starts with a new, empty database.")
-                  .arg(file, reason, QFileInfo(kept).fileName()));
+    GM_MsgBox((damaged ? QStringLiteral("The database file \"%1\" is damaged (%2). ")
+                       : QStringLiteral("The database file \"%1\" could not be opened (%2). "))
+                  .arg(file, reason) +
+              QStringLiteral("It is kept as \"%1\" beside it, and Brenmoor Racing starts with a new, empty database. "
+                             "The help pages tell how to recover its racers and races (Other tools, \"A damaged "
+                             "database\").")
+                  .arg(QFileInfo(kept).fileName()));
     return GM_CreateDatabaseAndTables();
 }
 

@@ -3,6 +3,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
+#include <QLocale>
 #include <QLockFile>
 #include <QPaintEvent>
 #include <QPointer>
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
+#include "../texts/QmFile.h"
+#include "DamagedDatabase.h"
 #include "QtPrinters.h"
 #include "TestSupport.h"
 #include "app/StartupSequence.h"
@@ -26,7 +29,9 @@
 #include "core/ImportData.h"
 #include "prefs/Preferences.h"
 #include "race/raceObject.h"
+#include "texts/Translations.h"
 #include "themes/InitialTheme.h"
+#include "themes/theme.h"
 #include "ui/main/mainWindow.h"
 
 namespace {
@@ -99,7 +104,14 @@ protected:
     {
         G_allowedtext.clear();
         G_Database = nullptr;
-        GM_SetInitialThemeCreator([] { GM_LogToSplash("Creating Default Theme"); });
+        // Stands for the built-in theme: a row of that name, which step 22 renames.
+        GM_SetInitialThemeCreator([] {
+            GM_LogToSplash("Creating Default Theme");
+            DatabaseRecord record;
+            record.column("name", "default");
+            G_Database->insertRecord("theme_table", record);
+            G_Database->commit();
+        });
     }
 
     void TearDown() override
@@ -135,6 +147,24 @@ protected:
     QString lockFile() const
     {
         return runtime.filePath("Brenmoor Racing.lock");
+    }
+
+    /// Lays the files that lie beside the program into the folder, and installs the built-in
+    /// theme from them as the program does.
+    void copyProgramFiles()
+    {
+        const QDir data(QStringLiteral(BRENMOOR_DATA_DIR));
+        for (const QFileInfo& item : data.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            ASSERT_TRUE(GM_CopyFileorFolder(item.absoluteFilePath(), folder.path()));
+        }
+        GM_SetInitialThemeCreator(&GM_CreateInitialTheme);
+    }
+
+    /// A value of the preferences table as stored, or "<none>".
+    static QString stored(const QString& name)
+    {
+        auto rs = G_Database->sqlSelect("SELECT value FROM preferences_table WHERE name = ?;", {name});
+        return rs && !rs->eof() ? rs->field("value").stringValue() : QStringLiteral("<none>");
     }
 
     QTemporaryDir runtime;
@@ -300,6 +330,191 @@ TEST_F(StartupSequenceTest, DamagedDatabaseIsKeptAsideWithOneNoticeAndStartUpGoe
     ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(keptFile.readAll(), QByteArray(4096, 'x')) << "the damaged file is kept as it was";
     EXPECT_EQ(versionsIn(folder.filePath("BrenmoorDB")), versionRange(6, kFinalSchemaVersion));
+}
+
+TEST_F(StartupSequenceTest, DatabaseWithDamagedPagesIsKeptAsideWithOneNoticeAndANewOneIsUsed)
+{
+    // A club's database after some racing, whose laps then lie on pages a failing disk broke.
+    ASSERT_EQ(start(), StartupSequence::Result::Started);
+    G_Database->sqlExecute("INSERT INTO racer_table (name, uid, enabled, hidden) VALUES ('Ann', 'A1', 1, 0);");
+    {
+        DatabaseStatement lap(*G_Database,
+                              "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (?,?,?,?);");
+        for (int i = 0; i < 20000; ++i) {
+            ASSERT_TRUE(lap.execute({i / 300, 1, i % 300, 24.5}));
+        }
+    }
+    G_Database->commit();
+    endRun();
+    const QString file = folder.filePath("BrenmoorDB");
+    ASSERT_TRUE(damageTablePages(file, "laps_table"));
+    QFile damagedFile(file);
+    ASSERT_TRUE(damagedFile.open(QIODevice::ReadOnly));
+    const QByteArray damaged = damagedFile.readAll();
+    damagedFile.close();
+    notes.notices.clear();
+
+    StartupSequence sequence(lockFile());
+    ASSERT_EQ(sequence.run(), StartupSequence::Result::Started);
+    EXPECT_TRUE(mainWindow::instance()->isVisible());
+
+    const QStringList notices = databaseNotices(notes.notices);
+    ASSERT_EQ(notices.size(), 1) << notes.notices.join('\n').toStdString();
+    EXPECT_TRUE(notices[0].startsWith("The database file \"" + QDir::toNativeSeparators(file) + "\" is damaged"))
+        << notices[0].toStdString();
+    const QStringList kept = QDir(folder.path()).entryList({"BrenmoorDB-damaged-*"}, QDir::Files);
+    ASSERT_EQ(kept, QStringList{kept.value(0)});
+    EXPECT_TRUE(notices[0].contains(kept[0]));
+    QFile keptFile(folder.filePath(kept[0]));
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(keptFile.readAll() == damaged) << "the damaged file is kept as it was";
+
+    // The program works on a new database of the full schema, beside the kept one.
+    EXPECT_EQ(G_Database->databaseFile(), file);
+    auto laps = G_Database->sqlSelect("SELECT count(*) FROM laps_table;");
+    ASSERT_TRUE(laps);
+    EXPECT_EQ(laps->idxField(1).integerValue(), 0);
+    EXPECT_TRUE(sequence.race()->racers.isEmpty());
+    EXPECT_EQ(versionsIn(file), versionRange(6, kFinalSchemaVersion));
+}
+
+TEST_F(StartupSequenceTest, OlderInstallationIsUpgradedAndItsSettingsStoredInOneStart)
+{
+    // What an older installation left beside the program: a database from before version 1
+    // (no dbinfo, its old tables with their rows) and its settings in preferences.xml.
+    copyProgramFiles();
+    {
+        Database old;
+        old.setDatabaseFile(folder.filePath("BrenmoorDB"));
+        ASSERT_TRUE(old.createDatabaseFile());
+        old.sqlExecute(
+            "CREATE TABLE event_table (event_id INTEGER PRIMARY KEY, event_name VARCHAR, race_type VARCHAR, "
+            "num_laps INTEGER, time_limit FLOAT, min_lap_time FLOAT, count_down_time INTEGER, round_type VARCHAR, "
+            "date_added DATETIME, UNIQUE(event_name));"
+            "CREATE TABLE racer_table (racer_id INTEGER PRIMARY KEY, name VARCHAR, uid VARCHAR, scale VARCHAR, "
+            "chassis VARCHAR, class VARCHAR, make VARCHAR, model VARCHAR, motor VARCHAR, image BLOB, imagepath BLOB, "
+            "imagemaskpath BLOB, imagemask BLOB, UNIQUE(uid));"
+            "CREATE TABLE event_racer_table (id INTEGER PRIMARY KEY, racer_id INTEGER, event_id INTEGER);"
+            "CREATE TABLE laps_table (id INTEGER PRIMARY KEY, event_id INTEGER, racer_id INTEGER, "
+            "lap_number INTEGER, lap_time FLOAT, lag_time FLOAT, time_at_lap FLOAT);"
+            "CREATE TABLE summary_table (id INTEGER PRIMARY KEY, event_id INTEGER, racer_id INTEGER, rank INTEGER, "
+            "average_time FLOAT, best_lap INTEGER, best_time FLOAT);"
+            "CREATE TABLE lu_make (make_id INTEGER PRIMARY KEY, make VARCHAR, UNIQUE(make));"
+            "CREATE TABLE lu_model (model_id INTEGER PRIMARY KEY, fk_make_id INTEGER, model VARCHAR);"
+            "CREATE TABLE lu_style (style_id INTEGER PRIMARY KEY, fk_model_id INTEGER, style VARCHAR, "
+            "style_image BLOB, style_image_mask BLOB);"
+            "INSERT INTO racer_table (racer_id, name, uid, make) VALUES (1, 'Anna', '101', 'Tamiya'), "
+            "(2, 'Ben', '102', 'Kyosho');"
+            "INSERT INTO event_table (event_id, event_name) VALUES (1, 'Club night');"
+            "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time, lag_time, time_at_lap) "
+            "VALUES (1, 1, 1, 12.5, 0, 12.5);");
+        ASSERT_FALSE(old.error()) << old.errorMessage().toStdString();
+        old.commit();
+    }
+    folder.writeFile("preferences.xml",
+                     "<preferences><clubName>Harbour RC</clubName><numLaps>12</numLaps>"
+                     "<themeName>default</themeName></preferences>");
+
+    StartupSequence sequence(lockFile());
+    ASSERT_EQ(sequence.run(), StartupSequence::Result::Started);
+    EXPECT_EQ(databaseNotices(notes.notices), QStringList());
+    EXPECT_EQ(versionsIn(folder.filePath("BrenmoorDB")), QStringList{"1"} + versionRange(2, kFinalSchemaVersion));
+
+    // The window is dressed in the built-in theme, with the pictures of its navigation strip.
+    mainWindow* window = mainWindow::instance();
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_NE(window->bmTheme(), nullptr);
+    EXPECT_EQ(window->bmTheme()->themeName, "Brenmoor");
+    EXPECT_FALSE(window->Main_Button.isNull());
+    EXPECT_FALSE(window->statistics_button.isNull());
+
+    // The older installation's settings are stored, and in force.
+    EXPECT_EQ(stored("clubName"), "Harbour RC");
+    EXPECT_EQ(stored("numLaps"), "12");
+    EXPECT_EQ(stored("themeName"), "Brenmoor");
+    EXPECT_EQ(stored("version"), "2");
+    EXPECT_EQ(window->windowTitle(), "Harbour RC");
+    EXPECT_EQ(sequence.race()->numLaps, 12);
+    ASSERT_EQ(sequence.race()->racers.size(), 2);
+    EXPECT_EQ(sequence.race()->racers[0]->theName, "Anna");
+}
+
+TEST_F(StartupSequenceTest, ThemeMissingAtTheFirstStartIsInstalledOnceItsFileIsBack)
+{
+    copyProgramFiles();
+    const QString themeFile = folder.filePath("updates/theme_default.txt");
+    const QString away = folder.filePath("theme_default.away");
+    ASSERT_TRUE(QFile::rename(themeFile, away));
+
+    ASSERT_EQ(start(), StartupSequence::Result::Started);
+    EXPECT_TRUE(notes.notices.contains("Error opening default theme file")) << notes.notices.join('\n').toStdString();
+    // The theme step is not recorded without its theme, and no later step passes over it.
+    EXPECT_EQ(versionsIn(folder.filePath("BrenmoorDB")), versionRange(6, 10));
+    endRun();
+
+    ASSERT_TRUE(QFile::rename(away, themeFile));
+    notes.notices.clear();
+    StartupSequence sequence(lockFile());
+    ASSERT_EQ(sequence.run(), StartupSequence::Result::Started);
+    EXPECT_EQ(notes.notices, QStringList());
+    EXPECT_EQ(versionsIn(folder.filePath("BrenmoorDB")), versionRange(6, kFinalSchemaVersion));
+    EXPECT_EQ(mainWindow::instance()->bmTheme()->themeName, "Brenmoor");
+    EXPECT_FALSE(mainWindow::instance()->Main_Button.isNull());
+}
+
+TEST_F(StartupSequenceTest, TranslationOfTheInterfaceLanguageIsInForceFromTheStart)
+{
+    // A translator's file for German, compiled as a translator would, beside the program.
+    const QList<std::pair<const char*, QString>> translated = {
+        {"language", QStringLiteral("Deutsch")},
+        {"t_audio", QStringLiteral("Ton")},
+        {"t_yourclubname", QStringLiteral("Ihr Vereinsname")},
+    };
+    const QString qm = folder.filePath("brenmoor-racing_de.qm");
+#ifdef BRENMOOR_LRELEASE
+    QString ts = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n"
+                 "<TS version=\"2.1\" language=\"de\">\n<context><name>Translations</name>\n";
+    for (const auto& [name, text] : translated) {
+        ts += QStringLiteral("<message><source>%1</source><translation>%2</translation></message>\n")
+                  .arg(QLatin1String(name), text);
+    }
+    ts += "</context>\n</TS>\n";
+    const QString tsFile = QDir(runtime.path()).filePath("de.ts");
+    QFile out(tsFile);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(ts.toUtf8());
+    out.close();
+    QProcess lrelease;
+    lrelease.start(QStringLiteral(BRENMOOR_LRELEASE), {tsFile, "-qm", qm});
+    ASSERT_TRUE(lrelease.waitForFinished(60000));
+    ASSERT_EQ(lrelease.exitCode(), 0) << lrelease.readAllStandardError().constData();
+#else
+    // Without lrelease the file is written in the same compiled form.
+    QList<QmFile::Message> messages;
+    for (const auto& [name, text] : translated) {
+        messages.append(QmFile::Message{"Translations", name, QByteArray(), text});
+    }
+    folder.writeFile(QFileInfo(qm).fileName(), QmFile::build(messages));
+#endif
+
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Austria));
+    {
+        StartupSequence sequence(lockFile());
+        const StartupSequence::Result result = sequence.run();
+        QLocale::setDefault(previous);
+        ASSERT_EQ(result, StartupSequence::Result::Started);
+
+        EXPECT_EQ(Translations::language(), "Deutsch");
+        auto* label = mainWindow::instance()->findChild<QLabel*>("StaticText_GC_Audio");
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), "Ton");
+        // The preferences took their defaults in the language in force.
+        EXPECT_EQ(G_Preferences->readS("clubName"), "Ihr Vereinsname");
+        EXPECT_EQ(mainWindow::instance()->windowTitle(), "Ihr Vereinsname");
+    }
+    // The translation goes with the run.
+    EXPECT_EQ(Translations::language(), "English (Default)");
 }
 
 TEST_F(StartupSequenceTest, EmptyDatabaseFileIsCreatedAfresh)

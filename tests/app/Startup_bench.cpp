@@ -1,6 +1,8 @@
 // Start-up time of the built program, measured from outside the process: from the start of the
 // process to its report that the main window is open and filled. One copy of the program folder
 // has the empty database of a first start, the other 1,000 races, 200 racers and 300,000 laps.
+// The opening of that database, with the check for damaged pages that every start runs, is
+// also timed on its own, in this process.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +20,9 @@
 #include <sys/resource.h>
 
 #include "BenchmarkMain.h"
+#include "core/Database.h"
+#include "core/DatabaseSchema.h"
+#include "core/Globals.h"
 
 namespace {
 
@@ -219,8 +224,27 @@ void BM_StartWith1000Races(benchmark::State& state)
     startProgram(state, true);
 }
 
+void BM_OpenAndCheckDatabaseWith300000Laps(benchmark::State& state)
+{
+    const QString folder = QFileInfo(copies().filled).absolutePath();
+    const QString previous = GM_BaseFolder();
+    GM_SetBaseFolder(folder);
+    for (auto _ : state) {
+        if (!GM_OpenDatabase() || !G_Database->isConnected()) {
+            fail(QStringLiteral("the database with 300,000 laps did not open"));
+        }
+        G_Database->close();
+    }
+    // Nothing was set aside: the check found the file sound.
+    if (QDir(folder).entryList({QStringLiteral("BrenmoorDB-damaged-*")}).size() != 0) {
+        fail(QStringLiteral("the sound database was set aside"));
+    }
+    GM_SetBaseFolder(previous);
+}
+
 } // namespace
 
+BENCHMARK(BM_OpenAndCheckDatabaseWith300000Laps)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 BENCHMARK(BM_StartWithEmptyDatabase)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_StartWith1000Races)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 

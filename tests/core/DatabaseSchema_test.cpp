@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "DamagedDatabase.h"
 #include "QtPrinters.h"
 #include "TestSupport.h"
 #include "core/Database.h"
@@ -249,15 +250,14 @@ TEST_F(DatabaseSchemaTest, OldFileIsRebuiltThenUpgradedToTheSameSchemaAsANewOne)
     auto db = open("old", true);
     writeOldLayout(*db);
 
+    // One start takes it all the way: the preferences and the theme are read in that start.
     GM_UpgradeDatabase();
     EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('\n').toStdString();
-    EXPECT_EQ(versions(*db), QStringList{"1"});
+    EXPECT_EQ(versions(*db), QStringList{"1"} + versionRange(2, kFinalSchemaVersion));
     EXPECT_FALSE(db->inTransaction());
-    EXPECT_EQ(columnNames(*db, "racer_table").size(), 14);
-    EXPECT_EQ(columnNames(*db, "racer_table").last(), "name_pronounce");
     EXPECT_FALSE(hasTable(*db, "racer_table_temp"));
-    EXPECT_FALSE(hasTable(*db, "raceprofile_table"));
-    EXPECT_EQ(themeInstalls, 0);
+    EXPECT_TRUE(hasTable(*db, "preferences_table"));
+    EXPECT_EQ(themeInstalls, 1);
 
     GM_UpgradeDatabase();
     EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('\n').toStdString();
@@ -326,8 +326,9 @@ TEST_F(DatabaseSchemaTest, EmptyVersionTableRunsEveryStep)
 {
     auto db = open("old", true);
     writeOldLayout(*db);
-    GM_UpgradeDatabase();
-    db->sqlExecute("DELETE FROM dbinfo;");
+    // A version table as the rebuild leaves it, with no row yet.
+    db->sqlExecute("ALTER TABLE racer_table ADD name_pronounce VARCHAR;"
+                   "CREATE TABLE dbinfo (id INTEGER PRIMARY KEY, version INTEGER);");
     db->commit();
     GM_UpgradeDatabase();
     EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('\n').toStdString();
@@ -379,11 +380,26 @@ TEST_F(DatabaseSchemaTest, TheBuiltInThemeAndItsVersionRowLandTogether)
     EXPECT_EQ(versions(*db), versionRange(6, 10));
     EXPECT_FALSE(hasTable(*db, "theme_table"));
 
-    // An installer that reports its own failure (no theme file) does not hold the schema back.
-    GM_SetInitialThemeCreator([] {});
+    // An installer that stores nothing (its file is missing) has said why: the step goes back
+    // quietly and is not recorded without its theme, so the theme comes once the file is back.
+    GM_SetInitialThemeCreator([] { GM_MsgBox("Error opening default theme file"); });
+    GM_UpgradeDatabase();
+    EXPECT_EQ(notes.notices, QStringList{"Error opening default theme file"});
+    EXPECT_EQ(versions(*db), versionRange(6, 10));
+    EXPECT_FALSE(hasTable(*db, "theme_table"));
+    EXPECT_FALSE(db->inTransaction());
+
+    notes.notices.clear();
+    GM_SetInitialThemeCreator([] {
+        DatabaseRecord record;
+        record.column("name", "default");
+        G_Database->insertRecord("theme_table", record);
+        G_Database->commit();
+    });
     GM_UpgradeDatabase();
     EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('\n').toStdString();
     EXPECT_EQ(versions(*db), versionRange(6, kFinalSchemaVersion));
+    EXPECT_EQ(rows(*db, "SELECT name FROM theme_table;"), QStringList{"Brenmoor"});
 }
 
 TEST_F(DatabaseSchemaTest, RefusedVersionRowRollsTheRacerRebuildBack)
@@ -516,6 +532,42 @@ TEST_F(OpenDatabase, AFileThatIsNoDatabaseIsKeptAsideAndANewOneMade)
         EXPECT_EQ(versions(*G_Database), QStringList{"6"});
         G_Database->close();
     }
+}
+
+TEST_F(OpenDatabase, AFileWithDamagedPagesIsKeptAsideAndANewOneMade)
+{
+    // A database in use for a while: the base schema and many laps, then pages of the laps
+    // damaged. The file still opens and its schema reads.
+    {
+        auto db = createNew("BrenmoorDB");
+        DatabaseStatement lap(*db,
+                              "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (?,?,?,?);");
+        for (int i = 0; i < 20000; ++i) {
+            ASSERT_TRUE(lap.execute({i / 300, i % 10, i % 30, 24.5 + i % 7}));
+        }
+        db->commit();
+        db->close();
+    }
+    ASSERT_TRUE(damageTablePages(folder.filePath("BrenmoorDB"), "laps_table"));
+    const QByteArray damaged = bytesOf("BrenmoorDB");
+    notes.notices.clear();
+
+    ASSERT_TRUE(GM_OpenDatabase());
+    const QStringList files = databaseFiles();
+    ASSERT_EQ(files.size(), 2) << files.join(' ').toStdString();
+    const QString kept = files[1];
+    EXPECT_TRUE(kept.startsWith("BrenmoorDB-damaged-")) << kept.toStdString();
+    EXPECT_EQ(bytesOf(kept), damaged);
+
+    ASSERT_EQ(notes.notices.size(), 1) << notes.notices.join('\n').toStdString();
+    const QString& notice = notes.notices[0];
+    EXPECT_TRUE(notice.startsWith("The database file \"" + QDir::toNativeSeparators(folder.filePath("BrenmoorDB")) +
+                                  "\" is damaged ("))
+        << notice.toStdString();
+    EXPECT_TRUE(notice.contains(kept)) << notice.toStdString();
+    EXPECT_TRUE(notice.contains("help pages")) << notice.toStdString();
+    EXPECT_EQ(versions(*G_Database), QStringList{"6"});
+    EXPECT_EQ(rows(*G_Database, "SELECT count(*) FROM laps_table;"), QStringList{"0"});
 }
 
 TEST_F(OpenDatabase, AFileThatCannotBeMovedAsideEndsTheStart)
