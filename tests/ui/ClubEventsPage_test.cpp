@@ -172,20 +172,26 @@ TEST_F(ClubEventsPageTest, ADirectorBuildsAnEventReloadsItAfterARestartAndDelete
     QTreeWidgetItem* stock = list.topLevelItem(0);
     EXPECT_EQ(stock->text(0), "Stock");
 
-    // Opened with a double-click, closed with another, opened with the arrow key.
+    // Opened with a double-click, closed with another, opened with the arrow key. A folder's rows
+    // change once the tree has handled the click or key (the event loop's next turn).
     clickRow(list, stock);
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(stock).center());
     EXPECT_TRUE(stock->isExpanded());
+    QApplication::processEvents();
+    EXPECT_EQ(stock->childCount(), 3);
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(stock).center());
     EXPECT_FALSE(stock->isExpanded());
+    QApplication::processEvents();
     EXPECT_EQ(stock->childCount(), 0) << "a closed folder forgets its children";
     clickRow(list, stock);
     QTest::keyClick(&list, Qt::Key_Right);
+    QApplication::processEvents();
     EXPECT_EQ(childTexts(stock), QStringList({"Registered Racers", "Heats", "Mains"}));
     QTreeWidgetItem* heats = childNamed(stock, "Heats");
     clickRow(list, heats);
     EXPECT_EQ(tree->PushButton1()->text(), "Add Round");
     QTest::mouseClick(tree->PushButton1(), Qt::LeftButton);
+    QApplication::processEvents();
     ASSERT_TRUE(heats->isExpanded());
     EXPECT_EQ(heats->childCount(), 3) << "the two rounds of the class and the one added";
 
@@ -195,12 +201,14 @@ TEST_F(ClubEventsPageTest, ADirectorBuildsAnEventReloadsItAfterARestartAndDelete
     EXPECT_EQ(tree->PushButton2()->text(), "Add Heat");
     EXPECT_FALSE(tree->PushButton1()->isEnabled()) << "sorting heats does nothing yet";
     QTest::mouseClick(tree->PushButton2(), Qt::LeftButton);
+    QApplication::processEvents();
     ASSERT_EQ(round1->childCount(), 1);
     QTreeWidgetItem* heat = round1->child(0);
     clickRow(list, heat);
     EXPECT_EQ(tree->PushButton1()->text(), "Add Racer");
     pickRacers({"Ann Quill", "Cy Tann"});
     QTest::mouseClick(tree->PushButton1(), Qt::LeftButton);
+    QApplication::processEvents();
     EXPECT_TRUE(heat->isExpanded()) << "the picked racers show at once";
     EXPECT_EQ(childTexts(heat), QStringList({"Ann Quill", "Cy Tann"}));
 
@@ -209,15 +217,18 @@ TEST_F(ClubEventsPageTest, ADirectorBuildsAnEventReloadsItAfterARestartAndDelete
     clickRow(list, mains);
     EXPECT_EQ(tree->PushButton2()->text(), "Add Main");
     QTest::mouseClick(tree->PushButton2(), Qt::LeftButton);
+    QApplication::processEvents();
     ASSERT_EQ(childTexts(mains), QStringList({"A Main"}));
     clickRow(list, mains->child(0));
     pickRacers({"Bo Reyes"});
     QTest::mouseClick(tree->PushButton2(), Qt::LeftButton);
+    QApplication::processEvents();
     EXPECT_EQ(childTexts(mains->child(0)), QStringList({"Bo Reyes"}));
     QTreeWidgetItem* registered = childNamed(stock, "Registered Racers");
     clickRow(list, registered);
     pickRacers({"Bo Reyes"});
     QTest::mouseClick(tree->PushButton1(), Qt::LeftButton);
+    QApplication::processEvents();
     EXPECT_EQ(childTexts(registered), QStringList({"Bo Reyes"}));
     clickRow(list, registered);
     pickRacers({"Cy Tann"});
@@ -269,14 +280,18 @@ TEST_F(ClubEventsPageTest, ADirectorBuildsAnEventReloadsItAfterARestartAndDelete
     EXPECT_EQ(editor->EditField_EM_qRounds()->text(), "2");
     Listbox& again = *tree->emListbox();
     ASSERT_EQ(again.topLevelItemCount(), 1);
-    again.topLevelItem(0)->setExpanded(true);
+    const auto open = [](QTreeWidgetItem* folder) {
+        folder->setExpanded(true);
+        QApplication::processEvents();
+    };
+    open(again.topLevelItem(0));
     QTreeWidgetItem* heatsAgain = childNamed(again.topLevelItem(0), "Heats");
-    heatsAgain->setExpanded(true);
+    open(heatsAgain);
     EXPECT_EQ(heatsAgain->childCount(), 3);
-    heatsAgain->child(0)->setExpanded(true);
-    heatsAgain->child(0)->child(0)->setExpanded(true);
+    open(heatsAgain->child(0));
+    open(heatsAgain->child(0)->child(0));
     EXPECT_EQ(childTexts(heatsAgain->child(0)->child(0)), QStringList({"Ann Quill", "Cy Tann"}));
-    heatsAgain->child(1)->setExpanded(true);
+    open(heatsAgain->child(1));
     EXPECT_EQ(heatsAgain->child(1)->childCount(), 0) << "the heat belongs to round 1 alone";
 
     // Delete: the event, its items and its racers go; the tree empties.

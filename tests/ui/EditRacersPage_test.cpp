@@ -6,17 +6,22 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyleOptionViewItem>
 #include <QTest>
+#include <functional>
 
 #include "PtyPair.h"
 #include "ScriptedColorDialogs.h"
 #include "ScriptedFileDialogs.h"
 #include "WindowFixture.h"
 #include "raceday/LapInput.h"
+#include "raceday/RaceClock.h"
 #include "texts/Translations.h"
 #include "themes/theme.h"
 #include "ui/main/EditRacersPage.h"
 #include "ui/main/GeneralConfigPage.h"
+#include "ui/main/RaceConfigPage.h"
+#include "ui/main/RaceScreenPage.h"
 
 class EditRacersPageTest : public WindowFixture
 {
@@ -199,6 +204,66 @@ protected:
         }
         return -1;
     }
+
+    /// The window on the racer page, shown, so clicks land where the list draws its rows.
+    void showRacerPage()
+    {
+        mainWindow& w = window();
+        w.PagePanel1()->setValue(mainWindow::kEditRacersPage);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    }
+
+    /// Clicks the middle of the enabled box of the racer's row, where the list's style draws it.
+    void clickEnabledBox(const QString& name)
+    {
+        const int column = EditRacersPage::kEnabledColumn;
+        QTreeWidgetItem* row = list().topLevelItem(rowOf(name));
+        ASSERT_NE(row, nullptr) << name.toStdString();
+        list().scrollToItem(row);
+        const QRect shown = list().visualItemRect(row);
+        QStyleOptionViewItem cell;
+        cell.initFrom(&list());
+        cell.rect = QRect(list().header()->sectionViewportPosition(column),
+                          shown.top(),
+                          list().header()->sectionSize(column),
+                          shown.height());
+        cell.features = QStyleOptionViewItem::HasCheckIndicator;
+        cell.checkState = row->checkState(column);
+        cell.widget = &list();
+        const QRect box = list().style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &cell, &list());
+        QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, box.center());
+    }
+
+    /// Whether the racer's row in the table is enabled.
+    bool storedEnabled(const QString& name)
+    {
+        const auto rows = G_Database->sqlSelect("SELECT enabled FROM racer_table WHERE name = ?", {name});
+        return rows && !rows->eof() && rows->field("enabled").booleanValue();
+    }
+
+    /// Clicks the enabled boxes of the racers in turn, fifty times, and checks after each click
+    /// that the racer was saved with the new state and that the list, once the click has been
+    /// handled, shows what was saved. `between` runs after each click.
+    void clickFiftyEnabledBoxes(const QStringList& names, const std::function<void(int)>& between = {})
+    {
+        const int rows = list().rowCount();
+        for (int click = 0; click < 50; ++click) {
+            const QString& name = names[(click * 3) % names.size()];
+            const bool was = list().cellCheck(rowOf(name), EditRacersPage::kEnabledColumn);
+            clickEnabledBox(name);
+            ASSERT_EQ(storedEnabled(name), !was) << "click " << click << " on " << name.toStdString();
+            EXPECT_EQ(page().nameField()->text(), name) << "the form shows the clicked racer";
+            // The list is refilled once the click has been handled.
+            QApplication::processEvents();
+            ASSERT_EQ(list().cellCheck(rowOf(name), EditRacersPage::kEnabledColumn), !was) << "click " << click;
+            EXPECT_EQ(list().listIndex(), -1) << "no row selected after the refill";
+            EXPECT_EQ(list().rowCount(), rows);
+            if (between) {
+                between(click);
+            }
+        }
+    }
 };
 
 TEST_F(RacerManagementTest, ADirectorCreatesEditsSavesCopiesAndHidesRacers)
@@ -372,17 +437,17 @@ TEST_F(RacerManagementTest, TheEnabledBoxOfARowSavesThatRacer)
 {
     createAndSave("Ann", "T1");
     createAndSave("Ben", "T1");
-    showPage();
-    const int ann = rowOf("Ann");
-    ASSERT_FALSE(list().cellCheck(ann, EditRacersPage::kEnabledColumn)) << "Ben took the code last";
-    clickCheckBox(list(), ann, EditRacersPage::kEnabledColumn);
-    QCoreApplication::processEvents();
+    showRacerPage();
+    EXPECT_FALSE(list().cellCheck(rowOf("Ann"), EditRacersPage::kEnabledColumn));
+    clickEnabledBox("Ann");
     EXPECT_EQ(count("name = 'Ann' AND enabled = 1"), 1);
     EXPECT_EQ(count("name = 'Ben' AND enabled = 0"), 1);
+    QApplication::processEvents();
     EXPECT_TRUE(list().cellCheck(rowOf("Ann"), EditRacersPage::kEnabledColumn));
     EXPECT_FALSE(list().cellCheck(rowOf("Ben"), EditRacersPage::kEnabledColumn));
     EXPECT_EQ(list().listIndex(), -1);
-    EXPECT_EQ(page().nameField()->text(), "Ann") << "the clicked row's racer is the one saved";
+    window().PagePanel1()->setValue(mainWindow::kStartPage);
+    window().hide();
 }
 
 TEST_F(RacerManagementTest, AMakeAndItsModelAreChosenFromTheListsWithTheMouseAndWithTheKeys)
@@ -414,6 +479,87 @@ TEST_F(RacerManagementTest, AMakeAndItsModelAreChosenFromTheListsWithTheMouseAnd
     click(page().saveButton());
     EXPECT_EQ(storedMakeAndModel("Ann"), "Ferrari/Enzo");
     EXPECT_TRUE(notices().isEmpty()) << notices().join("|").toStdString();
+}
+
+
+// Each click saves from inside the list's own signal for the clicked row; the list is refilled
+// only after the click, so the row Qt is handling is never deleted under it.
+TEST_F(RacerManagementTest, FiftyClicksOnEnabledBoxesEachSaveTheirRacer)
+{
+    const QStringList names{"Ann", "Ben", "Cid", "Dot", "Eve"};
+    for (int i = 0; i < names.size(); ++i) {
+        s_program->addRacer(i + 1, names[i], QString(QChar('K' + i)));
+    }
+    // Rows of the same code: checking one box leaves the other racer of that code disabled.
+    createAndSave("Fay", "K");
+    createAndSave("Gus", "L");
+    page().populateRacerList();
+    showRacerPage();
+    clickFiftyEnabledBoxes(names);
+    for (const raceCarPtr& racer : racers()) {
+        if (names.contains(racer->theName)) {
+            EXPECT_EQ(racer->Enabled, storedEnabled(racer->theName)) << "the engine's record follows the save";
+        }
+    }
+    EXPECT_FALSE(storedEnabled("Ann") && storedEnabled("Fay")) << "one enabled racer per code";
+    window().PagePanel1()->setValue(mainWindow::kStartPage);
+    window().hide();
+}
+
+// The same clicks while a practice race runs: the race goes on, takes its passings, and its laps
+// are stored when it ends.
+TEST_F(RacerManagementTest, EnabledBoxClicksDuringAPracticeRaceKeepTheRacesLaps)
+{
+    G_Database->sqlExecute("DELETE FROM race_table; DELETE FROM summary_table; DELETE FROM laps_table;"
+                           "DELETE FROM laps_backup_table;");
+    G_Database->commit();
+    // Typed on the window, "a" and "b" are the passings of Ann and Ben.
+    s_program->addRacer(1, "Ann", "A");
+    s_program->addRacer(2, "Ben", "B");
+    const QStringList clicked{"Cid", "Dot", "Eve"};
+    for (int i = 0; i < clicked.size(); ++i) {
+        s_program->addRacer(i + 3, clicked[i], QString(QChar('K' + i)));
+    }
+    page().populateRacerList();
+
+    mainWindow& w = window();
+    w.raceClock()->setManualTicks(true);
+    RaceConfigPage& config = *w.raceConfigPage();
+    w.PagePanel1()->setValue(mainWindow::kRaceConfigPage);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    config.raceTypePopUpBox()->setListIndex(1); // laps
+    config.lapsField()->setText("100");
+    config.countDownTimeField()->setText("1");
+    config.timeOutField()->setText("600");
+    config.roundTypePopUpMenu()->setListIndex(0);
+    ASSERT_EQ(s_program->race.roundType, "Practice");
+    s_program->race.minLapTime = 0;
+    QTest::mouseClick(config.startRaceButton(), Qt::LeftButton);
+    s_program->runCountDown();
+    ASSERT_TRUE(s_program->race.M_RaceActive);
+
+    showRacerPage();
+    // The passings alternate: 25 of each racer, 24 laps each.
+    clickFiftyEnabledBoxes(clicked, [&](int click) { QTest::keyClick(&w, click % 2 == 0 ? Qt::Key_A : Qt::Key_B); });
+    ASSERT_TRUE(s_program->race.M_RaceActive);
+    w.PagePanel1()->setValue(mainWindow::kRaceScreenPage);
+    QTest::mouseClick(w.raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+    ASSERT_FALSE(s_program->race.M_RaceActive);
+    QApplication::processEvents();
+    const auto laps = [](const QString& name) {
+        return G_Database
+            ->sqlSelect("SELECT count(*) AS n FROM laps_table l JOIN racer_table r ON r.racer_id = l.racer_id"
+                        " WHERE r.name = ? AND l.event_id = (SELECT max(event_id) FROM race_table)",
+                        {name})
+            ->field("n")
+            .integerValue();
+    };
+    EXPECT_EQ(laps("Ann"), 24);
+    EXPECT_EQ(laps("Ben"), 24);
+    w.raceClock()->setManualTicks(false);
+    w.PagePanel1()->setValue(mainWindow::kStartPage);
+    w.hide();
 }
 
 TEST_F(RacerManagementTest, TypedMakesAndModelsAreAskedForAndAModelNeedsAStoredMake)

@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSerialPortInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -56,7 +57,7 @@ protected:
     theme m_look;
 };
 
-TEST_F(GeneralConfigPageTest, PortsKnownByPathAppearInAllThreePortPopups)
+TEST_F(GeneralConfigPageTest, PortsKnownByPathAppearInThePortPopups)
 {
     PtyPair stored;
     PtyPair typed;
@@ -77,16 +78,14 @@ TEST_F(GeneralConfigPageTest, PortsKnownByPathAppearInAllThreePortPopups)
     EXPECT_EQ(page->secondarySelectDevicePopUpMenu()->listIndex(), -1);
     EXPECT_EQ(page->PopUpMenu_GC_RelayBoard()->listIndex(), -1) << "\"None\" matches no row";
 
-    // A path typed into one pop-up is offered by all three.
+    // A path typed into one pop-up is offered by that pop-up.
     QLineEdit* relayText = page->PopUpMenu_GC_RelayBoard()->lineEdit();
     ASSERT_NE(relayText, nullptr);
     relayText->clear();
     QTest::keyClicks(relayText, typed.driverPath());
     QTest::keyClick(relayText, Qt::Key_Return);
-    for (PopupMenu* popup : popups) {
-        EXPECT_TRUE(itemsOf(*popup).contains(typed.driverPath())) << popup->objectName().toStdString();
-        EXPECT_EQ(itemsOf(*popup).last(), QString()) << "the empty row stays last";
-    }
+    EXPECT_TRUE(itemsOf(*page->PopUpMenu_GC_RelayBoard()).contains(typed.driverPath()));
+    EXPECT_EQ(itemsOf(*page->PopUpMenu_GC_RelayBoard()).last(), QString()) << "the empty row stays last";
     EXPECT_EQ(page->PopUpMenu_GC_RelayBoard()->currentText(), typed.driverPath());
     EXPECT_EQ(page->PopUpMenu_GC_RelayBoard()->listIndex(),
               itemsOf(*page->PopUpMenu_GC_RelayBoard()).indexOf(typed.driverPath()));
@@ -113,6 +112,61 @@ TEST_F(GeneralConfigPageTest, PortsKnownByPathAppearInAllThreePortPopups)
     EXPECT_EQ(saves[1].at(0).value<GeneralConfigPage::Port>(), GeneralConfigPage::Port::LapCounter);
     EXPECT_EQ(saves[1].at(1).toString(), stored.driverPath());
     G_Preferences->write("comPort", "none");
+}
+
+// A path typed into one port pop-up goes into that pop-up alone: the other two pop-ups and their
+// Save buttons stay as they were.
+TEST_F(GeneralConfigPageTest, APathTypedIntoOnePortPopupChangesOnlyThatPopup)
+{
+    PtyPair typed;
+    ASSERT_TRUE(typed.isReady()) << typed.errorText().toStdString();
+    G_Preferences->write("comPort", "none");
+    G_Preferences->write("secondaryComPort", "none");
+    G_Preferences->write("relayPort", "none");
+    G_Preferences->relayPort = QStringLiteral("none");
+    delete mainWindow::openInstance(); // a window that reads these settings
+    mainWindow& w = window();
+    GeneralConfigPage& page = *w.generalConfigPage();
+    w.PagePanel1()->setValue(mainWindow::kGeneralConfigPage);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+
+    using Port = GeneralConfigPage::Port;
+    const std::pair<PopupMenu*, QPushButton*> rows[] = {
+        {page.selectDevicePopUpMenu(), page.openButton()},
+        {page.secondarySelectDevicePopUpMenu(), page.secondaryOpenButton()},
+        {page.PopUpMenu_GC_RelayBoard(), page.PushButton_GC_RelaySave()},
+    };
+    const auto shown = [&](int row) {
+        const auto& [popup, save] = rows[row];
+        return itemsOf(*popup).join('|') + QStringLiteral(" row %1 text '%2' save %3")
+                                               .arg(popup->listIndex())
+                                               .arg(popup->currentText())
+                                               .arg(save->isEnabled() ? "on" : "off");
+    };
+    for (const Port port : {Port::LapCounter, Port::SecondLapCounter, Port::RelayBoard}) {
+        const int typedInto = int(port);
+        QStringList before;
+        for (int row = 0; row < 3; ++row) {
+            before.append(shown(row));
+        }
+        PopupMenu& popup = *rows[typedInto].first;
+        QTest::mouseClick(popup.lineEdit(), Qt::LeftButton);
+        QTest::keyClick(popup.lineEdit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(popup.lineEdit(), typed.driverPath());
+        QTest::keyClick(popup.lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(popup.currentText(), typed.driverPath()) << typedInto;
+        EXPECT_EQ(popup.listIndex(), itemsOf(popup).indexOf(typed.driverPath())) << "the typed row is chosen";
+        EXPECT_EQ(itemsOf(popup).last(), QString()) << "the empty row stays last";
+        EXPECT_TRUE(rows[typedInto].second->isEnabled()) << "its own Save button offers the typed port";
+        for (int row = 0; row < 3; ++row) {
+            if (row != typedInto) {
+                EXPECT_EQ(shown(row), before[row]) << "typed into " << typedInto << ", row " << row;
+            }
+        }
+    }
+    w.PagePanel1()->setValue(mainWindow::kStartPage);
+    w.hide();
 }
 
 TEST_F(GeneralConfigPageTest, AStoredPortSharedWithTheLapCounterLeavesTheRelayBoard)

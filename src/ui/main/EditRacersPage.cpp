@@ -168,7 +168,9 @@ void EditRacersPage::RacerListBox_CellAction(Listbox* control, int row, int colu
     }
     control->setListIndex(row);
     CheckBox_ER_Enabled()->setChecked(control->cellCheck(row, column));
-    saveRacerInfo();
+    // The list is still handling the click on this row's box: refilling it now would delete the
+    // row under it.
+    saveRacerInfo(ListRefill::AfterEvent);
 }
 
 void EditRacersPage::uidField_Open(ComboBox*)
@@ -362,8 +364,26 @@ void EditRacersPage::selectPopUpMenuOption(PopupMenu* control, const QString& te
     }
 }
 
+void EditRacersPage::populateRacerListLater()
+{
+    if (m_racerListRefillQueued) {
+        return;
+    }
+    m_racerListRefillQueued = true;
+    // The page is the guard: a page gone meanwhile drops the call.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_racerListRefillQueued) {
+                populateRacerList();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 void EditRacersPage::populateRacerList()
 {
+    m_racerListRefillQueued = false;
     Listbox* list = RacerListBox();
     if (database()) {
         QString error;
@@ -544,7 +564,7 @@ RacerFields EditRacersPage::changedFields() const
     return form;
 }
 
-bool EditRacersPage::saveRacerInfo()
+bool EditRacersPage::saveRacerInfo(ListRefill refill)
 {
     if (!m_selected) {
         GM_MsgBox(QStringLiteral("No Record Set Was Selected, and so nothing could be saved!"));
@@ -563,7 +583,11 @@ bool EditRacersPage::saveRacerInfo()
     m_selected->fields = form;
     m_shownFields = formFields();
     populateTransponderCodes();
-    populateRacerList();
+    if (refill == ListRefill::Now) {
+        populateRacerList();
+    } else {
+        populateRacerListLater();
+    }
     emit noticeRequested(Translations::t_saved(), 1);
     return true;
 }

@@ -41,6 +41,8 @@ public:
 
     /// Refills the racer list from the table (hidden racers left out); no row selected after.
     void populateRacerList();
+    /// Refills the racer list once the event being handled is done, unless a refill comes first.
+    void populateRacerListLater();
     /// Refills the transponder box's list with every stored code and keeps its text.
     void populateTransponderCodes();
     /// Shows or hides the optional fields and list columns by the editRacers* preferences.
@@ -54,9 +56,18 @@ public:
     void copyRacer(const QString& racerId);
     /// Hides the racer in the form after the user confirms.
     void deleteRacer();
+    /// When a save refills the racer list.
+    enum class ListRefill
+    {
+        Now,
+        /// After the event being handled: a save from inside a signal of the list's own rows,
+        /// whose row Qt is still handling.
+        AfterEvent,
+    };
+
     /// Saves the form into the racer it shows. False, with the database's message shown and no
     /// "Saved" notice, when the save failed.
-    bool saveRacerInfo();
+    bool saveRacerInfo(ListRefill refill = ListRefill::Now);
     /// The picture dialog: the chosen picture, fitted into the picture box, becomes the form's.
     void setCarImage();
 
@@ -110,6 +121,8 @@ private:
     QString m_previousModelKey;
 
     Database* m_db = nullptr;
+    /// A refill of the racer list waits for the event loop (populateRacerListLater).
+    bool m_racerListRefillQueued = false;
 
 #define BRENMOOR_CONTROLS "ui/main/EditRacersPage.def"
 #include "ui/widgets/ControlDeclarations.inc"

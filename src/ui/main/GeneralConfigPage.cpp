@@ -492,10 +492,9 @@ QStringList GeneralConfigPage::portNames() const
     for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts()) {
         names.append(port.portName());
     }
-    QStringList known = {m_preferences.readS(QStringLiteral("comPort")),
-                         m_preferences.readS(QStringLiteral("secondaryComPort")),
-                         m_preferences.relayPort};
-    known += m_typedPorts;
+    const QStringList known = {m_preferences.readS(QStringLiteral("comPort")),
+                               m_preferences.readS(QStringLiteral("secondaryComPort")),
+                               m_preferences.relayPort};
     for (const QString& path : std::as_const(known)) {
         if (isPortPath(path) && !names.contains(path)) {
             names.append(path);
@@ -526,7 +525,7 @@ void GeneralConfigPage::fillPortPopup(PopupMenu& popup, const QString& selected)
         popup.setCompleter(nullptr);
         connect(popup.lineEdit(), &QLineEdit::returnPressed, this, [this, &popup] {
             const QString typed = popup.currentText().trimmed();
-            if (addTypedPort(typed)) {
+            if (addTypedPort(popup, typed)) {
                 popup.setListIndex(popup.findText(typed, Qt::MatchFixedString | Qt::MatchCaseSensitive));
             }
         });
@@ -545,30 +544,17 @@ void GeneralConfigPage::showStartupRow(PopupMenu& popup, const std::optional<QSt
     }
 }
 
-void GeneralConfigPage::refillPortPopups()
+bool GeneralConfigPage::addTypedPort(PopupMenu& popup, const QString& name)
 {
-    for (const Port port : {Port::LapCounter, Port::SecondLapCounter, Port::RelayBoard}) {
-        PopupMenu* popup = portPopup(port);
-        const int row = popup->listIndex();
-        const QString shown = popup->currentText();
-        fillPortPopup(*popup, row >= 0 ? popup->itemText(row) : QString());
-        if (row < 0) {
-            popup->setListIndex(-1);
-        }
-        popup->setEditText(shown);
-    }
-}
-
-bool GeneralConfigPage::addTypedPort(const QString& name)
-{
-    if (portNames().contains(name)) {
+    if (popup.findText(name, Qt::MatchFixedString | Qt::MatchCaseSensitive) >= 0 || portNames().contains(name)) {
         return true;
     }
     if (!isPortPath(name)) {
         return false;
     }
-    m_typedPorts.append(name);
-    refillPortPopups();
+    // One row more, nothing refilled: the other pop-ups, and what this one shows, stay as they are.
+    const int last = popup.count() - 1;
+    popup.insertItem(last >= 0 && popup.itemText(last).isEmpty() ? last : popup.count(), name);
     return true;
 }
 
@@ -643,7 +629,7 @@ void GeneralConfigPage::requestPortSave(Port port)
 {
     PopupMenu& popup = *portPopup(port);
     const QString name = popup.currentText().trimmed();
-    if (name.isEmpty() || !addTypedPort(name)) {
+    if (name.isEmpty() || !addTypedPort(popup, name)) {
         GM_MsgBox(Translations::t_couldnotopen());
         return;
     }

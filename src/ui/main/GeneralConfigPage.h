@@ -54,10 +54,10 @@ public:
     /// along.
     void placeGroupBoxes(int windowHeight);
 
-    /// The ports the three port pop-ups offer, in this order: the system's serial ports as it
-    /// lists them, then the ports known by path that it does not list (pseudo-terminals and the
-    /// like): a stored port of any of the three rows and each path typed into a pop-up, while
-    /// the path exists.
+    /// The ports the three port pop-ups offer when they open, in this order: the system's serial
+    /// ports as it lists them, then the stored ports of the three rows that it does not list
+    /// (pseudo-terminals and the like), while the path exists. A path typed later goes into
+    /// the pop-up it was typed into (addTypedPort).
     QStringList portNames() const;
 
     /// The rows the three port pop-ups choose when they open: what the start-up reopening of the
@@ -68,9 +68,10 @@ public:
         m_startupRows = rows;
     }
 
-    /// Takes a typed port path into all three pop-ups when it names an existing file and is not
-    /// offered yet; true when the name is offered afterwards.
-    bool addTypedPort(const QString& name);
+    /// Takes a typed port path into the pop-up it was typed into, before its empty row, when it
+    /// names an existing file and is not offered yet; the other pop-ups are left alone. True
+    /// when the name is a port the pop-up may offer.
+    bool addTypedPort(PopupMenu& popup, const QString& name);
 
     /// Offers a theme the theme editor listed, without choosing it.
     void listTheme(const QString& name);
@@ -120,13 +121,10 @@ private:
     void showStartupRow(PopupMenu& popup, const std::optional<QString>& row);
     /// The port pop-up of a row.
     PopupMenu* portPopup(Port port) const;
-    /// Fills the three port pop-ups again, keeping what each shows.
-    void refillPortPopups();
     void requestPortSave(Port port);
     /// Stores the accuracy row and sets the lap-time format for the current make.
     void applyAccuracy(int row);
 
-    QStringList m_typedPorts;
     std::optional<LapInput::StartupRows> m_startupRows;
 
     Database* m_db = nullptr;

@@ -78,12 +78,9 @@ eventControlTree::eventControlTree(QWidget* parent)
     list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_listViewport = list.viewport();
     m_listViewport->installEventFilter(this);
-    connect(&list, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* row) { fillChildren(row); });
     // A closed folder forgets its children; opening it again fetches them anew.
-    connect(&list, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* row) {
-        qDeleteAll(row->takeChildren());
-        fitNameColumn();
-    });
+    connect(&list, &QTreeWidget::itemExpanded, this, &eventControlTree::followFolderLater);
+    connect(&list, &QTreeWidget::itemCollapsed, this, &eventControlTree::followFolderLater);
     runOpenHandlers();
 }
 
@@ -178,6 +175,28 @@ void eventControlTree::fillChildren(QTreeWidgetItem* row)
         row->addChild(makeRow({name, childCode, key, code, ownId}));
     }
     fitNameColumn();
+}
+
+void eventControlTree::followFolderLater(QTreeWidgetItem* row)
+{
+    // The tree is still handling the click or key that opened or closed the folder: its rows
+    // change once that is done, so no row the tree holds is deleted under it.
+    const QPersistentModelIndex folder(emListbox()->indexFromItem(row));
+    QMetaObject::invokeMethod(
+        this,
+        [this, folder] {
+            QTreeWidgetItem* row = folder.isValid() ? emListbox()->itemFromIndex(folder) : nullptr;
+            if (!row) {
+                return;
+            }
+            if (row->isExpanded()) {
+                fillChildren(row);
+            } else {
+                qDeleteAll(row->takeChildren());
+                fitNameColumn();
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void eventControlTree::showChildrenOfSelected()

@@ -72,6 +72,9 @@ private:
     void setItemInfo();
     void updateButton(int button, bool enabled, bool visible, const QString& caption, const QString& action);
     void fillChildren(QTreeWidgetItem* row);
+    /// After the tree has handled a folder's opening or closing: an open folder fetches its
+    /// children, a closed one forgets them. A folder gone meanwhile is left alone.
+    void followFolderLater(QTreeWidgetItem* row);
     /// Fetches the selected folder's children again, opening it if closed.
     void showChildrenOfSelected();
     /// Files each picked racer through `add`; the selected folder is fetched anew once when the
