@@ -537,7 +537,7 @@ void RaceClock::speak(const QString& text, bool urgent)
 void RaceClock::play(const Sound& sound)
 {
     if (sound) {
-        GM_RaceHost().appendSound(sound);
+        GM_RaceHost().playSound(sound);
     }
 }
 

@@ -158,7 +158,8 @@ private:
     /// The light tree with relay `on` (1 to 4) lit and the others off.
     void lights(int on);
     void speak(const QString& text, bool urgent);
-    /// Hands a sound to the sound queue; a missing sound is skipped.
+    /// Plays a sound at once, past the lap sounds' queue (which it never runs): the count-down
+    /// and the horns keep their second. A missing sound is skipped.
     void play(const Sound& sound);
     QString phrase(const char* key) const;
     void startSequence();
