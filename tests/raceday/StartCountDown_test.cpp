@@ -48,6 +48,8 @@ TEST_F(StartCountDown, ThreeTwoOneAndTheRaceClockStarts)
     const raceCarPtr gone = seat(4, 2);
     gone->Active = false;      // taken out before the start
     race.tempTimeElapsed = 42; // whatever the last race left
+    a->timeSinceLastCheck = 7e6;
+    gone->timeSinceLastCheck = 5e6;
     beginCountDown(3);
     EXPECT_TRUE(clock->countDownTimerOn());
     EXPECT_EQ(clock->countDownInterval(), 1000);
@@ -73,8 +75,8 @@ TEST_F(StartCountDown, ThreeTwoOneAndTheRaceClockStarts)
     EXPECT_EQ(buttons, std::vector<bool>(4, true));
 
     EXPECT_EQ(race.M_StartTime, fakeClock.now);
-    EXPECT_EQ(a->timeSinceLastCheck, fakeClock.now);
-    EXPECT_EQ(gone->timeSinceLastCheck, 0.0);
+    EXPECT_EQ(a->timeSinceLastCheck, 0.0); // the start, in race time
+    EXPECT_EQ(gone->timeSinceLastCheck, 5e6);
     EXPECT_TRUE(race.M_RaceActive);
     EXPECT_FALSE(race.countDownTimerActive);
     EXPECT_EQ(race.M_CountDownTime, -1);
