@@ -197,9 +197,8 @@ void RaceControl::pause()
     m_clock.pause();
     m_race.M_PauseTimePoint = GM_Microseconds();
     m_input.setPaused(true);
-    if (!startStopLocked()) {
-        emit startStopButtonChanged(Translations::t_resume(), true);
-    }
+    // A make that pauses from the keyboard keeps the button locked, but it shows the pause.
+    emit startStopButtonChanged(Translations::t_resume(), !startStopLocked());
     m_race.state = RaceState::Paused;
     emit stopButtonEnabled(false);
 }
@@ -210,9 +209,7 @@ void RaceControl::resume()
     // The lap marks are race time, which the clock's resume carries on: no mark moves here.
     m_clock.resume();
     m_input.setPaused(false);
-    if (!startStopLocked()) {
-        emit startStopButtonChanged(Translations::t_pause(), true);
-    }
+    emit startStopButtonChanged(Translations::t_pause(), !startStopLocked());
     m_race.state = RaceState::Started;
     emit stopButtonEnabled(true);
 }
