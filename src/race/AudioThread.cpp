@@ -21,9 +21,11 @@ AudioThread::AudioThread(AudioOutputFactory outputFactory, QObject* parent)
 
 AudioThread::~AudioThread()
 {
-    for (auto& [key, channel] : m_channels) {
-        channel.output->disconnect(this);
-        channel.output->stop();
+    for (auto* channels : {&m_channels, &m_direct}) {
+        for (auto& [key, channel] : *channels) {
+            channel.output->disconnect(this);
+            channel.output->stop();
+        }
     }
 }
 
@@ -44,6 +46,15 @@ bool AudioThread::Insert(const Sound& sound)
     }
     msound.prepend(sound);
     scheduleStep();
+    return true;
+}
+
+bool AudioThread::playNow(const Sound& sound)
+{
+    if (!sound) {
+        return false;
+    }
+    play(sound, m_direct);
     return true;
 }
 
@@ -81,7 +92,7 @@ void AudioThread::step()
     // The front sound waits while an earlier play of it sounds; its end runs the next step.
     while (m_running && !msound.isEmpty() && !isSounding(msound.first())) {
         const Sound sound = msound.takeFirst();
-        play(sound);
+        play(sound, m_channels);
     }
 }
 
@@ -91,7 +102,7 @@ bool AudioThread::isSounding(const Sound& sound) const
     return it != m_channels.end() && it->second.output->isPlaying();
 }
 
-void AudioThread::play(const Sound& sound)
+void AudioThread::play(const Sound& sound, std::map<const void*, Channel>& channels)
 {
     const void* key = sound.get();
     QString error;
@@ -106,17 +117,21 @@ void AudioThread::play(const Sound& sound)
         }
         return;
     }
-    auto it = m_channels.find(key);
-    if (it == m_channels.end()) {
+    auto it = channels.find(key);
+    if (it == channels.end()) {
         std::unique_ptr<AudioOutput> output = m_outputFactory ? m_outputFactory() : nullptr;
         if (!output) {
             return; // no audio device: the sound is dropped silently
         }
-        connect(output.get(), &AudioOutput::finished, this, [this, key] { onOutputFinished(key); });
-        it = m_channels.emplace(key, Channel{sound, std::move(output)}).first;
+        if (&channels == &m_direct) {
+            connect(output.get(), &AudioOutput::finished, this, [this, key] { onDirectFinished(key); });
+        } else {
+            connect(output.get(), &AudioOutput::finished, this, [this, key] { onOutputFinished(key); });
+        }
+        it = channels.emplace(key, Channel{sound, std::move(output)}).first;
     }
     if (!it->second.output->start(audio)) {
-        m_channels.erase(it);
+        channels.erase(it);
     }
 }
 
@@ -129,4 +144,14 @@ void AudioThread::onOutputFinished(const void* key)
         m_channels.erase(it);
     }
     scheduleStep();
+}
+
+void AudioThread::onDirectFinished(const void* key)
+{
+    // As onOutputFinished, but no queue step: a direct play never runs the queue.
+    const auto it = m_direct.find(key);
+    if (it != m_direct.end()) {
+        it->second.output.release()->deleteLater();
+        m_direct.erase(it);
+    }
 }

@@ -38,6 +38,12 @@ public:
     /// Does not run the queue.
     bool Insert(const Sound& sound);
 
+    /// Plays a sound at once on an output of its own, past the queue, whether the queue runs or
+    /// not: the race clock's count-down sounds and horns, which must sound on their second. The
+    /// queue is neither changed nor run. A new play of a sound still sounding this way starts it
+    /// again. An absent sound is refused (returns false).
+    bool playNow(const Sound& sound);
+
     /// Starts taking sounds from the queue; does nothing while running.
     void run();
     /// Stops taking sounds; the waiting ones stay, and sounds already started play to their end.
@@ -57,15 +63,18 @@ private:
     void scheduleStep();
     void step();
     bool isSounding(const Sound& sound) const;
-    /// Starts the sound on its own output; drops it when it cannot sound.
-    void play(const Sound& sound);
+    /// Starts the sound on its output in `channels`; drops it when it cannot sound.
+    void play(const Sound& sound, std::map<const void*, Channel>& channels);
     void onOutputFinished(const void* key);
+    void onDirectFinished(const void* key);
 
     QList<Sound> msound;
 
     AudioOutputFactory m_outputFactory;
     /// The output of each sound object that is sounding.
     std::map<const void*, Channel> m_channels;
+    /// The output of each sound played past the queue (playNow) that is sounding.
+    std::map<const void*, Channel> m_direct;
     /// Sounds whose bytes did not decode, logged once each.
     QSet<const void*> m_unplayable;
     QTimer m_stepTimer;

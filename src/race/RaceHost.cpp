@@ -16,6 +16,8 @@ public:
 
     void appendSound(const Sound&) override {}
 
+    void playSound(const Sound&) override {}
+
     void resetRaceRows() override {}
 
     void showRaceScreen() override {}

@@ -23,8 +23,11 @@ public:
     virtual void AnimateStatisticScreen() = 0;
     /// Queues speech when audio is on; an urgent text goes first and cuts off the one speaking.
     virtual void robotSpeak(const QString& text, bool urgent) = 0;
-    /// Appends a sound to the sound queue.
+    /// Appends a sound to the sound queue and runs the queue.
     virtual void appendSound(const Sound& sound) = 0;
+    /// Plays a sound at once, past the sound queue, which it neither changes nor runs (the race
+    /// clock's count-down sounds and horns).
+    virtual void playSound(const Sound& sound) = 0;
     /// Gives every row (raceObject::kSlots) its empty look: rank "1", name "Empty", "0" in the number columns,
     /// grey 186,186,186, the empty-racer picture when there is one; visibility unchanged.
     virtual void resetRaceRows() = 0;

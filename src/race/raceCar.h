@@ -10,8 +10,8 @@
 ///
 /// A plain record. A racer in the race is one shared record in raceObject::racers,
 /// raceObject::activeRacers and the host's M_Slots, so records are held by raceCarPtr.
-/// Times are seconds, except firstPass, timeSinceLastCheck and tempTimeSinceLastCheck, which
-/// are microsecond readings in the time base of the racer's passings.
+/// Times are seconds, except firstPass and timeSinceLastCheck, which are microseconds of race time
+/// (raceObject::raceTimeOf), whichever clock timed the passing.
 struct raceCar
 {
     /// In the current race, exactly while the racer holds a race-screen row.
@@ -46,7 +46,6 @@ struct raceCar
     bool raceEnded = false;
     int RacerID = 0;
     QString speakName;
-    double tempTimeSinceLastCheck = 0.0;
     QColor textColor = QColor(0, 0, 0);
     QString theChassis;
     QString theClass;
@@ -62,7 +61,8 @@ struct raceCar
     QString theScale;
     /// Per counted lap: its DURATION.
     QVector<double> timeAtLap;
-    /// Reference the next lap is measured from: the last counted lap's passing, or the start reference.
+    /// Reference the next lap is measured from: the last counted lap's passing, or 0 (the
+    /// race start) before the first one.
     double timeSinceLastCheck = 0.0;
     /// Transponder code; matched without regard to letter case.
     QString UID;

@@ -1,7 +1,9 @@
 #include "race/raceObject.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "core/Clock.h"
 #include "core/Notifier.h"
 #include "prefs/Preferences.h"
 #include "race/RaceHost.h"
@@ -84,6 +86,56 @@ double raceObject::roundLap(double seconds) const
 QString raceObject::phrase(const QString& key) const
 {
     return prefs().speechText.value(key);
+}
+
+// ---- Race time ----
+
+namespace {
+
+/// The earliest race time of a passing (microseconds): 0 would read as "no passing yet".
+constexpr double kEarliestRaceTime = 1.0;
+
+} // namespace
+
+void raceObject::startRaceTime()
+{
+    M_StartTime = GM_Microseconds();
+    m_raceTimeAtRunStart = 0.0;
+    m_pausedMicros = 0.0;
+    m_pausedAt = -1.0;
+}
+
+void raceObject::pauseRaceTime()
+{
+    if (m_pausedAt < 0) {
+        m_pausedAt = GM_Microseconds();
+    }
+}
+
+void raceObject::resumeRaceTime()
+{
+    if (m_pausedAt < 0) {
+        return;
+    }
+    const double now = GM_Microseconds();
+    m_raceTimeAtRunStart += m_pausedAt - M_StartTime;
+    m_pausedMicros += now - m_pausedAt;
+    M_StartTime = now;
+    m_pausedAt = -1.0;
+}
+
+double raceObject::pausedMicros(double now) const
+{
+    return m_pausedMicros + (m_pausedAt >= 0 ? now - m_pausedAt : 0.0);
+}
+
+double raceObject::raceTimeOf(double time) const
+{
+    const double now = GM_Microseconds();
+    // A device's clock runs on through the pauses; the program clock's run stands at the pause.
+    const double raceTime =
+        time > 0 ? time - pausedMicros(now) : m_raceTimeAtRunStart + (m_pausedAt >= 0 ? m_pausedAt : now) - M_StartTime;
+    return std::max(raceTime, kEarliestRaceTime);
 }
 
 QVector<int> raceObject::FindActiveRacerIndexes() const
@@ -208,7 +260,7 @@ void raceObject::RemoveRacerSlot(int row)
     GM_RaceHost().AnimateRaceScreen();
 }
 
-void raceObject::AddRacerToRace(const QString& /*code*/, int index, double time)
+void raceObject::AddRacerToRace(const QString& /*code*/, int index, double /*time*/)
 {
     RaceHost& host = GM_RaceHost();
     Preferences& p = prefs();
@@ -233,7 +285,8 @@ void raceObject::AddRacerToRace(const QString& /*code*/, int index, double time)
     slotsEnabled[row] = true;
     racer->textColor = p.slotColors.value(row);
     racer->Active = true;
-    racer->timeSinceLastCheck = time > 0 ? 0.0 : M_StartTime;
+    // The race start in race time, whichever clock times the racer's passings.
+    racer->timeSinceLastCheck = 0.0;
     resetLiveValues(*racer);
     racer->currentPlace = int(activeRacers.size()) + 1;
     activeRacers.append(racer);

@@ -39,7 +39,8 @@ public:
     /// The racer shown in each race-screen row, or null while the row is free; row i goes with
     /// slotsEnabled[i].
     std::array<raceCarPtr, kSlots> M_Slots;
-    /// Program clock (microseconds) when the race clock's current run began (start or resume).
+    /// Program clock (microseconds) when the race's current run began (start or resume); the
+    /// race time then was the sum of the runs before. Written by the race time's owner below.
     double M_StartTime = 0.0;
     /// The race has met its end condition; racers may no longer join.
     bool M_RaceEnding = false;
@@ -132,12 +133,14 @@ public:
     /// Appends the racer's time behind the leader after the lap just recorded.
     void CalculateLag(int index);
     /// Processes one passing: a join, a first passing, a lap or nothing.
-    /// `time` is the device time in microseconds, <= 0 when the device gave none.
+    /// `time` is the device time in microseconds, <= 0 when the device gave none. The passing
+    /// is taken in race time (raceTimeOf), and so are the racer's marks.
     void CalculateNewRacerValues(const QString& code, double time);
     /// Average, adjusted average and pace after the lap just recorded.
     void CalculatePace(int index);
     /// Places of the active racers by the rank method, with the place-change announcement for
-    /// racer `index`; -1 concerns no racer and announces nothing.
+    /// racer `index`; -1 concerns no racer and announces nothing. `time` is the race time of
+    /// the passing (microseconds), <= 0 for the race time now.
     void CalculatePlace(int index, double time);
     /// Indexes into racers of the active racers, ascending.
     QVector<int> FindActiveRacerIndexes() const;
@@ -153,6 +156,21 @@ public:
     /// race control then starts its timer.
     bool StartRace();
     bool ValueInArray(const QVector<int>& values, int value) const;
+
+    // Race time: microseconds since the race start, pauses left out. This is its one owner:
+    // every passing becomes race time here, whichever clock timed it (a device's own clock or
+    // the program's), and every lap mark is kept in it, so a pause or a resume moves no mark.
+
+    /// The race starts now (the count-down's end); the devices' clocks restart with it.
+    void startRaceTime();
+    /// The race time stands still from now until resumeRaceTime; a second pause changes nothing.
+    void pauseRaceTime();
+    /// The race time runs on from where the pause left it; without a pause nothing changes.
+    void resumeRaceTime();
+    /// The race time of a passing: `time` > 0 is a device time (microseconds since the devices'
+    /// clocks restarted at the start, pauses included), else the passing is timed now by the
+    /// program clock. Never below 1 microsecond, so that a passing always leaves a mark.
+    double raceTimeOf(double time) const;
 
     // The storage below shows nothing itself: a failure returns false (or nothing, or an empty
     // text) and sets `error` to the message for the caller to show.
@@ -192,10 +210,19 @@ private:
     /// lap is the fastest of the roster.
     bool announceBestLap(const raceCar& racer, double d);
     void signalLap(const raceCar& racer, bool fastestLap);
-    void processLap(int index, double time);
-    void joinRace(int index, const QString& code, double time);
+    /// `time` as handed in, `t` its race time.
+    void processLap(int index, double time, double t);
+    void joinRace(int index, const QString& code, double time, double t);
+    /// Microseconds the race stood paused, a pause still running included.
+    double pausedMicros(double now) const;
 
     Preferences& m_prefs;
     Database* m_db = nullptr;
     QMetaObject::Connection m_settingsConnection;
+    /// Race time at M_StartTime (microseconds).
+    double m_raceTimeAtRunStart = 0.0;
+    /// Pauses since the start that have ended (microseconds).
+    double m_pausedMicros = 0.0;
+    /// Program clock at the start of the pause that runs, or a negative value.
+    double m_pausedAt = -1.0;
 };

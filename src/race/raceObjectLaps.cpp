@@ -1,5 +1,4 @@
 // Processing of one passing and the lap signals.
-#include "core/Clock.h"
 #include "prefs/Preferences.h"
 #include "race/RaceHost.h"
 #include "race/RaceNumbers.h"
@@ -45,18 +44,18 @@ void raceObject::CalculateNewRacerValues(const QString& code, double time)
             continue;
         }
         if (racer->Active) {
-            processLap(k, time);
+            processLap(k, time, raceTimeOf(time));
             return;
         }
         if (M_RaceEnding) {
             continue;
         }
-        joinRace(k, code, time);
+        joinRace(k, code, time, raceTimeOf(time));
         return;
     }
 }
 
-void raceObject::joinRace(int index, const QString& code, double time)
+void raceObject::joinRace(int index, const QString& code, double time, double t)
 {
     const raceCarPtr racer = racers[index];
     racer->Active = true;
@@ -69,21 +68,20 @@ void raceObject::joinRace(int index, const QString& code, double time)
         }
     }
     AddRacerToRace(code, index, time);
-    racer->firstPass = time > 0 ? time : GM_Microseconds();
+    racer->firstPass = t;
     if (raceTypeIs(RaceType::StaggeredTime) || raceTypeIs(RaceType::FreePlay)) {
-        racer->laptimeDeviation = time > 0 ? time / 1e6 : timeElapsed;
+        racer->laptimeDeviation = time > 0 ? t / 1e6 : timeElapsed;
     } else {
         racer->laptimeDeviation = 0.0;
     }
 }
 
-void raceObject::processLap(int index, double time)
+void raceObject::processLap(int index, double time, double t)
 {
     raceCar& racer = *racers[index];
     if (racer.raceEnded) {
         return;
     }
-    const double t = time > 0 ? time : GM_Microseconds();
     const bool ownStart = raceTypeIs(RaceType::StaggeredTime) || raceTypeIs(RaceType::FreePlay);
 
     if (racer.lapCount == 0) {
@@ -109,7 +107,10 @@ void raceObject::processLap(int index, double time)
     racer.lastLapTime = d;
 
     bool fastestLap = false;
-    if (racer.timeSinceLastCheck != 0.0 && d < racer.best_time) {
+    // A first lap that a device timed from its zero at the start is no best lap; one the
+    // program's clock timed is.
+    const bool fromDeviceZero = racer.timeSinceLastCheck == 0.0 && time > 0;
+    if (!fromDeviceZero && d < racer.best_time) {
         if (racer.lapCount >= 1) {
             fastestLap = announceBestLap(racer, d);
         }
@@ -124,7 +125,7 @@ void raceObject::processLap(int index, double time)
 
     CalculatePace(index);
     racer.timeSinceLastCheck = t;
-    CalculatePlace(index, time);
+    CalculatePlace(index, t);
 
     racer.lapPlaces.append(racer.currentPlace);
     if (racer.currentPlace == 1) {
@@ -132,13 +133,13 @@ void raceObject::processLap(int index, double time)
     }
     CalculateLag(index);
 
-    const double deviceSeconds = t / 1e6;
+    const double raceSeconds = t / 1e6;
     bool ends = racer.EndingRace;
     if (time > 0) {
         if (raceTypeIs(RaceType::Timed)) {
-            ends = deviceSeconds >= timeLimit;
+            ends = raceSeconds >= timeLimit;
         } else if (raceTypeIs(RaceType::LapAndTimed)) {
-            ends = deviceSeconds >= timeLimit;
+            ends = raceSeconds >= timeLimit;
             for (const raceCarPtr& other : std::as_const(activeRacers)) {
                 if (ends) {
                     break;
@@ -146,7 +147,7 @@ void raceObject::processLap(int index, double time)
                 ends = other && other->lapCount >= numLaps;
             }
         } else if (raceTypeIs(RaceType::StaggeredTime)) {
-            ends = deviceSeconds >= racer.laptimeDeviation + timeLimit;
+            ends = raceSeconds >= racer.laptimeDeviation + timeLimit;
         } else if (!raceTypeIs(RaceType::Lap)) {
             ends = false;
         }

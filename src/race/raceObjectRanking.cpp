@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/Clock.h"
 #include "core/Notifier.h"
 #include "race/RaceHost.h"
 #include "race/RaceNumbers.h"
@@ -72,7 +71,7 @@ void raceObject::CalculatePlace(int index, double time)
             return a->lapCount > b->lapCount;
         });
     } else if (raceTypeIs(RaceType::StaggeredTime)) {
-        const double now = time > 0 ? time : GM_Microseconds();
+        const double now = time > 0 ? time : raceTimeOf(0);
         for (raceCar* racer : std::as_const(standings)) {
             if (racer->raceEnded) {
                 racer->adjustedaverage = racer->average;

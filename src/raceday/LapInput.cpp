@@ -2,7 +2,6 @@
 
 #include <QProcess>
 #include <QTimer>
-#include <algorithm>
 
 #include "core/Clock.h"
 #include "core/Database.h"
@@ -20,8 +19,6 @@ bool sameText(const QString& a, const char* b)
     return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
 
-/// The earliest race time a device time is moved back to (microseconds).
-constexpr double kEarliestDeviceTime = 1.0;
 /// How long a poll of a "CoreSpeedway i166" reader waits for its request to leave (ms).
 constexpr int kPollWriteWaitMs = 20;
 /// How long the race end waits for the initialise frame to leave (ms).
@@ -120,22 +117,11 @@ void LapInput::reportFailure(const QString& message)
 
 // ---- Passings ----
 
-double LapInput::raceTime(double deviceTime) const
-{
-    if (deviceTime <= 0) {
-        return deviceTime; // no device time: the engine reads the program's clock
-    }
-    const double paused = m_devicePausedMicros + (m_pausedAt >= 0 ? GM_Microseconds() - m_pausedAt : 0.0);
-    // Kept above zero so the passing stays on the device's time base; a time from before the
-    // pauses can only make a lap too short, which the engine drops.
-    return std::max(deviceTime - paused, kEarliestDeviceTime);
-}
-
 void LapInput::onPrimaryPassing(const QString& uid, double time)
 {
     if (raceActive()) {
         if (!paused()) {
-            m_race.CalculateNewRacerValues(uid, raceTime(time));
+            m_race.CalculateNewRacerValues(uid, time);
         }
         return;
     }
@@ -147,7 +133,7 @@ void LapInput::onPrimaryPassing(const QString& uid, double time)
 void LapInput::onSecondaryPassing(const QString& uid, double time)
 {
     if (raceActive()) {
-        m_race.CalculateNewRacerValues(uid, raceTime(time));
+        m_race.CalculateNewRacerValues(uid, time);
     }
 }
 
@@ -273,9 +259,6 @@ void LapInput::raceStarted()
 {
     m_race.M_RaceActive = true;
     m_race.M_GamePaused = false;
-    // The devices' clocks have just restarted: pauses of the count-down are in no device time.
-    m_devicePausedMicros = 0;
-    m_pausedAt = -1;
     if (typeIs("CoreSpeedway")) {
         m_trackTimer->start();
     } else if (typeIs("CoreSpeedway i166")) {
@@ -295,13 +278,6 @@ bool LapInput::paused() const
 
 void LapInput::setPaused(bool paused)
 {
-    // Only the race clock's pauses count: a count-down's end restarts the devices' clocks.
-    if (paused && m_pausedAt < 0 && raceActive()) {
-        m_pausedAt = GM_Microseconds();
-    } else if (!paused && m_pausedAt >= 0) {
-        m_devicePausedMicros += GM_Microseconds() - m_pausedAt;
-        m_pausedAt = -1;
-    }
     m_race.M_GamePaused = paused;
 }
 
@@ -309,7 +285,6 @@ void LapInput::raceEnded()
 {
     m_race.M_RaceActive = false;
     m_race.M_GamePaused = false;
-    m_pausedAt = -1;
     m_trackTimer->stop();
     m_pollTimer->stop();
     if (isTagReaderMake(m_prefs.hardwareType)) {

@@ -130,8 +130,8 @@ public:
     /// polled by make ("CoreSpeedway" every 10 or 31 ms, "CoreSpeedway i166" every 21 ms).
     void raceStarted();
     /// Pausing stops the primary port's passings; polling goes on. Writes raceObject::M_GamePaused.
-    /// The devices' clocks run on through a pause of the race clock: the device times of later
-    /// passings are moved back by it, so the pause counts in no lap and in no time limit.
+    /// Passings go to the engine with their device times as the devices gave them: the engine
+    /// leaves the race clock's pauses out (raceObject::raceTimeOf).
     void setPaused(bool paused);
     /// The race ended: passings stop counting, polling stops, and the hardware comes to rest
     /// (the TI readers are initialised and their input dropped, an "AMB20" port is flushed).
@@ -185,9 +185,6 @@ private:
 
     static std::optional<PortRef> findPort(const QString& text, bool lastMatch);
 
-    /// A device's time (microseconds since the count-down's end) as race time: less every
-    /// pause of the race clock, including one still running.
-    double raceTime(double deviceTime) const;
     void onPrimaryPassing(const QString& uid, double time);
     void onSecondaryPassing(const QString& uid, double time);
     void onDriverVersion(const QString& hardwaretype, const QString& version);
@@ -223,10 +220,6 @@ private:
     int m_scanTicks = 0;
     /// Program clock at the end of the last poll of a "CoreSpeedway i166" reader.
     double m_lastPoll = 0;
-    /// Microseconds the race clock has stood paused since the devices' clocks restarted.
-    double m_devicePausedMicros = 0;
-    /// Program clock at the pause of the race clock that is running, or a negative value.
-    double m_pausedAt = -1;
     /// A tag's raw id waiting for the next poll of a "CoreSpeedway i166" reader.
     QByteArray m_tagToSilence;
     QByteArray m_shellBuffer;

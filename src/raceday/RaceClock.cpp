@@ -150,6 +150,7 @@ void RaceClock::pause()
         switchOff(m_countDownTimer);
     } else {
         switchOff(m_raceTimer);
+        m_race.pauseRaceTime();
     }
     switchOff(m_endCountDownTimer);
 }
@@ -161,7 +162,7 @@ void RaceClock::resume()
         switchOn(m_countDownTimer);
         return;
     }
-    m_race.M_StartTime = GM_Microseconds();
+    m_race.resumeRaceTime();
     m_race.tempTimeLimit = m_race.timeRemaining;
     m_race.tempTimeElapsed = m_race.timeElapsed;
     switchOn(m_raceTimer);
@@ -537,7 +538,7 @@ void RaceClock::speak(const QString& text, bool urgent)
 void RaceClock::play(const Sound& sound)
 {
     if (sound) {
-        GM_RaceHost().appendSound(sound);
+        GM_RaceHost().playSound(sound);
     }
 }
 
@@ -623,17 +624,16 @@ void RaceClock::startSequence()
     race.countDownTimerActive = false;
     switchOff(m_countDownTimer);
 
-    const double now = GM_Microseconds();
+    race.startRaceTime();
     for (const raceCarPtr& racer : race.M_Slots) {
         if (racer && racer->Active) {
-            racer->timeSinceLastCheck = now;
+            racer->timeSinceLastCheck = 0.0; // the start, in race time
         }
     }
     lights(1);
 
     race.tempTimeElapsed = 0.0;
     race.tempTimeLimit = race.timeLimit;
-    race.M_StartTime = GM_Microseconds();
     race.M_RaceActive = true;
     m_endReported = false;
     m_unknownTypeReported = false;

@@ -66,13 +66,15 @@ public:
     /// Switches the start count-down on (race control, once raceObject::StartRace has armed
     /// it and set the count); its first tick comes one period later.
     void startCountDown();
-    /// The clock's part of a pause: the running count-down or race tick stops, and so does the
-    /// spoken ending count-down, which would repeat one number while the race stands still.
+    /// The clock's part of a pause: the running count-down, or the race tick and the race time
+    /// (raceObject::pauseRaceTime), stop, and so does the spoken ending count-down, which would
+    /// repeat one number while the race stands still.
     void pause();
     /// The clock's part of a resume. During the start count-down, the count-down goes on one
-    /// second later from the count it stood at. Otherwise the race time goes on from the values
-    /// the pause left: tempTimeElapsed and tempTimeLimit take timeElapsed and timeRemaining,
-    /// M_StartTime takes the clock, and the race tick starts again.
+    /// second later from the count it stood at. Otherwise the race time runs on
+    /// (raceObject::resumeRaceTime, which sets M_StartTime), the time display goes on from the
+    /// values the pause left (tempTimeElapsed and tempTimeLimit take timeElapsed and
+    /// timeRemaining), and the race tick starts again.
     void resume();
     /// The clock's part of the race end: the race tick and both count-downs stop. The race
     /// state itself (M_RaceActive, the times, the flags) is race control's to reset.
@@ -158,7 +160,8 @@ private:
     /// The light tree with relay `on` (1 to 4) lit and the others off.
     void lights(int on);
     void speak(const QString& text, bool urgent);
-    /// Hands a sound to the sound queue; a missing sound is skipped.
+    /// Plays a sound at once, past the lap sounds' queue (which it never runs): the count-down
+    /// and the horns keep their second. A missing sound is skipped.
     void play(const Sound& sound);
     QString phrase(const char* key) const;
     void startSequence();

@@ -125,7 +125,6 @@ void RaceControl::startOrStopRace()
         GM_MsgBox(Translations::t_createracersfirst());
         return;
     }
-    const QVector<int> active = FindActiveIndexes();
     if (m_race.state == RaceState::Stopped) {
         // Until the count-down's first tick the state still reads "stopped": a second start
         // would store a second event and leave the first without results.
@@ -134,9 +133,9 @@ void RaceControl::startOrStopRace()
         }
         start();
     } else if (m_race.state == RaceState::Paused) {
-        resume(active);
+        resume();
     } else {
-        pause(active);
+        pause();
     }
 }
 
@@ -193,41 +192,24 @@ void RaceControl::start()
     emit rowSpacingReset();
 }
 
-void RaceControl::pause(const QVector<int>& active)
+void RaceControl::pause()
 {
     m_clock.pause();
     m_race.M_PauseTimePoint = GM_Microseconds();
-    for (int slot : active) {
-        m_race.M_Slots[slot]->tempTimeSinceLastCheck = m_race.M_PauseTimePoint;
-    }
     m_input.setPaused(true);
-    if (!startStopLocked()) {
-        emit startStopButtonChanged(Translations::t_resume(), true);
-    }
+    // A make that pauses from the keyboard keeps the button locked, but it shows the pause.
+    emit startStopButtonChanged(Translations::t_resume(), !startStopLocked());
     m_race.state = RaceState::Paused;
     emit stopButtonEnabled(false);
 }
 
-void RaceControl::resume(const QVector<int>& active)
+void RaceControl::resume()
 {
     prepareLapCounters(true);
-    const bool countingDown = m_race.countDownTimerActive;
+    // The lap marks are race time, which the clock's resume carries on: no mark moves here.
     m_clock.resume();
-    if (!countingDown) {
-        // Device times leave the pause out as they arrive (LapInput); marks on the program
-        // clock move later by the pause here.
-        if (!LapCounterMake::of(m_prefs.hardwareType).deviceTime) {
-            for (int slot : active) {
-                raceCar& racer = *m_race.M_Slots[slot];
-                racer.timeSinceLastCheck =
-                    GM_Microseconds() - (racer.tempTimeSinceLastCheck - racer.timeSinceLastCheck);
-            }
-        }
-    }
     m_input.setPaused(false);
-    if (!startStopLocked()) {
-        emit startStopButtonChanged(Translations::t_pause(), true);
-    }
+    emit startStopButtonChanged(Translations::t_pause(), !startStopLocked());
     m_race.state = RaceState::Started;
     emit stopButtonEnabled(true);
 }
@@ -262,7 +244,6 @@ void RaceControl::runRaceEnd()
     for (int slot : field) {
         raceCar& racer = *m_race.M_Slots[slot];
         racer.timeSinceLastCheck = 0;
-        racer.tempTimeSinceLastCheck = 0;
         racer.raceEnded = false;
         racer.EndingRace = false;
     }

@@ -124,8 +124,8 @@ signals:
 
 private:
     void start();
-    void pause(const QVector<int>& active);
-    void resume(const QVector<int>& active);
+    void pause();
+    void resume();
     /// Sends the start-of-race requests of the configured make; a resume sends none that would
     /// restart a device's clock.
     void prepareLapCounters(bool resuming);

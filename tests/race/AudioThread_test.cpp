@@ -182,6 +182,40 @@ TEST_F(AudioThreadTest, KilledQueueKeepsWaitingSoundsUntilRunAgain)
     EXPECT_EQ(startedLengths(), (std::vector<int>{100, 100, 300}));
 }
 
+// The race clock's sounds sound on their second: past the lap sounds waiting, and without
+// running a queue the audio switch stopped, neither at their start nor at their end.
+TEST_F(AudioThreadTest, ADirectPlaySoundsAtOnceAndLeavesTheQueueAlone)
+{
+    queue.Append(beep);
+    queue.Append(beep);
+    EXPECT_FALSE(queue.playNow(Sound()));
+    EXPECT_TRUE(queue.playNow(horn));
+    settle();
+    EXPECT_EQ(startedLengths(), (std::vector<int>{300}));
+    EXPECT_FALSE(queue.isRunning());
+    EXPECT_EQ(queue.waitingCount(), 2);
+    finishAll();
+    EXPECT_FALSE(queue.isRunning());
+    EXPECT_EQ(queue.waitingCount(), 2);
+    EXPECT_EQ(startedLengths(), (std::vector<int>{300}));
+
+    // A running queue: the direct play does not wait for the beep that sounds, nor the beeps
+    // for it, and its end lets no beep start early.
+    queue.run();
+    settle();
+    EXPECT_EQ(startedLengths(), (std::vector<int>{300, 100}));
+    queue.playNow(beep);
+    settle();
+    EXPECT_EQ(startedLengths(), (std::vector<int>{300, 100, 100}));
+    EXPECT_EQ(queue.waitingCount(), 1);
+    log.outputs.back()->finish();
+    settle();
+    EXPECT_EQ(queue.waitingCount(), 1);
+    finishAll();
+    EXPECT_EQ(startedLengths(), (std::vector<int>{300, 100, 100, 100}));
+    EXPECT_EQ(queue.waitingCount(), 0);
+}
+
 TEST(AudioThread, WithoutAudioDeviceTheQueueDrainsSilently)
 {
     AudioThread queue(noAudioDevice());

@@ -50,14 +50,15 @@ TEST_F(PassingTest, JoiningTakesTheLowestFreeSlotAndTheLastPlace)
     // A freed row goes to the next newcomer; its place counts the racers in the race.
     race().RemoveRacerSlot(0);
     EXPECT_FALSE(a->Active);
-    // A negative time is no device time either: the program clock and M_StartTime count.
+    // A negative time is no device time either: the program clock times the passing, in race
+    // time (here 2 s after the race's run began at M_StartTime).
     race().M_StartTime = 7e6;
     clock.now = 9e6;
     race().CalculateNewRacerValues("T3", -5);
     EXPECT_EQ(race().M_Slots[0], c);
     EXPECT_EQ(c->currentPlace, 2);
-    EXPECT_EQ(c->timeSinceLastCheck, 7e6);
-    EXPECT_EQ(c->firstPass, 9e6);
+    EXPECT_EQ(c->timeSinceLastCheck, 0.0);
+    EXPECT_EQ(c->firstPass, 2e6);
 }
 
 TEST_F(PassingTest, TheStartReferenceAndOwnStartFollowTheTimeBaseAndRaceType)
@@ -87,13 +88,12 @@ TEST_F(PassingTest, TheStartReferenceAndOwnStartFollowTheTimeBaseAndRaceType)
         if (c.deviceTime) {
             race().timeElapsed = 29.0; // the device's time wins
             pass(1, 30.0);
-            EXPECT_EQ(racer->timeSinceLastCheck, 0.0) << c.raceType;
-            EXPECT_EQ(racer->firstPass, 30e6) << c.raceType;
         } else {
             passAtClock(1, 30.0);
-            EXPECT_EQ(racer->timeSinceLastCheck, 100e6) << c.raceType;
-            EXPECT_EQ(racer->firstPass, 130e6) << c.raceType;
         }
+        // Both in race time: the start, and 30 s into the race.
+        EXPECT_EQ(racer->timeSinceLastCheck, 0.0) << c.raceType;
+        EXPECT_EQ(racer->firstPass, 30e6) << c.raceType;
         EXPECT_EQ(racer->laptimeDeviation, c.expectedDeviation) << c.raceType << c.deviceTime;
 
         // The first lap runs from the start reference, less the racer's own start.
@@ -226,13 +226,13 @@ TEST_F(PassingTest, ARacerInTheRaceThatHasNotPassedTakesItsFirstPassingAsItsStar
     race().M_StartTime = 10e6;
     const auto a = addRacer(1);
     a->Active = true;
-    a->timeSinceLastCheck = race().M_StartTime;
+    a->timeSinceLastCheck = 0; // the start, as the count-down's end leaves it
     race().activeRacers = {a};
     passAtClock(1, 20.0);
-    EXPECT_EQ(a->firstPass, 30e6);
+    EXPECT_EQ(a->firstPass, 20e6);
     EXPECT_EQ(a->laptimeDeviation, 20.0);
     EXPECT_EQ(a->lapCount, 0);
-    EXPECT_EQ(a->timeSinceLastCheck, 10e6);
+    EXPECT_EQ(a->timeSinceLastCheck, 0.0);
     passAtClock(1, 50.0);
     EXPECT_EQ(a->timeAtLap, QVector<double>{30.0});
 }

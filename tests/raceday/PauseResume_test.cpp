@@ -1,5 +1,5 @@
-// Pausing and resuming a race fed by a lap counter on a serial line: the pause counts in no
-// lap, whether the times come from the device's own clock or from the program's.
+// Pausing and resuming a race fed by a lap counter on a serial line and by the keys: the pause
+// counts in no lap, whether the times come from the device's own clock or from the program's.
 #include <QByteArray>
 #include <ostream>
 
@@ -108,7 +108,10 @@ protected:
     RaceControl control;
 };
 
-TEST_P(PauseResume, ThePauseCountsInNoLapAndTheDeviceClockKeepsRunning)
+// The device's car shares the race with two racers timed by the keys: one from the start, one
+// first seen after a resume. Every lap is measured in race time, whatever clock timed it: no
+// pause counts in a lap, and a late racer's first lap runs from the race start.
+TEST_P(PauseResume, ThePauseCountsInNoLapWhateverClockTimedThePassing)
 {
     const MakeCase& c = GetParam();
     PtyPair line;
@@ -116,7 +119,13 @@ TEST_P(PauseResume, ThePauseCountsInNoLapAndTheDeviceClockKeepsRunning)
     ClockedDevice device(line, clock, c.restart);
     const raceCarPtr car = addRacer(1);
     car->UID = QString::fromLatin1(c.code);
-    storeRacer(car->theName, car->UID, true);
+    const raceCarPtr keyed = addRacer(2);
+    keyed->UID = QStringLiteral("x");
+    const raceCarPtr late = addRacer(3);
+    late->UID = QStringLiteral("y");
+    for (const raceCarPtr& racer : {car, keyed, late}) {
+        storeRacer(racer->theName, racer->UID, true);
+    }
 
     input->selectHardwareType(QString::fromLatin1(c.make));
     ASSERT_EQ(input->savePrimaryPort(line.driverPath()), LapInput::SaveOutcome::Connected);
@@ -140,21 +149,27 @@ TEST_P(PauseResume, ThePauseCountsInNoLapAndTheDeviceClockKeepsRunning)
     }
 
     double paused = 0;
-    // A passing `raceSeconds` into the race (pauses not counted).
+    const auto at = [&](double raceSeconds) { clock.now = start + (raceSeconds + paused) * 1e6; };
+    // The car passes `raceSeconds` into the race (pauses not counted).
     const auto passAt = [&](double raceSeconds) {
-        clock.now = start + (raceSeconds + paused) * 1e6;
+        at(raceSeconds);
         const int laps = car->lapCount;
         const bool joined = car->Active;
         line.writeDevice(c.record(car->UID, device.seconds()));
         return PtyPair::waitFor([&] { return car->lapCount > laps || car->Active != joined; });
     };
+    const auto keyAt = [&](const raceCarPtr& racer, double raceSeconds) {
+        at(raceSeconds);
+        control.keyDown(racer->UID);
+    };
     const auto pauseFor = [&](double atRaceSeconds, double seconds) {
-        clock.now = start + (atRaceSeconds + paused) * 1e6;
+        at(atRaceSeconds);
         control.keyDown(QStringLiteral("p"));
         EXPECT_EQ(race().state, RaceState::Paused);
-        // The device goes on reporting; the passing is dropped.
+        // The device goes on reporting and the keys are pressed; the passings are dropped.
         clock.now += seconds / 2 * 1e6;
         line.writeDevice(c.record(car->UID, device.seconds()));
+        control.keyDown(keyed->UID);
         PtyPair::spin(100);
         clock.now += seconds / 2 * 1e6;
         paused += seconds;
@@ -163,12 +178,21 @@ TEST_P(PauseResume, ThePauseCountsInNoLapAndTheDeviceClockKeepsRunning)
     };
 
     ASSERT_TRUE(passAt(1));
+    keyAt(keyed, 2);
+    keyAt(keyed, 9);
     ASSERT_TRUE(passAt(11));
+    keyAt(keyed, 19);
     ASSERT_TRUE(passAt(21));
-    // 12 s into the lap, a 22 s pause; the car passes 3 s after the resume: a 15 s lap.
+    // 12 s into the car's lap, a 22 s pause; the car passes 3 s after the resume: a 15 s lap.
     pauseFor(33, 22);
+    keyAt(late, 34);
+    EXPECT_TRUE(late->Active);
     ASSERT_TRUE(passAt(36));
+    keyAt(keyed, 38);
+    keyAt(late, 39);
     pauseFor(40, 5);
+    keyAt(late, 46);
+    keyAt(keyed, 47);
     if (!c.restart.isEmpty()) {
         // Device times decide the end of a timed race, on the race's time base.
         EXPECT_FALSE(car->raceEnded) << "the pause ended a 45 s race at 36 s";
@@ -184,14 +208,19 @@ TEST_P(PauseResume, ThePauseCountsInNoLapAndTheDeviceClockKeepsRunning)
     EXPECT_EQ(device.restarts, restartsAtStart);
 
     control.EndTheRace();
-    const auto rows = db().sqlSelect(
-        QStringLiteral("SELECT time_at_lap FROM laps_table WHERE racer_id = ? ORDER BY lap_number"), {car->RacerID});
-    ASSERT_TRUE(rows);
-    QVector<double> stored;
-    for (; !rows->eof(); rows->moveNext()) {
-        stored.append(rows->field(QStringLiteral("time_at_lap")).doubleValue());
-    }
-    EXPECT_EQ(stored, (QVector<double>{11, 10, 15, 12}));
+    const auto storedLaps = [&](const raceCarPtr& racer) {
+        const auto rows =
+            db().sqlSelect(QStringLiteral("SELECT time_at_lap FROM laps_table WHERE racer_id = ? ORDER BY lap_number"),
+                           {racer->RacerID});
+        QVector<double> stored;
+        for (; rows && !rows->eof(); rows->moveNext()) {
+            stored.append(rows->field(QStringLiteral("time_at_lap")).doubleValue());
+        }
+        return stored;
+    };
+    EXPECT_EQ(storedLaps(car), (QVector<double>{11, 10, 15, 12}));
+    EXPECT_EQ(storedLaps(keyed), (QVector<double>{9, 10, 19, 9}));
+    EXPECT_EQ(storedLaps(late), (QVector<double>{39, 7}));
     settle();
     EXPECT_TRUE(notifier.notices.isEmpty()) << str(notifier.notices.join('|'));
 }

@@ -108,6 +108,7 @@ protected:
         host.events.clear();
         host.speech.clear();
         host.sounds.clear();
+        host.played.clear();
         host.raceScreenRedraws = 0;
         timeCues.clear();
         rankCues.clear();

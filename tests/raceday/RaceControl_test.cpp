@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <cmath>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -378,6 +379,71 @@ TEST_F(RaceControlTest, RemainingTimeMarks)
         host.speech.clear();
         control.speakTimeRemaining(remaining);
         EXPECT_EQ(spoken(), text ? QStringList{text} : QStringList{}) << remaining;
+    }
+}
+
+// The live standings at the rank interval, driven by the race clock's ticks: a remaining-time
+// race speaks them 3 s after each whole minute of racing while at least 55 s remain, a "Lap"
+// race 3 s before each minute; each once, not urgent.
+TEST_F(RaceControlTest, TheStandingsAreSpokenOnceAtEachRankInterval)
+{
+    prefs->write(QStringLiteral("rankAnnoucements"), true);
+    prefs->write(QStringLiteral("rankAnnInterval"), 1);
+    prefs->write(QStringLiteral("maxRankAnnounced"), 5);
+    const std::pair<const char*, const char*> phrases[] = {{"currentlyin", "currently in"},
+                                                           {"followedby", "followed by"},
+                                                           {"in", "in"},
+                                                           {"with", "with"},
+                                                           {"laps", "laps"}};
+    for (const auto& [key, phrase] : phrases) {
+        prefs->speechText.insert(QString::fromLatin1(key), QString::fromLatin1(phrase));
+    }
+    const QString standings = QStringLiteral(" currently in 1st place , Car 1 with 2 laps,  followed by Car 2 in 2nd "
+                                             "place with 1 laps, ");
+
+    struct Case
+    {
+        const char* raceType;
+        QVector<double> spokenAt; ///< elapsed seconds
+    };
+
+    const Case cases[] = {
+        {"Timed", {63, 123, 183, 243}},
+        {"Lap", {57, 117, 177, 237}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.raceType);
+        race().setRaceType(QString::fromLatin1(c.raceType));
+        race().timeLimit = 300;
+        race().numLaps = 100;
+        race().timeOut = 600;
+        startAndRun();
+        const double start = race().M_StartTime;
+        const auto keyAt = [&](const char* code, double seconds) {
+            clock.now = start + seconds * 1e6;
+            control.keyDown(QString::fromLatin1(code));
+        };
+        keyAt("T1", 1);
+        keyAt("T2", 2);
+        keyAt("T1", 20);
+        keyAt("T2", 25);
+        keyAt("T1", 40);
+
+        host.speech.clear();
+        QVector<double> spokenAt;
+        std::size_t seen = 0;
+        for (int hundredths = 4100; hundredths <= 25000; hundredths += 5) {
+            clock.now = start + hundredths * 1e4;
+            raceClock.raceTimer_Action();
+            for (; seen < host.speech.size(); ++seen) {
+                if (!host.speech[seen].urgent) { // the urgent ones are the remaining-time marks
+                    spokenAt.append(std::floor(race().timeElapsed));
+                    EXPECT_EQ(host.speech[seen].text, standings) << race().timeElapsed;
+                }
+            }
+        }
+        EXPECT_EQ(spokenAt, c.spokenAt);
+        control.EndTheRace();
     }
 }
 

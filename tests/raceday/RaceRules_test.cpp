@@ -134,9 +134,9 @@ TEST_F(TimedRace, TheEndingHornPlaysBeforeFiveBlanksAndThePhrase)
     startRace();
     tickRemaining(0);
     const QString blank = QStringLiteral("speak  ");
-    EXPECT_EQ(host.events, (QStringList{"sound", blank, blank, blank, blank, blank, "speak " + kTimeLimitPhrase}));
-    ASSERT_EQ(host.sounds.size(), 1u);
-    EXPECT_EQ(host.sounds[0], liveTheme.endingHorn);
+    EXPECT_EQ(host.events, (QStringList{"play", blank, blank, blank, blank, blank, "speak " + kTimeLimitPhrase}));
+    ASSERT_EQ(host.played.size(), 1u);
+    EXPECT_EQ(host.played[0], liveTheme.endingHorn);
 }
 
 // Fault mended: a theme without an ending horn is skipped and the tick goes on.
@@ -147,7 +147,7 @@ TEST_F(TimedRace, ThemeWithoutAnEndingHornPlaysNothingAndGoesOn)
     const raceCarPtr a = seat(0, 1);
     startRace();
     tickRemaining(0);
-    EXPECT_TRUE(host.sounds.empty());
+    EXPECT_TRUE(host.played.empty());
     EXPECT_EQ(host.speech.size(), 6u);
     EXPECT_TRUE(a->EndingRace);
 }
@@ -426,7 +426,7 @@ TEST_F(LapRace, RacersAtTheLimitInOneTickAreAllFinishedInSlotOrder)
                            blank,
                            "Racer 1 finished.  ",
                            lapLimit}));
-    EXPECT_EQ(host.sounds.size(), 2u);
+    EXPECT_EQ(host.played.size(), 2u);
     EXPECT_EQ(relayBytes(8), lit(2) + lit(2));
     EXPECT_DOUBLE_EQ(race.endedTime, 42);
     EXPECT_TRUE(c->EndingRace);
@@ -651,7 +651,7 @@ TEST_F(FreePlayRace, IdleRacersLeaveAndTheRaceNeverEndsByItself)
     EXPECT_EQ(ends, 0);
     EXPECT_FALSE(race.M_RaceEnding);
     EXPECT_TRUE(host.speech.empty());
-    EXPECT_TRUE(host.sounds.empty());
+    EXPECT_TRUE(host.played.empty());
     EXPECT_TRUE(rankCues.empty());
     EXPECT_EQ(relayBytes(0), QByteArray());
 }

@@ -48,6 +48,8 @@ TEST_F(StartCountDown, ThreeTwoOneAndTheRaceClockStarts)
     const raceCarPtr gone = seat(4, 2);
     gone->Active = false;      // taken out before the start
     race.tempTimeElapsed = 42; // whatever the last race left
+    a->timeSinceLastCheck = 7e6;
+    gone->timeSinceLastCheck = 5e6;
     beginCountDown(3);
     EXPECT_TRUE(clock->countDownTimerOn());
     EXPECT_EQ(clock->countDownInterval(), 1000);
@@ -68,13 +70,13 @@ TEST_F(StartCountDown, ThreeTwoOneAndTheRaceClockStarts)
     EXPECT_EQ(relayBytes(4), lit(1));
     EXPECT_EQ(pictures, (std::vector<int>{3, 2, 1, 0}));
     EXPECT_EQ(spoken(), (QStringList{"!three", "!two", "!one"}));
-    ASSERT_EQ(host.sounds.size(), 1u);
-    EXPECT_EQ(host.sounds[0], prefs->S_Countdown0);
+    ASSERT_EQ(host.played.size(), 1u);
+    EXPECT_EQ(host.played[0], prefs->S_Countdown0);
     EXPECT_EQ(buttons, std::vector<bool>(4, true));
 
     EXPECT_EQ(race.M_StartTime, fakeClock.now);
-    EXPECT_EQ(a->timeSinceLastCheck, fakeClock.now);
-    EXPECT_EQ(gone->timeSinceLastCheck, 0.0);
+    EXPECT_EQ(a->timeSinceLastCheck, 0.0); // the start, in race time
+    EXPECT_EQ(gone->timeSinceLastCheck, 5e6);
     EXPECT_TRUE(race.M_RaceActive);
     EXPECT_FALSE(race.countDownTimerActive);
     EXPECT_EQ(race.M_CountDownTime, -1);
@@ -168,7 +170,7 @@ TEST_F(StartCountDown, F1ShowsZeroBeepsAndStartsAfterARandomWait)
     EXPECT_EQ(texts, QStringList(5, "0"));
     EXPECT_EQ(pictures, (std::vector<int>{5, 4, 3, 2, 1}));
     EXPECT_TRUE(host.speech.empty());
-    EXPECT_EQ(host.sounds, std::vector<Sound>(5, liveTheme.countdownBeep));
+    EXPECT_EQ(host.played, std::vector<Sound>(5, liveTheme.countdownBeep));
     EXPECT_EQ(relayBytes(8), lit(3) + lit(2));
     const int wait = clock->countDownInterval();
     EXPECT_GE(wait, 1000);
@@ -177,7 +179,7 @@ TEST_F(StartCountDown, F1ShowsZeroBeepsAndStartsAfterARandomWait)
 
     EXPECT_EQ(countTick(), "0");
     EXPECT_TRUE(race.M_RaceActive);
-    EXPECT_EQ(host.sounds.back(), prefs->S_Countdown0);
+    EXPECT_EQ(host.played.back(), prefs->S_Countdown0);
     EXPECT_EQ(relayBytes(4), lit(1));
     EXPECT_EQ(clock->countDownInterval(), 1000);
 
@@ -208,12 +210,14 @@ TEST_F(StartCountDown, F1BeepsWithAudioOffAndGoesOnWithoutABeepInTheTheme)
     prefs->useAudio = false;
     beginCountDown(2);
     countTick();
-    EXPECT_EQ(host.sounds, std::vector<Sound>(1, liveTheme.countdownBeep));
+    EXPECT_EQ(host.played, std::vector<Sound>(1, liveTheme.countdownBeep));
     liveTheme.countdownBeep = nullptr;
     countTick();
     countTick();
     EXPECT_TRUE(race.M_RaceActive);
-    EXPECT_EQ(host.sounds.size(), 1u); // no starting horn with audio off
+    EXPECT_EQ(host.played.size(), 1u); // no starting horn with audio off
+    // Played at once: the lap sounds' queue, which the audio switch stopped, is left alone.
+    EXPECT_TRUE(host.sounds.empty());
 }
 
 TEST_F(StartCountDown, ALongCountDownSpeaksOnlyFromFive)
@@ -227,7 +231,7 @@ TEST_F(StartCountDown, ALongCountDownSpeaksOnlyFromFive)
     EXPECT_EQ(texts, (QStringList{"8", "7", "6", "5"}));
     EXPECT_EQ(pictures, std::vector<int>{5});
     EXPECT_EQ(spoken(), QStringList{"!five"});
-    EXPECT_TRUE(host.sounds.empty());
+    EXPECT_TRUE(host.played.empty());
     EXPECT_EQ(relayBytes(0), QByteArray());
 }
 
@@ -259,7 +263,7 @@ TEST_F(StartCountDown, ZeroAndNegativeCountDownsStartOnTheFirstTick)
         EXPECT_TRUE(race.M_RaceActive);
         EXPECT_TRUE(clock->raceTimerOn());
         EXPECT_EQ(pictures, c.pictures);
-        EXPECT_EQ(host.sounds, c.sounds);
+        EXPECT_EQ(host.played, c.sounds);
         EXPECT_TRUE(host.speech.empty());
     }
 }
@@ -273,7 +277,7 @@ TEST_F(StartCountDown, AudioOffQueuesNoNumberAndNoStartingHorn)
     countTick();
     countTick();
     EXPECT_TRUE(host.speech.empty());
-    EXPECT_TRUE(host.sounds.empty());
+    EXPECT_TRUE(host.played.empty());
     EXPECT_EQ(pictures, (std::vector<int>{2, 1, 0}));
     EXPECT_EQ(relayBytes(12), lit(3) + lit(2) + lit(1));
     EXPECT_TRUE(race.M_RaceActive);

@@ -59,6 +59,12 @@ public:
         events << QStringLiteral("sound");
     }
 
+    void playSound(const Sound& sound) override
+    {
+        played.push_back(sound);
+        events << QStringLiteral("play");
+    }
+
     void resetRaceRows() override
     {
         calls << QStringLiteral("resetRaceRows");
@@ -83,7 +89,10 @@ public:
     /// Speech, sounds and redraws in the order they were asked for.
     QStringList events;
     std::vector<Speech> speech;
+    /// Sounds appended to the sound queue (the lap sounds).
     std::vector<Sound> sounds;
+    /// Sounds played at once, past the queue (the race clock's).
+    std::vector<Sound> played;
     int raceScreenRedraws = 0;
     int graphRedraws = 0;
 };

@@ -144,11 +144,11 @@ TEST_F(RaceScreenTest, AWholeRaceOnTheRaceScreen)
     saveShot(w, QStringLiteral("race-screen-mid-race.png"));
 
     // "p" pauses (its own passing is nobody's); a passing now is dropped. The start/stop
-    // button stays locked with its caption, so only "p" resumes.
+    // button stays locked, so only "p" resumes, but its caption shows the pause.
     QTest::keyClick(&w, Qt::Key_P);
     EXPECT_EQ(race.state, RaceState::Paused);
     EXPECT_FALSE(screen.startStopButton()->isEnabled());
-    EXPECT_EQ(screen.startStopButton()->text(), Translations::t_startrace());
+    EXPECT_EQ(screen.startStopButton()->text(), Translations::t_resume());
     EXPECT_FALSE(screen.stopRaceButton()->isEnabled());
     saveShot(w, QStringLiteral("race-screen-keyboard-pause.png"));
     line.writeDevice(iLapRecord("CAR3000", 40));
@@ -159,7 +159,7 @@ TEST_F(RaceScreenTest, AWholeRaceOnTheRaceScreen)
     QTest::keyClick(&w, Qt::Key_P);
     EXPECT_EQ(race.state, RaceState::Started);
     EXPECT_FALSE(screen.startStopButton()->isEnabled());
-    EXPECT_EQ(screen.startStopButton()->text(), Translations::t_startrace());
+    EXPECT_EQ(screen.startStopButton()->text(), Translations::t_pause());
     EXPECT_TRUE(screen.stopRaceButton()->isEnabled());
 
     // A key is a passing too: Car 1's code typed on the window.

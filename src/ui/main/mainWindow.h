@@ -249,6 +249,7 @@ public:
     void AnimateStatisticScreen() override;
     void robotSpeak(const QString& text, bool urgent) override;
     void appendSound(const Sound& sound) override;
+    void playSound(const Sound& sound) override;
     void resetRaceRows() override;
     void showRaceScreen() override;
     void setTimeHeaderText(const QString& text) override;

@@ -287,3 +287,8 @@ void mainWindow::appendSound(const Sound& sound)
         m_audioThread->run();
     }
 }
+
+void mainWindow::playSound(const Sound& sound)
+{
+    m_audioThread->playNow(sound);
+}
