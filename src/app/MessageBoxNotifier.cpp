@@ -2,24 +2,105 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QScreen>
+#include <algorithm>
 
 #include "ui/main/messageWindow.h"
 #include "ui/main/strInputWindow.h"
 
+namespace {
+
+/// Room left for the frame that a window manager puts around the box.
+constexpr int kFrameAllowance = 48;
+
+/// A message box that fits the screen with its buttons. A text too tall for the screen is
+/// shortened in the box, keeping its last paragraph (where a question asks what the buttons
+/// answer), and is shown whole behind the details button.
+class ScreenFittingBox final : public QMessageBox
+{
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        // The box takes the size of its text here.
+        QMessageBox::showEvent(event);
+        fitToScreen();
+    }
+
+private:
+    void fitToScreen()
+    {
+        const QScreen* shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+        if (!shownOn) {
+            return;
+        }
+        const QRect room = shownOn->availableGeometry();
+        const int tallest = room.height() - kFrameAllowance;
+        if (height() > tallest) {
+            shorten(tallest);
+        }
+        // Placed for its first size, the box may stand partly off the screen.
+        QRect frame = frameGeometry();
+        if (!room.contains(frame)) {
+            frame.moveCenter(parentWidget() ? parentWidget()->window()->frameGeometry().center() : room.center());
+            frame.moveLeft(std::max(room.left(), std::min(frame.left(), room.right() + 1 - frame.width())));
+            frame.moveTop(std::max(room.top(), std::min(frame.top(), room.bottom() + 1 - frame.height())));
+            move(frame.topLeft());
+        }
+    }
+
+    void shorten(int tallest)
+    {
+        const QString whole = text();
+        setDetailedText(whole);
+        const qsizetype lastParagraph = whole.lastIndexOf(QStringLiteral("\n\n"));
+        QString head = lastParagraph < 0 ? whole : whole.left(lastParagraph);
+        QString tail = lastParagraph < 0 ? QString() : whole.mid(lastParagraph);
+        const auto shortened = [&](qsizetype length) { return head.left(length) + QStringLiteral(" …") + tail; };
+        setText(shortened(0));
+        if (height() > tallest) {
+            // The last paragraph alone is too tall: it is shortened like the rest.
+            head = whole;
+            tail.clear();
+        }
+        // The longest beginning of the head that still fits (the box sizes itself on each text).
+        qsizetype low = 0;
+        qsizetype high = head.size();
+        while (low < high) {
+            const qsizetype middle = (low + high + 1) / 2;
+            setText(shortened(middle));
+            if (height() <= tallest) {
+                low = middle;
+            } else {
+                high = middle - 1;
+            }
+        }
+        // Cut at a line or word end where one is near.
+        const qsizetype lineEnd = head.lastIndexOf(QLatin1Char('\n'), low);
+        const qsizetype wordEnd = head.lastIndexOf(QLatin1Char(' '), low);
+        const qsizetype cut = std::max(lineEnd, wordEnd);
+        setText(shortened(cut > low / 2 ? cut : low));
+    }
+};
+
+} // namespace
+
 void MessageBoxNotifier::notice(const QString& text)
 {
-    QMessageBox box(
+    ScreenFittingBox box(
         QMessageBox::NoIcon, QStringLiteral("Brenmoor Racing"), text, QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
 }
 
 bool MessageBoxNotifier::question(const QString& text)
 {
-    QMessageBox box(QMessageBox::Question,
-                    QStringLiteral("Brenmoor Racing"),
-                    text,
-                    QMessageBox::Yes | QMessageBox::No,
-                    QApplication::activeWindow());
+    ScreenFittingBox box(QMessageBox::Question,
+                         QStringLiteral("Brenmoor Racing"),
+                         text,
+                         QMessageBox::Yes | QMessageBox::No,
+                         QApplication::activeWindow());
     box.setDefaultButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }

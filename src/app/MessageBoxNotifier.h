@@ -4,7 +4,8 @@
 
 /// The program's notices and questions as modal message boxes: a notice with OK, a question
 /// with Yes and No and the question icon, where only Yes goes on; the self-closing notice
-/// window and the one-line prompt window.
+/// window and the one-line prompt window. A box never grows past the screen: a text too tall
+/// for it is shortened in the box and shown whole behind its details button.
 class MessageBoxNotifier final : public Notifier
 {
 public:

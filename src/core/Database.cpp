@@ -511,6 +511,11 @@ bool Database::errorIsBusy() const
     return m_error && (m_errorCode == SQLITE_BUSY || m_errorCode == SQLITE_LOCKED);
 }
 
+bool Database::errorIsDiskFull() const
+{
+    return m_error && m_errorCode == SQLITE_FULL;
+}
+
 bool Database::errorIsStorage() const
 {
     switch (m_errorCode) {

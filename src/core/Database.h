@@ -174,9 +174,11 @@ public:
         return m_db != nullptr;
     }
 
-    /// The code of the failure to connect: true when the file is in use by another program
-    /// (locked past the wait), not when it is damaged or not a database.
+    /// The code of the last failure (to connect, or of a statement): true when the file is in
+    /// use by another program (locked past the wait), not when it is damaged or not a database.
     bool errorIsBusy() const;
+    /// True when the last operation failed because the disk (or the database's size limit) is full.
+    bool errorIsDiskFull() const;
     /// True when the last failure came from the file or the disk (full, an I/O error, read-only,
     /// cannot be opened) rather than from the statement: later statements would fail alike.
     bool errorIsStorage() const;

@@ -59,10 +59,11 @@ void SerialLapCounters::ReadDCDData()
                 break;
             }
         }
-        // The line's last tag starts the message: a line cut short on the wire runs into the
-        // next one, and the whole message behind the cut is still there.
+        // The line's first tag starts the message and its fields are split at blanks from
+        // there: a code may hold the tag's letters ("ID AID5 5678"), which are then only text
+        // of that field.
         qsizetype start = -1;
-        for (qsizetype i = y - 2; i >= x; --i) {
+        for (qsizetype i = x; i <= y - 2; ++i) {
             if (buffer[i] == tag && (buffer[i + 1] | 0x20) == second) {
                 start = i;
                 break;

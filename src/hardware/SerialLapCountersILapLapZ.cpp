@@ -21,8 +21,9 @@ constexpr qsizetype kLapZFewestBytes = 9;
 constexpr qsizetype kLapZShortest = 10;
 constexpr qsizetype kLapZRunAgainFrom = 9;
 
-/// Finds the next record of the buffer: true with [s, e] when one is complete; false when
-/// the caller stops (the buffer may have been emptied or cut to its first start byte).
+/// Finds the next record of the buffer: true with s at its first start byte and e at the first
+/// end byte behind it when one is complete; false when the caller stops (the buffer may have
+/// been emptied or cut to its first start byte).
 bool nextRecord(QByteArray& buffer, char start, char end, qsizetype& s, qsizetype& e)
 {
     s = buffer.indexOf(start);
@@ -42,10 +43,20 @@ bool nextRecord(QByteArray& buffer, char start, char end, qsizetype& s, qsizetyp
             return false;
         }
     }
-    // A record cut short on the line runs into the next one: the last start before the end
-    // begins the record that is whole.
-    s = buffer.lastIndexOf(start, e);
     return true;
+}
+
+/// The start of the LapZ record that ends at `e`, searched from `first`: the last "#" that
+/// leaves a record of the shortest length at least. A record cut short on the line runs into
+/// the next one, so the first "#" need not begin the record; its uninterpreted byte or its code
+/// may be a "#", so neither need the last. -1 when every "#" lies too close to the end.
+qsizetype lapZRecordStart(const QByteArray& buffer, qsizetype first, qsizetype e)
+{
+    if (e - kLapZShortest < first) {
+        return -1;
+    }
+    const qsizetype s = buffer.lastIndexOf(kLapZStart, e - kLapZShortest);
+    return s >= first ? s : -1;
 }
 } // namespace
 
@@ -67,6 +78,9 @@ void SerialLapCounters::ReadILapData()
         if (!nextRecord(buffer, kILapStart, kILapEnd, s, e)) {
             break;
         }
+        // A record cut short on the line runs into the next one: the last start before the end
+        // begins the record that is whole.
+        s = buffer.lastIndexOf(kILapStart, e);
         if (e - s < kILapShortest) {
             dropThrough(buffer, e);
             continue;
@@ -117,7 +131,8 @@ void SerialLapCounters::ReadLapZData()
         if (!nextRecord(buffer, kLapZStart, kLapZEnd, s, e)) {
             break;
         }
-        if (e - s < kLapZShortest) {
+        s = lapZRecordStart(buffer, s, e);
+        if (s < 0) {
             dropThrough(buffer, e);
             continue;
         }

@@ -43,7 +43,7 @@ RaceResults RaceResults::take(const raceObject& race, const QVector<int>& field,
             for (const QVariant& value : values) {
                 shown << quoted(value);
             }
-            results.m_summaryText += head + shown.join(QLatin1Char(',')) + QStringLiteral(");");
+            results.m_summaryShown.append(head + shown.join(QLatin1Char(',')) + QStringLiteral(");"));
             for (qsizetype k = 0; k < racer.lapCounts.size(); ++k) {
                 results.m_lapRows.append({racerId,
                                           eventId,
@@ -56,23 +56,32 @@ RaceResults RaceResults::take(const raceObject& race, const QVector<int>& field,
         } else {
             results.m_summary.append({QStringLiteral("DELETE FROM summary_table WHERE racer_id = ? AND event_id = ?;"),
                                       {racer.RacerID, race.currentEventID}});
-            results.m_summaryText += QStringLiteral("DELETE FROM summary_table WHERE racer_id = %1 AND event_id = %2;")
-                                         .arg(racerId, eventId);
+            results.m_summaryShown.append(
+                QStringLiteral("DELETE FROM summary_table WHERE racer_id = %1 AND event_id = %2;")
+                    .arg(racerId, eventId));
         }
     }
     if (!results.m_hadLaps) {
         results.m_summary.append({QStringLiteral("DELETE FROM race_table WHERE event_id = ?;"), {race.currentEventID}});
         results.m_summary.append(
             {QStringLiteral("DELETE FROM summary_table WHERE event_id = ?;"), {race.currentEventID}});
-        results.m_summaryText += QStringLiteral("DELETE FROM race_table WHERE event_id = %1;"
-                                                "DELETE FROM summary_table WHERE event_id = %1;")
-                                     .arg(eventId);
+        results.m_summaryShown.append(QStringLiteral("DELETE FROM race_table WHERE event_id = %1;").arg(eventId));
+        results.m_summaryShown.append(QStringLiteral("DELETE FROM summary_table WHERE event_id = %1;").arg(eventId));
     }
     return results;
 }
 
-std::optional<QString> RaceResults::store(Database& db) const
+std::optional<RaceResults::Failure> RaceResults::store(Database& db) const
 {
+    const auto failure = [&db](const QString& message) {
+        Failure::Cause cause = Failure::Cause::Other;
+        if (db.errorIsDiskFull()) {
+            cause = Failure::Cause::DiskFull;
+        } else if (db.errorIsBusy()) {
+            cause = Failure::Cause::DatabaseBusy;
+        }
+        return Failure{message, cause};
+    };
     // One transaction for the whole race: a kill or a full disk between the groups would
     // otherwise leave summaries without laps, or laps without their backup.
     DatabaseTransaction transaction(db);
@@ -84,8 +93,12 @@ std::optional<QString> RaceResults::store(Database& db) const
     }
     db.sqlExecute(sql, params);
     if (db.error()) {
-        return QStringLiteral("Error inserting racers data to summary_table") + kTwoLineEnds + db.errorMessage() +
-               kEol + m_summaryText;
+        QStringList listed = m_summaryShown.mid(0, kListedStatements);
+        if (m_summaryShown.size() > kListedStatements) {
+            listed.append(QStringLiteral("(and %1 more)").arg(m_summaryShown.size() - kListedStatements));
+        }
+        return failure(QStringLiteral("Error inserting racers data to summary_table") + kTwoLineEnds +
+                       db.errorMessage() + kEol + listed.join(kEol));
     }
     if (!m_lapRows.isEmpty()) {
         const QString columns =
@@ -99,13 +112,13 @@ std::optional<QString> RaceResults::store(Database& db) const
                 ok = insert.execute(m_lapRows[i]);
             }
             if (!ok) {
-                return QStringLiteral("Error inserting racers data to ") + QLatin1String(table) + kTwoLineEnds +
-                       db.errorMessage();
+                return failure(QStringLiteral("Error inserting racers data to ") + QLatin1String(table) + kTwoLineEnds +
+                               db.errorMessage());
             }
         }
     }
     if (!transaction.commit()) {
-        return QStringLiteral("Error storing the race results") + kTwoLineEnds + db.errorMessage();
+        return failure(QStringLiteral("Error storing the race results") + kTwoLineEnds + db.errorMessage());
     }
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QVector>
 #include <optional>
@@ -18,11 +19,31 @@ public:
     /// time rounded to `lapFormat`.
     static RaceResults take(const raceObject& race, const QVector<int>& field, const QString& lapFormat);
 
+    /// Why a store failed.
+    struct Failure
+    {
+        enum class Cause
+        {
+            DiskFull,
+            /// Another program holds the database past the busy wait.
+            DatabaseBusy,
+            Other,
+        };
+
+        /// The failing group's text, the database's message, and for the summary group its
+        /// first statements with their values.
+        QString message;
+        Cause cause = Cause::Other;
+    };
+
+    /// The summary statements a failure message lists; a race of 50 racers would otherwise fill
+    /// a message box far taller than the screen.
+    static constexpr qsizetype kListedStatements = 3;
+
     /// Writes every row in one transaction: after a failure, or a kill at any point, the
-    /// database holds all of the race's results or none. Returns the failure message (the
-    /// failing group's text, the database's message, and for the summary group its statements
-    /// with their values), or nothing when stored.
-    std::optional<QString> store(Database& db) const;
+    /// database holds all of the race's results or none. Returns why it failed, or nothing
+    /// when stored.
+    std::optional<Failure> store(Database& db) const;
 
     /// Whether a racer had at least one lap (the results e-mail is then due).
     bool hadLaps() const
@@ -58,6 +79,6 @@ private:
     bool m_hadLaps = false;
     QVector<Statement> m_summary;
     /// The summary statements as the failure message shows them, with their values in place.
-    QString m_summaryText;
+    QStringList m_summaryShown;
     QVector<QVariantList> m_lapRows;
 };

@@ -278,7 +278,7 @@ void RaceControl::endRaceForClose()
         storeResults({});
     }
     // The program ends: results still unstored get their last chance now, not after the loop.
-    if (const std::optional<QString> failure = storeUnstored()) {
+    if (const std::optional<RaceResults::Failure> failure = storeUnstored()) {
         askToStoreAgain(*failure, true);
     }
 }
@@ -289,22 +289,22 @@ bool RaceControl::storeResults(const QVector<int>& field)
 {
     m_unstored.append(RaceResults::take(m_race, field, m_prefs.lapTimeFormat));
     const bool hadLaps = m_unstored.last().hadLaps();
-    if (const std::optional<QString> failure = storeUnstored()) {
+    if (const std::optional<RaceResults::Failure> failure = storeUnstored()) {
         // Asked after the caller's turn: the race end may run inside a clock tick.
-        QTimer::singleShot(0, this, [this, message = *failure] { askToStoreAgain(message, false); });
+        QTimer::singleShot(0, this, [this, failure = *failure] { askToStoreAgain(failure, false); });
     }
     return hadLaps;
 }
 
-std::optional<QString> RaceControl::storeUnstored()
+std::optional<RaceResults::Failure> RaceControl::storeUnstored()
 {
     Database* db = m_db;
     // Oldest first: a race kept back by an earlier failure is not overtaken by a later one.
     while (!m_unstored.isEmpty()) {
         if (!db) {
-            return QStringLiteral("Error storing the race results");
+            return RaceResults::Failure{QStringLiteral("Error storing the race results")};
         }
-        if (std::optional<QString> failure = m_unstored.first().store(*db)) {
+        if (std::optional<RaceResults::Failure> failure = m_unstored.first().store(*db)) {
             return failure;
         }
         const RaceResults stored = m_unstored.takeFirst();
@@ -313,17 +313,28 @@ std::optional<QString> RaceControl::storeUnstored()
     return std::nullopt;
 }
 
-void RaceControl::askToStoreAgain(QString failure, bool closing)
+void RaceControl::askToStoreAgain(RaceResults::Failure failure, bool closing)
 {
     // Until stored or given up: the race's results stay in memory, so nothing is lost while the
-    // director frees disk space.
+    // director frees disk space or closes the program that holds the database.
     while (!m_unstored.isEmpty()) {
         const QString name = m_unstored.first().eventName();
-        if (GM_Question(failure + kEol + kEol +
-                        QStringLiteral("The results of the race \"%1\" are not stored yet. Free some disk space, "
-                                       "then answer Yes to store them again.")
-                            .arg(name))) {
-            const std::optional<QString> again = storeUnstored();
+        QString remedy;
+        switch (failure.cause) {
+        case RaceResults::Failure::Cause::DiskFull:
+            remedy = QStringLiteral("The disk is full: free some disk space, then answer Yes to store them again.");
+            break;
+        case RaceResults::Failure::Cause::DatabaseBusy:
+            remedy = QStringLiteral("Another program is using the database: close it or let it finish, then answer "
+                                    "Yes to store them again.");
+            break;
+        case RaceResults::Failure::Cause::Other:
+            remedy = QStringLiteral("Answer Yes to store them again.");
+            break;
+        }
+        if (GM_Question(failure.message + kEol + kEol +
+                        QStringLiteral("The results of the race \"%1\" are not stored yet. ").arg(name) + remedy)) {
+            const std::optional<RaceResults::Failure> again = storeUnstored();
             if (!again) {
                 return;
             }
@@ -336,7 +347,7 @@ void RaceControl::askToStoreAgain(QString failure, bool closing)
                                                   "before the next race starts and when it closes.")))) {
             m_unstored.removeFirst();
             // Races kept behind it are tried at once.
-            const std::optional<QString> rest = storeUnstored();
+            const std::optional<RaceResults::Failure> rest = storeUnstored();
             if (!rest) {
                 return;
             }

@@ -137,12 +137,12 @@ private:
     void speak(const QString& text, bool urgent);
     bool typeIs(const char* type) const;
     void runRaceEnd();
-    /// Stores the results kept back, if any; the failure message when that fails.
-    std::optional<QString> storeUnstored();
+    /// Stores the results kept back, if any; why not when that fails.
+    std::optional<RaceResults::Failure> storeUnstored();
     /// Asks, after `failure`, whether to store the kept results again (as often as that fails)
     /// or else to discard them; kept on a No to both, unless the program is `closing`, where
     /// it asks again until they are stored or discarded.
-    void askToStoreAgain(QString failure, bool closing);
+    void askToStoreAgain(RaceResults::Failure failure, bool closing);
 
     raceObject& m_race;
     Preferences& m_prefs;

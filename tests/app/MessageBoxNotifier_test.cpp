@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -22,6 +23,11 @@ template <typename Window> Window* shownWindow()
         }
     }
     return nullptr;
+}
+
+std::string shown(const QRect& rect)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height()).toStdString();
 }
 
 } // namespace
@@ -75,5 +81,51 @@ TEST(MessageBoxNotifier, OnlyYesAnswersTheQuestion)
         });
         EXPECT_EQ(GM_Question(QStringLiteral("Are you sure?")), QByteArray(name) == "Yes") << name;
     }
+    GM_SetNotifier(nullptr);
+}
+
+// A text far taller than the screen (a failed race store listing every statement of 50 racers,
+// as one paragraph and as lines) gives a box that fits the screen with its buttons: the end of
+// the text, where the question stands, stays in the box and the whole text is behind Details.
+TEST(MessageBoxNotifier, ABoxFitsTheScreenWithItsButtons)
+{
+    MessageBoxNotifier program;
+    GM_SetNotifier(&program);
+    QStringList statements;
+    for (int racer = 1; racer <= 50; ++racer) {
+        statements.append(QStringLiteral("INSERT INTO summary_table(racer_id,event_id,rank,average_time,best_time,"
+                                         "best_lap,laps_leading) VALUES ('%1','7','%1','21.5','20.25','3','0');")
+                              .arg(racer));
+    }
+    const QString question = QStringLiteral("The results of the race \"Club night\" are not stored yet. Answer Yes "
+                                            "to store them again.");
+    for (const QString& separator : {QString(), QStringLiteral("\n")}) {
+        const QString text = QStringLiteral("Error inserting racers data to summary_table\n\ndatabase is locked\n") +
+                             statements.join(separator) + QStringLiteral("\n\n") + question;
+        QTimer::singleShot(0, [&text, &question] {
+            QMessageBox* box = shownWindow<QMessageBox>();
+            ASSERT_NE(box, nullptr);
+            const QRect room = box->screen()->availableGeometry();
+            EXPECT_TRUE(room.contains(box->frameGeometry())) << shown(box->frameGeometry()) << " on " << shown(room);
+            for (QAbstractButton* button : box->buttons()) {
+                const QRect at(button->mapToGlobal(QPoint(0, 0)), button->size());
+                EXPECT_TRUE(room.contains(at)) << button->text().toStdString() << " at " << shown(at);
+            }
+            EXPECT_TRUE(box->text().endsWith(question)) << box->text().toStdString();
+            EXPECT_EQ(box->detailedText(), text);
+            QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+        });
+        EXPECT_TRUE(GM_Question(text));
+    }
+
+    // A text that fits is shown as it is.
+    QTimer::singleShot(0, [] {
+        QMessageBox* box = shownWindow<QMessageBox>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), "Are you sure?");
+        EXPECT_TRUE(box->detailedText().isEmpty());
+        QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+    });
+    EXPECT_FALSE(GM_Question(QStringLiteral("Are you sure?")));
     GM_SetNotifier(nullptr);
 }

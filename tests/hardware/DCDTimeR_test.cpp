@@ -36,8 +36,11 @@ QList<ReaderCase> cases()
         {"fewer than 4 bytes wait", kPolling, {"ID "}, {}, "ID ", {}, {}, false},
         {"a line without its line feed waits", kPolling, {"ID 12 34"}, {}, "ID 12 34", {}, {}, false},
         {"a time without a number counts as 0", kPolling, {"ID 9 abc\n"}, {{"9", 0}}, {}},
-        // A line cut short on the wire runs into the next: the whole passing behind the cut counts.
-        {"a cut line ahead of a passing", kPolling, {"ID 12ID 1234 5678\n"}, {{"1234", 5678000}}, {}},
+        // A line is read from its first tag, split at blanks: the tag's letters inside a field
+        // are text of that field, and a line cut short on the wire runs into the next one.
+        {"a tag inside the code", kPolling, {"ID AID5 5678\n"}, {{"AID5", 5678000}}, {}},
+        {"a code beginning like a tag, and a fourth field", kPolling, {"ID Id7 5678 9\n"}, {{"Id7", 5678000}}, {}},
+        {"a cut line ahead of a passing", kPolling, {"ID 12ID 1234 5678\n"}, {{"12ID", 1234000}}, {}},
         {"mode none throws everything away", QStringLiteral("none"), {"ID 1234 5678\n"}, {}, {}},
     };
 }

@@ -66,6 +66,10 @@ QList<ReaderCase> lapZCases()
         {"two records in one read", kPolling, {kLapZ + kLapZ}, {{"07", 500000}, {"07", 500000}}, {}, {2}},
         {"a record in two pieces", kPolling, {kLapZ.left(6), kLapZ.mid(6)}, {{"07", 500000}}, {}, {0, 1}},
         {"a record cut short ahead of a whole one", kPolling, {"#x07" + kLapZ}, {{"07", 500000}}, {}},
+        // The uninterpreted byte and the code may be a "#" as well.
+        {"# as the second byte", kPolling, {"##070001F4$"}, {{"07", 500000}}, {}},
+        {"# in the code", kPolling, {"#x#70001F4$", "#x7#0001F4$"}, {{"#7", 500000}, {"7#", 500000}}, {}},
+        {"a record cut short ahead of one whose second byte is #", kPolling, {"#x07##070001F4$"}, {{"07", 500000}}, {}},
         {"mode none throws everything away", QStringLiteral("none"), {kLapZ}, {}, {}},
     };
 }

@@ -152,20 +152,50 @@ TEST(RaceResults, AFailingGroupLeavesNothingAndItsMessageNamesTheValues)
         Preferences prefs;
         raceObject race(prefs, &db);
         fillStoreRace(race, 7);
-        const std::optional<QString> failure = RaceResults::take(race, {0, 1, 2}, QStringLiteral("0.00")).store(db);
-        ASSERT_TRUE(failure);
-        EXPECT_TRUE(failure->startsWith(QLatin1String(each.message))) << failure->toStdString();
+        const std::optional<RaceResults::Failure> stored =
+            RaceResults::take(race, {0, 1, 2}, QStringLiteral("0.00")).store(db);
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->cause, RaceResults::Failure::Cause::Other);
+        const QString& failure = stored->message;
+        EXPECT_TRUE(failure.startsWith(QLatin1String(each.message))) << failure.toStdString();
         const Counts c = countRows(db);
         EXPECT_EQ(c.summaries + c.laps + c.backups, 0);
         EXPECT_FALSE(db.inTransaction());
         if (QLatin1String(each.table) == QLatin1String("summary_table")) {
             // The statements as the race wrote them, values in place of the placeholders.
-            EXPECT_TRUE(failure->endsWith(
+            EXPECT_TRUE(failure.endsWith(
                 "INSERT INTO summary_table(racer_id,event_id,rank,average_time,best_time,best_lap,laps_leading) "
-                "VALUES ('2','7','2','22','22','1','0');DELETE FROM summary_table WHERE racer_id = 3 AND event_id = "
+                "VALUES ('2','7','2','22','22','1','0');\nDELETE FROM summary_table WHERE racer_id = 3 AND event_id = "
                 "7;"))
-                << failure->toStdString();
-            EXPECT_FALSE(failure->contains(QLatin1Char('?')));
+                << failure.toStdString();
+            EXPECT_FALSE(failure.contains(QLatin1Char('?')));
         }
     }
+}
+
+// A race of many racers lists only its first statements: the message must fit a screen.
+TEST(RaceResults, AFailedSummaryListsAFewStatements)
+{
+    TempProgramFolder folder;
+    SchemaDatabase schema(folder.filePath(QStringLiteral("BrenmoorDB")));
+    Database& db = schema.db();
+    db.sqlExecute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON summary_table "
+                                 "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    db.commit();
+    Preferences prefs;
+    raceObject race(prefs, &db);
+    fillStoreRace(race, 7);
+    QVector<int> field{0, 1, 2};
+    for (int slot = 3; slot < raceObject::kSlots; ++slot) {
+        race.M_Slots[slot] = race.M_Slots[0];
+        field.append(slot);
+    }
+    const std::optional<RaceResults::Failure> failure =
+        RaceResults::take(race, field, QStringLiteral("0.00")).store(db);
+    ASSERT_TRUE(failure);
+    const QStringList lines = failure->message.split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.size(), 2 + 1 + RaceResults::kListedStatements + 1) << failure->message.toStdString();
+    EXPECT_EQ(lines.mid(0, 3), QStringList({"Error inserting racers data to summary_table", "", "refused"}));
+    EXPECT_TRUE(lines[3].startsWith("INSERT INTO summary_table(")) << lines[3].toStdString();
+    EXPECT_EQ(lines.last(), QStringLiteral("(and %1 more)").arg(raceObject::kSlots - RaceResults::kListedStatements));
 }

@@ -41,10 +41,10 @@ int main(int argc, char** argv)
     if (args.size() >= 5 && args[3] == QLatin1String("kill")) {
         FaultyDisk::killAtOperation(before + args[4].toLongLong());
     }
-    const std::optional<QString> failure = results.store(db);
+    const std::optional<RaceResults::Failure> failure = results.store(db);
     QTextStream out(stdout);
     out << "OPERATIONS " << FaultyDisk::operations() - before << '\n';
-    out << (failure ? QStringLiteral("FAILED ") + *failure : QStringLiteral("STORED")) << '\n';
+    out << (failure ? QStringLiteral("FAILED ") + failure->message : QStringLiteral("STORED")) << '\n';
     db.close();
     return 0;
 }

@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -6,6 +7,7 @@
 #include <memory>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/mount.h>
 
 #include "RaceFixture.h"
@@ -305,6 +307,7 @@ TEST_F(RaceControlTest, AFullDiskKeepsTheRaceUntilSpaceIsFreedThenItIsStoredOnce
 
     ASSERT_EQ(notifier.questions.size(), 2) << notifier.questions.join('|').toStdString();
     EXPECT_TRUE(notifier.questions[0].contains("database or disk is full")) << notifier.questions[0].toStdString();
+    EXPECT_TRUE(notifier.questions[0].contains("The disk is full: free some disk space"));
     EXPECT_TRUE(notifier.questions[0].contains("\"Club night\" are not stored yet"));
     EXPECT_FALSE(diskControl.hasUnstoredResults());
     diskControl.endRaceForClose();
@@ -316,6 +319,48 @@ TEST_F(RaceControlTest, AFullDiskKeepsTheRaceUntilSpaceIsFreedThenItIsStoredOnce
     EXPECT_EQ(notifier.questions.size(), 2);
     EXPECT_TRUE(notifier.notices.isEmpty()) << notifier.notices.join('|').toStdString();
     small.db().close();
+}
+
+TEST_F(RaceControlTest, ADatabaseHeldByAnotherProgramIsNamedAsTheCause)
+{
+    for (int n = 4; n <= 12; ++n) {
+        addRacer(n);
+    }
+    startAndRun();
+    for (int n = 1; n <= 12; ++n) {
+        clock.now = race().M_StartTime + n * 1e6;
+        control.keyDown(QStringLiteral("T%1").arg(n));
+        clock.now += 20e6;
+        control.keyDown(QStringLiteral("T%1").arg(n));
+    }
+    // Another program is writing to the database and has not finished.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(db().databaseFile()).constData(), &other), SQLITE_OK);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closeOther(other, &sqlite3_close);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    notifier.onQuestion = [other](const QString&) {
+        sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
+        return true;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    control.EndTheRace();
+    EXPECT_GE(waited.elapsed(), 4000) << "the store waits for the other program a while";
+    EXPECT_EQ(count("SELECT count(*) AS n FROM summary_table"), 0);
+    QCoreApplication::processEvents();
+
+    ASSERT_EQ(notifier.questions.size(), 1) << notifier.questions.join('|').toStdString();
+    const QString& asked = notifier.questions[0];
+    EXPECT_TRUE(asked.contains("database is locked")) << asked.toStdString();
+    EXPECT_TRUE(asked.contains("Another program is using the database")) << asked.toStdString();
+    EXPECT_FALSE(asked.contains("disk")) << asked.toStdString();
+    EXPECT_EQ(asked.count("INSERT INTO"), RaceResults::kListedStatements) << asked.toStdString();
+    EXPECT_TRUE(asked.contains(QStringLiteral("(and %1 more)").arg(12 - RaceResults::kListedStatements)));
+    EXPECT_TRUE(asked.endsWith("then answer Yes to store them again.")) << asked.toStdString();
+    // Answered Yes once the other program let go: stored.
+    EXPECT_FALSE(control.hasUnstoredResults());
+    EXPECT_EQ(count("SELECT count(*) AS n FROM summary_table"), 12);
 }
 
 TEST_F(RaceControlTest, StoredValuesFollowTheLapFormat)

@@ -12,7 +12,9 @@
 
 // Random valid records of every make with the passing each must raise, for long streams
 // (robustness, speed). Free bytes of a record never hold the make's marker bytes, so a piece of
-// a record left behind by damage cannot pass for the start of another.
+// a record left behind by damage cannot pass for the start of another; except where a device
+// may send them: a DCD TimeR code holding the tag's letters, a LapZ "#" as the uninterpreted
+// byte or in the code.
 
 /// One make as the driver is set up for it.
 struct MakeSetup
@@ -33,7 +35,8 @@ inline QList<MakeSetup> allMakes()
 {
     return {
         {"Kyosho IC", "polling", 'x', QByteArray("\xA3\x0B", 2), 1},
-        {"DCD TimeR", "polling", 'x', "ID 1", 0},
+        // A line is read from its first tag: a cut line runs into the next one.
+        {"DCD TimeR", "polling", 'x', "ID 1", 1},
         {"AMB20", "none", 'x', "@AB", 1},
         {"AMBrc", "polling", 'x', "\x01@\t", 0},
         {"Trackmate", "polling", 'x', "\x01@\t", 0},
@@ -137,10 +140,24 @@ public:
             return QByteArray("\xA3\x0B", 2) + id + tail;
         }
         if (make == "DCD TimeR") {
-            const QByteArray code = digits(number(1, 6));
+            QByteArray code = digits(number(1, 6));
+            // Now and then the tag's letters inside the code ("AID5", "Id7", "12ID").
+            switch (number(0, 7)) {
+            case 0:
+                code.prepend("AID");
+                break;
+            case 1:
+                code.prepend("Id");
+                break;
+            case 2:
+                code.append("ID");
+                break;
+            default:
+                break;
+            }
             const QByteArray ms = digits(number(1, 8));
             passings.append({QString::fromLatin1(code), ms.toDouble() * 1000});
-            return "ID " + code + " " + ms + "\r\n";
+            return "ID " + code + " " + ms + (number(0, 3) == 0 ? " " + digits(1) : QByteArray()) + "\r\n";
         }
         if (make == "AMB20") {
             const QByteArray code = alnum(2);
@@ -162,10 +179,12 @@ public:
             return "\x01" + digits(1) + "\t" + digits(2) + "\t" + code + "\t" + time + "\t" + digits(2) + "\r\n";
         }
         if (make == "LapZ") {
-            const QByteArray code = alnum(2);
+            // Now and then a "#" as the uninterpreted byte or in the code.
+            const auto freeByte = [this] { return number(0, 5) == 0 ? QByteArray("#") : alnum(1); };
+            const QByteArray code = freeByte() + freeByte();
             const int ms = number(0, 0xFFFFFF);
             passings.append({QString::fromLatin1(code), double(ms) * 1000});
-            return "#" + alnum(1) + code + QByteArray::number(ms, 16).rightJustified(6, '0') + "$";
+            return "#" + freeByte() + code + QByteArray::number(ms, 16).rightJustified(6, '0') + "$";
         }
         if (make == "Robitronic") {
             QByteArray bytes;

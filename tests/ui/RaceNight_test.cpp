@@ -1,7 +1,12 @@
 // A race night in the real window: races started from either button, each named at its start
 // and stored under that name, the ended race shown on the statistics page.
 
+#include <QFileInfo>
+#include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/mount.h>
 
 #include "WindowFixture.h"
 #include "raceday/RaceClock.h"
@@ -11,6 +16,77 @@
 #include "ui/main/StatisticsPage.h"
 
 namespace {
+
+/// The program's database moved onto a small disk of its own (a tmpfs, which needs the
+/// superuser) for the object's life. The connection object stays, so the window keeps it.
+class DatabaseOnSmallDisk
+{
+public:
+    DatabaseOnSmallDisk()
+        : m_original(G_Database->databaseFile())
+    {
+        const QByteArray size = QByteArray::number(QFileInfo(m_original).size() + (1 << 20));
+        m_mounted = ::mount("tmpfs", where().constData(), "tmpfs", 0, ("size=" + size).constData()) == 0;
+        if (!m_mounted) {
+            return;
+        }
+        G_Database->close();
+        QFile::copy(m_original, m_dir.filePath(QStringLiteral("BrenmoorDB")));
+        G_Database->setDatabaseFile(m_dir.filePath(QStringLiteral("BrenmoorDB")));
+        G_Database->connect();
+    }
+
+    ~DatabaseOnSmallDisk()
+    {
+        if (m_mounted) {
+            G_Database->close();
+            G_Database->setDatabaseFile(m_original);
+            G_Database->connect();
+            ::umount2(where().constData(), MNT_DETACH);
+        }
+    }
+
+    DatabaseOnSmallDisk(const DatabaseOnSmallDisk&) = delete;
+    DatabaseOnSmallDisk& operator=(const DatabaseOnSmallDisk&) = delete;
+
+    bool mounted() const
+    {
+        return m_mounted;
+    }
+
+    /// Fills the disk to its last byte.
+    void fill()
+    {
+        QFile filler(fillerPath());
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        while (filler.write("x", 1) == 1) {
+        }
+    }
+
+    /// Frees space, as a director who deletes files would.
+    void makeRoom()
+    {
+        QFile::remove(fillerPath());
+    }
+
+private:
+    QByteArray where() const
+    {
+        return QFile::encodeName(m_dir.path());
+    }
+
+    QString fillerPath() const
+    {
+        return m_dir.filePath(QStringLiteral("filler"));
+    }
+
+    QTemporaryDir m_dir;
+    QString m_original;
+    bool m_mounted = false;
+};
 
 class RaceNightTest : public WindowFixture
 {
@@ -101,6 +177,64 @@ protected:
         return shown;
     }
 
+    /// On a full disk, runs a race named "Full disk" whose store at the end is neither tried
+    /// again nor discarded, then closes the window: with `room` made first, or with the disk
+    /// still full and the kept race discarded when the close asks.
+    void closeWithARaceKeptBack(bool room)
+    {
+        QPointer<mainWindow> w = &window();
+        DatabaseOnSmallDisk disk;
+        if (!disk.mounted()) {
+            GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
+        }
+        RaceConfigPage& page = *w->raceConfigPage();
+        if (page.checkBox_RC_AutoName()->isChecked()) {
+            QTest::mouseClick(page.checkBox_RC_AutoName(), Qt::LeftButton);
+        }
+        page.eventNameField()->clear();
+        QTest::keyClicks(page.eventNameField(), "Full disk");
+        QTest::mouseClick(page.startRaceButton(), Qt::LeftButton);
+        s_program->runCountDown();
+        ASSERT_TRUE(s_program->race.M_RaceActive);
+        for (int key = 0; key < 3; ++key) {
+            QTest::keyClick(w, Qt::Key_A);
+        }
+        disk.fill();
+        RecordingNotifier& notes = s_program->notes;
+        notes.questions.clear();
+        // Not again now, and not discarded.
+        notes.answers = {false, false};
+        QTest::mouseClick(w->raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(notes.questions.size(), 2) << notes.questions.join('|').toStdString();
+        EXPECT_TRUE(notes.questions[0].contains("The disk is full")) << notes.questions[0].toStdString();
+        EXPECT_TRUE(notes.questions[1].contains("when it closes")) << notes.questions[1].toStdString();
+        ASSERT_TRUE(w->raceControl()->hasUnstoredResults());
+
+        notes.questions.clear();
+        if (room) {
+            disk.makeRoom();
+        } else {
+            // Not again, then discarded.
+            notes.answers = {false, true};
+        }
+        EXPECT_TRUE(w->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(w);
+        if (room) {
+            EXPECT_EQ(notes.questions, QStringList());
+            EXPECT_EQ(storedRaces(), QStringList({"Full disk: 1 racer, 2 laps"}));
+        } else {
+            ASSERT_EQ(notes.questions.size(), 2) << notes.questions.join('|').toStdString();
+            EXPECT_TRUE(notes.questions[0].contains("\"Full disk\" are not stored yet"))
+                << notes.questions[0].toStdString();
+            EXPECT_TRUE(notes.questions[0].contains("The disk is full"));
+            EXPECT_TRUE(notes.questions[1].startsWith("Discard the results of the race \"Full disk\"?"));
+            EXPECT_EQ(storedRaces(), QStringList({"Full disk: 0 racer, 0 laps"}));
+        }
+        EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('|').toStdString();
+    }
+
     QDateTime m_now{QDate(2026, 12, 10), QTime(19, 0, 5)};
 };
 
@@ -160,6 +294,21 @@ TEST_F(RaceNightTest, WithoutAutoNamingATypedNameIsKeptAndAnEmptyOneIsBuilt)
     EXPECT_FALSE(page.checkBox_RC_AutoName()->isChecked()) << "the box shows the old state until the next start";
     EXPECT_TRUE(s_program->notes.notices.isEmpty()) << s_program->notes.notices.join('|').toStdString();
     QTest::mouseClick(page.checkBox_RC_AutoName(), Qt::LeftButton);
+}
+
+// A race the full disk kept back at its end, and kept on the director's No: the close stores
+// it once there is room, and otherwise says it is still unstored and asks before it is lost.
+TEST_F(RaceNightTest, ClosingStoresARaceAFullDiskKeptBackOrAsksBeforeItIsLost)
+{
+    for (const bool room : {true, false}) {
+        SCOPED_TRACE(room ? "room made before the close" : "the disk still full at the close");
+        closeWithARaceKeptBack(room);
+        if (HasFatalFailure() || IsSkipped()) {
+            return;
+        }
+        // The next round and the fixture's tear-down use a fresh window.
+        SetUp();
+    }
 }
 
 } // namespace

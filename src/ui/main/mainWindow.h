@@ -284,8 +284,9 @@ public:
     void startOrStopRace();
     /// Ends the running race once (end button, keys, the race clock's rule).
     void EndTheRace();
-    /// The program closes during a race and the question was answered Yes: the race so far is
-    /// stored (the closing sequence calls this).
+    /// The program closes during a race, or with results not stored yet, and the question was
+    /// answered Yes: the race so far and the kept results are stored, or asked about (the
+    /// closing sequence calls this).
     void storeRaceOnClose();
     /// Unlocks what DisableInRaceControls locked (the race end).
     void EnableInRaceControls();
@@ -417,8 +418,9 @@ public:
     static QUrl productWebSite();
 
 signals:
-    /// The window is closing while a race runs and the user said Yes: store the race so far.
-    /// Connected directly, so it is done when the signal returns.
+    /// The window is closing while a race runs, or with results not stored yet, and the user
+    /// said Yes: store the race so far and the kept results. Connected directly, so it is done
+    /// when the signal returns.
     void raceStoreRequested();
 
 protected:

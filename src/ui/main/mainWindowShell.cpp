@@ -28,6 +28,7 @@
 #include "prefs/Preferences.h"
 #include "race/AudioThread.h"
 #include "race/raceObject.h"
+#include "raceday/RaceControl.h"
 #include "texts/JoinedTexts.h"
 #include "texts/Translations.h"
 #include "themes/theme.h"
@@ -223,7 +224,8 @@ bool mainWindow::Event_CancelClose()
         // No, Escape or closing the question: the window and a running race go on.
         return true;
     }
-    if (m_race.M_RaceActive) {
+    // A running race is stored as it stands; results a full disk kept back get their last try.
+    if (m_race.M_RaceActive || m_raceControl->hasUnstoredResults()) {
         emit raceStoreRequested();
     }
     return false;
