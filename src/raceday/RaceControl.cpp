@@ -338,10 +338,11 @@ void RaceControl::askToStoreAgain(QString failure, bool closing)
     // director frees disk space.
     while (!m_unstored.isEmpty()) {
         const QString name = m_unstored.first().eventName();
-        if (GM_Question(failure + kEol + kEol +
-                        QStringLiteral("The results of the race \"%1\" are not stored yet. Free some disk space, "
-                                       "then answer Yes to store them again.")
-                            .arg(name))) {
+        const QString retry = failure + kEol + kEol +
+                              QStringLiteral("The results of the race \"%1\" are not stored yet. Free some disk "
+                                             "space, then answer Yes to store them again.")
+                                  .arg(name);
+        if (GM_Question(retry, QuestionDefault::No, QuestionIcon::Question)) {
             const std::optional<QString> again = storeUnstored();
             if (!again) {
                 return;
@@ -349,10 +350,12 @@ void RaceControl::askToStoreAgain(QString failure, bool closing)
             failure = *again;
             continue;
         }
-        if (GM_Question(QStringLiteral("Discard the results of the race \"%1\"? They are then lost.").arg(name) +
-                        (closing ? QString()
-                                 : QStringLiteral(" Answer No to keep them: the program stores them again "
-                                                  "before the next race starts and when it closes.")))) {
+        const QString discard =
+            QStringLiteral("Discard the results of the race \"%1\"? They are then lost.").arg(name) +
+            (closing ? QString()
+                     : QStringLiteral(" Answer No to keep them: the program stores them again "
+                                      "before the next race starts and when it closes."));
+        if (GM_Question(discard, QuestionDefault::No, QuestionIcon::Question)) {
             m_unstored.removeFirst();
             // Races kept behind it are tried at once.
             const std::optional<QString> rest = storeUnstored();

@@ -55,8 +55,9 @@ TEST(MessageBoxNotifier, ShowsTheNoticeAndPromptWindows)
     GM_SetNotifier(nullptr);
 }
 
-// Only Yes answers yes: Escape and closing the question are a No.
-TEST(MessageBoxNotifier, OnlyYesAnswersTheQuestion)
+// Only Yes answers yes: Escape and closing the question are a No. Return presses the default
+// button the caller names, and the box shows the icon it names.
+TEST(MessageBoxNotifier, OnlyYesAnswersTheQuestionShownAsTheCallerNamesIt)
 {
     MessageBoxNotifier program;
     GM_SetNotifier(&program);
@@ -67,13 +68,34 @@ TEST(MessageBoxNotifier, OnlyYesAnswersTheQuestion)
         {"Return", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); }},
         {"closed", [](QMessageBox& box) { box.close(); }},
     };
-    for (const auto& [name, answer] : answers) {
-        QTimer::singleShot(0, [&answer] {
-            QMessageBox* box = shownWindow<QMessageBox>();
-            ASSERT_NE(box, nullptr);
-            answer(*box);
-        });
-        EXPECT_EQ(GM_Question(QStringLiteral("Are you sure?")), QByteArray(name) == "Yes") << name;
+
+    struct Look
+    {
+        QuestionDefault defaultButton;
+        QuestionIcon icon;
+        QMessageBox::StandardButton shownDefault;
+        QMessageBox::Icon shownIcon;
+    };
+
+    const Look looks[] = {
+        {QuestionDefault::No, QuestionIcon::Question, QMessageBox::No, QMessageBox::Question},
+        {QuestionDefault::Yes, QuestionIcon::Question, QMessageBox::Yes, QMessageBox::Question},
+        {QuestionDefault::Yes, QuestionIcon::Caution, QMessageBox::Yes, QMessageBox::Warning},
+    };
+    for (const Look& look : looks) {
+        for (const auto& [name, answer] : answers) {
+            QTimer::singleShot(0, [&answer, &look] {
+                QMessageBox* box = shownWindow<QMessageBox>();
+                ASSERT_NE(box, nullptr);
+                EXPECT_EQ(box->defaultButton(), box->button(look.shownDefault));
+                EXPECT_EQ(box->icon(), look.shownIcon);
+                answer(*box);
+            });
+            const bool yes = QByteArray(name) == "Yes" ||
+                             (QByteArray(name) == "Return" && look.defaultButton == QuestionDefault::Yes);
+            EXPECT_EQ(GM_Question(QStringLiteral("Are you sure?"), look.defaultButton, look.icon), yes)
+                << name << " default " << int(look.shownDefault);
+        }
     }
     GM_SetNotifier(nullptr);
 }
