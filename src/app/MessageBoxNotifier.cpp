@@ -94,14 +94,14 @@ void MessageBoxNotifier::notice(const QString& text)
     box.exec();
 }
 
-bool MessageBoxNotifier::question(const QString& text)
+bool MessageBoxNotifier::question(const QString& text, QuestionDefault defaultButton, QuestionIcon icon)
 {
-    ScreenFittingBox box(QMessageBox::Question,
+    ScreenFittingBox box(icon == QuestionIcon::Caution ? QMessageBox::Warning : QMessageBox::Question,
                          QStringLiteral("Brenmoor Racing"),
                          text,
                          QMessageBox::Yes | QMessageBox::No,
                          QApplication::activeWindow());
-    box.setDefaultButton(QMessageBox::No);
+    box.setDefaultButton(defaultButton == QuestionDefault::Yes ? QMessageBox::Yes : QMessageBox::No);
     return box.exec() == QMessageBox::Yes;
 }
 

@@ -360,7 +360,7 @@ bool GM_ImportData()
         GM_MsgBox(Translations::t_choosedifferentdestination());
         return false;
     }
-    if (!GM_Question(Translations::t_overwritecurrentfolderdata())) {
+    if (!GM_Question(Translations::t_overwritecurrentfolderdata(), QuestionDefault::No, QuestionIcon::Question)) {
         return false;
     }
     if (!QFileInfo(join(source, QStringLiteral("preferences.xml"))).isFile()) {

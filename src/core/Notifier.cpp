@@ -28,7 +28,7 @@ public:
         qWarning().noquote() << text;
     }
 
-    bool question(const QString& text) override
+    bool question(const QString& text, QuestionDefault, QuestionIcon) override
     {
         qWarning().noquote() << text << "(answered No)";
         return false;
@@ -78,9 +78,9 @@ void GM_MsgBoxLater(const QString& text)
         app, [text] { GM_MsgBox(text); }, Qt::QueuedConnection);
 }
 
-bool GM_Question(const QString& text)
+bool GM_Question(const QString& text, QuestionDefault defaultButton, QuestionIcon icon)
 {
-    return s_notifier->question(text);
+    return s_notifier->question(text, defaultButton, icon);
 }
 
 std::shared_ptr<TimedNotice> GM_TimedNotice(const QString& text, int seconds)

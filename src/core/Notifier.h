@@ -24,6 +24,20 @@ public:
     virtual void close() = 0;
 };
 
+/// The button of a question that Return presses.
+enum class QuestionDefault
+{
+    Yes,
+    No,
+};
+
+/// The picture beside a question's text.
+enum class QuestionIcon
+{
+    Question,
+    Caution,
+};
+
 /// How lower layers show a message box or ask a question without knowing about windows.
 /// The program installs one that shows QMessageBox; tests install a recording one.
 class Notifier
@@ -32,8 +46,8 @@ public:
     virtual ~Notifier() = default;
     /// A modal notice with an OK button.
     virtual void notice(const QString& text) = 0;
-    /// A Yes/No question; true only for Yes.
-    virtual bool question(const QString& text) = 0;
+    /// A Yes/No question with the default button and icon the caller names; true only for Yes.
+    virtual bool question(const QString& text, QuestionDefault defaultButton, QuestionIcon icon) = 0;
     /// Opens a notice with the text that closes itself after `seconds`; returns at once. The
     /// default logs the text and returns a handle that does nothing.
     virtual std::shared_ptr<TimedNotice> timedNotice(const QString& text, int seconds);
@@ -52,8 +66,9 @@ void GM_MsgBox(const QString& text);
 /// Shows a notice once the event loop is back at its top, for callers inside a passing, a serial
 /// handler or a race-clock tick: a modal box there would run further passings inside the handler.
 void GM_MsgBoxLater(const QString& text);
-/// Asks a Yes/No question through the installed notifier.
-bool GM_Question(const QString& text);
+/// Asks a Yes/No question through the installed notifier; the caller names which button is
+/// the default and which icon shows.
+bool GM_Question(const QString& text, QuestionDefault defaultButton, QuestionIcon icon);
 /// Opens a self-closing notice through the installed notifier (never blocks).
 std::shared_ptr<TimedNotice> GM_TimedNotice(const QString& text, int seconds);
 /// Asks for one line of text through the installed notifier; returns (confirmed, text).

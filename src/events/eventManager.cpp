@@ -53,13 +53,42 @@ void eventManager::initialize(Database* db)
     m_db = db;
 }
 
+std::optional<std::pair<qint64, QString>> eventManager::findEvent(const QString& eventName)
+{
+    if (!m_db) {
+        return std::nullopt;
+    }
+    // Compared here rather than in SQL, whose NOCASE folds only ASCII letters.
+    auto rs = m_db->sqlSelect(QStringLiteral("SELECT event_id, name FROM event_table ORDER BY event_id;"));
+    if (!rs) {
+        return std::nullopt;
+    }
+    std::pair<qint64, QString> found{0, QString()};
+    for (; !rs->eof(); rs->moveNext()) {
+        const QString stored = rs->field(QStringLiteral("name")).stringValue();
+        if (stored == eventName) {
+            return std::make_pair(rs->field(QStringLiteral("event_id")).int64Value(), stored);
+        }
+        if (found.first == 0 && stored.compare(eventName, Qt::CaseInsensitive) == 0) {
+            found = {rs->field(QStringLiteral("event_id")).int64Value(), stored};
+        }
+    }
+    return found;
+}
+
+QString eventManager::storedName(const QString& eventName)
+{
+    const auto found = findEvent(eventName);
+    return found ? found->second : QString();
+}
+
 bool eventManager::createEvent(const QString& eventName)
 {
     if (!m_db || eventName.trimmed().isEmpty()) {
         return false;
     }
-    auto existing = m_db->sqlSelect(QStringLiteral("SELECT event_id FROM event_table WHERE name = ?;"), {eventName});
-    if (existing && !existing->eof()) {
+    // A table that cannot be read is left to the insert, which then fails.
+    if (const auto found = findEvent(eventName); found && found->first != 0) {
         GM_MsgBox(QStringLiteral("Error, duplicate name"));
         return false;
     }
@@ -92,17 +121,20 @@ bool eventManager::deleteEvent(const QString& eventName)
     if (!m_db || eventName.trimmed().isEmpty()) {
         return false;
     }
+    const auto found = findEvent(eventName);
+    if (!found || found->first == 0) {
+        return false;
+    }
+    const auto [id, stored] = *found;
     DatabaseTransaction transaction(*m_db);
-    m_db->sqlExecute(QStringLiteral("DELETE FROM event_items WHERE event_id IN "
-                                    "(SELECT event_id FROM event_table WHERE name = ?);"
-                                    "DELETE FROM event_racer_table WHERE event_id IN "
-                                    "(SELECT event_id FROM event_table WHERE name = ?);"
-                                    "DELETE FROM event_table WHERE name = ?;"),
-                     {eventName, eventName, eventName});
+    m_db->sqlExecute(QStringLiteral("DELETE FROM event_items WHERE event_id = ?;"
+                                    "DELETE FROM event_racer_table WHERE event_id = ?;"
+                                    "DELETE FROM event_table WHERE event_id = ?;"),
+                     {id, id, id});
     if (m_db->error() || !transaction.commit()) {
         return false;
     }
-    emit eventDeleted(eventName);
+    emit eventDeleted(stored);
     return true;
 }
 
@@ -141,7 +173,12 @@ bool eventManager::loadEvent(const QString& eventName)
     if (!m_db) {
         return false;
     }
-    auto rs = m_db->sqlSelect(QStringLiteral("SELECT * FROM event_table WHERE name = ?;"), {eventName});
+    const auto found = findEvent(eventName);
+    if (!found || found->first == 0) {
+        return false;
+    }
+    const qint64 id = found->first;
+    auto rs = m_db->sqlSelect(QStringLiteral("SELECT * FROM event_table WHERE event_id = ?;"), {id});
     if (!rs || rs->eof()) {
         return false;
     }
@@ -163,25 +200,19 @@ bool eventManager::saveEvent()
     if (!m_db) {
         return false;
     }
-    auto rs = m_db->sqlSelect(QStringLiteral("SELECT event_id FROM event_table WHERE name = ?;"), {name});
-    if (!rs) {
+    const auto found = findEvent(name);
+    if (!found) {
         return false;
     }
-    if (rs->eof()) {
+    if (found->first == 0) {
         return createEvent(name);
     }
+    const qint64 id = found->first;
     DatabaseTransaction transaction(*m_db);
     m_db->sqlExecute(QStringLiteral("UPDATE event_table SET mBumpUps = ?, mNumOfDrivers = ?, mRaceProfile = ?, "
                                     "qNumOfDrivers = ?, qRaceProfile = ?, qRounds = ?, qSortingMethod = ? "
                                     "WHERE event_id = ?;"),
-                     {mBumpUps,
-                      mNumOfDrivers,
-                      mRaceProfile,
-                      qNumOfDrivers,
-                      qRaceProfile,
-                      qRounds,
-                      qSortingMethod,
-                      rs->field(QStringLiteral("event_id")).int64Value()});
+                     {mBumpUps, mNumOfDrivers, mRaceProfile, qNumOfDrivers, qRaceProfile, qRounds, qSortingMethod, id});
     return !m_db->error() && transaction.commit();
 }
 

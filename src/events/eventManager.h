@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <utility>
 
 class Database;
@@ -14,6 +15,10 @@ class Database;
 using EventItemList = QList<std::pair<QString, QString>>;
 
 /// The club events and the current event.
+///
+/// Event names are one name whatever their letter case: every operation that takes a name finds
+/// the row through storedName. A database made before that rule may hold two names that differ
+/// only in case; the exact name then finds its own row, so both stay reachable.
 ///
 /// An event is one event_table row (unique name and seven settings) and a tree of event_items
 /// rows under it: classes under the event; qualifier rounds, mains and class racer entries
@@ -52,25 +57,29 @@ public:
 
     // Events
 
+    /// The stored name that name stands for: the row of exactly that name, else the first row
+    /// whose name differs from it only in letter case; empty when none (or unreadable).
+    QString storedName(const QString& name);
     /// Stores a new event with the current settings, open, under name exactly as given. False
-    /// for a blank name (quietly), an existing name ("Error, duplicate name") or a database
-    /// error. On success raises eventCreated(name) and then sets eventID to the new row;
-    /// name and the settings stay as they were.
+    /// for a blank name (quietly), a name stored in any letter case ("Error, duplicate name")
+    /// or a database error. On success raises eventCreated(name) and then sets eventID to the
+    /// new row; name and the settings stay as they were.
     bool createEvent(const QString& name);
-    /// Deletes the event of that name with its items and its registered racers, in one
-    /// transaction. False for a blank name or a database error; otherwise raises
-    /// eventDeleted(name), also when no event had that name. The fields keep their values.
+    /// Deletes the event that name stands for (storedName) with its items and its registered
+    /// racers, in one transaction, and raises eventDeleted with the stored name. False, with
+    /// nothing raised, for a blank name, a name no event has, or a database error. The fields
+    /// keep their values.
     bool deleteEvent(const QString& name);
     /// Names of all stored events, sorted without regard to letter case.
     QStringList listOpenEvents();
     /// "none" followed by the names of the stored race profiles, sorted without regard to case.
     QStringList listProfiles();
-    /// Makes the stored event of that name current: name, eventID and the settings from its
-    /// row; raises eventLoaded with the stored name. False, with nothing changed and nothing
+    /// Makes the event that name stands for (storedName) current: name, eventID and the
+    /// settings from its row; raises eventLoaded with the stored name. False, with nothing changed and nothing
     /// raised, when no event has that name or the table cannot be read (the editor then shows
     /// "Error loading Event").
     bool loadEvent(const QString& name);
-    /// Writes the settings into the row of the event named name, raising nothing (the result is
+    /// Writes the settings into the row name stands for (storedName), raising nothing (the result is
     /// the caller's answer); when no row has that name, creates it as createEvent does. False
     /// when name is empty or the database refuses.
     bool saveEvent();
@@ -143,6 +152,9 @@ signals:
     void mainRacerAdded(const QString& parentId, const QString& racerId, const QString& racerName);
 
 private:
+    /// The event_id and stored name of the row that name stands for (storedName); id 0 when
+    /// none, nothing when the table cannot be read.
+    std::optional<std::pair<qint64, QString>> findEvent(const QString& name);
     /// Stores one item under the current event; its id, or 0 when nothing was stored (blank
     /// or repeated name, database error; each reported).
     qint64 insertItem(qint64 parentId, const QString& itemName, int type, qint64 value);

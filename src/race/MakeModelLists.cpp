@@ -65,7 +65,7 @@ bool MakeModelLists::askToInsert(const QString& name)
     if (at >= 0) {
         question.replace(at, 2, name);
     }
-    return GM_Question(question);
+    return GM_Question(question, QuestionDefault::No, QuestionIcon::Question);
 }
 
 MakeModelLists::AddResult MakeModelLists::addMake(const QString& make)

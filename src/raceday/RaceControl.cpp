@@ -333,7 +333,9 @@ void RaceControl::askToStoreAgain(RaceResults::Failure failure, bool closing)
             break;
         }
         if (GM_Question(failure.message + kEol + kEol +
-                        QStringLiteral("The results of the race \"%1\" are not stored yet. ").arg(name) + remedy)) {
+                            QStringLiteral("The results of the race \"%1\" are not stored yet. ").arg(name) + remedy,
+                        QuestionDefault::No,
+                        QuestionIcon::Question)) {
             const std::optional<RaceResults::Failure> again = storeUnstored();
             if (!again) {
                 return;
@@ -341,10 +343,12 @@ void RaceControl::askToStoreAgain(RaceResults::Failure failure, bool closing)
             failure = *again;
             continue;
         }
-        if (GM_Question(QStringLiteral("Discard the results of the race \"%1\"? They are then lost.").arg(name) +
-                        (closing ? QString()
-                                 : QStringLiteral(" Answer No to keep them: the program stores them again "
-                                                  "before the next race starts and when it closes.")))) {
+        const QString discard =
+            QStringLiteral("Discard the results of the race \"%1\"? They are then lost.").arg(name) +
+            (closing ? QString()
+                     : QStringLiteral(" Answer No to keep them: the program stores them again "
+                                      "before the next race starts and when it closes."));
+        if (GM_Question(discard, QuestionDefault::No, QuestionIcon::Question)) {
             m_unstored.removeFirst();
             // Races kept behind it are tried at once.
             const std::optional<RaceResults::Failure> rest = storeUnstored();

@@ -376,11 +376,15 @@ bool theme::save(const QString& name, QString* error)
 
 bool theme::deleteTheme(const QString& name, bool force, QString* error)
 {
-    if (!force && name.compare(kDefaultThemeName, Qt::CaseInsensitive) == 0) {
+    if (!force && name == kDefaultThemeName) {
         return fail(error, Translations::t_defaultthemecannotdelete());
     }
     if (!G_Database) {
         return false;
+    }
+    // Theme names match exactly; a name no row has is no deletion to announce.
+    if (const auto rows = selectByName(name); rows && rows->recordCount() == 0) {
+        return fail(error, QStringLiteral("Error deleting theme"));
     }
     const bool deleted = [&] {
         DatabaseTransaction transaction(*G_Database);
@@ -554,7 +558,8 @@ bool theme::exportTheme(const QString& name, QString* error)
     return true;
 }
 
-QString theme::importTheme(const std::function<bool(const QString& question)>& overwriteAnswer, QString* error)
+QString theme::importTheme(const std::function<bool(const QString&, QuestionDefault, QuestionIcon)>& overwriteAnswer,
+                           QString* error)
 {
     const auto failed = [error](const QString& message) {
         fail(error, message);
@@ -625,8 +630,11 @@ QString theme::importTheme(const std::function<bool(const QString& question)>& o
     }
     bool overwrite = false;
     if (existing->recordCount() > 0) {
-        if (overwriteAnswer && overwriteAnswer(QStringLiteral(
-                                   "A theme exists with this name, do you want to overwrite the existing theme?"))) {
+        if (overwriteAnswer &&
+            overwriteAnswer(
+                QStringLiteral("A theme exists with this name, do you want to overwrite the existing theme?"),
+                QuestionDefault::Yes,
+                QuestionIcon::Caution)) {
             overwrite = true;
         } else {
             QString candidate;

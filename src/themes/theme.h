@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 
+#include "core/Notifier.h"
 #include "core/Sound.h"
 
 class Database;
@@ -41,18 +42,20 @@ public:
     /// Stores the fields as a new theme_table row named name; false (with the database's
     /// refusal in error) when nothing was stored. Raises themeCreated after the commit.
     bool create(const QString& name, QString* error = nullptr);
-    /// Removes the row named name; refuses the default theme "Brenmoor" unless force.
-    /// Raises themeDeleted after the commit, also when no row had that name. False (with the
-    /// reason in error) when refused or when the database failed; true once committed.
+    /// Removes the row named name, letter case included; refuses the default theme "Brenmoor"
+    /// unless force. Raises themeDeleted after the commit. False (with the reason in error),
+    /// raising nothing, when refused, when no row has that name or when the database failed;
+    /// true once committed.
     bool deleteTheme(const QString& name, bool force, QString* error = nullptr);
     /// Writes the stored theme name to a theme file that the user chooses. True once the file
     /// is written; false (with the reason in error) when refused, cancelled or not written.
     bool exportTheme(const QString& name, QString* error = nullptr);
     /// Reads a theme file that the user chooses into a new row; the stored name, or the
     /// empty text when nothing was stored (error says why, and stays empty on a cancel).
-    /// When a theme of the file's name exists, `overwrite` is asked the question: true
-    /// replaces it, false stores the theme under a numbered name.
-    QString importTheme(const std::function<bool(const QString& question)>& overwrite, QString* error = nullptr);
+    /// When a theme of the file's name exists, `overwrite` is asked the question (Yes the
+    /// default, the caution icon): true replaces it, false stores the theme under a numbered name.
+    QString importTheme(const std::function<bool(const QString&, QuestionDefault, QuestionIcon)>& overwrite,
+                        QString* error = nullptr);
     /// The names of all stored themes.
     QStringList listThemes();
     /// Stores a row that holds only the name. Raises themeCreated; false (with the reason in

@@ -61,8 +61,9 @@ TEST(MessageBoxNotifier, ShowsTheNoticeAndPromptWindows)
     GM_SetNotifier(nullptr);
 }
 
-// Only Yes answers yes: Escape and closing the question are a No.
-TEST(MessageBoxNotifier, OnlyYesAnswersTheQuestion)
+// Only Yes answers yes: Escape and closing the question are a No. Return presses the default
+// button the caller names, and the box shows the icon it names.
+TEST(MessageBoxNotifier, OnlyYesAnswersTheQuestionShownAsTheCallerNamesIt)
 {
     MessageBoxNotifier program;
     GM_SetNotifier(&program);
@@ -73,13 +74,34 @@ TEST(MessageBoxNotifier, OnlyYesAnswersTheQuestion)
         {"Return", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); }},
         {"closed", [](QMessageBox& box) { box.close(); }},
     };
-    for (const auto& [name, answer] : answers) {
-        QTimer::singleShot(0, [&answer] {
-            QMessageBox* box = shownWindow<QMessageBox>();
-            ASSERT_NE(box, nullptr);
-            answer(*box);
-        });
-        EXPECT_EQ(GM_Question(QStringLiteral("Are you sure?")), QByteArray(name) == "Yes") << name;
+
+    struct Look
+    {
+        QuestionDefault defaultButton;
+        QuestionIcon icon;
+        QMessageBox::StandardButton shownDefault;
+        QMessageBox::Icon shownIcon;
+    };
+
+    const Look looks[] = {
+        {QuestionDefault::No, QuestionIcon::Question, QMessageBox::No, QMessageBox::Question},
+        {QuestionDefault::Yes, QuestionIcon::Question, QMessageBox::Yes, QMessageBox::Question},
+        {QuestionDefault::Yes, QuestionIcon::Caution, QMessageBox::Yes, QMessageBox::Warning},
+    };
+    for (const Look& look : looks) {
+        for (const auto& [name, answer] : answers) {
+            QTimer::singleShot(0, [&answer, &look] {
+                QMessageBox* box = shownWindow<QMessageBox>();
+                ASSERT_NE(box, nullptr);
+                EXPECT_EQ(box->defaultButton(), box->button(look.shownDefault));
+                EXPECT_EQ(box->icon(), look.shownIcon);
+                answer(*box);
+            });
+            const bool yes = QByteArray(name) == "Yes" ||
+                             (QByteArray(name) == "Return" && look.defaultButton == QuestionDefault::Yes);
+            EXPECT_EQ(GM_Question(QStringLiteral("Are you sure?"), look.defaultButton, look.icon), yes)
+                << name << " default " << int(look.shownDefault);
+        }
     }
     GM_SetNotifier(nullptr);
 }
@@ -115,7 +137,7 @@ TEST(MessageBoxNotifier, ABoxFitsTheScreenWithItsButtons)
             EXPECT_EQ(box->detailedText(), text);
             QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
         });
-        EXPECT_TRUE(GM_Question(text));
+        EXPECT_TRUE(GM_Question(text, QuestionDefault::No, QuestionIcon::Question));
     }
 
     // A text that fits is shown as it is.
@@ -126,6 +148,6 @@ TEST(MessageBoxNotifier, ABoxFitsTheScreenWithItsButtons)
         EXPECT_TRUE(box->detailedText().isEmpty());
         QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
     });
-    EXPECT_FALSE(GM_Question(QStringLiteral("Are you sure?")));
+    EXPECT_FALSE(GM_Question(QStringLiteral("Are you sure?"), QuestionDefault::No, QuestionIcon::Question));
     GM_SetNotifier(nullptr);
 }

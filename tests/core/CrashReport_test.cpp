@@ -252,7 +252,7 @@ TEST_F(CrashReport, AnErrorWhileTheReportIsShownDoesNotStackReports)
             GM_ReportCrash({QStringLiteral("Nested"), QString(), {}});
         }
 
-        bool question(const QString&) override
+        bool question(const QString&, QuestionDefault, QuestionIcon) override
         {
             return false;
         }

@@ -206,8 +206,10 @@ TEST_F(EventManagerTest, CreateStoresTheSettingsAndTakesTheIdOfItsOwnInsert)
     EXPECT_EQ(manager->eventID, 41);
     EXPECT_EQ(rows(db(), "SELECT count(*) FROM event_table;"), QStringList{"2"});
 
-    // Names differing in case are different events.
-    EXPECT_TRUE(manager->createEvent(" o'neil's cup'; DROP TABLE event_items; -- "));
+    // A name is one name whatever its letter case.
+    EXPECT_FALSE(manager->createEvent(" o'neil's cup'; DROP TABLE event_items; -- "));
+    EXPECT_EQ(notes.notices, QStringList({"Error, duplicate name", "Error, duplicate name"}));
+    EXPECT_EQ(rows(db(), "SELECT count(*) FROM event_table;"), QStringList{"2"});
 }
 
 TEST_F(EventManagerTest, RefusedInsertRollsBackAndRaisesNothing)
@@ -233,7 +235,7 @@ TEST_F(EventManagerTest, LoadingAnUnknownNameChangesNothing)
     makeCurrent("Club Night");
     manager->qRounds = 4;
     const int id = manager->eventID;
-    for (const char* unknown : {"Nobody", "club night", "Club Night' OR '1'='1", ""}) {
+    for (const char* unknown : {"Nobody", "Club Night' OR '1'='1", ""}) {
         EXPECT_FALSE(manager->loadEvent(unknown)) << unknown;
     }
     EXPECT_EQ(manager->name, "Club Night");
@@ -304,13 +306,17 @@ TEST_F(EventManagerTest, RefusedDeleteKeepsTheEventWhole)
     EXPECT_EQ(manager->listOpenEvents(), QStringList{"Club Night"});
 }
 
-TEST_F(EventManagerTest, DeleteRefusesABlankNameAndAcceptsAnUnknownOne)
+TEST_F(EventManagerTest, DeleteRefusesABlankOrUnknownNameAndFindsOneInAnyLetterCase)
 {
+    makeCurrent("Club Night");
+    log.clear();
     EXPECT_FALSE(manager->deleteEvent(""));
     EXPECT_FALSE(manager->deleteEvent("  "));
+    EXPECT_FALSE(manager->deleteEvent("Nobody"));
     EXPECT_TRUE(log.isEmpty());
-    EXPECT_TRUE(manager->deleteEvent("Nobody"));
-    EXPECT_EQ(log, QStringList{"eventDeleted Nobody"});
+    EXPECT_TRUE(manager->deleteEvent("CLUB NIGHT"));
+    EXPECT_EQ(log, QStringList{"eventDeleted Club Night"}) << "raised with the stored name";
+    EXPECT_EQ(rows(db(), "SELECT count(*) FROM event_table;"), QStringList{"0"});
 }
 
 TEST_F(EventManagerTest, ClassBringsItsRoundsInOrderWithoutDebuggingBoxes)

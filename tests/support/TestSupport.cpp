@@ -53,9 +53,10 @@ void RecordingNotifier::notice(const QString& text)
     notices.append(text);
 }
 
-bool RecordingNotifier::question(const QString& text)
+bool RecordingNotifier::question(const QString& text, QuestionDefault defaultButton, QuestionIcon icon)
 {
     questions.append(text);
+    questionLooks.append({defaultButton, icon});
     if (onQuestion) {
         return onQuestion(text);
     }

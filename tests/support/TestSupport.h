@@ -73,6 +73,15 @@ struct RecordedPrompt
     bool requireInput = true;
 };
 
+/// How a question was shown: its default button and its icon.
+struct RecordedQuestionLook
+{
+    QuestionDefault defaultButton = QuestionDefault::No;
+    QuestionIcon icon = QuestionIcon::Question;
+
+    bool operator==(const RecordedQuestionLook&) const = default;
+};
+
 /// Records every notice, question, self-closing notice and prompt; questions take queued
 /// answers (default No) or, where set, onQuestion's; prompts queued (confirmed, text) answers
 /// (default (false, "")).
@@ -82,12 +91,14 @@ public:
     RecordingNotifier();
     ~RecordingNotifier() override;
     void notice(const QString& text) override;
-    bool question(const QString& text) override;
+    bool question(const QString& text, QuestionDefault defaultButton, QuestionIcon icon) override;
     std::shared_ptr<TimedNotice> timedNotice(const QString& text, int seconds) override;
     std::pair<bool, QString> promptInput(const QString& title, const QString& message, bool requireInput) override;
 
     QStringList notices;
     QStringList questions;
+    /// The look of each question asked, in order (its last entry is the last question's).
+    QList<RecordedQuestionLook> questionLooks;
     std::deque<bool> answers;
     /// Answers each question in place of the queue, for a test that acts before it answers.
     std::function<bool(const QString&)> onQuestion;

@@ -264,27 +264,32 @@ TEST_F(ThemeStorage, DeleteGuardsTheDefaultThemeWithoutForce)
     theme t;
     ASSERT_TRUE(t.create(QStringLiteral("Brenmoor"), failure()));
     ThemeEvents events(t);
-    EXPECT_FALSE(t.deleteTheme(QStringLiteral("brenmoor"), false, failure()));
+    EXPECT_FALSE(t.deleteTheme(QStringLiteral("Brenmoor"), false, failure()));
     EXPECT_EQ(failureTexts(), QStringList{"The default theme can not be deleted"});
     EXPECT_EQ(names(), QStringList{"Brenmoor"});
     EXPECT_TRUE(events.log.isEmpty());
 
-    // With force the name must match exactly, letter case included.
-    EXPECT_TRUE(t.deleteTheme(QStringLiteral("brenmoor"), true, failure()));
-    EXPECT_EQ(names(), QStringList{"Brenmoor"});
-    EXPECT_EQ(events.log, QStringList{"deleted brenmoor"});
     EXPECT_TRUE(t.deleteTheme(QStringLiteral("Brenmoor"), true, failure()));
     EXPECT_TRUE(names().isEmpty());
-    EXPECT_EQ(failureTexts().size(), 1);
+    EXPECT_EQ(events.log, QStringList{"deleted Brenmoor"});
 }
 
-TEST_F(ThemeStorage, DeleteOfANameWithoutARowStillRaisesDeleted)
+// Theme names match exactly: a name in other letter case is another theme, and a delete that
+// finds no row says so and announces nothing.
+TEST_F(ThemeStorage, DeleteOfANameWithoutARowSaysSoAndRaisesNothing)
 {
     theme t;
+    ASSERT_TRUE(t.create(QStringLiteral("Brenmoor"), failure()));
+    ASSERT_TRUE(t.create(QStringLiteral("Case Theme"), failure()));
     ThemeEvents events(t);
-    EXPECT_TRUE(t.deleteTheme(QStringLiteral("Nobody"), false, failure()));
-    EXPECT_EQ(events.log, QStringList{"deleted Nobody"});
-    EXPECT_TRUE(failureTexts().isEmpty());
+    for (const char* name : {"Nobody", "CASE THEME", "brenmoor"}) {
+        for (const bool force : {false, true}) {
+            EXPECT_FALSE(t.deleteTheme(QString::fromLatin1(name), force, failure())) << name << force;
+        }
+    }
+    EXPECT_EQ(failureTexts(), QStringList(6, QStringLiteral("Error deleting theme")));
+    EXPECT_TRUE(events.log.isEmpty()) << events.log.join('|').toStdString();
+    EXPECT_EQ(names(), (QStringList{"Brenmoor", "Case Theme"}));
 }
 
 TEST_F(ThemeStorage, DeleteThatFailsSaysSoAndRaisesNothing)

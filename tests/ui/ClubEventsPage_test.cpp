@@ -1,3 +1,4 @@
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -105,10 +106,48 @@ void pickRacers(const QStringList& names)
     });
 }
 
-int countRows(const QString& sql)
+int countRows(const QString& sql, const QVariantList& values = {})
 {
-    auto rs = G_Database->sqlSelect(sql);
-    return rs && !rs->eof() ? rs->idxField(0).integerValue() : -1;
+    auto rs = G_Database->sqlSelect(sql, values);
+    return rs && !rs->eof() ? rs->idxField(1).integerValue() : -1;
+}
+
+QStringList rowsOf(const QComboBox& box)
+{
+    QStringList rows;
+    for (int row = 0; row < box.count(); ++row) {
+        rows.append(box.itemText(row));
+    }
+    return rows;
+}
+
+/// Opens the event box's list with a click on its arrow and clicks the row of exactly that text.
+void chooseRow(QComboBox& box, const QString& text)
+{
+    QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(box.width() - 6, box.height() / 2));
+    QAbstractItemView* view = box.view();
+    ASSERT_TRUE(QTest::qWaitFor([view] { return view->isVisible(); }, 2000)) << "the list did not open";
+    const int row = rowsOf(box).indexOf(text);
+    ASSERT_GE(row, 0) << text.toStdString() << " is not listed";
+    // The open list takes no release for a moment after it shows, as a click held too long.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 0)).center());
+    ASSERT_TRUE(QTest::qWaitFor([view] { return !view->isVisible(); }, 2000)) << "the list did not close";
+}
+
+/// Types the name into the event box, replacing its text.
+void typeEventName(eventEditControl& editor, const QString& name)
+{
+    QLineEdit* line = editor.PopupMenu_EM_Events()->lineEdit();
+    QTest::mouseClick(line, Qt::LeftButton);
+    line->selectAll();
+    QTest::keyClick(line, Qt::Key_Backspace);
+    QTest::keyClicks(line, name);
+}
+
+int storedRounds(const QString& eventName)
+{
+    return countRows(QStringLiteral("SELECT qRounds FROM event_table WHERE name = ?"), {eventName});
 }
 
 } // namespace
@@ -453,6 +492,113 @@ TEST_F(ClubEventsPageTest, APointerEnteringARaceProfileListFillsItAfreshWithNoRo
     QTest::mouseClick(editor.PushButton_EM_DeleteEvent(), Qt::LeftButton);
     G_Database->sqlExecute(QStringLiteral("DELETE FROM raceprofile_table WHERE name IN ('Club 5 min','Open 8 min');"));
     G_Database->commit();
+    w.PagePanel1()->setValue(mainWindow::kStartPage);
+    w.hide();
+}
+
+// An event name is one name whatever its letter case: Create refuses it, Delete finds it, and a
+// delete that finds nothing says so and changes nothing on screen.
+TEST_F(ClubEventsPageTest, AnEventNameIsOneNameWhateverItsLetterCase)
+{
+    mainWindow& w = window();
+    w.PagePanel1()->setValue(mainWindow::kClubEventsPage);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    eventEditControl& editor = *w.clubEventsPage()->eventEditControl1();
+    eventControlTree& tree = *w.clubEventsPage()->emControlTree1();
+    eventManager& manager = *w.bmEventManager();
+    auto& notes = s_program->notes;
+
+    typeEventName(editor, "Spring Cup");
+    QTest::mouseClick(editor.PushButton_EM_CreateEvent(), Qt::LeftButton);
+    notes.notices.clear();
+    typeEventName(editor, "spring cup");
+    QTest::mouseClick(editor.PushButton_EM_CreateEvent(), Qt::LeftButton);
+    EXPECT_EQ(notes.notices, QStringList({"Error, duplicate name", "Error creating event"}));
+    EXPECT_EQ(countRows("SELECT COUNT(*) FROM event_table"), 1);
+    EXPECT_EQ(rowsOf(*editor.PopupMenu_EM_Events()), QStringList{"Spring Cup"});
+
+    // Autumn Cup is loaded, with a class in the tree.
+    typeEventName(editor, "Autumn Cup");
+    QTest::mouseClick(editor.PushButton_EM_CreateEvent(), Qt::LeftButton);
+    ASSERT_EQ(manager.name, "Autumn Cup");
+    notes.promptAnswers = {{true, QStringLiteral("Stock")}};
+    QTest::mouseClick(tree.PushButton1(), Qt::LeftButton);
+    ASSERT_EQ(tree.emListbox()->topLevelItemCount(), 1);
+
+    // A name no event has: said, and nothing else happens.
+    notes.notices.clear();
+    typeEventName(editor, "Winter Cup");
+    QTest::mouseClick(editor.PushButton_EM_DeleteEvent(), Qt::LeftButton);
+    EXPECT_EQ(notes.notices, QStringList{"Error deleting event"});
+    EXPECT_EQ(rowsOf(*editor.PopupMenu_EM_Events()), QStringList({"Autumn Cup", "Spring Cup"}));
+    EXPECT_EQ(editor.PopupMenu_EM_Events()->currentText(), "Winter Cup");
+    EXPECT_EQ(tree.emListbox()->topLevelItemCount(), 1);
+    EXPECT_EQ(manager.name, "Autumn Cup");
+    EXPECT_EQ(countRows("SELECT COUNT(*) FROM event_table"), 2);
+
+    // Typed in other letter case, the loaded event is the one deleted.
+    notes.notices.clear();
+    typeEventName(editor, "autumn cup");
+    QTest::mouseClick(editor.PushButton_EM_DeleteEvent(), Qt::LeftButton);
+    EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join("; ").toStdString();
+    EXPECT_EQ(countRows("SELECT COUNT(*) FROM event_table WHERE name = 'Autumn Cup'"), 0);
+    EXPECT_EQ(countRows("SELECT COUNT(*) FROM event_items"), 0);
+    EXPECT_EQ(rowsOf(*editor.PopupMenu_EM_Events()), QStringList{"Spring Cup"});
+    EXPECT_EQ(manager.name, "Spring Cup") << "the first event left is loaded";
+    EXPECT_EQ(tree.emListbox()->topLevelItemCount(), 0);
+
+    typeEventName(editor, "Spring Cup");
+    QTest::mouseClick(editor.PushButton_EM_DeleteEvent(), Qt::LeftButton);
+    w.PagePanel1()->setValue(mainWindow::kStartPage);
+    w.hide();
+}
+
+// A database made before names were one name whatever their case may hold both; each is chosen,
+// loaded, edited and deleted as itself.
+TEST_F(ClubEventsPageTest, TwoStoredNamesDifferingOnlyInCaseStayApart)
+{
+    run("INSERT INTO event_table (name, open, qSortingMethod, qNumOfDrivers, qRaceProfile, qRounds, "
+        "mNumOfDrivers, mRaceProfile, mBumpUps) VALUES ('Spring Cup',1,0,8,'',1,8,'',0),"
+        "('spring cup',1,0,8,'',5,8,'',0);");
+    mainWindow& w = window();
+    w.PagePanel1()->setValue(mainWindow::kClubEventsPage);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    eventEditControl& editor = *w.clubEventsPage()->eventEditControl1();
+    eventManager& manager = *w.bmEventManager();
+    ComboBox& box = *editor.PopupMenu_EM_Events();
+    s_program->notes.notices.clear();
+
+    chooseRow(box, "spring cup");
+    EXPECT_EQ(manager.name, "spring cup");
+    EXPECT_EQ(editor.EditField_EM_qRounds()->text(), "5");
+    QTest::mouseClick(editor.BevelButton_EM_qRoundsAdd(), Qt::LeftButton);
+    EXPECT_EQ(storedRounds("spring cup"), 6);
+    EXPECT_EQ(storedRounds("Spring Cup"), 1);
+
+    chooseRow(box, "Spring Cup");
+    EXPECT_EQ(manager.name, "Spring Cup");
+    EXPECT_EQ(editor.EditField_EM_qRounds()->text(), "1");
+    QTest::mouseClick(editor.BevelButton_EM_qRoundsAdd(), Qt::LeftButton);
+    EXPECT_EQ(storedRounds("Spring Cup"), 2);
+    EXPECT_EQ(storedRounds("spring cup"), 6);
+
+    chooseRow(box, "spring cup");
+    EXPECT_EQ(manager.name, "spring cup");
+    EXPECT_EQ(editor.EditField_EM_qRounds()->text(), "6");
+    EXPECT_TRUE(s_program->notes.notices.isEmpty()) << s_program->notes.notices.join("; ").toStdString();
+
+    // Deleting one leaves the other listed, and it is loaded in its place.
+    chooseRow(box, "Spring Cup");
+    QTest::mouseClick(editor.PushButton_EM_DeleteEvent(), Qt::LeftButton);
+    EXPECT_EQ(rowsOf(box), QStringList{"spring cup"});
+    EXPECT_EQ(manager.name, "spring cup");
+    EXPECT_EQ(storedRounds("spring cup"), 6);
+    EXPECT_EQ(countRows("SELECT COUNT(*) FROM event_table"), 1);
+
+    QTest::mouseClick(editor.PushButton_EM_DeleteEvent(), Qt::LeftButton);
+    EXPECT_EQ(countRows("SELECT COUNT(*) FROM event_table"), 0);
     w.PagePanel1()->setValue(mainWindow::kStartPage);
     w.hide();
 }

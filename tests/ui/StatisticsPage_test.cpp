@@ -211,6 +211,7 @@ protected:
         addRacer("1", 4, 2, {{45.0, 45.0}});
         notes().notices.clear();
         notes().questions.clear();
+        notes().questionLooks.clear();
     }
 
     static RecordingNotifier& notes()
@@ -375,6 +376,8 @@ TEST_F(StoredRacePageTest, MergeAndSplitTakeTheLapShownInTheRowAndMailOnlyOnChan
     notes().answers = {true};
     QTest::mouseClick(page().PushButton_ST_Merge(), Qt::LeftButton);
     EXPECT_EQ(notes().questions.size(), 1);
+    const RecordedQuestionLook yesFirst{QuestionDefault::Yes, QuestionIcon::Question};
+    EXPECT_EQ(notes().questionLooks.last(), yesFirst) << "Yes is the default button";
     EXPECT_EQ(storedLaps("2", 1), QStringList({"1:30:30", "2:60.5:30.5", "3:121:60.5"}));
     EXPECT_EQ(page().selectedRacerId(), "1") << "the racer is selected again";
     EXPECT_EQ(column(laps, 1), QStringList({"1", "2", "3"}));
@@ -420,6 +423,12 @@ TEST_F(StoredRacePageTest, DeletingARaceOrARacerAsksAndRemovesEveryRow)
     for (const char* table : {"race_table", "summary_table", "laps_table"}) {
         const auto set = G_Database->sqlSelect(QString("SELECT count(*) FROM %1 WHERE event_id=1").arg(table));
         EXPECT_EQ(set->idxField(1).integerValue(), 0) << table;
+    }
+    // Both questions make Yes the default button.
+    const RecordedQuestionLook yesFirst{QuestionDefault::Yes, QuestionIcon::Question};
+    EXPECT_EQ(notes().questionLooks.size(), 3);
+    for (const RecordedQuestionLook& look : notes().questionLooks) {
+        EXPECT_EQ(look, yesFirst);
     }
 }
 

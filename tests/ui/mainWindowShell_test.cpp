@@ -477,6 +477,8 @@ TEST_F(MainWindowShellTest, TheUsagePostCarriesTheFormAndTheReplyDecidesTheQuest
     ASSERT_TRUE(server.waitForRequests(2));
     PtyPair::waitFor([] { return !s_program->notes.questions.isEmpty(); });
     EXPECT_EQ(s_program->notes.questions, QStringList{Translations::t_newversionavailable()});
+    const RecordedQuestionLook yesFirst{QuestionDefault::Yes, QuestionIcon::Question};
+    EXPECT_EQ(s_program->notes.questionLooks.last(), yesFirst) << "Yes is the default button";
     EXPECT_TRUE(opener.urls.isEmpty());
     GM_SetWebServiceHost(QString());
     QCoreApplication::setApplicationVersion(programVersion);

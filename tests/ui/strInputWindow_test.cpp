@@ -69,7 +69,7 @@ TEST(strInputWindow, AnswersAsTheUserLeftIt)
         {"OK on empty is refused, the prompt stays; Cancel then", true, "", {Step::Ok, Step::Cancel}, false, "", 1},
         {"blanks only are input, returned unchanged", true, "   ", {Step::Ok}, true, "   ", 0},
         {"without required input an empty OK is confirmed", false, "", {Step::Ok}, true, "", 0},
-        {"the field takes only the name characters", true, "Mod!ified #2", {Step::Ok}, true, "Modified 2", 0},
+        {"the field filters nothing", true, "1/10 Touring (Mod) #2", {Step::Ok}, true, "1/10 Touring (Mod) #2", 0},
         {"Return and Escape press no button", true, "A\r\x1b", {Step::Ok}, true, "A", 0},
     };
     for (const PromptCase& c : cases) {

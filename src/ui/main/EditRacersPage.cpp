@@ -631,7 +631,7 @@ void EditRacersPage::deleteRacer()
     }
     const QString question = Translations::t_areyousuredelete() + QLatin1Char(' ') + m_selected->fields.name +
                              QStringLiteral("?\n\n") + Translations::t_oncedeletednorecovery();
-    if (!GM_Question(question) || !database()) {
+    if (!GM_Question(question, QuestionDefault::No, QuestionIcon::Question) || !database()) {
         return;
     }
     QString error;

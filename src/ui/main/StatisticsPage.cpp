@@ -531,7 +531,7 @@ void StatisticsPage::BevelButton_ST_DeleteEvent_Action(PushButton*)
     if (eventName.isEmpty()) {
         return;
     }
-    if (!GM_Question(Translations::deleteEventQuestion(eventName))) {
+    if (!GM_Question(Translations::deleteEventQuestion(eventName), QuestionDefault::Yes, QuestionIcon::Question)) {
         return;
     }
     QString message;
@@ -570,7 +570,7 @@ void StatisticsPage::BevelButton_ST_DeleteRacer_Action(PushButton*)
     if (!nameError.isEmpty()) {
         GM_MsgBox(nameError);
     }
-    if (!GM_Question(Translations::deleteRacerResultsQuestion(name))) {
+    if (!GM_Question(Translations::deleteRacerResultsQuestion(name), QuestionDefault::Yes, QuestionIcon::Question)) {
         return;
     }
     QString deleteError;
@@ -610,7 +610,9 @@ void StatisticsPage::correctLap(bool merge)
         GM_MsgBox(Translations::t_pleaseselectlapchange());
         return;
     }
-    if (!GM_Question(merge ? Translations::mergeLapQuestion() : Translations::splitLapQuestion())) {
+    if (!GM_Question(merge ? Translations::mergeLapQuestion() : Translations::splitLapQuestion(),
+                     QuestionDefault::Yes,
+                     QuestionIcon::Question)) {
         return;
     }
     const int position = StoredResults::lapPosition(m_shownLaps.laps, lapNumber);

@@ -174,20 +174,22 @@ void eventEditControl::PushButton_EM_DeleteEvent_Action(PushButton*)
         return;
     }
     ComboBox& box = *PopupMenu_EM_Events();
-    const QString name = box.currentText();
-    if (!bmEventManager->deleteEvent(name)) {
+    // The event the typed name stands for, as the manager finds it; a delete that finds none
+    // removes nothing and so changes nothing here either.
+    const QString name = bmEventManager->storedName(box.currentText());
+    if (!bmEventManager->deleteEvent(box.currentText())) {
         GM_MsgBox(QStringLiteral("Error deleting event"));
         return;
     }
     for (int row = 0; row < box.count(); ++row) {
-        if (box.itemText(row).compare(name, Qt::CaseInsensitive) == 0) {
+        if (box.itemText(row) == name) {
             m_refilling = true;
             box.removeItem(row);
             m_refilling = false;
             break;
         }
     }
-    if (bmEventManager->name.compare(name, Qt::CaseInsensitive) == 0) {
+    if (bmEventManager->name == name) {
         // Nothing may be filed under, or saved into, the event that is gone.
         bmEventManager->eventID = 0;
         bmEventManager->name.clear();
@@ -215,13 +217,15 @@ void eventEditControl::PushButton_EM_SaveEvent_Action(PushButton*)
 void eventEditControl::PopupMenu_EM_Events_Change(ComboBox* control)
 {
     const QString name = control->currentText();
-    // Typing a new name loads nothing; a name of the list (chosen or typed out) is loaded.
-    const int row = name.isEmpty() ? -1 : control->findText(name, Qt::MatchFixedString);
-    if (m_refilling || row < 0 || !bmEventManager) {
+    // Typing a new name loads nothing; a name of the list (chosen or typed out, in any letter
+    // case) is loaded.
+    const bool listed = !name.isEmpty() && control->findText(name, Qt::MatchFixedString) >= 0;
+    if (m_refilling || !listed || !bmEventManager) {
         return;
     }
-    // The list matches without regard to letter case; the stored name is the list's text.
-    if (!bmEventManager->loadEvent(control->itemText(row))) {
+    // The manager finds the event as it finds it everywhere: the exact name first, so that of
+    // two names stored in different letter case each loads its own event.
+    if (!bmEventManager->loadEvent(name)) {
         GM_MsgBox(QStringLiteral("Error loading Event"));
     }
 }

@@ -220,7 +220,8 @@ bool mainWindow::Event_CancelClose()
     } else if (prompt.compare(QLatin1String("When Racing"), Qt::CaseInsensitive) == 0) {
         ask = m_race.M_RaceActive;
     }
-    if (ask && !m_closeUnasked && !GM_Question(Translations::t_areyousuretoclose())) {
+    if (ask && !m_closeUnasked &&
+        !GM_Question(Translations::t_areyousuretoclose(), QuestionDefault::No, QuestionIcon::Question)) {
         // No, Escape or closing the question: the window and a running race go on.
         return true;
     }
@@ -355,7 +356,8 @@ void mainWindow::checkUpdateSocket_PageReceived(int status, const QByteArray& bo
     if (!m_preferences.readB(QStringLiteral("checkForUpdates")) || status != 200) {
         return;
     }
-    if (versionInteger() < leadingNumber(body) && GM_Question(Translations::t_newversionavailable())) {
+    if (versionInteger() < leadingNumber(body) &&
+        GM_Question(Translations::t_newversionavailable(), QuestionDefault::Yes, QuestionIcon::Question)) {
         GM_OpenUrl(productWebSite());
     }
 }

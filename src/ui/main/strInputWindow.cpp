@@ -5,7 +5,6 @@
 #include <QEventLoop>
 #include <QScreen>
 
-#include "core/AllowedTextFilter.h"
 #include "core/Notifier.h"
 
 #define BRENMOOR_CONTROLS "ui/main/strInputWindow.def"
@@ -51,11 +50,6 @@ std::pair<bool, QString> strInputWindow::promptInput(const QString& title, const
     loop.exec(QEventLoop::DialogExec);
     m_loop = nullptr;
     return {m_returnState, m_returnValue};
-}
-
-bool strInputWindow::TextField_Input_KeyDown(TextField*, const QString& key)
-{
-    return !AllowedTextFilter::accepts(key);
 }
 
 void strInputWindow::PushButton_OK_Action(PushButton*)

@@ -9,8 +9,8 @@
 class QEventLoop;
 
 /// The one-line text prompt: a message, a text field, OK and Cancel, shown modally by
-/// promptInput. Made for one question. The field takes the keys of the name fields only
-/// (G_allowedtext), since what it asks for is a name. Neither button answers Return or Escape.
+/// promptInput. Made for one question. The field is plain: it takes whatever is typed, since
+/// the answer reaches SQL bound. Neither button answers Return or Escape.
 class strInputWindow final : public DesignedWidget
 {
     Q_OBJECT

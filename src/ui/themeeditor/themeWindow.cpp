@@ -203,7 +203,7 @@ void themeWindow::save()
         if (!error.isEmpty()) {
             GM_MsgBox(error);
         }
-    } else if (name.compare(m_liveTheme.themeName, Qt::CaseInsensitive) == 0) {
+    } else if (name == m_liveTheme.themeName) {
         // The main window shows the theme just stored: it shows the stored version at once.
         m_liveTheme.set(m_liveTheme.themeName);
     }
@@ -668,7 +668,7 @@ void themeWindow::PushButton_New_Action(PushButton*)
         return;
     }
     for (const QString& stored : m_tempTheme->listThemes()) {
-        if (stored.compare(name, Qt::CaseInsensitive) == 0) {
+        if (stored == name) {
             GM_MsgBox(Translations::t_pleaseenteruniquethemename());
             return;
         }
@@ -700,8 +700,12 @@ void themeWindow::PushButton_Delete_Action(PushButton*)
 {
     saving = false;
     QString error;
-    if (!m_tempTheme->deleteTheme(PopupMenu_ThemeSelect()->currentText(), false, &error) && !error.isEmpty()) {
-        GM_MsgBox(error);
+    if (!m_tempTheme->deleteTheme(PopupMenu_ThemeSelect()->currentText(), false, &error)) {
+        // Nothing was removed, so the box and the previews stay as they are.
+        if (!error.isEmpty()) {
+            GM_MsgBox(error);
+        }
+        return;
     }
     populateThemePopup();
 }
@@ -711,7 +715,7 @@ void themeWindow::tempTheme_themeDeleted(const QString& name)
     if (saving) {
         return;
     }
-    if (name.compare(m_preferences.readS(QStringLiteral("themeName")), Qt::CaseInsensitive) == 0) {
+    if (name == m_preferences.readS(QStringLiteral("themeName"))) {
         m_preferences.write(QStringLiteral("themeName"), theme::defaultThemeName());
         emit defaultThemeChosen();
     }
@@ -744,7 +748,7 @@ void themeWindow::PushButton_Import_Action(PushButton*)
         // An overwritten theme is listed already; the list keeps a name once.
         emit themeListed(name);
     }
-    if (!name.isEmpty() && name.compare(m_liveTheme.themeName, Qt::CaseInsensitive) == 0) {
+    if (!name.isEmpty() && name == m_liveTheme.themeName) {
         m_liveTheme.set(m_liveTheme.themeName);
     }
 }

@@ -390,6 +390,8 @@ TEST_F(ThemeEditorTest, TheEditorShowsWhatTheThemeFilesOperationsRefuse)
     QTest::mouseClick(editor.PushButton_Import(), Qt::LeftButton);
     EXPECT_EQ(s_program->notes.questions.last(),
               "A theme exists with this name, do you want to overwrite the existing theme?");
+    const RecordedQuestionLook caution{QuestionDefault::Yes, QuestionIcon::Caution};
+    EXPECT_EQ(s_program->notes.questionLooks.last(), caution) << "Yes is the action button, with the caution icon";
     EXPECT_TRUE(editor.tempTheme()->listThemes().contains("Brenmoor1")) << notices().join('\n').toStdString();
     EXPECT_TRUE(notices().isEmpty()) << notices().join('\n').toStdString();
 }
@@ -493,6 +495,52 @@ TEST_F(ThemeEditorTest, DeletingTheActiveThemeFallsBackToTheDefaultTheme)
     typeThemeName(editor, QStringLiteral("Brenmoor"));
     QTest::mouseClick(editor.PushButton_Delete(), Qt::LeftButton);
     EXPECT_EQ(notices().last(), Translations::t_defaultthemecannotdelete());
+}
+
+// Theme names match exactly: a name in other letter case is another theme, and a delete that
+// removes nothing says so and leaves the club's theme, the lists and the editor as they were.
+TEST_F(ThemeEditorTest, ANameInOtherLetterCaseIsAnotherTheme)
+{
+    theme seed;
+    seed.create(QStringLiteral("Case Theme"));
+    GeneralConfigPage& page = *window().generalConfigPage();
+    page.windowOpened = true;
+    PopupMenu* list = page.PopupMenu1_GC_SelectTheme();
+    list->addItem(QStringLiteral("Case Theme"));
+    list->setCurrentIndex(list->findText(QStringLiteral("Case Theme")));
+    ASSERT_EQ(G_Preferences->readS(QStringLiteral("themeName")), QStringLiteral("Case Theme"));
+    const QStringList listed = itemsOf(*list);
+
+    themeWindow& editor = openEditor();
+    ASSERT_EQ(editor.PopupMenu_ThemeSelect()->currentText(), QStringLiteral("Case Theme"));
+    const QStringList rows = itemsOf(*editor.PopupMenu_ThemeSelect());
+    s_program->notes.notices.clear();
+    typeThemeName(editor, QStringLiteral("CASE THEME"));
+    QTest::mouseClick(editor.PushButton_Delete(), Qt::LeftButton);
+    EXPECT_EQ(notices(), QStringList{"Error deleting theme"});
+    EXPECT_EQ(G_Preferences->readS(QStringLiteral("themeName")), QStringLiteral("Case Theme"));
+    EXPECT_EQ(list->currentText(), QStringLiteral("Case Theme"));
+    EXPECT_EQ(window().bmTheme()->themeName, QStringLiteral("Case Theme"));
+    EXPECT_EQ(itemsOf(*list), listed);
+    EXPECT_EQ(itemsOf(*editor.PopupMenu_ThemeSelect()), rows);
+    EXPECT_EQ(editor.PopupMenu_ThemeSelect()->currentText(), QStringLiteral("CASE THEME"));
+    EXPECT_TRUE(editor.tempTheme()->listThemes().contains(QStringLiteral("Case Theme")));
+
+    // Created beside it, and deleted again without touching the club's theme.
+    typeThemeName(editor, QStringLiteral("case theme"));
+    QTest::mouseClick(editor.PushButton_New(), Qt::LeftButton);
+    EXPECT_EQ(notices(), QStringList{"Error deleting theme"}) << "no refusal of the new name";
+    EXPECT_TRUE(editor.tempTheme()->listThemes().contains(QStringLiteral("case theme")));
+    QTest::mouseClick(editor.PushButton_Delete(), Qt::LeftButton);
+    EXPECT_FALSE(editor.tempTheme()->listThemes().contains(QStringLiteral("case theme")));
+    EXPECT_EQ(G_Preferences->readS(QStringLiteral("themeName")), QStringLiteral("Case Theme"));
+    EXPECT_EQ(list->currentText(), QStringLiteral("Case Theme"));
+
+    // Its own name deletes the club's theme.
+    typeThemeName(editor, QStringLiteral("Case Theme"));
+    QTest::mouseClick(editor.PushButton_Delete(), Qt::LeftButton);
+    EXPECT_EQ(G_Preferences->readS(QStringLiteral("themeName")), QStringLiteral("Brenmoor"));
+    EXPECT_FALSE(itemsOf(*list).contains(QStringLiteral("Case Theme")));
 }
 
 // Each action is covered by the one notice window until its work is done.
