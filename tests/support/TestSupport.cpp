@@ -69,6 +69,9 @@ bool RecordingNotifier::question(const QString& text)
 
 std::shared_ptr<TimedNotice> RecordingNotifier::timedNotice(const QString& text, int seconds)
 {
+    if (onTimedNotice) {
+        return onTimedNotice(text, seconds);
+    }
     auto recorded = std::make_shared<RecordedTimedNotice>();
     recorded->message = text;
     recorded->timeLimit = seconds;
