@@ -15,7 +15,8 @@ public:
     virtual void setMessage(const QString& text) = 0;
     /// The notice's life in seconds from its opening; 0 or less closes it at its first tick.
     virtual void setTimeLimit(int seconds) = 0;
-    /// Brings the notice to the front.
+    /// Brings the notice to the front and puts it on the screen with its text before returning:
+    /// a caller that goes on to hold the event loop with a long operation calls it first.
     virtual void show() = 0;
     /// The covered operation has ended: the notice closes about a second after it opened, or
     /// at once when it has been up longer.

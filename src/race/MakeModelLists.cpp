@@ -2,6 +2,7 @@
 
 #include "core/Database.h"
 #include "core/Notifier.h"
+#include "texts/JoinedTexts.h"
 #include "texts/Translations.h"
 
 namespace {
@@ -60,12 +61,7 @@ QStringList MakeModelLists::models(const QString& make)
 
 bool MakeModelLists::askToInsert(const QString& name)
 {
-    QString question = Translations::t_doyouwanttoinsertintodb();
-    const qsizetype at = question.indexOf(QLatin1String("%t"));
-    if (at >= 0) {
-        question.replace(at, 2, name);
-    }
-    return GM_Question(question, QuestionDefault::No, QuestionIcon::Question);
+    return GM_Question(Translations::insertIntoDatabaseQuestion(name), QuestionDefault::No, QuestionIcon::Question);
 }
 
 MakeModelLists::AddResult MakeModelLists::addMake(const QString& make)

@@ -181,12 +181,6 @@ public:
     bool StoreRacersToDatabase(QString* error = nullptr);
     /// Sets RacerID of the first active racer of this code from its enabled racer_table row.
     bool StoreRacerToDatabase(const QString& code, QString* error = nullptr);
-    /// event_id of a stored event as text; empty after a failure.
-    QString getEventID(const QString& name, QString* error = nullptr);
-    /// racer_id of each summary_table row of an event, in stored order; nothing after a failure.
-    std::optional<QStringList> GetRacerIDS(const QString& eventId, Database& db, QString* error = nullptr);
-    /// Name of a racer by id; empty after a failure.
-    QString GetRacerName(const QString& racerId, QString* error = nullptr);
 
     // Standings texts and the race-time text; defined in raceObjectStandings.cpp.
     /// The live standings for speech: the racers with laps, best place first, at most the

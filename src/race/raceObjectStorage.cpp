@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "core/Database.h"
-#include "race/StoredResults.h"
 #include "race/raceObject.h"
 #include "texts/Translations.h"
 
@@ -122,31 +121,4 @@ bool raceObject::StoreRacerToDatabase(const QString& code, QString* error)
         }
     }
     return true;
-}
-
-QString raceObject::getEventID(const QString& name, QString* error)
-{
-    const auto rows =
-        m_db ? m_db->sqlSelect(QStringLiteral("SELECT * FROM race_table WHERE event_name==?"), {name}) : nullptr;
-    if (!rows) {
-        setError(error, QStringLiteral("Error, no such event in race_table"));
-        return QString();
-    }
-    return rows->eof() ? QString() : rows->field(QStringLiteral("event_id")).stringValue();
-}
-
-std::optional<QStringList> raceObject::GetRacerIDS(const QString& eventId, Database& db, QString* error)
-{
-    return StoredResults::racerIds(db, eventId, error);
-}
-
-QString raceObject::GetRacerName(const QString& racerId, QString* error)
-{
-    const auto rows =
-        m_db ? m_db->sqlSelect(QStringLiteral("SELECT * FROM racer_table WHERE racer_id==?"), {racerId}) : nullptr;
-    if (!rows) {
-        setError(error, QStringLiteral("Error finding racer name"));
-        return QString();
-    }
-    return rows->eof() ? QString() : rows->field(QStringLiteral("name")).stringValue();
 }

@@ -9,6 +9,7 @@
 #include "prefs/Preferences.h"
 #include "raceday/LapInput.h"
 #include "raceday/RelayBoard.h"
+#include "texts/JoinedTexts.h"
 #include "texts/Translations.h"
 
 namespace {
@@ -30,7 +31,7 @@ bool isNoPort(const QString& setting)
 
 QString couldNotOpen(const QString& name)
 {
-    return Translations::t_couldnotopen() + QLatin1Char(' ') + name;
+    return Translations::couldNotOpenMessage(name);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "race/RaceHost.h"
 #include "race/RaceNumbers.h"
 #include "race/raceObject.h"
+#include "texts/JoinedTexts.h"
 #include "texts/Translations.h"
 #include "themes/theme.h"
 
@@ -566,7 +567,7 @@ void RaceClock::countDownTimer_Action()
     const int count = race.M_CountDownTime;
 
     race.state = RaceState::Started;
-    host.setTimeHeaderText(Translations::t_countdown() + QStringLiteral(": "));
+    host.setTimeHeaderText(Translations::countdownHeading());
     race.timeRemainingText = f1 ? QStringLiteral("0") : QString::number(count);
     emit countDownButton(!LapCounterMake::of(m_prefs.hardwareType).keyboardPauseOnly);
 
@@ -644,11 +645,11 @@ void RaceClock::startSequence()
     case RaceType::Timed:
     case RaceType::LapAndTimed:
     case RaceType::StaggeredTime:
-        GM_RaceHost().setTimeHeaderText(Translations::t_timeremaining() + QStringLiteral(": "));
+        GM_RaceHost().setTimeHeaderText(Translations::raceTimeHeading(false));
         break;
     case RaceType::Lap:
     case RaceType::FreePlay:
-        GM_RaceHost().setTimeHeaderText(Translations::t_timeelapsed() + QStringLiteral(": "));
+        GM_RaceHost().setTimeHeaderText(Translations::raceTimeHeading(true));
         break;
     case RaceType::Unknown:
         GM_MsgBoxLater(QStringLiteral("CalculatePace: -> Error unknown race type!"));

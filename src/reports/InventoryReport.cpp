@@ -6,6 +6,7 @@
 
 #include "reports/RaceReportDocument.h"
 #include "reports/XsltTransform.h"
+#include "texts/JoinedTexts.h"
 #include "texts/Translations.h"
 
 namespace {
@@ -33,15 +34,9 @@ QByteArray racerInventoryDocument(const QVector<raceCarPtr>& racers, const QStri
     xml.writeEndElement();
 
     xml.writeStartElement(QStringLiteral("translations"));
-    element(xml, "racer_inventory", Translations::t_racerinventory());
-    element(xml, "name", Translations::t_name());
-    element(xml, "crystal", Translations::t_crystal());
-    element(xml, "class", Translations::t_class());
-    element(xml, "chassis", Translations::t_chassis());
-    element(xml, "make", Translations::t_make());
-    element(xml, "model", Translations::t_model());
-    element(xml, "motor", Translations::t_motor());
-    element(xml, "uid", Translations::t_uid());
+    for (const auto& [name, text] : Translations::inventoryReportLabels()) {
+        xml.writeTextElement(name, xmlSafeText(text));
+    }
     xml.writeEndElement();
 
     xml.writeStartElement(QStringLiteral("inventory"));

@@ -10,6 +10,7 @@
 #include "core/WebService.h"
 #include "prefs/Preferences.h"
 #include "race/RaceTimeText.h"
+#include "race/StoredResults.h"
 #include "reports/RaceReportDocument.h"
 #include "reports/XsltTransform.h"
 
@@ -19,24 +20,25 @@ const QString kXmlNotCreated = QStringLiteral("An XML Error Occured, the XML fil
 const QString kNotTransformed = QStringLiteral("An XML Error Occured, the document was not transformed correctly");
 const QString kNoFolder = QStringLiteral("Error getting folder item!");
 
+/// The stored lookups, with a failure's message kept for the report's caller.
 QString eventIdOf(Database& db, const QString& eventName, QStringList& messages)
 {
-    const auto rows = db.sqlSelect(QStringLiteral("SELECT * FROM race_table WHERE event_name==?"), {eventName});
-    if (!rows) {
-        messages.append(QStringLiteral("Error, no such event in race_table"));
-        return QString();
+    QString error;
+    const QString id = StoredResults::eventId(db, eventName, &error);
+    if (!error.isEmpty()) {
+        messages.append(error);
     }
-    return rows->eof() ? QString() : rows->field(QStringLiteral("event_id")).stringValue();
+    return id;
 }
 
 QString racerNameOf(Database& db, const QString& racerId, QStringList& messages)
 {
-    const auto rows = db.sqlSelect(QStringLiteral("SELECT * FROM racer_table WHERE racer_id==?"), {racerId});
-    if (!rows) {
-        messages.append(QStringLiteral("Error finding racer name"));
-        return QString();
+    QString error;
+    const QString name = StoredResults::racerName(db, racerId, &error);
+    if (!error.isEmpty()) {
+        messages.append(error);
     }
-    return rows->eof() ? QString() : rows->field(QStringLiteral("name")).stringValue();
+    return name;
 }
 
 /// The race settings of the event's race_table row; left empty when there is none.

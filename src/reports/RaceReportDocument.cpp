@@ -3,6 +3,7 @@
 #include <QXmlStreamWriter>
 
 #include "race/RaceKinds.h"
+#include "texts/JoinedTexts.h"
 #include "texts/Translations.h"
 
 namespace {
@@ -95,16 +96,9 @@ QByteArray raceReportDocument(const RaceReportData& data)
     xml.writeEndElement();
 
     xml.writeStartElement(QStringLiteral("translations"));
-    element(xml, "position", Translations::t_position());
-    element(xml, "laps", Translations::t_laps());
-    element(xml, "time", Translations::t_time());
-    element(xml, "average", Translations::t_average());
-    element(xml, "best", Translations::t_best());
-    element(xml, "laps_leading", Translations::t_lapsleading());
-    element(xml, "name", Translations::t_name());
-    element(xml, "lap_times", Translations::t_laptimes());
-    element(xml, "lap", Translations::t_lap());
-    element(xml, "race_results", Translations::t_raceresults());
+    for (const auto& [name, text] : Translations::raceReportLabels()) {
+        xml.writeTextElement(name, xmlSafeText(text));
+    }
     xml.writeEndElement();
 
     xml.writeStartElement(QStringLiteral("summary"));

@@ -3,6 +3,7 @@
 #include "core/Database.h"
 #include "prefs/Preferences.h"
 #include "reports/RaceReport.h"
+#include "texts/JoinedTexts.h"
 #include "texts/Translations.h"
 
 namespace {
@@ -61,9 +62,7 @@ QStringList splitRecipients(const QString& addresses)
 
 QString resultsMailSubject(const QString& clubName, const QString& eventName, bool correction)
 {
-    return correction
-               ? clubName + QStringLiteral(", ") + Translations::t_correction() + QStringLiteral(": ") + eventName
-               : clubName + QStringLiteral(", ") + eventName;
+    return Translations::resultsEmailSubject(clubName, eventName, correction);
 }
 
 ResultsMailOutcome emailRaceResults(

@@ -10,6 +10,27 @@ namespace {
 constexpr QLatin1StringView kLineEnd{"\n"};
 constexpr QLatin1StringView kParagraph{"\n\n"};
 
+QString timeAxisLabel()
+{
+    return t_time() + QStringLiteral(" (") + t_seconds() + QLatin1Char(')');
+}
+
+QString lagAxisLabel()
+{
+    return t_lag() + QStringLiteral(" (") + t_seconds() + QLatin1Char(')');
+}
+
+bool languageIsEnglish()
+{
+    const QString name = language();
+    for (const char* english : {"English (Default)", "English", "English (UK)"}) {
+        if (name.compare(QLatin1String(english), Qt::CaseInsensitive) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 QString slotRowText(int slot)
@@ -17,24 +38,13 @@ QString slotRowText(int slot)
     return t_slot() + QString::number(slot);
 }
 
-QStringList slotRowTexts(int count)
-{
-    QStringList rows;
-    rows.reserve(qMax(count, 0));
-    for (int slot = 1; slot <= count; ++slot) {
-        rows << slotRowText(slot);
-    }
-    return rows;
-}
-
 QString countdownHeading()
 {
     return t_countdown() + QStringLiteral(": ");
 }
 
-QString raceTimeHeading(const QString& raceType)
+QString raceTimeHeading(bool elapsed)
 {
-    const bool elapsed = raceType == QLatin1String("Lap") || raceType == QLatin1String("Free Play");
     return (elapsed ? t_timeelapsed() : t_timeremaining()) + QStringLiteral(": ");
 }
 
@@ -140,11 +150,6 @@ QString insertIntoDatabaseQuestion(const QString& typedText)
     return text;
 }
 
-QString contactLabelCreated(const QString& address)
-{
-    return t_clicktocontact() + QLatin1Char('\r') + address;
-}
-
 QString contactLabelOpened(const QString& address)
 {
     return t_clicktocontact() + QLatin1Char(':') + kLineEnd + address;
@@ -166,16 +171,6 @@ QString heatName(int number)
 QString roundItemName(int number)
 {
     return t_round() + QLatin1Char(' ') + QString::number(number);
-}
-
-QString timeAxisLabel()
-{
-    return t_time() + QStringLiteral(" (") + t_seconds() + QLatin1Char(')');
-}
-
-QString lagAxisLabel()
-{
-    return t_lag() + QStringLiteral(" (") + t_seconds() + QLatin1Char(')');
 }
 
 GraphLabels graphLabels(const QString& graphKey)
@@ -212,39 +207,6 @@ QStringList racerListHeadings(bool withColorColumn)
     }
     headings << t_enabled();
     return headings;
-}
-
-QStringList itemColorRows()
-{
-    return {t_defaultbackground(),
-            t_defaulttext(),
-            t_mainscreentext(),
-            t_racescreentext(),
-            t_generalconfigscreentext(),
-            t_statisticsscreentext(),
-            t_raceconfigscreentext1(),
-            t_raceconfigscreentext2(),
-            t_raceconfigscreentext3(),
-            t_editracerscreentext1(),
-            t_editracerscreentext2(),
-            t_navigationbuttons(),
-            t_documentationbuttons()};
-}
-
-QStringList editRacerFieldRows()
-{
-    return {t_email(), t_scale(), t_chassis(), t_class(), t_make(), t_model(), t_motor(), t_crystal()};
-}
-
-bool languageIsEnglish()
-{
-    const QString name = language();
-    for (const char* english : {"English (Default)", "English", "English (UK)"}) {
-        if (name.compare(QLatin1String(english), Qt::CaseInsensitive) == 0) {
-            return true;
-        }
-    }
-    return false;
 }
 
 QString clubNameForLanguage(const QString& storedClubName)

@@ -12,14 +12,12 @@ namespace Translations {
 
 /// Row text of the slot-colour list: t_slot directly followed by the number ("Slot1").
 QString slotRowText(int slot);
-/// The rows of the slot-colour list, slots 1 to `count` (the race-screen rows, kRaceRows).
-QStringList slotRowTexts(int count);
 
 /// Race-screen time heading during the start count-down: t_countdown + ": ".
 QString countdownHeading();
-/// Time heading once the count-down has ended: t_timeelapsed + ": " for "Lap" and "Free Play",
-/// t_timeremaining + ": " for every other race type.
-QString raceTimeHeading(const QString& raceType);
+/// Time heading once the count-down has ended: t_timeelapsed + ": " for a race whose clock counts
+/// up (race types "Lap" and "Free Play"), t_timeremaining + ": " for one that counts down.
+QString raceTimeHeading(bool elapsed);
 /// Label above a count-down picture of the theme editor: t_countdown + " " + seconds (0 to 5);
 /// 6 and above name the last picture, "6+".
 QString countdownPictureLabel(int seconds);
@@ -58,9 +56,7 @@ QString couldNotOpenMessage(const QString& portName = QString());
 /// t_doyouwanttoinsertintodb with its first "%t" replaced by the typed make or model.
 QString insertIntoDatabaseQuestion(const QString& typedText);
 
-/// Start-page contact label: as created, t_clicktocontact + "\r" + address; once opened,
-/// t_clicktocontact + ":" + line end + address.
-QString contactLabelCreated(const QString& address);
+/// Start-page contact label once opened: t_clicktocontact + ":" + line end + address.
 QString contactLabelOpened(const QString& address);
 
 /// Subject of a results e-mail: club + ", " + race, or club + ", " + t_correction + ": " + race
@@ -71,12 +67,9 @@ QString resultsEmailSubject(const QString& clubName, const QString& raceName, bo
 QString heatName(int number);
 QString roundItemName(int number);
 
-/// Graph axis labels: t_time + " (" + t_seconds + ")" and t_lag + " (" + t_seconds + ")".
-QString timeAxisLabel();
-QString lagAxisLabel();
-
 /// Title and axis labels of a statistics graph, by its stored key ("Laps Versus Time",
-/// "Laps Versus Lag", "Time Per Lap", "Rank Versus Time"); all empty for another key.
+/// "Laps Versus Lag", "Time Per Lap", "Rank Versus Time"); all empty for another key. A time
+/// axis reads t_time + " (" + t_seconds + ")", a lag axis t_lag + " (" + t_seconds + ")".
 struct GraphLabels
 {
     QString title;
@@ -89,18 +82,10 @@ GraphLabels graphLabels(const QString& graphKey);
 /// Headings of the racer lists: "racer_id", then name, class, chassis, make, model, motor, UID,
 /// crystal, e-mail, colour (left out for the reassign-results window) and enabled.
 QStringList racerListHeadings(bool withColorColumn);
-/// The thirteen rows of the theme editor's colour list, in the order of the theme's colours.
-QStringList itemColorRows();
-/// The eight field rows of the edit-racer field-visibility list (headings are t_field, t_visible).
-QStringList editRacerFieldRows();
-
-/// True when the language in force (the text of `language`) is English: "English (Default)",
-/// "English" or "English (UK)", letter case ignored.
-bool languageIsEnglish();
-
 /// The club name to keep when stored preferences are loaded: a stored "Your Club Name" (letter
-/// case ignored) becomes t_yourclubname while a language other than English is in force; any
-/// other name comes back unchanged.
+/// case ignored) becomes t_yourclubname while a language other than English ("English
+/// (Default)", "English" or "English (UK)", letter case ignored) is in force; any other name
+/// comes back unchanged.
 QString clubNameForLanguage(const QString& storedClubName);
 
 /// Label elements of the reports: element name and text, in the order they are written.

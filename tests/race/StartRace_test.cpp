@@ -5,6 +5,7 @@
 
 #include "RaceFixture.h"
 #include "race/RacerLoader.h"
+#include "race/StoredResults.h"
 #include "texts/Translations.h"
 
 namespace {
@@ -149,7 +150,7 @@ TEST_F(StartRaceTest, EventNamesReachTheDatabaseOnlyAsValues)
     race().eventName = name;
     race().StartRace();
     EXPECT_TRUE(notifier.notices.isEmpty()) << notifier.notices.join("|").toStdString();
-    EXPECT_EQ(race().getEventID(name), QString::number(race().currentEventID));
+    EXPECT_EQ(StoredResults::eventId(db(), name), QString::number(race().currentEventID));
     EXPECT_EQ(countRows("racer_table"), 0);
 }
 
@@ -180,8 +181,7 @@ TEST_F(StartRaceTest, TheEngineStoresAndLooksUpInTheDatabaseItWasGiven)
     EXPECT_EQ(race().racers[0]->RacerID, anna);
     EXPECT_TRUE(race().StartRace());
     EXPECT_EQ(countRows("race_table"), 1);
-    EXPECT_EQ(race().getEventID("Club Night 1"), QString::number(race().currentEventID));
-    EXPECT_EQ(race().GetRacerName(QString::number(anna)), "Anna");
+    EXPECT_EQ(StoredResults::eventId(db(), "Club Night 1"), QString::number(race().currentEventID));
     const auto elsewhere = other.db().sqlSelect(QStringLiteral("SELECT COUNT(*) AS n FROM race_table"));
     ASSERT_TRUE(elsewhere);
     EXPECT_EQ(elsewhere->field("n").integerValue(), 0);
@@ -202,9 +202,8 @@ TEST_F(StartRaceTest, AnEngineWithoutADatabaseStartsNoRaceAndSaysWhy)
     EXPECT_TRUE(notifier.notices[0].endsWith("\n\nNo database is open.")) << notifier.notices[0].toStdString();
     EXPECT_EQ(notifier.notices[1], "Error storing the event to database!");
     QString error;
-    EXPECT_EQ(bare.getEventID("Club Night 1", &error), "");
-    EXPECT_EQ(error, "Error, no such event in race_table");
     EXPECT_FALSE(bare.StoreRacerToDatabase("A1", &error));
+    EXPECT_TRUE(error.endsWith("\n\nNo database is open.")) << error.toStdString();
 }
 
 TEST_F(StartRaceTest, FreePlayStoresNothingAndAlwaysStarts)
@@ -343,38 +342,6 @@ TEST_F(StartRaceTest, StoreRacersToDatabaseTakesEachCodesEnabledRow)
               "Error, no record set returned.\n\nSELECT * FROM racer_table WHERE uid==? AND enabled == 1 OR "
               "uid==? AND enabled == 1 OR uid==? AND enabled == 1\n\nno such table: racer_table");
     EXPECT_TRUE(notifier.notices.isEmpty()) << "shown by the caller, not here";
-}
-
-TEST_F(StartRaceTest, ResultLookups)
-{
-    race().StartRace();
-    const QString id = QString::number(race().currentEventID);
-    EXPECT_EQ(race().getEventID("Club Night 1"), id);
-    EXPECT_EQ(race().getEventID("No Such Race"), "");
-
-    const int anna = insertRacer("Anna", "A1", true);
-    EXPECT_EQ(race().GetRacerName(QString::number(anna)), "Anna");
-    EXPECT_EQ(race().GetRacerName("77"), "");
-
-    EXPECT_EQ(race().GetRacerIDS(id, db()), QStringList{});
-    db().sqlExecute("INSERT INTO summary_table (event_id, racer_id, rank) VALUES (?, 5, 2), (?, 3, 1), (999, 4, 1);",
-                    {race().currentEventID, race().currentEventID});
-    db().commit();
-    EXPECT_EQ(race().GetRacerIDS(id, db()), (QStringList{"5", "3"}));
-    EXPECT_TRUE(notifier.notices.isEmpty());
-
-    db().sqlExecute("DROP TABLE summary_table; DROP TABLE race_table; DROP TABLE racer_table;");
-    db().commit();
-    // Failures come back as messages; the engine shows none itself.
-    QStringList errors(3);
-    EXPECT_FALSE(race().GetRacerIDS(id, db(), &errors[0]).has_value());
-    EXPECT_EQ(race().getEventID("Club Night 1", &errors[1]), "");
-    EXPECT_EQ(race().GetRacerName("1", &errors[2]), "");
-    EXPECT_EQ(errors,
-              (QStringList{"Error, no records returned in summary_table",
-                           "Error, no such event in race_table",
-                           "Error finding racer name"}));
-    EXPECT_TRUE(notifier.notices.isEmpty()) << notifier.notices.join('|').toStdString();
 }
 
 } // namespace

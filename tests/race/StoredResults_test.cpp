@@ -103,6 +103,19 @@ TEST_F(StoredResultsTest, LookupsAndEventsBindTheirValues)
     ASSERT_EQ(events->size(), 2);
     EXPECT_EQ(events->at(1).name, "Joe's ' OR 1=1 --");
     EXPECT_TRUE(notifier.notices.isEmpty());
+
+    db().sqlExecute(QStringLiteral("DROP TABLE summary_table; DROP TABLE race_table; DROP TABLE racer_table;"));
+    db().commit();
+    // Failures come back as messages for the caller; the lookups show none themselves.
+    QStringList errors(3);
+    EXPECT_FALSE(StoredResults::racerIds(db(), event, &errors[0]).has_value());
+    EXPECT_EQ(StoredResults::eventId(db(), QStringLiteral("Club Night"), &errors[1]), "");
+    EXPECT_EQ(StoredResults::racerName(db(), QStringLiteral("3"), &errors[2]), "");
+    EXPECT_EQ(errors,
+              (QStringList{"Error, no records returned in summary_table",
+                           "Error, no such event in race_table",
+                           "Error finding racer name"}));
+    EXPECT_TRUE(notifier.notices.isEmpty()) << notifier.notices.join('|').toStdString();
 }
 
 TEST_F(StoredResultsTest, RacerLapsGoByIdSkipLapZeroAndMarkTheBestLap)

@@ -70,6 +70,9 @@ bool RecordingNotifier::question(const QString& text, QuestionDefault defaultBut
 
 std::shared_ptr<TimedNotice> RecordingNotifier::timedNotice(const QString& text, int seconds)
 {
+    if (onTimedNotice) {
+        return onTimedNotice(text, seconds);
+    }
     auto recorded = std::make_shared<RecordedTimedNotice>();
     recorded->message = text;
     recorded->timeLimit = seconds;

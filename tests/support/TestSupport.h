@@ -103,6 +103,9 @@ public:
     /// Answers each question in place of the queue, for a test that acts before it answers.
     std::function<bool(const QString&)> onQuestion;
     std::vector<std::shared_ptr<RecordedTimedNotice>> timedNotices;
+    /// Opens each self-closing notice in place of recording it, for a test that shows the
+    /// program's own notice window.
+    std::function<std::shared_ptr<TimedNotice>(const QString&, int)> onTimedNotice;
     std::vector<RecordedPrompt> prompts;
     std::deque<std::pair<bool, QString>> promptAnswers;
 };

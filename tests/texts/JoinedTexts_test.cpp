@@ -20,11 +20,8 @@ TEST(JoinedTexts, SentencesAndLabelsWithNoTranslation)
         {slotRowText(1), "Slot1"},
         {slotRowText(50), "Slot50"},
         {countdownHeading(), "Count Down: "},
-        {raceTimeHeading("Lap"), "Time Elapsed: "},
-        {raceTimeHeading("Free Play"), "Time Elapsed: "},
-        {raceTimeHeading("Timed"), "Time Remaining: "},
-        {raceTimeHeading("Lap and Timed"), "Time Remaining: "},
-        {raceTimeHeading("Staggered Time"), "Time Remaining: "},
+        {raceTimeHeading(true), "Time Elapsed: "},
+        {raceTimeHeading(false), "Time Remaining: "},
         {countdownPictureLabel(0), "Count Down 0"},
         {countdownPictureLabel(5), "Count Down 5"},
         {countdownPictureLabel(6), "Count Down 6+"},
@@ -52,23 +49,16 @@ TEST(JoinedTexts, SentencesAndLabelsWithNoTranslation)
         {couldNotOpenMessage("/dev/ttyUSB0"), "Could not open /dev/ttyUSB0"},
         {insertIntoDatabaseQuestion("Losi"), "Do you want to insert Losi into the database?"},
         {insertIntoDatabaseQuestion("100%t"), "Do you want to insert 100%t into the database?"},
-        {contactLabelCreated("a@b.c"), "Click to Contact\ra@b.c"},
         {contactLabelOpened("a@b.c"), "Click to Contact:\na@b.c"},
         {resultsEmailSubject("Brenmoor RC", "Club Night", false), "Brenmoor RC, Club Night"},
         {resultsEmailSubject("Brenmoor RC", "Club Night", true), "Brenmoor RC, Correction: Club Night"},
         {heatName(3), "Heat 3"},
         {roundItemName(2), "Round 2"},
-        {timeAxisLabel(), "Time (Seconds)"},
-        {lagAxisLabel(), "Lag (Seconds)"},
     };
 
     for (const auto& c : cases) {
         EXPECT_EQ(c.got, c.expected);
     }
-    const QStringList rows = slotRowTexts(50);
-    ASSERT_EQ(rows.size(), 50);
-    EXPECT_EQ(rows.first(), "Slot1");
-    EXPECT_EQ(rows.last(), "Slot50");
 }
 
 TEST(JoinedTexts, VersionLabel)
@@ -117,7 +107,7 @@ TEST(JoinedTexts, GraphLabelsPerGraph)
     EXPECT_TRUE(graphLabels("Pie").title.isEmpty());
 }
 
-TEST(JoinedTexts, ListHeadingsRowsAndReportLabels)
+TEST(JoinedTexts, ListHeadingsAndReportLabels)
 {
     EXPECT_EQ(racerListHeadings(true),
               (QStringList{"racer_id",
@@ -136,12 +126,6 @@ TEST(JoinedTexts, ListHeadingsRowsAndReportLabels)
         racerListHeadings(false),
         (QStringList{
             "racer_id", "Name", "Class", "Chassis", "Make", "Model", "Motor", "UID", "Crystal", "Email", "Enabled"}));
-    const QStringList colors = itemColorRows();
-    ASSERT_EQ(colors.size(), 13);
-    EXPECT_EQ(colors.first(), "Default Background");
-    EXPECT_EQ(colors.mid(11), (QStringList{"Navigation Buttons", "Documentation Buttons"}));
-    EXPECT_EQ(editRacerFieldRows(),
-              (QStringList{"Email", "Scale", "Chassis", "Class", "Make", "Model", "Motor", "Crystal"}));
 
     QStringList reportTexts;
     for (const auto& [element, text] : raceReportLabels()) {

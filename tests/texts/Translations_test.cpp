@@ -289,9 +289,8 @@ TEST_F(PartialTranslation, EnglishNamedTranslationKeepsTheClubName)
     EXPECT_EQ(Translations::clubNameForLanguage(QStringLiteral("Your Club Name")), QStringLiteral("Your Club Name"));
     for (const char* english : {"English (UK)", "eNGLISH"}) {
         install(writtenQm({{"language", QString::fromLatin1(english)}, {"t_yourclubname", QStringLiteral("Club")}}));
-        EXPECT_TRUE(Translations::languageIsEnglish()) << english;
-        EXPECT_EQ(Translations::clubNameForLanguage(QStringLiteral("your club name")),
-                  QStringLiteral("your club name"));
+        EXPECT_EQ(Translations::clubNameForLanguage(QStringLiteral("your club name")), QStringLiteral("your club name"))
+            << english;
         QCoreApplication::removeTranslator(m_translator.get());
     }
 }

@@ -550,15 +550,3 @@ TEST_F(GeneralConfigPageTest, EachSlotIsNamedInItsOwnColour)
     EXPECT_GT(count(second, QColor(0, 0, 255)), 20);
     G_Preferences->slotColors = kept;
 }
-
-TEST_F(GeneralConfigPageTest, Screenshot)
-{
-    mainWindow& w = window();
-    w.resize(1024, 768);
-    w.PagePanel1()->setValue(mainWindow::kGeneralConfigPage);
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    saveShot(w, "general-config-page.png");
-    w.PagePanel1()->setValue(mainWindow::kStartPage);
-    w.hide();
-}

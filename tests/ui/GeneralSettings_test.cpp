@@ -1,4 +1,8 @@
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QScreen>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -19,6 +23,7 @@
 #include "themes/theme.h"
 #include "ui/main/ContactPage.h"
 #include "ui/main/GeneralConfigPage.h"
+#include "ui/main/messageWindow.h"
 
 namespace {
 
@@ -197,6 +202,7 @@ TEST_F(GeneralSettingsTest, VacuumRunsOutsideTheOpenTransactionAndReportsAFailur
     ASSERT_EQ(covered.size(), 1u);
     EXPECT_EQ(covered[0]->message, "Optimizing");
     EXPECT_EQ(covered[0]->timeLimit, 100);
+    EXPECT_EQ(covered[0]->shows, 1) << "on the screen before the vacuum holds the event loop";
     EXPECT_TRUE(covered[0]->timedOut && !covered[0]->closed);
     EXPECT_FALSE(db.inTransaction());
     auto rows = db.sqlSelect(QStringLiteral("SELECT v FROM vacuum_probe"));
@@ -228,6 +234,7 @@ TEST_F(GeneralSettingsTest, ImportAllDataAsksForTheOlderInstallationAndACancelCh
     ASSERT_EQ(s_program->notes.timedNotices.size(), 1u);
     EXPECT_EQ(s_program->notes.timedNotices[0]->message, "Please Wait");
     EXPECT_EQ(s_program->notes.timedNotices[0]->timeLimit, 30);
+    EXPECT_EQ(s_program->notes.timedNotices[0]->shows, 1);
     EXPECT_TRUE(s_program->notes.timedNotices[0]->timedOut);
     EXPECT_FALSE(quit);
     EXPECT_TRUE(G_Database->isConnected());
@@ -246,9 +253,56 @@ TEST_F(GeneralSettingsTest, ChangingTheThemeIsCoveredByItsNotice)
     ASSERT_EQ(covered.size(), 1u);
     EXPECT_EQ(covered[0]->message, "Changing Theme");
     EXPECT_EQ(covered[0]->timeLimit, 100);
+    EXPECT_EQ(covered[0]->shows, 1);
     EXPECT_TRUE(covered[0]->timedOut);
     themes.setListIndex(chosen);
     themes.removeItem(themes.count() - 1);
+}
+
+// The program's own notice window, seen from inside the theme change that holds the event loop.
+TEST_F(GeneralSettingsTest, TheThemeChangeNoticeIsOnTheScreenWhileTheThemeLoads)
+{
+    s_program->notes.onTimedNotice = [](const QString& text, int seconds) {
+        return messageWindow::open(text, seconds);
+    };
+    window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window()));
+    window().PagePanel1()->setValue(mainWindow::kGeneralConfigPage);
+    PopupMenu& themes = *page().PopupMenu1_GC_SelectTheme();
+    const int chosen = themes.listIndex();
+    themes.addItem(QStringLiteral("Unstored"));
+
+    QString seenText;
+    QImage seen;
+    QImage drawn;
+    const QMetaObject::Connection during = QObject::connect(window().bmTheme(), &theme::themeChanged, [&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* notice = qobject_cast<messageWindow*>(widget); notice && notice->isVisible()) {
+                seenText = notice->Label_Message()->text();
+                seen = notice->screen()->grabWindow(notice->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+                drawn = notice->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            }
+        }
+    });
+    QTest::mouseClick(&themes, Qt::LeftButton);
+    QAbstractItemView& rows = *themes.view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rows.window()));
+    // The box takes no release as a choice within a double-click time of opening.
+    QTest::qWait(QApplication::doubleClickInterval() + 50);
+    QTest::mouseClick(
+        rows.viewport(), Qt::LeftButton, {}, rows.visualRect(rows.model()->index(themes.count() - 1, 0)).center());
+    QObject::disconnect(during);
+    s_program->notes.onTimedNotice = nullptr;
+    ASSERT_EQ(themes.listIndex(), themes.count() - 1) << "the row was chosen";
+
+    EXPECT_EQ(window().bmTheme()->themeName, QStringLiteral("Brenmoor"));
+    EXPECT_EQ(seenText, "Changing Theme");
+    ASSERT_FALSE(seen.isNull()) << "the notice is on the screen";
+    EXPECT_EQ(seen, drawn) << "with its text";
+    themes.setListIndex(chosen);
+    themes.removeItem(themes.count() - 1);
+    window().PagePanel1()->setValue(mainWindow::kStartPage);
+    window().hide();
 }
 
 TEST_F(GeneralSettingsTest, RowSpacingAndAudioTakeEffectAtOnce)
@@ -258,13 +312,16 @@ TEST_F(GeneralSettingsTest, RowSpacingAndAudioTakeEffectAtOnce)
     EXPECT_EQ(window().rowSpacing, 5);
     EXPECT_EQ(G_Preferences->readI(QStringLiteral("rowSpacing")), 5);
 
-    gc.CheckBox_GC_Audio()->setChecked(true);
-    EXPECT_TRUE(window().TTSThread1()->isRunning());
-    EXPECT_TRUE(window().AudioThread1()->isRunning());
-    gc.CheckBox_GC_Audio()->setChecked(false);
-    EXPECT_FALSE(window().TTSThread1()->isRunning());
-    EXPECT_FALSE(window().AudioThread1()->isRunning());
-    EXPECT_FALSE(G_Preferences->readB(QStringLiteral("useAudio")));
+    // Each click turns the box over, whichever way it stood: both ways are a real change.
+    CheckBox& audio = *gc.CheckBox_GC_Audio();
+    for (int click = 0; click < 2; ++click) {
+        const bool on = !audio.isChecked();
+        QTest::mouseClick(&audio, Qt::LeftButton);
+        ASSERT_EQ(audio.isChecked(), on);
+        EXPECT_EQ(window().TTSThread1()->isRunning(), on);
+        EXPECT_EQ(window().AudioThread1()->isRunning(), on);
+        EXPECT_EQ(G_Preferences->readB(QStringLiteral("useAudio")), on);
+    }
 }
 
 /// The contact form posts to a loopback web service.

@@ -8,6 +8,8 @@
 #include <QStyleOptionGroupBox>
 #include <QTest>
 #include <QToolTip>
+#include <QTreeWidgetItem>
+#include <cmath>
 
 #include "WindowFixture.h"
 #include "texts/Translations.h"
@@ -64,13 +66,58 @@ QString cutText(const QWidget& control)
     return {};
 }
 
-/// "name: text" for every label, button, check box and group box under `root` whose text is cut.
+/// The headings and cell texts of a list that its columns cut, each measured in the font it is
+/// drawn in against the room the style leaves it.
+QStringList cutListTexts(const Listbox& list)
+{
+    QStringList cut;
+    const QHeaderView& heading = *list.header();
+    const QStyle& style = *list.style();
+    const int headingMargin = style.pixelMetric(QStyle::PM_HeaderMargin, nullptr, &heading);
+    const int cellMargin = style.pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1;
+    auto wider = [](const QFont& font, const QString& text, int room) {
+        return std::ceil(QFontMetricsF(font).horizontalAdvance(text)) > room;
+    };
+    for (int column = 0; column < list.columnCount(); ++column) {
+        const int width = heading.sectionSize(column);
+        if (list.isColumnHidden(column) || width <= 0) {
+            continue;
+        }
+        const QTreeWidgetItem& head = *list.headerItem();
+        const QFont headFont = head.data(column, Qt::FontRole).isValid() ? head.font(column) : heading.font();
+        if (list.hasHeading() && wider(headFont, head.text(column), width - 2 * headingMargin)) {
+            cut.append(head.text(column));
+        }
+        for (int row = 0; row < list.topLevelItemCount(); ++row) {
+            const QTreeWidgetItem& item = *list.topLevelItem(row);
+            const QString text = item.text(column);
+            // The text keeps a margin on each side; a check box takes its width and its margins.
+            int room = width - 2 * cellMargin;
+            if (item.data(column, Qt::CheckStateRole).isValid()) {
+                room -= style.pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &list) + 2 * cellMargin;
+            }
+            const QFont font = item.data(column, Qt::FontRole).isValid() ? item.font(column) : list.font();
+            if (wider(font, text, room)) {
+                cut.append(text);
+            }
+        }
+    }
+    return cut;
+}
+
+/// "name: text" for every label, button, check box, group box, list heading and list cell
+/// under `root` whose text is cut.
 QStringList cutTexts(const QWidget& root)
 {
     QStringList cut;
     for (const QWidget* control : root.findChildren<QWidget*>()) {
         if (const QString text = cutText(*control); !text.isEmpty()) {
             cut.append(control->objectName() + QStringLiteral(": ") + text);
+        }
+        if (const auto* list = qobject_cast<const Listbox*>(control)) {
+            for (const QString& text : cutListTexts(*list)) {
+                cut.append(control->objectName() + QStringLiteral(": ") + text);
+            }
         }
     }
     return cut;
@@ -120,6 +167,16 @@ TEST_F(PageLayoutTest, EveryDesignedTextFitsItsControlAtTheDesignedSize)
 {
     mainWindow& w = shownAtDesignedSize();
     ASSERT_EQ(G_Preferences->readS(QStringLiteral("themeName")), QStringLiteral("Brenmoor")) << "the built-in theme";
+    // The statistics lists with a club night's results in them.
+    StatisticsPage& statistics = *w.statisticsPage();
+    statistics.ListBox_ST_Events()->addRow({"Club Night Main", "2024-05-03 20:14:07"});
+    statistics.ListBox_ST_Events()->addRow({"Club Night Heat 2", "2024-05-03 19:40:51"});
+    statistics.ListBox_ST_Racers()->addRow({"Anna", "1", "12", "5:05.42", "7/12.345", "25.452", "7"});
+    statistics.ListBox_ST_Racers()->addRow({"Benedikt", "2", "112", "10:09.90", "105/24.901", "25.812", "105"});
+    for (int lap = 1; lap <= 5; ++lap) {
+        statistics.ListBox_ST_IndividualRacerTable()->addRow(
+            {"Benedikt", QString::number(lap), QString::number(24 + lap * 25.123)});
+    }
     for (int number = 0; number < w.PagePanel1()->pageCount(); ++number) {
         w.PagePanel1()->setValue(number);
         QApplication::processEvents();
@@ -128,6 +185,9 @@ TEST_F(PageLayoutTest, EveryDesignedTextFitsItsControlAtTheDesignedSize)
     }
     w.PagePanel1()->setValue(mainWindow::kStartPage);
     EXPECT_EQ(cutTexts(w), QStringList()) << "the whole window, navigation included";
+    statistics.ListBox_ST_Events()->removeAllRows();
+    statistics.ListBox_ST_Racers()->removeAllRows();
+    statistics.ListBox_ST_IndividualRacerTable()->removeAllRows();
 
     // A text set while the program runs is fitted too: the race screen's clock caption.
     Label& clock = *qobject_cast<Label*>(w.findControl(QStringLiteral("TimeHeaderText")));
@@ -169,42 +229,48 @@ TEST_F(PageLayoutTest, EveryDesignedTextFitsItsControlAtTheDesignedSize)
     w.hide();
 }
 
-TEST_F(PageLayoutTest, ListColumnsTooNarrowForTheirTextShowItAsATooltip)
+TEST_F(PageLayoutTest, ListTextsTooLongForTheSmallestFontShowWholeAsATooltip)
 {
     mainWindow& w = shownAtDesignedSize();
     w.PagePanel1()->setValue(mainWindow::kStatisticsPage);
     QApplication::processEvents();
     Listbox& racers = *w.statisticsPage()->ListBox_ST_Racers();
     QHeaderView& heading = *racers.header();
-
-    int narrow = -1;
-    int wide = -1;
-    for (int column = 0; column < racers.columnCount(); ++column) {
-        if (heading.sectionSize(column) == 0) {
-            continue;
+    const QStringList designed = [&] {
+        QStringList texts;
+        for (int column = 0; column < racers.columnCount(); ++column) {
+            texts.append(racers.heading(column));
         }
-        const int need = heading.fontMetrics().horizontalAdvance(racers.heading(column)) +
-                         2 * heading.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &heading);
-        (need > heading.sectionSize(column) ? narrow : wide) = column;
-    }
-    ASSERT_GE(narrow, 0) << "a heading the designed widths cut";
-    ASSERT_GE(wide, 0);
-    EXPECT_EQ(tooltipAt(*heading.viewport(), headingCentre(heading, narrow)), racers.heading(narrow));
+        return texts;
+    }();
+
+    // The designed headings fit, in a smaller font where they must; one far too long does not.
+    const int narrow = 4;
+    const int wide = 1;
+    QStringList headings = designed;
+    headings[narrow] = QStringLiteral("Best Lap of the Whole Evening in Seconds");
+    racers.setHeadings(headings);
+    QApplication::processEvents();
+    EXPECT_EQ(tooltipAt(*heading.viewport(), headingCentre(heading, narrow)), headings[narrow]);
     EXPECT_EQ(tooltipAt(*heading.viewport(), headingCentre(heading, wide)), QString()) << "a whole heading has none";
+    racers.setHeadings(designed);
+    QApplication::processEvents();
+    EXPECT_EQ(tooltipAt(*heading.viewport(), headingCentre(heading, narrow)), QString())
+        << "the designed heading fits in a smaller font";
 
     // Cells: a best lap too long for its column, and a short one.
     racers.addRow({QStringLiteral("Anna"),
                    QStringLiteral("1"),
                    QStringLiteral("12"),
                    QStringLiteral("5:01.23"),
-                   QStringLiteral("4/1234567.891011"),
+                   QStringLiteral("4/1234567.8910111213"),
                    QStringLiteral("14.2"),
                    QStringLiteral("3")});
     QApplication::processEvents();
     QTreeWidgetItem* row = racers.topLevelItem(racers.rowCount() - 1);
     EXPECT_EQ(tooltipAt(*racers.viewport(),
                         racers.visualItemRect(row).topLeft() + QPoint(heading.sectionViewportPosition(4) + 4, 4)),
-              QStringLiteral("4/1234567.891011"));
+              QStringLiteral("4/1234567.8910111213"));
     EXPECT_EQ(tooltipAt(*racers.viewport(),
                         racers.visualItemRect(row).topLeft() + QPoint(heading.sectionViewportPosition(1) + 4, 4)),
               QString());

@@ -141,25 +141,6 @@ TEST_F(StatisticsPageTest, TheGraphTypeIsKeptByItsFixedNameOnceTheWindowHasOpene
     page.windowOpened = false;
 }
 
-TEST_F(StatisticsPageTest, Screenshot)
-{
-    StatisticsPage& page = *window().statisticsPage();
-    page.ListBox_ST_Events()->addRow({"Club Night Main 2024-05-03 20:14:07", "2024-05-03 20:14:07"});
-    page.ListBox_ST_Events()->addRow({"Club Night Heat 2024-05-03 19:40:51", "2024-05-03 19:40:51"});
-    page.ListBox_ST_Events()->setListIndex(0);
-    page.ListBox_ST_Racers()->addRow({"Anna", "1", "12", "305.42", "3/24.51", "25.4", "7"});
-    page.ListBox_ST_Racers()->addRow({"Ben", "2", "12", "309.90", "5/24.90", "25.8", "5"});
-    for (int lap = 1; lap <= 5; ++lap) {
-        page.ListBox_ST_IndividualRacerTable()->addRow(
-            {"Anna", QString::number(lap), QString::number(24 + lap * 25.1)});
-    }
-    plotCrossingTraces(page.statisticsCanvas()->figure());
-    saveShot(window(), "statistics-page.png");
-    page.ListBox_ST_Events()->removeAllRows();
-    page.ListBox_ST_Racers()->removeAllRows();
-    page.ListBox_ST_IndividualRacerTable()->removeAllRows();
-}
-
 namespace {
 
 QStringList column(const Listbox& list, int column)

@@ -1,7 +1,10 @@
 #include <QAbstractButton>
+#include <QDirIterator>
+#include <QFile>
 #include <QGroupBox>
 #include <QNetworkAccessManager>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSerialPort>
 #include <QSet>
 #include <QSignalSpy>
@@ -328,7 +331,7 @@ void expectTableBuilt(DesignedWidget& owner)
     }
 }
 
-TEST_F(MainWindowTest, EveryTableIsTheExpectationOfItsBuiltControls)
+TEST_F(MainWindowTest, EveryControlIsBuiltAsItsTableSays)
 {
     mainWindow& w = window();
     ASSERT_EQ(w.size(), QSize(1024, 768));
@@ -358,6 +361,94 @@ TEST_F(MainWindowTest, EveryTableIsTheExpectationOfItsBuiltControls)
             page->buildControls(pageOrigin);
         }
         expectTableBuilt(*page);
+    }
+}
+
+namespace {
+
+/// The handlers a class's source files define as Owner::Name_Event: the bound ones and any
+/// written for a control or event its table does not list.
+QSet<QString> definedHandlers(const QString& owner, const QSet<QString>& eventNames)
+{
+    QSet<QString> handlers;
+    const QRegularExpression definition(QStringLiteral("\\b") + owner + QStringLiteral("::(\\w+)_(\\w+)\\s*\\("));
+    QDirIterator sources(QStringLiteral(BRENMOOR_SOURCE_DIR "/src/ui"),
+                         {owner + QStringLiteral("*.cpp")},
+                         QDir::Files,
+                         QDirIterator::Subdirectories);
+    while (sources.hasNext()) {
+        QFile file(sources.next());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto match = definition.globalMatch(text); match.hasNext();) {
+            const QRegularExpressionMatch found = match.next();
+            // Event_Open and the like are the window's own events, not a control's.
+            if (found.captured(1) != QLatin1String("Event") && eventNames.contains(found.captured(2))) {
+                handlers.insert(found.captured(1) + QLatin1Char('_') + found.captured(2));
+            }
+        }
+    }
+    return handlers;
+}
+
+/// The events column's names: "(Change, Open)" gives Change and Open.
+QStringList eventsOf(const ControlSpec& designRow)
+{
+    QString events = QString::fromLatin1(designRow.events);
+    events.remove(QLatin1Char('(')).remove(QLatin1Char(')')).remove(QLatin1Char(' '));
+    return events.split(QLatin1Char(','), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+// What a table itself can get wrong: a control outside its page or group box, two controls of
+// one container at the same place in the focus order, a handler written but never bound.
+TEST_F(MainWindowTest, EveryTablePlacesItsControlsInsideTheirContainersInOneTabOrderWithItsHandlersBound)
+{
+    mainWindow& w = window();
+    QSet<QString> eventNames;
+    for (DesignedWidget* owner : owners(w)) {
+        for (const ControlSpec& designRow : owner->controlTable()) {
+            for (const QString& event : eventsOf(designRow)) {
+                eventNames.insert(event);
+            }
+        }
+    }
+    for (DesignedWidget* owner : owners(w)) {
+        const std::string ownerName = owner->metaObject()->className();
+        const QPoint origin = owner == &w ? QPoint(0, 0) : w.PagePanel1()->pos();
+        const QRect page(origin, DesignedWidget::kDesignedWindowSize - QSize(origin.x(), origin.y()));
+        QHash<QString, QHash<int, QString>> tabs;
+        QSet<QString> bound;
+        for (const ControlSpec& designRow : owner->controlTable()) {
+            const QString name = nameOf(designRow);
+            const QString container = QString::fromLatin1(designRow.container);
+            const ControlSpec* holder = container.isEmpty() ? nullptr : owner->specOf(container);
+            if (!container.isEmpty()) {
+                EXPECT_NE(holder, nullptr) << ownerName << ": " << name.toStdString() << " in an unknown container";
+            }
+            const QRect area = holder ? DesignedWidget::designedBounds(*holder) : page;
+            const QRect bounds = DesignedWidget::designedBounds(designRow);
+            // The race configuration's line is designed on the window's top edge, above the page
+            // panel, where it is never seen; it is kept as designed.
+            const bool designedOutside = name == QLatin1String("Line2") && ownerName == "RaceConfigPage";
+            EXPECT_TRUE(designedOutside || area.contains(bounds))
+                << ownerName << ": " << name.toStdString() << " " << ::testing::PrintToString(bounds)
+                << " lies outside " << ::testing::PrintToString(area);
+            if (designRow.tab >= 0) {
+                const QString before = tabs[container].value(designRow.tab);
+                EXPECT_TRUE(before.isEmpty()) << ownerName << ": " << name.toStdString() << " and "
+                                              << before.toStdString() << " share tab " << designRow.tab;
+                tabs[container].insert(designRow.tab, name);
+            }
+            for (const QString& event : eventsOf(designRow)) {
+                bound.insert(name + QLatin1Char('_') + event);
+            }
+        }
+        const QSet<QString> unbound =
+            definedHandlers(QString::fromLatin1(owner->metaObject()->className()), eventNames) - bound;
+        EXPECT_TRUE(unbound.isEmpty()) << ownerName << ": handlers no table row binds: "
+                                       << QStringList(unbound.begin(), unbound.end()).join(", ").toStdString();
     }
 }
 

@@ -1,6 +1,9 @@
 #include <QApplication>
 #include <QDir>
+#include <QImage>
+#include <QPixmap>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -26,6 +29,26 @@ struct TickCase
 };
 
 } // namespace
+
+/// What the screen shows of the notice window: the platform's own copy of it, not a new
+/// drawing of the widget.
+QImage onScreen(messageWindow& window)
+{
+    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+/// True when the picture holds text-dark pixels.
+bool hasDarkPixels(const QImage& picture)
+{
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            if (qGray(picture.pixel(x, y)) < 100) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
 
 // Ticks are driven by hand, so each count is exact whatever the machine's load.
 TEST(messageWindow, ClosesAtTheFirstTickPastItsLimit)
@@ -123,5 +146,31 @@ TEST(messageWindow, CloseRemovesTheNoticeAtOnce)
     QPointer<messageWindow> watched = window;
     notice->close();
     EXPECT_FALSE(isUp(watched));
+    notice->close();
+}
+
+// A long operation holds the event loop right after show(): no tick and no queued paint comes
+// before it ends, so the notice must be on the screen, with its text, when show() returns.
+TEST(messageWindow, AShownNoticeIsOnTheScreenBeforeTheWorkItAnnounces)
+{
+    const std::shared_ptr<TimedNotice> notice = messageWindow::open(QStringLiteral("Optimizing"), 100);
+    notice->show();
+    // From here on the test is the blocking operation: it never returns to the event loop.
+    messageWindow* window = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* each = qobject_cast<messageWindow*>(widget); each && each->isVisible()) {
+            window = each;
+        }
+    }
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->currentTime, 0) << "no tick ran";
+    EXPECT_EQ(window->Label_Message()->text(), "Optimizing");
+    const QImage shown = onScreen(*window);
+    const QImage drawn = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shown.size(), drawn.size()) << "the window is on the screen";
+    EXPECT_TRUE(hasDarkPixels(drawn)) << "the text is drawn";
+    EXPECT_EQ(shown, drawn) << "the screen shows the notice as it is, text included";
+    QDir().mkpath(QStringLiteral(BRENMOOR_SCREENSHOTS_DIR));
+    shown.save(QStringLiteral(BRENMOOR_SCREENSHOTS_DIR "/messageWindow-on-screen.png"));
     notice->close();
 }

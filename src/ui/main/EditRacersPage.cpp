@@ -16,6 +16,7 @@
 #include "prefs/Preferences.h"
 #include "race/MakeModelLists.h"
 #include "race/RacerExchangeFile.h"
+#include "texts/JoinedTexts.h"
 #include "texts/Translations.h"
 #include "themes/theme.h"
 
@@ -629,9 +630,9 @@ void EditRacersPage::deleteRacer()
         GM_MsgBox(Translations::t_noracerselectedtodelete());
         return;
     }
-    const QString question = Translations::t_areyousuredelete() + QLatin1Char(' ') + m_selected->fields.name +
-                             QStringLiteral("?\n\n") + Translations::t_oncedeletednorecovery();
-    if (!GM_Question(question, QuestionDefault::No, QuestionIcon::Question) || !database()) {
+    if (!GM_Question(
+            Translations::deleteRacerQuestion(m_selected->fields.name), QuestionDefault::No, QuestionIcon::Question) ||
+        !database()) {
         return;
     }
     QString error;

@@ -19,6 +19,7 @@
 #include "prefs/Preferences.h"
 #include "race/raceObject.h"
 #include "reports/InventoryReport.h"
+#include "texts/JoinedTexts.h"
 #include "texts/Translations.h"
 #include "themes/theme.h"
 #include "ui/widgets/PictureScaling.h"
@@ -259,6 +260,7 @@ void GeneralConfigPage::PushButton_GC_ImportAll_Action(PushButton*)
     // The import asks, reports and puts everything back by itself; only a finished one ends the
     // run, since the database connection is closed then.
     const std::shared_ptr<TimedNotice> wait = GM_TimedNotice(Translations::t_pleasewait(), 30);
+    wait->show();
     const bool imported = GM_ImportData();
     wait->timeOut();
     if (imported) {
@@ -273,7 +275,7 @@ void GeneralConfigPage::Listbox_GC_SlotColors_Open(Listbox* control)
 {
     control->setHeadings({Translations::t_slotcolors()});
     for (int slot = 1; slot <= 50; ++slot) {
-        control->addRow({Translations::t_slot() + QString::number(slot)});
+        control->addRow({Translations::slotRowText(slot)});
     }
 }
 
@@ -379,6 +381,7 @@ void GeneralConfigPage::PopupMenu1_GC_SelectTheme_Change(PopupMenu* control)
         return;
     }
     const std::shared_ptr<TimedNotice> changing = GM_TimedNotice(Translations::t_changingtheme(), 100);
+    changing->show();
     const QString name = control->currentText();
     m_preferences.write(QStringLiteral("themeName"), name);
     m_theme.set(name);
@@ -685,6 +688,7 @@ void GeneralConfigPage::PushButton_GC_Maint_Action(PushButton*)
         return;
     }
     const std::shared_ptr<TimedNotice> optimizing = GM_TimedNotice(Translations::t_optimizing(), 100);
+    optimizing->show();
     const bool vacuumed = m_db->vacuum();
     optimizing->timeOut();
     if (!vacuumed) {

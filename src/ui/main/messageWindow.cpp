@@ -1,10 +1,13 @@
 #include "ui/main/messageWindow.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QPointer>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include "core/Notifier.h"
 
@@ -39,8 +42,7 @@ public:
     void show() override
     {
         if (m_window) {
-            m_window->show();
-            m_window->raise();
+            m_window->showNow();
         }
     }
 
@@ -95,6 +97,25 @@ std::shared_ptr<TimedNotice> messageWindow::open(const QString& text, int second
     window->message = text;
     window->timeLimit = seconds;
     return std::make_shared<MessageWindowNotice>(window);
+}
+
+void messageWindow::showNow()
+{
+    show();
+    raise();
+    Label_Message()->setText(message);
+    // A new window is drawn only once the platform reports it on the screen, and that report
+    // waits in the event queue the caller is about to hold. Only the window system's own
+    // events are taken here: no input, no timers (the notice's ticks among them).
+    constexpr auto kWindowSystemOnly =
+        QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers | QEventLoop::X11ExcludeTimers;
+    const QDeadlineTimer limit(500);
+    QCoreApplication::processEvents(kWindowSystemOnly);
+    while (windowHandle() && !windowHandle()->isExposed() && !limit.hasExpired()) {
+        QThread::msleep(5);
+        QCoreApplication::processEvents(kWindowSystemOnly);
+    }
+    repaint();
 }
 
 void messageWindow::SetMessage(const QString& text)

@@ -35,6 +35,10 @@ public:
     /// The life in seconds (units of ten ticks): the window closes at tick 10 x timeLimit + 1.
     int timeLimit = 1;
 
+    /// Brings the notice to the front and draws it with its message before returning, for a
+    /// caller about to hold the event loop with a long operation (the framework's Show).
+    void showNow();
+
     /// Stores the text and shows it at once.
     void SetMessage(const QString& text);
     /// The covered operation has ended: the limit becomes one second, the count stays, so a

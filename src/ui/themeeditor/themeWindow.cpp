@@ -14,6 +14,7 @@
 #include "prefs/Preferences.h"
 #include "sound/PcmAudio.h"
 #include "sound/SoundDecoder.h"
+#include "texts/JoinedTexts.h"
 #include "texts/Translations.h"
 #include "themes/theme.h"
 
@@ -38,7 +39,9 @@ class BusyNotice
 public:
     explicit BusyNotice(const QString& text)
         : m_notice(GM_TimedNotice(text, 100))
-    {}
+    {
+        m_notice->show();
+    }
 
     ~BusyNotice()
     {
@@ -80,20 +83,15 @@ const ColourRow kColourRows[] = {
     {&Translations::t_documentationbuttons, &theme::topicText},
 };
 
-struct CountdownSlot
-{
-    const char* number; ///< in the picker's name
-    QImage theme::*field;
-};
-
-const CountdownSlot kCountdowns[] = {
-    {"0", &theme::countdown0},
-    {"1", &theme::countdown1},
-    {"2", &theme::countdown2},
-    {"3", &theme::countdown3},
-    {"4", &theme::countdown4},
-    {"5", &theme::countdown5},
-    {"6", &theme::countdown10},
+/// The theme's count-down pictures by slot: 0 to 5 seconds, then the one for 6 and more.
+QImage theme::*const kCountdowns[] = {
+    &theme::countdown0,
+    &theme::countdown1,
+    &theme::countdown2,
+    &theme::countdown3,
+    &theme::countdown4,
+    &theme::countdown5,
+    &theme::countdown10,
 };
 
 constexpr int kSixAndMore = 6;
@@ -361,10 +359,9 @@ QImage themeWindow::readPicture(const QString& path)
     return reader.read();
 }
 
-bool themeWindow::selectImage(const QString& name, Canvas* canvas)
+bool themeWindow::selectImage(const QString& title, Canvas* canvas)
 {
-    const QString path = GM_OpenPicture(QStringLiteral("Select a ") + name + QStringLiteral(" image file"),
-                                        GM_PathBeside(QStringLiteral("theme")));
+    const QString path = GM_OpenPicture(title, GM_PathBeside(QStringLiteral("theme")));
     if (path.isEmpty()) {
         return false;
     }
@@ -381,13 +378,12 @@ bool themeWindow::selectImage(const QString& name, Canvas* canvas)
 
 bool themeWindow::selectImageAndMask(const QString& name, Canvas* canvas)
 {
-    const QString imagePath = GM_OpenPicture(QStringLiteral("Select a ") + name + QStringLiteral(" image file"),
-                                             GM_PathBeside(QStringLiteral("theme")));
+    const QString imagePath =
+        GM_OpenPicture(Translations::imageFileDialogTitle(name), GM_PathBeside(QStringLiteral("theme")));
     if (imagePath.isEmpty()) {
         return false;
     }
-    const QString maskPath =
-        GM_OpenPicture(QStringLiteral("Select a ") + name + QStringLiteral(" mask file"), imagePath);
+    const QString maskPath = GM_OpenPicture(Translations::maskFileDialogTitle(name), imagePath);
     if (maskPath.isEmpty()) {
         return false;
     }
@@ -404,18 +400,16 @@ bool themeWindow::selectImageAndMask(const QString& name, Canvas* canvas)
 
 bool themeWindow::selectButtonImages(const QString& prompt, Canvas* canvas)
 {
-    const QString facePath = GM_OpenPicture(QStringLiteral("Select a ") + prompt + QStringLiteral(" button image file"),
-                                            GM_PathBeside(QStringLiteral("theme")));
+    const QString facePath =
+        GM_OpenPicture(Translations::buttonImageFileDialogTitle(prompt), GM_PathBeside(QStringLiteral("theme")));
     if (facePath.isEmpty()) {
         return false;
     }
-    const QString maskPath =
-        GM_OpenPicture(QStringLiteral("Select a ") + prompt + QStringLiteral(" button mask file"), facePath);
+    const QString maskPath = GM_OpenPicture(Translations::buttonMaskFileDialogTitle(prompt), facePath);
     if (maskPath.isEmpty()) {
         return false;
     }
-    const QString overPath = GM_OpenPicture(
-        QStringLiteral("Select a ") + prompt + QStringLiteral(" button mouse over image file"), maskPath);
+    const QString overPath = GM_OpenPicture(Translations::buttonMouseOverFileDialogTitle(prompt), maskPath);
     if (overPath.isEmpty()) {
         return false;
     }
@@ -482,7 +476,6 @@ void themeWindow::selectMainLogo()
 
 void themeWindow::pickCountdown(int slot)
 {
-    const CountdownSlot& countdown = kCountdowns[slot];
     static Canvas* (themeWindow::*const canvases[])() const = {&themeWindow::Canvas_Countdown0,
                                                                &themeWindow::Canvas_Countdown1,
                                                                &themeWindow::Canvas_Countdown2,
@@ -490,9 +483,8 @@ void themeWindow::pickCountdown(int slot)
                                                                &themeWindow::Canvas_Countdown4,
                                                                &themeWindow::Canvas_Countdown5,
                                                                &themeWindow::Canvas_Countdown10};
-    const QString name = Translations::t_countdown() + QLatin1Char(' ') + QLatin1String(countdown.number);
-    if (selectImage(name, (this->*canvases[slot])())) {
-        m_tempTheme->*countdown.field = imagePicture;
+    if (selectImage(Translations::countdownPictureDialogTitle(slot), (this->*canvases[slot])())) {
+        m_tempTheme->*kCountdowns[slot] = imagePicture;
     } else {
         GM_MsgBox(Translations::t_pleaseselectimage());
     }
@@ -855,7 +847,7 @@ bool themeWindow::Canvas_EmptyRacer_MouseDown(Canvas*, int, int)
 }
 
 // The seven count-down slots differ only in their number.
-#define BRENMOOR_COUNTDOWN_SLOT(n, slot, suffix)                                                                       \
+#define BRENMOOR_COUNTDOWN_SLOT(n, slot)                                                                               \
     void themeWindow::PushButton_Countdown##n##_Action(PushButton*)                                                    \
     {                                                                                                                  \
         pickCountdown(slot);                                                                                           \
@@ -867,16 +859,16 @@ bool themeWindow::Canvas_EmptyRacer_MouseDown(Canvas*, int, int)
     }                                                                                                                  \
     void themeWindow::StaticText_Countdown##n##_Open(Label* control)                                                   \
     {                                                                                                                  \
-        control->setText(Translations::t_countdown() + QStringLiteral(suffix));                                        \
+        control->setText(Translations::countdownPictureLabel(slot));                                                   \
     }
 
-BRENMOOR_COUNTDOWN_SLOT(0, 0, "0")
-BRENMOOR_COUNTDOWN_SLOT(1, 1, "1")
-BRENMOOR_COUNTDOWN_SLOT(2, 2, "2")
-BRENMOOR_COUNTDOWN_SLOT(3, 3, "3")
-BRENMOOR_COUNTDOWN_SLOT(4, 4, "4")
-BRENMOOR_COUNTDOWN_SLOT(5, 5, "5")
-BRENMOOR_COUNTDOWN_SLOT(10, kSixAndMore, "6+")
+BRENMOOR_COUNTDOWN_SLOT(0, 0)
+BRENMOOR_COUNTDOWN_SLOT(1, 1)
+BRENMOOR_COUNTDOWN_SLOT(2, 2)
+BRENMOOR_COUNTDOWN_SLOT(3, 3)
+BRENMOOR_COUNTDOWN_SLOT(4, 4)
+BRENMOOR_COUNTDOWN_SLOT(5, 5)
+BRENMOOR_COUNTDOWN_SLOT(10, kSixAndMore)
 #undef BRENMOOR_COUNTDOWN_SLOT
 
 // ---- Buttons tab and the hidden slots ----------------------------------------------------

@@ -50,9 +50,10 @@ public:
 
     /// Refills the theme box from the stored themes, no row selected and no text.
     void populateThemePopup();
-    /// The single-picture picker of the count-down pictures: true when a readable picture was
-    /// chosen, which then lies in imagePicture and shows fitted in canvas.
-    bool selectImage(const QString& name, Canvas* canvas);
+    /// The single-picture picker of the count-down pictures, its dialog titled `title`: true
+    /// when a readable picture was chosen, which then lies in imagePicture and shows fitted in
+    /// canvas.
+    bool selectImage(const QString& title, Canvas* canvas);
 
     /// A new picture of the box's size, or smaller, holding `picture` scaled with its aspect
     /// ratio kept so that it fits; blank 1 x 1 for a box side outside 1..32767, blank of the

@@ -11,6 +11,30 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// The smallest font a heading or cell text is drawn in to fit its column, as for labels.
+constexpr int kSmallestPixels = 6;
+
+/// True when the text, laid out in one line as the style lays it, is no wider than the room.
+bool textFitsRoom(const QFont& font, const QString& text, int room)
+{
+    return std::ceil(QFontMetricsF(font).horizontalAdvance(text)) <= room;
+}
+
+/// The font, one pixel smaller at a time, in which the text fits the room; the smallest tried
+/// when none does.
+QFont fittedFont(QFont font, const QString& text, int room)
+{
+    int pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    while (pixels > kSmallestPixels && !textFitsRoom(font, text, room)) {
+        font.setPixelSize(--pixels);
+    }
+    return font;
+}
+
+} // namespace
+
 /// A row that sorts through the list's CompareRows hook where it decides.
 class Listbox::Row : public QTreeWidgetItem
 {
@@ -82,7 +106,18 @@ public:
         m_list->paintGridLines(*painter, option.rect);
     }
 
-    /// A cell too narrow for its text shows it whole as a tooltip.
+    /// The width a cell's text has before the style cuts it: the cell less its check box and
+    /// the margins the style keeps on both sides of the text.
+    int textRoom(QStyleOptionViewItem cell, const QModelIndex& index) const
+    {
+        initStyleOption(&cell, index);
+        const QStyle* style = cell.widget ? cell.widget->style() : QApplication::style();
+        const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, cell.widget) + 1;
+        return room.width() - 2 * margin;
+    }
+
+    /// A cell too narrow for its text, even in the smallest font, shows it whole as a tooltip.
     bool helpEvent(QHelpEvent* event,
                    QAbstractItemView* view,
                    const QStyleOptionViewItem& option,
@@ -91,11 +126,7 @@ public:
         if (event->type() == QEvent::ToolTip && index.isValid()) {
             QStyleOptionViewItem cell = option;
             initStyleOption(&cell, index);
-            const QStyle* style = cell.widget ? cell.widget->style() : QApplication::style();
-            const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, cell.widget);
-            const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, cell.widget) + 1;
-            if (!cell.text.isEmpty() &&
-                QFontMetrics(cell.font).horizontalAdvance(cell.text) > room.width() - 2 * margin) {
+            if (!cell.text.isEmpty() && !textFitsRoom(cell.font, cell.text, textRoom(option, index))) {
                 QToolTip::showText(event->globalPos(), cell.text, view);
                 return true;
             }
@@ -114,9 +145,7 @@ public:
             const auto* help = static_cast<QHelpEvent*>(event);
             const int column = heading->logicalIndexAt(help->pos());
             const QString text = column >= 0 ? m_list->heading(column) : QString();
-            const int margin = heading->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, heading);
-            if (!text.isEmpty() &&
-                QFontMetrics(heading->font()).horizontalAdvance(text) > heading->sectionSize(column) - 2 * margin) {
+            if (!text.isEmpty() && !textFitsRoom(m_list->headingFont(column), text, m_list->headingRoom(column))) {
                 QToolTip::showText(help->globalPos(), text, heading);
                 return true;
             }
@@ -149,6 +178,7 @@ Listbox::Listbox(QWidget* parent)
     header()->setSortIndicatorShown(false);
     header()->setSectionsClickable(true);
     connect(header(), &QHeaderView::sectionClicked, this, &Listbox::headingClicked);
+    connect(header(), &QHeaderView::sectionResized, this, [this](int column) { fitColumn(column); });
     setColumnCount(1);
     setHeaderLabels({QString()});
 
@@ -186,6 +216,7 @@ void Listbox::setHeadings(const QStringList& headings)
     }
     setHeaderLabels(labels);
     applyColumnWidths();
+    fitAll();
 }
 
 QString Listbox::heading(int column) const
@@ -277,6 +308,7 @@ void Listbox::setColumnCheckable(int column, bool checkable)
         }
     }
     m_settingCheck = false;
+    fitColumn(column);
 }
 
 bool Listbox::isColumnCheckable(int column) const
@@ -300,6 +332,9 @@ int Listbox::addRow(const QStringList& cells)
     }
     addTopLevelItem(item);
     m_settingCheck = false;
+    for (int column = 0; column < columnCount(); ++column) {
+        fitCell(*item, column);
+    }
     return topLevelItemCount() - 1;
 }
 
@@ -323,6 +358,7 @@ void Listbox::setCell(int row, int column, const QString& text)
 {
     if (QTreeWidgetItem* item = rowItem(row)) {
         item->setText(column, text);
+        fitCell(*item, column);
     }
 }
 
@@ -342,9 +378,12 @@ void Listbox::setCellTag(int row, int column, const QVariant& tag)
 void Listbox::setCellBold(int row, int column, bool bold)
 {
     if (QTreeWidgetItem* item = rowItem(row)) {
-        QFont font = item->font(column);
+        QFont font = this->font();
         font.setBold(bold);
+        m_settingCheck = true;
         item->setFont(column, font);
+        m_settingCheck = false;
+        fitCell(*item, column);
     }
 }
 
@@ -449,6 +488,78 @@ void Listbox::setVerticalGrid(int value)
 void Listbox::setColumnsResizable(bool resizable)
 {
     header()->setSectionResizeMode(resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
+}
+
+QFont Listbox::headingFont(int column) const
+{
+    const QVariant set = headerItem()->data(column, Qt::FontRole);
+    return set.isValid() ? qvariant_cast<QFont>(set) : header()->font();
+}
+
+int Listbox::headingRoom(int column) const
+{
+    const QHeaderView& heading = *header();
+    return heading.sectionSize(column) - 2 * heading.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &heading);
+}
+
+void Listbox::fitHeading(int column)
+{
+    const QString text = heading(column);
+    const QFont start = header()->font();
+    const QFont shown = text.isEmpty() || isColumnHidden(column) ? start : fittedFont(start, text, headingRoom(column));
+    const QVariant wanted = shown == start ? QVariant() : QVariant(shown);
+    if (headerItem()->data(column, Qt::FontRole) != wanted) {
+        headerItem()->setData(column, Qt::FontRole, wanted);
+    }
+}
+
+void Listbox::fitCell(QTreeWidgetItem& item, int column)
+{
+    QFont start = font();
+    const QVariant set = item.data(column, Qt::FontRole);
+    start.setBold(set.isValid() ? qvariant_cast<QFont>(set).bold() : font().bold());
+    const QString text = item.text(column);
+    QFont shown = start;
+    if (!text.isEmpty() && !isColumnHidden(column) && columnWidth(column) > 0) {
+        QStyleOptionViewItem cell;
+        initViewItemOption(&cell);
+        cell.rect = QRect(0, 0, columnWidth(column), std::max(fontMetrics().height(), 16));
+        const int room = static_cast<Delegate*>(itemDelegate())->textRoom(cell, indexFromItem(&item, column));
+        shown = fittedFont(start, text, room);
+    }
+    const QVariant wanted = shown == font() ? QVariant() : QVariant(shown);
+    if (set != wanted) {
+        // A font is no check of the user's: CellAction stays quiet.
+        m_settingCheck = true;
+        item.setData(column, Qt::FontRole, wanted);
+        m_settingCheck = false;
+    }
+}
+
+void Listbox::fitColumn(int column)
+{
+    if (column < 0 || column >= columnCount()) {
+        return;
+    }
+    fitHeading(column);
+    for (int row = 0; row < topLevelItemCount(); ++row) {
+        fitCell(*topLevelItem(row), column);
+    }
+}
+
+void Listbox::fitAll()
+{
+    for (int column = 0; column < columnCount(); ++column) {
+        fitColumn(column);
+    }
+}
+
+void Listbox::changeEvent(QEvent* event)
+{
+    QTreeWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        fitAll();
+    }
 }
 
 void Listbox::resizeEvent(QResizeEvent* event)

@@ -104,6 +104,11 @@ public:
 
     void setColumnsResizable(bool resizable);
 
+    /// The font a column's heading is drawn in: the heading row's own, or a smaller one where
+    /// the text would not fit the column otherwise. Cells fit the same way, from the list's font
+    /// (see fitCell); a text that does not fit even at 6 pixels shows whole as a tooltip.
+    QFont headingFont(int column) const;
+
     /// A required selection, once made, cannot be emptied by a click (code still clears it).
     bool selectionRequired() const
     {
@@ -130,6 +135,7 @@ public:
     std::function<bool(int row1, int row2, int column, int& result)> onCompareRows;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -149,6 +155,14 @@ private:
     /// The designed grid lines along the cell's bottom and right edges.
     void paintGridLines(QPainter& painter, const QRect& cell) const;
     bool clickWouldEmptySelection(const QMouseEvent& event) const;
+    /// The width a heading's text has inside its section.
+    int headingRoom(int column) const;
+    /// Draws the text one pixel smaller at a time until it fits its room (down to 6 pixels), as
+    /// the builder fits labels; a text that fits keeps the heading's or list's font.
+    void fitHeading(int column);
+    void fitCell(QTreeWidgetItem& item, int column);
+    void fitColumn(int column);
+    void fitAll();
 
     QString m_columnWidths;
     QSet<int> m_checkColumns;

@@ -189,8 +189,8 @@ TEST_F(ThemeEditorTest, OpensFromTheGeneralPageWithItsDesignedLayout)
     EXPECT_FALSE(editor.saving);
     EXPECT_EQ(editor.TabPanel_Theme()->value(), 0) << "opens on Images";
     EXPECT_EQ(editor.TabPanel_Theme()->tabBar()->tabText(3), QStringLiteral("Sounds"));
-    EXPECT_EQ(editor.StaticText_Countdown0()->text(), QStringLiteral("Count Down0"));
-    EXPECT_EQ(editor.StaticText_Countdown10()->text(), QStringLiteral("Count Down6+"));
+    EXPECT_EQ(editor.StaticText_Countdown0()->text(), QStringLiteral("Count Down 0"));
+    EXPECT_EQ(editor.StaticText_Countdown10()->text(), QStringLiteral("Count Down 6+"));
     EXPECT_EQ(editor.Listbox_ItemColors()->rowCount(), 13);
     EXPECT_EQ(editor.Listbox_ItemColors()->cell(12, 0), QStringLiteral("Documentation Buttons"));
     EXPECT_EQ(editor.Listbox_ItemColors()->heading(0), QStringLiteral("Item Colors"));
@@ -560,17 +560,19 @@ TEST_F(ThemeEditorTest, ActionsShowTheirNoticesInTheNoticeWindow)
 
     QStringList seen;
     for (const auto& notice : shown) {
-        seen.append(QStringLiteral("%1 %2%3%4")
+        seen.append(QStringLiteral("%1 %2%3%4%5")
                         .arg(notice->message)
                         .arg(notice->timeLimit)
+                        .arg(notice->shows == 1 ? " shown" : "")
                         .arg(notice->timedOut ? " timed out" : "")
                         .arg(notice->closed ? " closed" : ""));
     }
+    // Shown before the work, so it is on the screen while the work holds the event loop.
     EXPECT_EQ(seen,
-              QStringList({"Creating 100 timed out",
-                           "Saving 100 timed out",
-                           "Exporting 100 timed out closed",
-                           "Importing 100 timed out closed"}));
+              QStringList({"Creating 100 shown timed out",
+                           "Saving 100 shown timed out",
+                           "Exporting 100 shown timed out closed",
+                           "Importing 100 shown timed out closed"}));
     EXPECT_EQ(notices().value(0), "Error, theme was not imported") << notices().join('|').toStdString();
     delete &editor;
 }

@@ -118,3 +118,39 @@ TEST(Listbox, SortingAndPaintingGoThroughTheHooks)
     const QPoint inViewport = list.viewport()->mapTo(&list, firstCell.topLeft() + QPoint(firstCell.width() - 3, 2));
     EXPECT_EQ(shot.pixelColor(inViewport), QColor(0xED, 0xF3, 0xFE)) << "the background stays in its cell";
 }
+
+// Texts too wide for their columns are drawn smaller, as labels are, and grow back with room;
+// the font is no check of the user's and no change of boldness.
+TEST(Listbox, HeadingsAndCellsShrinkToTheirColumnsAndGrowBack)
+{
+    Listbox list;
+    QFont designed = list.font();
+    designed.setPixelSize(11);
+    list.setFont(designed);
+    list.resize(400, 200);
+    list.setColumnWidths(QStringLiteral("*,60"));
+    list.setHeadings({QStringLiteral("Name"), QStringLiteral("Laps Leading")});
+    list.setColumnCheckable(0, true);
+    int actions = 0;
+    list.onCellAction = [&](int, int) { ++actions; };
+    const int row = list.addRow({QStringLiteral("Anna"), QStringLiteral("105/24.901")});
+    list.setCellBold(row, 0, true);
+    auto pixels = [](const QFont& font) { return font.pixelSize(); };
+    const QTreeWidgetItem& item = *list.topLevelItem(row);
+
+    EXPECT_LT(pixels(list.headingFont(1)), 11) << "\"Laps Leading\" does not fit 60 pixels at 11";
+    EXPECT_GE(pixels(list.headingFont(1)), 6);
+    EXPECT_EQ(pixels(list.headingFont(0)), 11);
+    EXPECT_LT(pixels(item.font(1)), 11);
+    EXPECT_TRUE(item.font(0).bold());
+    EXPECT_EQ(pixels(item.font(0)), 11);
+
+    list.setColumnWidths(QStringLiteral("*,200"));
+    EXPECT_EQ(pixels(list.headingFont(1)), 11) << "room again: the designed size";
+    EXPECT_FALSE(item.data(1, Qt::FontRole).isValid()) << "the list's own font";
+    list.setCell(row, 1, QStringLiteral("7/12.345 and a good deal more than two hundred pixels can hold"));
+    EXPECT_EQ(pixels(item.font(1)), 6) << "the smallest, and the rest shows as a tooltip";
+    list.setCellBold(row, 0, false);
+    EXPECT_FALSE(item.font(0).bold());
+    EXPECT_EQ(actions, 0);
+}
