@@ -101,39 +101,21 @@ RaceFeeder::RaceFeeder(const WalkPlan& plan, PtyPair* line)
     : m_plan(plan)
     , m_line(line)
     , m_rng(plan.seed * 7919 + 3)
-    , m_timer(new QTimer(this))
-{
-    m_timer->setSingleShot(true);
-    connect(m_timer, &QTimer::timeout, this, [this] { tick(); });
-}
+{}
 
-void RaceFeeder::start()
+void RaceFeeder::sendPassing()
 {
-    m_timer->start(200);
-}
-
-void RaceFeeder::stop()
-{
-    m_timer->stop();
-}
-
-void RaceFeeder::tick()
-{
-    m_timer->start(std::uniform_int_distribution<int>(60, 300)(m_rng));
-    const raceObject* race = App::instance()->race();
-    mainWindow* window = mainWindow::openInstance();
-    if (!race || !window || !race->M_RaceActive || race->M_GamePaused || m_plan.codes.isEmpty()) {
-        return;
-    }
     const QString code = m_plan.codes[int(m_rng() % quint64(m_plan.codes.size()))];
+    const double lap = std::uniform_real_distribution<double>(0.2, 1.4)(m_rng);
     if (m_plan.keyboardMake) {
         // A key reaches the window only when no modal window or pop-up holds the input.
-        if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+        mainWindow* window = mainWindow::openInstance();
+        if (!window || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
             return;
         }
         QTest::keyClick(window, code.at(0).toLatin1());
     } else {
-        m_deviceSeconds += std::uniform_real_distribution<double>(0.2, 1.4)(m_rng);
+        m_deviceSeconds += lap;
         m_line->writeDevice(iLapRecord(code, m_deviceSeconds));
     }
     ++m_passings;
@@ -162,7 +144,6 @@ void Walker::start()
                       .arg(m_plan.steps)
                       .arg(m_raceFrom)
                       .arg(m_raceTo));
-    m_feeder.start();
     schedule(0);
 }
 
@@ -212,13 +193,27 @@ void Walker::step()
         finishStep();
         return;
     }
+    const raceObject* r = race();
+    if (!r || !r->countDownTimerActive) {
+        m_countDownWaits = 0;
+    } else if (m_countDownWaits < 150) {
+        // The walk waits for the count-down, which runs on the clock, so that the race starts at
+        // the same step in every replay; a count-down set long goes on under the walk.
+        ++m_countDownWaits;
+        schedule(100);
+        return;
+    }
     ++m_step;
     // Queued first: the step may open a modal window, whose loop runs the next steps.
     int delay = 0;
-    const raceObject* r = race();
-    const bool racing = r && (r->M_RaceActive || r->countDownTimerActive);
+    const bool racing = r && r->M_RaceActive;
+    if (racing && !r->M_GamePaused && chance(0.5)) {
+        m_feeder.sendPassing();
+        // A frame on the serial line is read on a later pass of the event loop.
+        delay = m_plan.keyboardMake ? 0 : 30;
+    }
     if (racing && chance(0.04)) {
-        // The walk stops for a while and the race goes on without clicks.
+        // The walk stops for a while.
         delay = between(200, 1500);
     }
     schedule(delay);
@@ -268,7 +263,6 @@ void Walker::finishStep()
         StepLog::fail(QStringLiteral("the windows could not be closed after the walk"));
     }
     schedule(20);
-    m_feeder.stop();
     if (QWidget* popup = QApplication::activePopupWidget()) {
         note(QStringLiteral("end: Escape on the pop-up ") + describe(popup));
         key(popup, Qt::Key_Escape);
@@ -305,18 +299,17 @@ QWidget* Walker::chooseWindow()
         return modal;
     }
     mainWindow* main = mainWindow::openInstance();
+    // Windows with nothing to use (a notice that closes itself on the clock) are left out, so
+    // that they change no choice of the walk.
     QList<QWidget*> others;
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (top != main && top->isVisible() && top->windowType() != Qt::Popup && top->windowType() != Qt::ToolTip &&
-            top->windowType() != Qt::SplashScreen) {
+            top->windowType() != Qt::SplashScreen && !controlsOf(top).isEmpty()) {
             others.append(top);
         }
     }
     if (!others.isEmpty() && chance(0.35)) {
-        QWidget* other = pick(others);
-        if (!controlsOf(other).isEmpty()) {
-            return other;
-        }
+        return pick(others);
     }
     return main && main->isVisible() ? main : nullptr;
 }

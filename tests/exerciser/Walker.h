@@ -23,14 +23,15 @@ struct WalkPlan
     QStringList codes;
 };
 
-/// Sends passings of the racers while a race runs and is not paused: I-Lap frames into the
-/// device end of the pty, or number keys typed on the main window for the Keyboard make.
-class RaceFeeder : public QObject
+/// Sends the racers' passings: I-Lap frames into the device end of the pty, or number keys typed
+/// on the main window for the Keyboard make. The walk sends them between its steps, so a seed
+/// gives the same passings at the same steps.
+class RaceFeeder
 {
 public:
     RaceFeeder(const WalkPlan& plan, PtyPair* line);
-    void start();
-    void stop();
+    /// One passing of a racer drawn at random.
+    void sendPassing();
 
     int passings() const
     {
@@ -38,12 +39,9 @@ public:
     }
 
 private:
-    void tick();
-
     const WalkPlan& m_plan;
     PtyPair* m_line;
     std::mt19937_64 m_rng;
-    QTimer* m_timer;
     double m_deviceSeconds = 10;
     int m_passings = 0;
 };
@@ -143,6 +141,7 @@ private:
     std::mt19937_64 m_rng;
     int m_step = 0;
     int m_finishingSteps = 0;
+    int m_countDownWaits = 0;
     int m_raceFrom = 0;
     int m_raceTo = 0;
     int m_racesStarted = 0;

@@ -31,10 +31,12 @@
 
 #if defined(__SANITIZE_ADDRESS__)
 // The same options whoever starts it: leaks of the libraries at exit are not this program's
-// faults, an abort (a Qt fatal error) is reported with its stack.
+// faults, an abort (a Qt fatal error) is reported with its stack. Qt's libraries are not
+// instrumented, so a use of freed memory inside them is seen only when it crashes: freed memory
+// is overwritten with a byte that makes any pointer read from it fault.
 extern "C" const char* __asan_default_options()
 {
-    return "detect_leaks=0:handle_abort=1:print_summary=1";
+    return "detect_leaks=0:handle_abort=1:print_summary=1:max_free_fill_size=1048576:free_fill_byte=85";
 }
 
 extern "C" const char* __ubsan_default_options()
