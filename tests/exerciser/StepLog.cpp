@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include <dlfcn.h>
 #include <execinfo.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -112,7 +113,8 @@ void watchdog()
                 s_mutex.unlock();
             }
             ::pthread_kill(s_mainThread, SIGUSR2);
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            // The symbolizer takes its time over a large program's first stack.
+            std::this_thread::sleep_for(std::chrono::milliseconds(4000));
             ::_exit(1);
         }
     }
@@ -168,6 +170,14 @@ void installCrashHooks()
     std::signal(SIGUSR2, onStackRequest);
 #ifdef BRENMOOR_SANITIZED
     __sanitizer_set_death_callback(onSanitizerDeath);
+    // With GCC the undefined-behaviour runtime is a library of its own, with its own list of
+    // death callbacks: the call above reaches only the address sanitizer's.
+    if (void* ubsan = ::dlopen("libubsan.so.1", RTLD_NOW | RTLD_NOLOAD)) {
+        using SetCallback = void (*)(void (*)());
+        if (auto set = reinterpret_cast<SetCallback>(::dlsym(ubsan, "__sanitizer_set_death_callback"))) {
+            set(onSanitizerDeath);
+        }
+    }
 #else
     for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
         std::signal(signal, onCrashSignal);

@@ -5,6 +5,7 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
@@ -20,11 +21,14 @@
 #include <QTimer>
 #include <QWheelEvent>
 
+#include <unistd.h>
+
 #include "LapCounterRecords.h"
 #include "PtyPair.h"
 #include "RandomSeams.h"
 #include "StepLog.h"
 #include "app/App.h"
+#include "hardware/SerialLapCounters.h"
 #include "race/raceObject.h"
 #include "ui/main/RaceConfigPage.h"
 #include "ui/main/RaceScreenPage.h"
@@ -33,6 +37,9 @@
 #include "ui/widgets/PagePanel.h"
 
 namespace {
+
+/// The most keys one step types; a longer text is pasted.
+constexpr int kLongestTyped = 40;
 
 const char* const kPageNames[] = {
     "start", "race config", "contact", "edit racers", "race screen", "statistics", "general config", "club events"};
@@ -106,7 +113,6 @@ RaceFeeder::RaceFeeder(const WalkPlan& plan, PtyPair* line)
 void RaceFeeder::sendPassing()
 {
     const QString code = m_plan.codes[int(m_rng() % quint64(m_plan.codes.size()))];
-    const double lap = std::uniform_real_distribution<double>(0.2, 1.4)(m_rng);
     if (m_plan.keyboardMake) {
         // A key reaches the window only when no modal window or pop-up holds the input.
         mainWindow* window = mainWindow::openInstance();
@@ -115,8 +121,19 @@ void RaceFeeder::sendPassing()
         }
         QTest::keyClick(window, code.at(0).toLatin1());
     } else {
-        m_deviceSeconds += lap;
-        m_line->writeDevice(iLapRecord(code, m_deviceSeconds));
+        // The decoder's clock runs from its last reset, which the program sends at a race start
+        // ("\x01%\r\n"), as a real one does: in wall time, pauses of the race included.
+        char bytes[256];
+        ssize_t n;
+        while ((n = ::read(m_line->deviceFd(), bytes, sizeof bytes)) > 0) {
+            if (QByteArray(bytes, int(n)).contains("\x01%")) {
+                m_deviceClock.start();
+            }
+        }
+        if (!m_deviceClock.isValid()) {
+            m_deviceClock.start();
+        }
+        m_line->writeDevice(iLapRecord(code, double(m_deviceClock.elapsed()) / 1000));
     }
     ++m_passings;
 }
@@ -140,6 +157,11 @@ Walker::Walker(const WalkPlan& plan, RaceFeeder& feeder, QString dumpFile)
 
 void Walker::start()
 {
+    if (const mainWindow* window = mainWindow::openInstance(); window && !m_plan.keyboardMake) {
+        StepLog::note(
+            QStringLiteral("the lap counter's port is %1")
+                .arg(window->SerialLapCounters1()->isOpen() ? QStringLiteral("open") : QStringLiteral("closed")));
+    }
     StepLog::note(QStringLiteral("walk of %1 steps; the race runs from step %2 to %3")
                       .arg(m_plan.steps)
                       .arg(m_raceFrom)
@@ -170,6 +192,11 @@ QString Walker::state() const
         text += QStringLiteral(", counting down");
     } else if (r && r->M_RaceActive) {
         text += r->M_GamePaused ? QStringLiteral(", race paused") : QStringLiteral(", race running");
+        int laps = 0;
+        for (const auto& racer : r->M_Slots) {
+            laps = racer ? std::max(laps, racer->lapCount) : laps;
+        }
+        text += QStringLiteral(" (%1 racers in, leader's lap %2)").arg(r->activeRacers.size()).arg(laps);
     }
     return text;
 }
@@ -212,9 +239,9 @@ void Walker::step()
         // A frame on the serial line is read on a later pass of the event loop.
         delay = m_plan.keyboardMake ? 0 : 30;
     }
-    if (racing && chance(0.04)) {
+    if (racing && chance(0.02)) {
         // The walk stops for a while.
-        delay = between(200, 1500);
+        delay = between(100, 800);
     }
     schedule(delay);
     if (delay > 0) {
@@ -536,7 +563,32 @@ void Walker::startRace(QWidget* window)
     const int page = main->PagePanel1()->value();
     QWidget* button = nullptr;
     if (page == mainWindow::kRaceConfigPage) {
-        button = main->raceConfigPage()->startRaceButton();
+        // The director sets a short race before starting it: the walk may have typed anything
+        // into these fields before.
+        RaceConfigPage& config = *main->raceConfigPage();
+        const QList<QPair<QWidget*, QString>> fields = {
+            {config.countDownTimeField(), QString::number(between(1, 3))},
+            {config.lapsField(), QString::number(between(3, 6))},
+            {config.minLapTimeField(), m_plan.keyboardMake ? QStringLiteral("0") : QStringLiteral("1")},
+            {config.timeLimitField(), QStringLiteral("1")},
+        };
+        for (const auto& [field, value] : fields) {
+            if (!field->isVisible() || !field->isEnabled()) {
+                continue;
+            }
+            const QPoint at = pointIn(field);
+            note(QStringLiteral("click %1 at %2 and type \"%3\" over it").arg(describe(field), pointText(at), value));
+            QPointer<QWidget> typed = field;
+            click(window, at);
+            if (typed && !QApplication::activeModalWidget() && !QApplication::activePopupWidget()) {
+                QTest::keyClick(typed, Qt::Key_A, Qt::ControlModifier);
+                typeText(typed, value);
+            }
+        }
+        if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+            return;
+        }
+        button = config.startRaceButton();
     } else if (page == mainWindow::kRaceScreenPage) {
         button = main->raceScreenPage()->startStopButton();
     }
@@ -700,7 +752,7 @@ void Walker::actOnControl(QWidget* window)
         const QPoint at = pointIn(widget);
         const int roll2 = between(0, 9);
         if (combo->isEditable() && roll2 < 4) {
-            const QString text = randomText(m_rng);
+            const QString text = randomText(m_rng).left(kLongestTyped);
             note(QStringLiteral("click %1 at %2 and type \"%3\"").arg(name, pointText(at), text.left(60)));
             QPointer<QComboBox> box = combo;
             click(window, at);
@@ -731,7 +783,11 @@ void Walker::actOnControl(QWidget* window)
             return;
         }
         QPointer<QWidget> field = widget;
-        note(QStringLiteral("click %1 at %2 and type \"%3\"").arg(name, pointText(at), text.left(80)));
+        note(QStringLiteral("click %1 at %2 and %3 \"%4\"")
+                 .arg(name,
+                      pointText(at),
+                      text.size() > kLongestTyped ? QStringLiteral("paste") : QStringLiteral("type"))
+                 .arg(text.left(80)));
         click(window, at);
         if (!field || (QApplication::activeModalWidget() != nullptr && QApplication::activeModalWidget() != window)) {
             return;
@@ -743,7 +799,12 @@ void Walker::actOnControl(QWidget* window)
             // Replace what is there: select all, then type.
             QTest::keyClick(typed, Qt::Key_A, Qt::ControlModifier);
         }
-        if (typed) {
+        if (typed && text.size() > kLongestTyped) {
+            // A long text comes by the clipboard, as a user pastes it: typed key by key it would
+            // hold the event loop for seconds, which no typist does.
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(typed, Qt::Key_V, Qt::ControlModifier);
+        } else if (typed) {
             typeText(typed, text);
         }
         if (typed && chance(0.3)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -42,7 +43,7 @@ private:
     const WalkPlan& m_plan;
     PtyPair* m_line;
     std::mt19937_64 m_rng;
-    double m_deviceSeconds = 10;
+    QElapsedTimer m_deviceClock;
     int m_passings = 0;
 };
 

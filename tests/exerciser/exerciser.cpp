@@ -9,7 +9,9 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <chrono>
@@ -204,11 +206,15 @@ int main(int argc, char** argv)
                 plan.keyboardMake ? "Keyboard" : "I-Lap on a pty",
                 replay.toLocal8Bit().constData());
     std::fflush(stdout);
+    QElapsedTimer clock;
+    clock.start();
     StepLog::installCrashHooks();
     qInstallMessageHandler(onQtMessage);
     copyData(programFolder);
 
     App app(argc, argv);
+    // A quick hand's double-click time: a pop-up list takes clicks that much after it opens.
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(150);
     // The program's seams answered at random: nobody is there to press a message box's button.
     RandomNotifier notifier(plan.seed * 31 + 1);
     RandomFileDialogs dialogs(plan.seed * 31 + 2, programFolder, root.filePath(QStringLiteral("user files")));
@@ -255,9 +261,10 @@ int main(int argc, char** argv)
     if (!report.faults.isEmpty()) {
         StepLog::fail(QStringLiteral("the database after the walk:\n  ") + report.faults.join(QStringLiteral("\n  ")));
     }
-    std::printf("exerciser: seed %llu passed: %d steps, %d race starts, %d passings sent, %d races stored "
+    std::printf("exerciser: seed %llu passed in %.0f s: %d steps, %d race starts, %d passings sent, %d races stored "
                 "(%d summary rows, %d lap rows)\n",
                 static_cast<unsigned long long>(plan.seed),
+                double(clock.elapsed()) / 1000,
                 plan.steps,
                 walker.racesStarted(),
                 feeder.passings(),
