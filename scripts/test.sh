@@ -8,6 +8,13 @@ scripts/deps.sh
 # A file that differs from .clang-format fails the run before anything is built.
 scripts/check-format.sh
 scripts/build.sh
+# The exerciser runs from the sanitized build: only its target is built there (see README.md).
+asan_launcher=()
+command -v ccache >/dev/null && asan_launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+if [ ! -f build-asan/build.ninja ]; then
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRENMOOR_SANITIZE=ON "${asan_launcher[@]}"
+fi
+cmake --build build-asan -j"$(nproc)" --target exerciser
 
 unset DISPLAY WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=offscreen

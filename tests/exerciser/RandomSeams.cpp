@@ -1,0 +1,134 @@
+#include "RandomSeams.h"
+
+#include <QDirIterator>
+#include <QImageReader>
+
+QString randomText(std::mt19937_64& rng)
+{
+    static const QStringList words = {
+        QStringLiteral("Ann"),
+        QStringLiteral("O'Neil"),
+        QStringLiteral("\"quoted\""),
+        QStringLiteral("<b>bold</b>"),
+        QStringLiteral("<script>alert(1)</script>"),
+        QStringLiteral("&amp; &lt;"),
+        QStringLiteral("'; DROP TABLE racer_table; --"),
+        QStringLiteral("%s %d %1"),
+        QStringLiteral("Zoë Ström"),
+        QStringLiteral("Łukasz"),
+        QStringLiteral("\\n\\t"),
+        QStringLiteral("12.5"),
+        QStringLiteral("-1"),
+        QStringLiteral("0"),
+        QStringLiteral("99999999999"),
+        QStringLiteral("1e308"),
+        QStringLiteral("a,b;c\td"),
+        QStringLiteral("x@y.z"),
+        QStringLiteral("Heat 3"),
+        QStringLiteral(" "),
+    };
+    const int kind = int(rng() % 10);
+    if (kind == 0) {
+        // A long string.
+        return QString(int(200 + rng() % 800), QChar(u'W' + char16_t(rng() % 3)));
+    }
+    if (kind == 1) {
+        return QString();
+    }
+    QStringList parts;
+    const int count = 1 + int(rng() % 3);
+    for (int i = 0; i < count; ++i) {
+        parts.append(words[int(rng() % quint64(words.size()))]);
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+RandomFileDialogs::RandomFileDialogs(quint64 seed, const QString& programFolder, const QString& scratchFolder)
+    : m_rng(seed)
+    , m_scratch(scratchFolder)
+{
+    QDir().mkpath(scratchFolder);
+    QDirIterator files(programFolder, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        if (path.contains(QLatin1String("BrenmoorDB"))) {
+            continue; // the program's own database is not a file a user picks
+        }
+        m_files.append(path);
+        if (!QImageReader::imageFormat(path).isEmpty()) {
+            m_pictures.append(path);
+        }
+    }
+    m_files.sort();
+    m_pictures.sort();
+    // A file of junk, one that is empty and one with a name a shell would choke on.
+    QFile junk(QDir(scratchFolder).filePath(QStringLiteral("junk.png")));
+    if (junk.open(QIODevice::WriteOnly)) {
+        for (int i = 0; i < 4096; ++i) {
+            junk.putChar(char(m_rng() % 256));
+        }
+    }
+    QFile(QDir(scratchFolder).filePath(QStringLiteral("empty.xml"))).open(QIODevice::WriteOnly);
+    QFile odd(QDir(scratchFolder).filePath(QStringLiteral("it's \"odd\" & <name>.txt")));
+    if (odd.open(QIODevice::WriteOnly)) {
+        odd.write("racer_id\tname\n1\tAnn\n");
+    }
+    m_files << junk.fileName() << QDir(scratchFolder).filePath(QStringLiteral("empty.xml")) << odd.fileName();
+    m_pictures << junk.fileName();
+}
+
+QString RandomFileDialogs::pickExisting(const QString& title, bool picture)
+{
+    const int roll = int(m_rng() % 10);
+    QString answer;
+    if (roll < 3) {
+        answer = QString(); // cancelled
+    } else if (roll < 4) {
+        answer = QDir(m_scratch).filePath(QStringLiteral("missing/none.png"));
+    } else {
+        const QStringList& from = picture && !m_pictures.isEmpty() ? m_pictures : m_files;
+        answer = from.isEmpty() ? QString() : from[int(m_rng() % quint64(from.size()))];
+    }
+    StepLog::note(QStringLiteral("    open dialog \"%1\" answered: %2")
+                      .arg(title.left(60), answer.isEmpty() ? QStringLiteral("(cancelled)") : answer));
+    return answer;
+}
+
+QString RandomFileDialogs::openFile(const QString& title, const QString&)
+{
+    return pickExisting(title, false);
+}
+
+QString RandomFileDialogs::openPicture(const QString& title, const QString&)
+{
+    return pickExisting(title, true);
+}
+
+QString RandomFileDialogs::saveFile(const QString& title, const QString&, const QString& suggestedName)
+{
+    QString answer;
+    const int roll = int(m_rng() % 10);
+    if (roll < 3) {
+        answer = QString();
+    } else if (roll < 4) {
+        answer = QDir(m_scratch).filePath(QStringLiteral("no such folder/") + suggestedName);
+    } else {
+        const QString name = suggestedName.isEmpty() ? QStringLiteral("saved") : suggestedName;
+        answer = QDir(m_scratch).filePath(QStringLiteral("%1-%2").arg(++m_made).arg(name));
+    }
+    StepLog::note(QStringLiteral("    save dialog \"%1\" answered: %2")
+                      .arg(title.left(60), answer.isEmpty() ? QStringLiteral("(cancelled)") : answer));
+    return answer;
+}
+
+QString RandomFileDialogs::chooseFolder(const QString& title)
+{
+    QString answer;
+    if (m_rng() % 3 != 0) {
+        answer = QDir(m_scratch).filePath(QStringLiteral("folder-%1").arg(++m_made));
+        QDir().mkpath(answer);
+    }
+    StepLog::note(QStringLiteral("    folder dialog \"%1\" answered: %2")
+                      .arg(title.left(60), answer.isEmpty() ? QStringLiteral("(cancelled)") : answer));
+    return answer;
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+#include <optional>
+#include <random>
+
+#include "StepLog.h"
+#include "app/MessageBoxNotifier.h"
+#include "core/ColorDialogs.h"
+#include "core/FileDialogs.h"
+#include "core/Notifier.h"
+#include "core/UrlOpener.h"
+
+/// Texts a user may type or a dialog may answer: plain words, quotes, markup, SQL-looking text,
+/// letters beyond ASCII and long strings.
+QString randomText(std::mt19937_64& rng);
+
+/// Answers message boxes and questions at random (no one is there to press a button). The
+/// self-closing notices are the program's own windows, and half of the prompts are the program's
+/// prompt window, which the walk then fills in or cancels; the other half are answered here.
+class RandomNotifier final : public Notifier
+{
+public:
+    explicit RandomNotifier(quint64 seed)
+        : m_rng(seed)
+    {}
+
+    void notice(const QString& text) override
+    {
+        StepLog::note(QStringLiteral("    notice: ") + text.left(160).simplified());
+    }
+
+    bool question(const QString& text) override
+    {
+        const bool yes = std::bernoulli_distribution(0.5)(m_rng);
+        StepLog::note(QStringLiteral("    question answered %1: ").arg(QLatin1String(yes ? "Yes" : "No")) +
+                      text.left(140).simplified());
+        return yes;
+    }
+
+    std::shared_ptr<TimedNotice> timedNotice(const QString& text, int seconds) override
+    {
+        StepLog::note(QStringLiteral("    timed notice (%1 s): ").arg(seconds) + text.left(140).simplified());
+        return m_windows.timedNotice(text, seconds);
+    }
+
+    std::pair<bool, QString> promptInput(const QString& title, const QString& message, bool requireInput) override
+    {
+        if (std::bernoulli_distribution(0.5)(m_rng)) {
+            StepLog::note(QStringLiteral("    prompt window: ") + title.left(60) + QStringLiteral(" / ") +
+                          message.left(80));
+            return m_windows.promptInput(title, message, requireInput);
+        }
+        const bool confirmed = std::bernoulli_distribution(0.7)(m_rng);
+        const QString text = confirmed ? randomText(m_rng) : QString();
+        StepLog::note(QStringLiteral("    prompt answered %1 \"%2\": ")
+                          .arg(QLatin1String(confirmed ? "OK" : "Cancel"), text.left(40)) +
+                      title.left(60));
+        return {confirmed, text};
+    }
+
+private:
+    std::mt19937_64 m_rng;
+    MessageBoxNotifier m_windows;
+};
+
+/// Answers file and folder dialogs at random: cancelled, a file of the program folder (a picture,
+/// a resource file, a sound), a file of junk, a path that does not exist, a new file to save.
+class RandomFileDialogs final : public FileDialogs
+{
+public:
+    RandomFileDialogs(quint64 seed, const QString& programFolder, const QString& scratchFolder);
+
+    QString openFile(const QString& title, const QString& folder) override;
+    QString openPicture(const QString& title, const QString& folder) override;
+    QString saveFile(const QString& title, const QString& folder, const QString& suggestedName) override;
+    QString chooseFolder(const QString& title) override;
+
+private:
+    QString pickExisting(const QString& title, bool picture);
+
+    std::mt19937_64 m_rng;
+    QStringList m_files;
+    QStringList m_pictures;
+    QString m_scratch;
+    int m_made = 0;
+};
+
+/// Answers colour dialogs with a random colour, or cancels.
+class RandomColorDialogs final : public ColorDialogs
+{
+public:
+    explicit RandomColorDialogs(quint64 seed)
+        : m_rng(seed)
+    {}
+
+    std::optional<QColor> pickColor(const QString& prompt, const QColor&) override
+    {
+        if (std::bernoulli_distribution(0.25)(m_rng)) {
+            StepLog::note(QStringLiteral("    colour dialog cancelled: ") + prompt.left(60));
+            return std::nullopt;
+        }
+        const QColor colour = QColor::fromRgb(int(m_rng() % 256), int(m_rng() % 256), int(m_rng() % 256));
+        StepLog::note(QStringLiteral("    colour dialog answered %1: ").arg(colour.name()) + prompt.left(60));
+        return colour;
+    }
+
+private:
+    std::mt19937_64 m_rng;
+};
+
+/// Opens nothing: documents and web addresses are only written down.
+class LoggingUrlOpener final : public UrlOpener
+{
+public:
+    bool openUrl(const QUrl& url) override
+    {
+        StepLog::note(QStringLiteral("    open URL: ") + url.toString().left(160));
+        return true;
+    }
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+/// The exerciser's memory of what it did: a ring of the last steps, printed when the run fails,
+/// whether it fails by a check, a stalled event loop, a crash signal or a sanitizer report.
+namespace StepLog {
+
+/// The seed and the way to replay it, printed before the steps on a failure.
+void setReplay(const QString& replayCommand);
+/// Every line noted is printed as well (--verbose).
+void setEcho(bool echo);
+/// Remembers one line (only the last ~50 are kept).
+void note(const QString& line);
+/// Prints the reason and the last steps to stderr; async-signal tolerant enough for a dying
+/// process (no allocation while printing).
+void printFailure(const char* reason);
+/// Prints the failure and ends the process with status 1 at once.
+[[noreturn]] void fail(const QString& reason);
+
+/// Prints the last steps when the process dies: a sanitizer's report (its death callback) or,
+/// in a build without sanitizers, a crash signal.
+void installCrashHooks();
+
+/// Starts the heartbeat: a timer on the event loop every 100 ms, and a watchdog thread that
+/// fails the run (with the main thread's stack) when no beat has come for more than 2 s.
+void startHeartbeat();
+/// Stops watching (the walk is over; the checks that follow may take their time).
+void stopHeartbeat();
+
+} // namespace StepLog

@@ -1,0 +1,939 @@
+#include "Walker.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QRegion>
+#include <QStyledItemDelegate>
+#include <QTabBar>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QWheelEvent>
+
+#include <unistd.h>
+
+#include "LapCounterRecords.h"
+#include "PtyPair.h"
+#include "RandomSeams.h"
+#include "StepLog.h"
+#include "app/App.h"
+#include "hardware/SerialLapCounters.h"
+#include "race/raceObject.h"
+#include "ui/main/RaceConfigPage.h"
+#include "ui/main/RaceScreenPage.h"
+#include "ui/main/mainWindow.h"
+#include "ui/widgets/Canvas.h"
+#include "ui/widgets/PagePanel.h"
+
+namespace {
+
+/// The most keys one step types; a longer text is pasted.
+constexpr int kLongestTyped = 40;
+
+const char* const kPageNames[] = {
+    "start", "race config", "contact", "edit racers", "race screen", "statistics", "general config", "club events"};
+
+const char* const kNavigation[] = {"mainCButton",
+                                   "raceConfigCButton",
+                                   "editRacersCButton",
+                                   "raceScreenCButton",
+                                   "statisticsCButton",
+                                   "generalConfigCButton"};
+
+/// The widget's name for the log: its object name, or its class inside the nearest named one.
+QString describe(const QWidget* widget)
+{
+    if (!widget) {
+        return QStringLiteral("(nothing)");
+    }
+    if (!widget->objectName().isEmpty() && !widget->objectName().startsWith(QLatin1String("qt_"))) {
+        return widget->objectName();
+    }
+    QString text = QString::fromLatin1(widget->metaObject()->className());
+    for (const QWidget* up = widget->parentWidget(); up; up = up->parentWidget()) {
+        if (!up->objectName().isEmpty() && !up->objectName().startsWith(QLatin1String("qt_"))) {
+            return text + QStringLiteral(" in ") + up->objectName();
+        }
+    }
+    return text;
+}
+
+QString pointText(QPoint at)
+{
+    return QStringLiteral("(%1,%2)").arg(at.x()).arg(at.y());
+}
+
+/// The delegate's own style option for a cell, as a click on its check box is tested against.
+class OptionMaker : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::initStyleOption;
+};
+
+QRect checkBoxOf(const QAbstractItemView& view, const QModelIndex& index)
+{
+    QStyleOptionViewItem option;
+    option.initFrom(&view);
+    option.widget = &view;
+    option.font = view.font();
+    option.rect = view.visualRect(index);
+    OptionMaker().initStyleOption(&option, index);
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    return view.style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, &view);
+}
+
+bool isTextInput(const QWidget* widget)
+{
+    return qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QTextEdit*>(widget) ||
+           qobject_cast<const QPlainTextEdit*>(widget) ||
+           (widget && widget->parentWidget() && qobject_cast<const QTextEdit*>(widget->parentWidget()));
+}
+
+} // namespace
+
+// ---- The race feeder ----
+
+RaceFeeder::RaceFeeder(const WalkPlan& plan, PtyPair* line)
+    : m_plan(plan)
+    , m_line(line)
+    , m_rng(plan.seed * 7919 + 3)
+{}
+
+void RaceFeeder::sendPassing()
+{
+    const QString code = m_plan.codes[int(m_rng() % quint64(m_plan.codes.size()))];
+    if (m_plan.keyboardMake) {
+        // A key reaches the window only when no modal window or pop-up holds the input.
+        mainWindow* window = mainWindow::openInstance();
+        if (!window || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+            return;
+        }
+        QTest::keyClick(window, code.at(0).toLatin1());
+    } else {
+        // The decoder's clock runs from its last reset, which the program sends at a race start
+        // ("\x01%\r\n"), as a real one does: in wall time, pauses of the race included.
+        char bytes[256];
+        ssize_t n;
+        while ((n = ::read(m_line->deviceFd(), bytes, sizeof bytes)) > 0) {
+            if (QByteArray(bytes, int(n)).contains("\x01%")) {
+                m_deviceClock.start();
+            }
+        }
+        if (!m_deviceClock.isValid()) {
+            m_deviceClock.start();
+        }
+        m_line->writeDevice(iLapRecord(code, double(m_deviceClock.elapsed()) / 1000));
+    }
+    ++m_passings;
+}
+
+// ---- The walk ----
+
+Walker::Walker(const WalkPlan& plan, RaceFeeder& feeder, QString dumpFile)
+    : m_plan(plan)
+    , m_feeder(feeder)
+    , m_dumpFile(std::move(dumpFile))
+    , m_rng(plan.seed)
+    , m_next(new QTimer(this))
+{
+    m_next->setSingleShot(true);
+    connect(m_next, &QTimer::timeout, this, [this] { step(); });
+    // The race runs in a stretch of the walk: from somewhere in its first third to somewhere in
+    // its last third.
+    m_raceFrom = between(plan.steps / 10, plan.steps / 3);
+    m_raceTo = between(plan.steps * 2 / 3, plan.steps * 9 / 10);
+}
+
+void Walker::start()
+{
+    if (const mainWindow* window = mainWindow::openInstance(); window && !m_plan.keyboardMake) {
+        StepLog::note(
+            QStringLiteral("the lap counter's port is %1")
+                .arg(window->SerialLapCounters1()->isOpen() ? QStringLiteral("open") : QStringLiteral("closed")));
+    }
+    StepLog::note(QStringLiteral("walk of %1 steps; the race runs from step %2 to %3")
+                      .arg(m_plan.steps)
+                      .arg(m_raceFrom)
+                      .arg(m_raceTo));
+    schedule(0);
+}
+
+void Walker::schedule(int ms)
+{
+    // One timer: whichever step last set it, exactly one step is pending.
+    m_next->start(ms);
+}
+
+raceObject* Walker::race() const
+{
+    return App::instance()->race();
+}
+
+QString Walker::state() const
+{
+    const raceObject* r = race();
+    QString text;
+    if (const mainWindow* window = mainWindow::openInstance()) {
+        const int page = window->PagePanel1()->value();
+        text = QString::fromLatin1(page >= 0 && page < 8 ? kPageNames[page] : "?");
+    }
+    if (r && r->countDownTimerActive) {
+        text += QStringLiteral(", counting down");
+    } else if (r && r->M_RaceActive) {
+        text += r->M_GamePaused ? QStringLiteral(", race paused") : QStringLiteral(", race running");
+        int laps = 0;
+        for (const auto& racer : r->M_Slots) {
+            laps = racer ? std::max(laps, racer->lapCount) : laps;
+        }
+        text += QStringLiteral(" (%1 racers in, leader's lap %2)").arg(r->activeRacers.size()).arg(laps);
+    }
+    return text;
+}
+
+void Walker::note(const QString& action)
+{
+    StepLog::note(QStringLiteral("#%1 [%2] ").arg(m_step).arg(state()) + action);
+}
+
+void Walker::step()
+{
+    if (m_completed) {
+        return;
+    }
+    if (QFile::exists(m_dumpFile)) {
+        QFile dump(m_dumpFile);
+        dump.open(QIODevice::ReadOnly);
+        StepLog::fail(QStringLiteral("the program wrote a crash report:\n") + QString::fromUtf8(dump.read(1500)));
+    }
+    if (m_step >= m_plan.steps) {
+        finishStep();
+        return;
+    }
+    const raceObject* r = race();
+    if (!r || !r->countDownTimerActive) {
+        m_countDownWaits = 0;
+    } else if (m_countDownWaits < 150) {
+        // The walk waits for the count-down, which runs on the clock, so that the race starts at
+        // the same step in every replay; a count-down set long goes on under the walk.
+        ++m_countDownWaits;
+        schedule(100);
+        return;
+    }
+    ++m_step;
+    // Queued first: the step may open a modal window, whose loop runs the next steps.
+    int delay = 0;
+    const bool racing = r && r->M_RaceActive;
+    if (racing && !r->M_GamePaused && chance(0.5)) {
+        m_feeder.sendPassing();
+        // A frame on the serial line is read on a later pass of the event loop.
+        delay = m_plan.keyboardMake ? 0 : 30;
+    }
+    if (racing && chance(0.02)) {
+        // The walk stops for a while.
+        delay = between(100, 800);
+    }
+    schedule(delay);
+    if (delay > 0) {
+        note(QStringLiteral("(the walk pauses %1 ms after this step)").arg(delay));
+    }
+
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        actOnPopup(popup);
+    } else {
+        actOnWindow();
+    }
+    // A pop-up list ignores the release of a click for a double-click time after it opens, so
+    // a user's next click comes later than that.
+    QWidget* popup = QApplication::activePopupWidget();
+    if (popup && popup != m_lastPopup) {
+        schedule(QApplication::doubleClickInterval() + 50);
+    }
+    m_lastPopup = popup;
+}
+
+void Walker::actOnWindow()
+{
+    const raceObject* r = race();
+    const bool racing = r && (r->M_RaceActive || r->countDownTimerActive);
+    QWidget* window = chooseWindow();
+    if (!window) {
+        note(QStringLiteral("no window to act on"));
+        return;
+    }
+    const bool inRaceStretch = m_step >= m_raceFrom && m_step <= m_raceTo;
+    if (inRaceStretch && !racing && window == mainWindow::openInstance() && chance(0.15)) {
+        startRace(window);
+        return;
+    }
+    if (racing && r->M_RaceActive && window == mainWindow::openInstance() && chance(0.03)) {
+        pauseOrResumeRace(window);
+        return;
+    }
+    act(window);
+}
+
+void Walker::finishStep()
+{
+    // The walk is over: close what is open, innermost first, then the program as a logout does.
+    if (++m_finishingSteps > 300) {
+        StepLog::fail(QStringLiteral("the windows could not be closed after the walk"));
+    }
+    schedule(20);
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        note(QStringLiteral("end: Escape on the pop-up ") + describe(popup));
+        key(popup, Qt::Key_Escape);
+        return;
+    }
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        note(QStringLiteral("end: closing the modal window ") + describe(modal));
+        modal->close();
+        return;
+    }
+    mainWindow* main = mainWindow::openInstance();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top != main && top->isVisible() && !(top->windowType() == Qt::Popup)) {
+            note(QStringLiteral("end: closing the window ") + describe(top));
+            top->close();
+            return;
+        }
+    }
+    if (m_closing) {
+        return;
+    }
+    m_closing = true;
+    m_completed = true;
+    note(QStringLiteral("end: the program closes (as on a logout)"));
+    if (main) {
+        main->closeUnasked();
+    }
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+}
+
+QWidget* Walker::chooseWindow()
+{
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        return modal;
+    }
+    mainWindow* main = mainWindow::openInstance();
+    // Windows with nothing to use (a notice that closes itself on the clock) are left out, so
+    // that they change no choice of the walk.
+    QList<QWidget*> others;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top != main && top->isVisible() && top->windowType() != Qt::Popup && top->windowType() != Qt::ToolTip &&
+            top->windowType() != Qt::SplashScreen && !controlsOf(top).isEmpty()) {
+            others.append(top);
+        }
+    }
+    if (!others.isEmpty() && chance(0.35)) {
+        return pick(others);
+    }
+    return main && main->isVisible() ? main : nullptr;
+}
+
+QList<Walker::Control> Walker::controlsOf(QWidget* window) const
+{
+    QList<Control> controls;
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (widget->window() != window || !widget->isVisible() || !widget->isEnabled() ||
+            widget->visibleRegion().isEmpty()) {
+            continue;
+        }
+        if (qobject_cast<QHeaderView*>(widget)) {
+            controls.append({widget, Kind::Heading, 1});
+        } else if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
+            if (!qobject_cast<QComboBox*>(view->parentWidget())) {
+                controls.append({widget, Kind::List, 4});
+            }
+        } else if (qobject_cast<QComboBox*>(widget)) {
+            controls.append({widget, Kind::Combo, 2});
+        } else if (qobject_cast<QAbstractButton*>(widget)) {
+            controls.append({widget, Kind::Button, 2});
+        } else if (qobject_cast<QLineEdit*>(widget)) {
+            if (!qobject_cast<QComboBox*>(widget->parentWidget()) &&
+                !qobject_cast<QAbstractSpinBox*>(widget->parentWidget())) {
+                controls.append({widget, Kind::TextField, 2});
+            }
+        } else if (qobject_cast<QTextEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget)) {
+            controls.append({widget, Kind::TextArea, 1});
+        } else if (qobject_cast<QAbstractSlider*>(widget)) {
+            controls.append({widget, Kind::Slider, 1});
+        } else if (qobject_cast<QTabBar*>(widget)) {
+            controls.append({widget, Kind::Tabs, 1});
+        } else if (qobject_cast<QAbstractSpinBox*>(widget)) {
+            controls.append({widget, Kind::SpinBox, 1});
+        } else if (qobject_cast<Canvas*>(widget)) {
+            controls.append({widget, Kind::Canvas, 1});
+        }
+    }
+    return controls;
+}
+
+QPoint Walker::pointIn(QWidget* widget, const QRect& part)
+{
+    QRegion region = widget->visibleRegion();
+    if (part.isValid()) {
+        region &= part;
+    }
+    if (region.isEmpty()) {
+        return QPoint(-1, -1);
+    }
+    QList<QRect> rects(region.begin(), region.end());
+    const QRect rect = pick(rects);
+    const QPoint local(rect.left() + between(0, rect.width() - 1), rect.top() + between(0, rect.height() - 1));
+    return widget->mapTo(widget->window(), local);
+}
+
+// ---- Input ----
+
+namespace {
+
+/// The widget a click at a point of a window reaches, and the point in its coordinates.
+QWidget* receiverAt(QWidget* window, QPoint at, QPoint* local)
+{
+    QWidget* hit = window->childAt(at);
+    if (!hit) {
+        hit = window;
+    }
+    *local = hit->mapFrom(window, at);
+    return hit;
+}
+
+} // namespace
+
+void Walker::click(QWidget* window, QPoint at, Qt::MouseButton button)
+{
+    QPoint local;
+    QPointer<QWidget> hit = receiverAt(window, at, &local);
+    QTest::mousePress(hit, button, {}, local);
+    if (hit) {
+        QTest::mouseRelease(hit, button, {}, local);
+    }
+}
+
+void Walker::doubleClick(QWidget* window, QPoint at)
+{
+    QPoint local;
+    QPointer<QWidget> hit = receiverAt(window, at, &local);
+    QTest::mousePress(hit, Qt::LeftButton, {}, local);
+    if (hit) {
+        QTest::mouseRelease(hit, Qt::LeftButton, {}, local);
+    }
+    if (hit) {
+        QTest::mouseDClick(hit, Qt::LeftButton, {}, local);
+    }
+    if (hit) {
+        QTest::mouseRelease(hit, Qt::LeftButton, {}, local);
+    }
+}
+
+void Walker::drag(QWidget* window, QPoint from, QPoint to)
+{
+    QPoint local;
+    QPointer<QWidget> hit = receiverAt(window, from, &local);
+    QTest::mousePress(hit, Qt::LeftButton, {}, local);
+    // The widget that took the press gets the moves and the release, as the pointer's grab does.
+    const QPoint shift = to - from;
+    for (int i = 1; i <= 4 && hit; ++i) {
+        QTest::mouseMove(hit, local + shift * i / 4);
+    }
+    if (hit) {
+        QTest::mouseRelease(hit, Qt::LeftButton, {}, local + shift);
+    }
+}
+
+void Walker::wheel(QWidget* window, QPoint at, int notches)
+{
+    QPoint local;
+    QWidget* hit = receiverAt(window, at, &local);
+    QWheelEvent event(local,
+                      hit->mapToGlobal(QPointF(local)),
+                      QPoint(),
+                      QPoint(0, 120 * notches),
+                      Qt::NoButton,
+                      Qt::NoModifier,
+                      Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(hit, &event);
+}
+
+void Walker::typeText(QWidget* target, const QString& text)
+{
+    QPointer<QWidget> to = target;
+    for (const QChar c : text) {
+        if (!to) {
+            return;
+        }
+        if (c.unicode() < 128 && c.isPrint()) {
+            QTest::keyClick(to, c.toLatin1());
+        } else {
+            QTest::sendKeyEvent(QTest::Click, to, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+}
+
+void Walker::key(QWidget* target, int code, const QString& text)
+{
+    if (text.isEmpty()) {
+        QTest::keyClick(target, Qt::Key(code));
+    } else {
+        QTest::keyClick(target, text.at(0).toLatin1());
+    }
+}
+
+// ---- Actions ----
+
+void Walker::act(QWidget* window)
+{
+    const bool main = window == mainWindow::openInstance();
+    const int roll = between(0, 99);
+    if (main && roll < 16) {
+        navigate(window);
+    } else if (roll < (main ? 24 : 10)) {
+        pressKey(window);
+    } else if (!main && roll < 14) {
+        note(QStringLiteral("closes the window ") + describe(window));
+        window->close();
+    } else if (roll < (main ? 26 : 16)) {
+        const QPoint at = pointIn(window);
+        note(QStringLiteral("wheel on ") + describe(window->childAt(at)) + QStringLiteral(" at ") + pointText(at));
+        wheel(window, at, chance(0.5) ? 1 : -2);
+    } else {
+        actOnControl(window);
+    }
+}
+
+void Walker::navigate(QWidget* window)
+{
+    // The racer page, where a list of racers with their Enabled boxes waits, comes up most.
+    const char* name = chance(0.4) ? "editRacersCButton" : kNavigation[between(0, 5)];
+    auto* button = window->findChild<QWidget*>(QString::fromLatin1(name));
+    if (!button || !button->isVisible() || !button->isEnabled()) {
+        note(QStringLiteral("navigation %1 is locked").arg(QLatin1String(name)));
+        return;
+    }
+    const QPoint at = pointIn(button);
+    note(QStringLiteral("click navigation %1 at %2").arg(QLatin1String(name), pointText(at)));
+    click(window, at);
+}
+
+void Walker::pressKey(QWidget* window)
+{
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* target = focus && focus->window() == window ? focus : window;
+    static const QList<QPair<int, const char*>> keys = {
+        {Qt::Key_Escape, "Escape"},
+        {Qt::Key_Return, "Return"},
+        {Qt::Key_Tab, "Tab"},
+        {Qt::Key_Backtab, "Backtab"},
+        {Qt::Key_Space, "Space"},
+        {Qt::Key_Up, "Up"},
+        {Qt::Key_Down, "Down"},
+        {Qt::Key_Delete, "Delete"},
+        {Qt::Key_Backspace, "Backspace"},
+        {Qt::Key_PageDown, "PageDown"},
+        {Qt::Key_Home, "Home"},
+    };
+    if (chance(0.5)) {
+        // The race keys and the number keys (the Keyboard make's passings).
+        const QString keysText = QStringLiteral("sperqm0123456789");
+        const QString text(keysText.at(between(0, int(keysText.size()) - 1)));
+        note(QStringLiteral("key '%1' on ").arg(text) + describe(target));
+        key(target, 0, text);
+    } else {
+        const auto [code, name] = pick(keys);
+        note(QStringLiteral("key %1 on ").arg(QLatin1String(name)) + describe(target));
+        key(target, code);
+    }
+}
+
+void Walker::startRace(QWidget* window)
+{
+    auto* main = static_cast<mainWindow*>(window);
+    const int page = main->PagePanel1()->value();
+    QWidget* button = nullptr;
+    if (page == mainWindow::kRaceConfigPage) {
+        // The director sets a short race before starting it: the walk may have typed anything
+        // into these fields before.
+        RaceConfigPage& config = *main->raceConfigPage();
+        const QList<QPair<QWidget*, QString>> fields = {
+            {config.countDownTimeField(), QString::number(between(1, 3))},
+            {config.lapsField(), QString::number(between(3, 6))},
+            {config.minLapTimeField(), m_plan.keyboardMake ? QStringLiteral("0") : QStringLiteral("1")},
+            {config.timeLimitField(), QStringLiteral("1")},
+        };
+        for (const auto& [field, value] : fields) {
+            if (!field->isVisible() || !field->isEnabled()) {
+                continue;
+            }
+            const QPoint at = pointIn(field);
+            note(QStringLiteral("click %1 at %2 and type \"%3\" over it").arg(describe(field), pointText(at), value));
+            QPointer<QWidget> typed = field;
+            click(window, at);
+            if (typed && !QApplication::activeModalWidget() && !QApplication::activePopupWidget()) {
+                QTest::keyClick(typed, Qt::Key_A, Qt::ControlModifier);
+                typeText(typed, value);
+            }
+        }
+        if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+            return;
+        }
+        button = config.startRaceButton();
+    } else if (page == mainWindow::kRaceScreenPage) {
+        button = main->raceScreenPage()->startStopButton();
+    }
+    if (button && button->isVisible() && button->isEnabled()) {
+        const QPoint at = pointIn(button);
+        note(QStringLiteral("click %1 to start a race at %2").arg(describe(button), pointText(at)));
+        ++m_racesStarted;
+        click(window, at);
+        return;
+    }
+    const char* name = chance(0.5) ? "raceConfigCButton" : "raceScreenCButton";
+    auto* navigation = window->findChild<QWidget*>(QString::fromLatin1(name));
+    if (navigation && navigation->isVisible() && navigation->isEnabled()) {
+        const QPoint at = pointIn(navigation);
+        note(QStringLiteral("click navigation %1 at %2 (to start a race)").arg(QLatin1String(name), pointText(at)));
+        click(window, at);
+    }
+}
+
+void Walker::pauseOrResumeRace(QWidget* window)
+{
+    auto* main = static_cast<mainWindow*>(window);
+    QWidget* button = main->raceScreenPage()->startStopButton();
+    if (main->PagePanel1()->value() == mainWindow::kRaceScreenPage && button->isVisible() && button->isEnabled()) {
+        const QPoint at = pointIn(button);
+        note(QStringLiteral("click startStopButton (pause or resume) at ") + pointText(at));
+        click(window, at);
+        return;
+    }
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* target = focus && focus->window() == window && !isTextInput(focus) ? focus : window;
+    note(QStringLiteral("key 'p' (pause or resume) on ") + describe(target));
+    key(target, 0, QStringLiteral("p"));
+}
+
+void Walker::actOnPopup(QWidget* popup)
+{
+    if (auto* menu = qobject_cast<QMenu*>(popup)) {
+        QList<QAction*> actions;
+        for (QAction* action : menu->actions()) {
+            if (action->isVisible() && action->isEnabled() && !action->isSeparator()) {
+                actions.append(action);
+            }
+        }
+        if (!actions.isEmpty() && chance(0.8)) {
+            QAction* action = pick(actions);
+            const QPoint at = menu->actionGeometry(action).center();
+            note(QStringLiteral("click menu item '%1' at %2").arg(action->text(), pointText(at)));
+            click(menu, at);
+            return;
+        }
+    } else if (auto* view = popup->findChild<QAbstractItemView*>()) {
+        QList<QModelIndex> rows;
+        const QRect shown = view->viewport()->rect();
+        const auto* listView = qobject_cast<QListView*>(view);
+        const int column = listView ? listView->modelColumn() : 0;
+        for (int row = 0; row < view->model()->rowCount(view->rootIndex()) && row < 500; ++row) {
+            const QModelIndex index = view->model()->index(row, column, view->rootIndex());
+            if ((index.flags() & Qt::ItemIsEnabled) && view->visualRect(index).intersects(shown)) {
+                rows.append(index);
+            }
+        }
+        const int roll = between(0, 99);
+        if (!rows.isEmpty() && roll < 75) {
+            const QModelIndex index = pick(rows);
+            const QPoint at = pointIn(view->viewport(), view->visualRect(index));
+            note(QStringLiteral("click row %1 '%2' of the pop-up list at %3")
+                     .arg(index.row())
+                     .arg(index.data().toString().left(40), pointText(at)));
+            if (at.x() >= 0) {
+                click(popup, at);
+            }
+            return;
+        }
+        if (roll < 85) {
+            const QPoint at = pointIn(view->viewport());
+            note(QStringLiteral("wheel on the pop-up list"));
+            wheel(popup, at, chance(0.5) ? -1 : 1);
+            return;
+        }
+        if (roll < 92) {
+            note(QStringLiteral("keys Down, Return on the pop-up list"));
+            QPointer<QWidget> target = view;
+            key(view, Qt::Key_Down);
+            if (target) {
+                key(view, Qt::Key_Return);
+            }
+            return;
+        }
+    }
+    note(QStringLiteral("key Escape on the pop-up ") + describe(popup));
+    key(popup, Qt::Key_Escape);
+}
+
+void Walker::actOnControl(QWidget* window)
+{
+    const QList<Control> controls = controlsOf(window);
+    int total = 0;
+    for (const Control& control : controls) {
+        total += control.weight;
+    }
+    if (total == 0) {
+        note(QStringLiteral("nothing to use in ") + describe(window));
+        return;
+    }
+    int roll = between(0, total - 1);
+    const Control* chosen = &controls.front();
+    for (const Control& control : controls) {
+        if (roll < control.weight) {
+            chosen = &control;
+            break;
+        }
+        roll -= control.weight;
+    }
+    QWidget* widget = chosen->widget;
+    const QString name = describe(widget);
+    switch (chosen->kind) {
+    case Kind::List:
+        actOnList(widget);
+        return;
+    case Kind::Heading: {
+        auto* heading = static_cast<QHeaderView*>(widget);
+        QList<int> sections;
+        for (int i = 0; i < heading->count(); ++i) {
+            if (!heading->isSectionHidden(i) && heading->sectionSize(i) > 4) {
+                sections.append(i);
+            }
+        }
+        if (sections.isEmpty()) {
+            break;
+        }
+        const int section = pick(sections);
+        const QRect rect(
+            heading->sectionViewportPosition(section), 0, heading->sectionSize(section), heading->height());
+        const int roll2 = between(0, 9);
+        if (roll2 < 7) {
+            const QPoint at = pointIn(heading->viewport(), rect.adjusted(4, 0, -4, 0));
+            note(QStringLiteral("click heading %1 of %2 at %3").arg(section).arg(name, pointText(at)));
+            if (at.x() >= 0) {
+                click(window, at);
+            }
+        } else if (roll2 < 8) {
+            const QPoint at = pointIn(heading->viewport(), rect.adjusted(4, 0, -4, 0));
+            note(QStringLiteral("double-click heading %1 of %2 at %3").arg(section).arg(name, pointText(at)));
+            if (at.x() >= 0) {
+                doubleClick(window, at);
+            }
+        } else {
+            // The edge between two headings: a drag resizes the column.
+            const QPoint edge = heading->viewport()->mapTo(window, QPoint(rect.right() - 1, rect.center().y()));
+            const QPoint to = edge + QPoint(between(-60, 60), 0);
+            note(QStringLiteral("drag the edge of heading %1 of %2 from %3 to %4")
+                     .arg(section)
+                     .arg(name, pointText(edge), pointText(to)));
+            drag(window, edge, to);
+        }
+        return;
+    }
+    case Kind::Combo: {
+        auto* combo = static_cast<QComboBox*>(widget);
+        const QPoint at = pointIn(widget);
+        const int roll2 = between(0, 9);
+        if (combo->isEditable() && roll2 < 4) {
+            const QString text = randomText(m_rng).left(kLongestTyped);
+            note(QStringLiteral("click %1 at %2 and type \"%3\"").arg(name, pointText(at), text.left(60)));
+            QPointer<QComboBox> box = combo;
+            click(window, at);
+            if (box && box->lineEdit() && !QApplication::activePopupWidget()) {
+                typeText(box->lineEdit(), text);
+                if (box && box->lineEdit() && chance(0.5)) {
+                    key(box->lineEdit(), Qt::Key_Return);
+                }
+            }
+        } else if (roll2 < 8) {
+            note(QStringLiteral("click %1 at %2 (opens its list)").arg(name, pointText(at)));
+            click(window, at);
+        } else {
+            note(QStringLiteral("wheel on %1 at %2").arg(name, pointText(at)));
+            wheel(window, at, chance(0.5) ? 1 : -1);
+        }
+        return;
+    }
+    case Kind::TextField:
+    case Kind::TextArea:
+    case Kind::SpinBox: {
+        const QPoint at = pointIn(widget);
+        const QString text = chosen->kind == Kind::SpinBox ? QString::number(between(-5, 500)) : randomText(m_rng);
+        const int roll2 = between(0, 9);
+        if (roll2 == 0) {
+            note(QStringLiteral("right-click %1 at %2 (its menu)").arg(name, pointText(at)));
+            click(window, at, Qt::RightButton);
+            return;
+        }
+        QPointer<QWidget> field = widget;
+        note(QStringLiteral("click %1 at %2 and %3 \"%4\"")
+                 .arg(name,
+                      pointText(at),
+                      text.size() > kLongestTyped ? QStringLiteral("paste") : QStringLiteral("type"))
+                 .arg(text.left(80)));
+        click(window, at);
+        if (!field || (QApplication::activeModalWidget() != nullptr && QApplication::activeModalWidget() != window)) {
+            return;
+        }
+        QWidget* focus = QApplication::focusWidget();
+        QWidget* target = focus && focus->window() == window ? focus : field.data();
+        QPointer<QWidget> typed = target;
+        if (roll2 < 4) {
+            // Replace what is there: select all, then type.
+            QTest::keyClick(typed, Qt::Key_A, Qt::ControlModifier);
+        }
+        if (typed && text.size() > kLongestTyped) {
+            // A long text comes by the clipboard, as a user pastes it: typed key by key it would
+            // hold the event loop for seconds, which no typist does.
+            QGuiApplication::clipboard()->setText(text);
+            QTest::keyClick(typed, Qt::Key_V, Qt::ControlModifier);
+        } else if (typed) {
+            typeText(typed, text);
+        }
+        if (typed && chance(0.3)) {
+            key(typed, chance(0.7) ? Qt::Key_Return : Qt::Key_Tab);
+        }
+        return;
+    }
+    case Kind::Slider: {
+        const QPoint at = pointIn(widget);
+        const int roll2 = between(0, 9);
+        if (roll2 < 4) {
+            note(QStringLiteral("click %1 at %2").arg(name, pointText(at)));
+            click(window, at);
+        } else if (roll2 < 7) {
+            const QPoint to = pointIn(widget);
+            note(QStringLiteral("drag %1 from %2 to %3").arg(name, pointText(at), pointText(to)));
+            drag(window, at, to);
+        } else {
+            note(QStringLiteral("wheel on %1 at %2").arg(name, pointText(at)));
+            wheel(window, at, chance(0.5) ? -1 : 1);
+        }
+        return;
+    }
+    case Kind::Tabs: {
+        auto* tabs = static_cast<QTabBar*>(widget);
+        const int tab = between(0, tabs->count() - 1);
+        const QPoint at = pointIn(widget, tabs->tabRect(tab));
+        note(QStringLiteral("click tab %1 of %2 at %3").arg(tab).arg(name, pointText(at)));
+        if (at.x() >= 0) {
+            click(window, at);
+        }
+        return;
+    }
+    case Kind::Canvas:
+    case Kind::Button: {
+        const QPoint at = pointIn(widget);
+        const int roll2 = between(0, 19);
+        if (roll2 == 0) {
+            note(QStringLiteral("double-click %1 at %2").arg(name, pointText(at)));
+            doubleClick(window, at);
+        } else if (roll2 == 1 && chosen->kind == Kind::Canvas) {
+            const QPoint to = pointIn(widget);
+            note(QStringLiteral("drag on %1 from %2 to %3").arg(name, pointText(at), pointText(to)));
+            drag(window, at, to);
+        } else {
+            note(QStringLiteral("click %1 at %2").arg(name, pointText(at)));
+            click(window, at);
+        }
+        return;
+    }
+    }
+    note(QStringLiteral("nothing to do on ") + name);
+}
+
+void Walker::actOnList(QWidget* widget)
+{
+    auto* view = static_cast<QAbstractItemView*>(widget);
+    QWidget* window = view->window();
+    const QString name = describe(view);
+    QAbstractItemModel* model = view->model();
+    QWidget* viewport = view->viewport();
+    const QRect shown = viewport->rect();
+    QList<QModelIndex> cells;
+    QList<QModelIndex> checkCells;
+    if (model) {
+        const int rows = std::min(model->rowCount(view->rootIndex()), 400);
+        const int columns = model->columnCount(view->rootIndex());
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < columns; ++column) {
+                const QModelIndex index = model->index(row, column, view->rootIndex());
+                if (!view->visualRect(index).intersects(shown)) {
+                    continue;
+                }
+                cells.append(index);
+                if ((index.flags() & Qt::ItemIsUserCheckable) && (index.flags() & Qt::ItemIsEnabled) &&
+                    index.data(Qt::CheckStateRole).isValid()) {
+                    checkCells.append(index);
+                }
+            }
+        }
+    }
+    const int roll = between(0, 99);
+    if (!checkCells.isEmpty() && roll < 45) {
+        // A check box in a cell: the user clicks the box itself.
+        const QModelIndex index = pick(checkCells);
+        const QRect box = checkBoxOf(*view, index);
+        const QPoint at = viewport->mapTo(window, box.center());
+        note(QStringLiteral("click the check box of row %1 column %2 of %3 at %4 (was %5)")
+                 .arg(index.row())
+                 .arg(index.column())
+                 .arg(name, pointText(at))
+                 .arg(index.data(Qt::CheckStateRole).toInt()));
+        click(window, at);
+        return;
+    }
+    if (!cells.isEmpty() && roll < 80) {
+        const QModelIndex index = pick(cells);
+        const QPoint at = pointIn(viewport, view->visualRect(index));
+        if (at.x() < 0) {
+            return;
+        }
+        if (chance(0.2)) {
+            note(QStringLiteral("double-click row %1 column %2 of %3 at %4")
+                     .arg(index.row())
+                     .arg(index.column())
+                     .arg(name, pointText(at)));
+            doubleClick(window, at);
+        } else {
+            note(QStringLiteral("click row %1 column %2 of %3 at %4")
+                     .arg(index.row())
+                     .arg(index.column())
+                     .arg(name, pointText(at)));
+            click(window, at);
+        }
+        return;
+    }
+    const QPoint at = pointIn(viewport);
+    if (at.x() < 0) {
+        return;
+    }
+    if (roll < 88) {
+        note(QStringLiteral("wheel on %1 at %2").arg(name, pointText(at)));
+        wheel(window, at, chance(0.5) ? -1 : 1);
+    } else if (roll < 94) {
+        const QPoint to = pointIn(viewport);
+        note(QStringLiteral("drag in %1 from %2 to %3").arg(name, pointText(at), pointText(to)));
+        drag(window, at, to);
+    } else {
+        note(QStringLiteral("click the empty part of %1 at %2").arg(name, pointText(at)));
+        click(window, at);
+    }
+}

@@ -1,0 +1,276 @@
+// The exerciser: the real program, started as main() starts it on a fresh program folder with the
+// built-in theme, driven by a seeded walk of real input (clicks, double clicks, wheel, drags and
+// keys on what is visible and enabled) while a race takes passings from a lap counter. It fails
+// on a crash or a sanitizer report, a crash report of the program, an event loop that stalls for
+// more than 2 s, a damaged database, or a stored race whose summary and lap rows disagree; the
+// failure prints the last steps and the command that replays the seed.
+//
+//   exerciser [--seed N] [--steps N] [--make ilap|keyboard] [--verbose]
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStyleHints>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
+#include <random>
+
+#include <sys/stat.h>
+
+#include "PtyPair.h"
+#include "RandomSeams.h"
+#include "StepLog.h"
+#include "StoredRacesCheck.h"
+#include "Walker.h"
+#include "app/App.h"
+#include "core/Database.h"
+#include "core/DatabaseSchema.h"
+#include "core/Globals.h"
+#include "ui/main/mainWindow.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The same options whoever starts it: leaks of the libraries at exit are not this program's
+// faults, an abort (a Qt fatal error) is reported with its stack. Qt's libraries are not
+// instrumented, so a use of freed memory inside them is seen only when it crashes: freed memory
+// is overwritten with a byte that makes any pointer read from it fault.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_leaks=0:handle_abort=1:print_summary=1:max_free_fill_size=1048576:free_fill_byte=85";
+}
+
+extern "C" const char* __ubsan_default_options()
+{
+    return "print_stacktrace=1:halt_on_error=1";
+}
+#endif
+
+namespace {
+
+struct Options
+{
+    WalkPlan plan;
+    bool makeGiven = false;
+    bool verbose = false;
+};
+
+bool s_verbose = false;
+
+/// Qt's own messages go into the step log (the usual ones from test input are left out).
+void onQtMessage(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtFatalMsg) {
+        std::fprintf(stderr, "Qt fatal: %s\n", message.toLocal8Bit().constData());
+        std::fflush(stderr);
+        std::abort();
+    }
+    if (s_verbose) {
+        std::fprintf(stderr, "qt: %s\n", message.toLocal8Bit().constData());
+    }
+    static QString last;
+    if (message.contains(QLatin1String("not accepted by receiving widget")) ||
+        message.startsWith(QLatin1String("This plugin does not support")) || message == last) {
+        return;
+    }
+    last = message;
+    StepLog::note(QStringLiteral("    qt: ") + message.left(200));
+}
+
+bool parse(int argc, char** argv, Options& options)
+{
+    options.plan.seed = quint64(std::chrono::system_clock::now().time_since_epoch().count()) % 1000000;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        const QString value = i + 1 < argc ? QString::fromLocal8Bit(argv[i + 1]) : QString();
+        if (arg == u"--seed" && !value.isEmpty()) {
+            options.plan.seed = value.toULongLong();
+            ++i;
+        } else if (arg == u"--steps" && !value.isEmpty()) {
+            options.plan.steps = value.toInt();
+            ++i;
+        } else if (arg == u"--make" && (value == u"ilap" || value == u"keyboard")) {
+            options.plan.keyboardMake = value == u"keyboard";
+            options.makeGiven = true;
+            ++i;
+        } else if (arg == u"--verbose") {
+            options.verbose = true;
+        } else {
+            std::fprintf(stderr, "usage: %s [--seed N] [--steps N] [--make ilap|keyboard] [--verbose]\n", argv[0]);
+            return false;
+        }
+    }
+    if (!options.makeGiven) {
+        // Odd seeds race with the Keyboard make, even ones with a decoder on a serial line.
+        options.plan.keyboardMake = options.plan.seed % 2 == 1;
+    }
+    return true;
+}
+
+/// The files that lie beside the program, copied into the fresh program folder.
+void copyData(const QString& programFolder)
+{
+    const QDir data(QStringLiteral(BRENMOOR_DATA_DIR));
+    QDirIterator files(data.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString source = files.next();
+        const QString target = QDir(programFolder).filePath(data.relativeFilePath(source));
+        QDir().mkpath(QFileInfo(target).path());
+        QFile::copy(source, target);
+    }
+}
+
+/// The database a first start leaves, with what a club sets up before its first race night:
+/// the lap counter, a short lap race and a few racers (names a user may well type).
+void prepareDatabase(const WalkPlan& plan, const QString& port)
+{
+    G_allowedtext = GM_AllowedTextSet();
+    if (!GM_OpenDatabase()) {
+        StepLog::fail(QStringLiteral("the first start could not make its database"));
+    }
+    GM_UpgradeDatabase();
+    const QList<QPair<QString, QString>> settings = {
+        {QStringLiteral("hardwareType"), plan.keyboardMake ? QStringLiteral("Keyboard") : QStringLiteral("I-Lap")},
+        {QStringLiteral("comPort"), plan.keyboardMake ? QStringLiteral("none") : port},
+        {QStringLiteral("raceType"), QStringLiteral("Lap")},
+        {QStringLiteral("numLaps"), QStringLiteral("6")},
+        {QStringLiteral("minLapTime"), plan.keyboardMake ? QStringLiteral("0") : QStringLiteral("1")},
+        {QStringLiteral("countDownTime"), QStringLiteral("1")},
+        {QStringLiteral("timeOut"), QStringLiteral("600")},
+        {QStringLiteral("roundType"), QStringLiteral("Practice")},
+        {QStringLiteral("useAudio"), QStringLiteral("FALSE")},
+        {QStringLiteral("checkForUpdates"), QStringLiteral("FALSE")},
+        {QStringLiteral("windowMaximize"), QStringLiteral("FALSE")},
+        {QStringLiteral("windowWidth"), QStringLiteral("1024")},
+        {QStringLiteral("windowHeight"), QStringLiteral("768")},
+    };
+    for (const auto& [name, value] : settings) {
+        G_Database->sqlExecute(QStringLiteral("DELETE FROM preferences_table WHERE name=?;"), {name});
+        G_Database->sqlExecute(QStringLiteral("INSERT INTO preferences_table(name, value) VALUES (?, ?);"),
+                               {name, value});
+    }
+    static const QStringList names = {QStringLiteral("Ann O'Neil"),
+                                      QStringLiteral("<b>Bo</b> & Co"),
+                                      QStringLiteral("Zoë \"Z\" Ström"),
+                                      QStringLiteral("Dave"),
+                                      QStringLiteral("Eve")};
+    for (int i = 0; i < plan.codes.size(); ++i) {
+        G_Database->sqlExecute(
+            QStringLiteral("INSERT INTO racer_table(racer_id, name, uid, enabled) VALUES (?, ?, ?, 1);"),
+            {i + 1, names[i % names.size()], plan.codes[i]});
+    }
+    G_Database->commit();
+    if (G_Database->error()) {
+        StepLog::fail(QStringLiteral("the first start's settings could not be stored: ") + G_Database->errorMessage());
+    }
+    G_Database->close();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!parse(argc, argv, options)) {
+        return 2;
+    }
+    WalkPlan& plan = options.plan;
+    s_verbose = options.verbose;
+    StepLog::setEcho(options.verbose);
+    for (int i = 1; i <= 5; ++i) {
+        plan.codes.append(plan.keyboardMake ? QString::number(i) : QStringLiteral("CAR%1000").arg(i));
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    // A runtime folder of its own: the single-instance guard of another run is not this one's.
+    QTemporaryDir root;
+    const QString programFolder = root.filePath(QStringLiteral("program"));
+    const QString runtime = root.filePath(QStringLiteral("runtime"));
+    QDir().mkpath(programFolder);
+    QDir().mkpath(runtime);
+    ::chmod(runtime.toLocal8Bit().constData(), 0700);
+    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    qputenv("HOME", root.path().toLocal8Bit());
+
+    const QString replay = QStringLiteral("%1 --seed %2 --steps %3 --make %4")
+                               .arg(QString::fromLocal8Bit(argv[0]))
+                               .arg(plan.seed)
+                               .arg(plan.steps)
+                               .arg(plan.keyboardMake ? QStringLiteral("keyboard") : QStringLiteral("ilap"));
+    StepLog::setReplay(replay);
+    std::printf("exerciser: seed %llu, %d steps, lap counter %s\nreplay: %s\n",
+                static_cast<unsigned long long>(plan.seed),
+                plan.steps,
+                plan.keyboardMake ? "Keyboard" : "I-Lap on a pty",
+                replay.toLocal8Bit().constData());
+    std::fflush(stdout);
+    QElapsedTimer clock;
+    clock.start();
+    StepLog::installCrashHooks();
+    qInstallMessageHandler(onQtMessage);
+    copyData(programFolder);
+
+    App app(argc, argv);
+    // A quick hand's double-click time: a pop-up list takes clicks that much after it opens.
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(150);
+    // The program's seams answered at random: nobody is there to press a message box's button.
+    RandomNotifier notifier(plan.seed * 31 + 1);
+    RandomFileDialogs dialogs(plan.seed * 31 + 2, programFolder, root.filePath(QStringLiteral("user files")));
+    RandomColorDialogs colours(plan.seed * 31 + 3);
+    LoggingUrlOpener urls;
+    GM_SetNotifier(&notifier);
+    GM_SetFileDialogs(&dialogs);
+    GM_SetColorDialogs(&colours);
+    GM_SetUrlOpener(&urls);
+    GM_SetBaseFolder(programFolder);
+
+    std::unique_ptr<PtyPair> line;
+    if (!plan.keyboardMake) {
+        line = std::make_unique<PtyPair>();
+        if (!line->isReady()) {
+            StepLog::fail(QStringLiteral("no pty pair: ") + line->errorText());
+        }
+    }
+    prepareDatabase(plan, line ? line->driverPath() : QString());
+
+    RaceFeeder feeder(plan, line.get());
+    Walker walker(plan, feeder, QDir(programFolder).filePath(QStringLiteral("dump.txt")));
+    StepLog::note(QStringLiteral("start-up"));
+    // As main() does: the start-up sequence runs once the event loop is ready.
+    QTimer::singleShot(0, &app, [&app, &walker] {
+        app.Event_Open();
+        mainWindow* window = mainWindow::openInstance();
+        if (!window || !window->windowOpened) {
+            StepLog::fail(QStringLiteral("the main window did not open"));
+        }
+        StepLog::startHeartbeat();
+        walker.start();
+    });
+    const int status = app.exec();
+    StepLog::stopHeartbeat();
+    if (!walker.completed()) {
+        StepLog::fail(QStringLiteral("the program ended (status %1) before the walk was done").arg(status));
+    }
+    StepLog::note(QStringLiteral("checks of the database"));
+    if (G_Database) {
+        G_Database->close();
+    }
+    const StoredRacesReport report = checkStoredRaces(QDir(programFolder).filePath(QStringLiteral("BrenmoorDB")));
+    if (!report.faults.isEmpty()) {
+        StepLog::fail(QStringLiteral("the database after the walk:\n  ") + report.faults.join(QStringLiteral("\n  ")));
+    }
+    std::printf("exerciser: seed %llu passed in %.0f s: %d steps, %d race starts, %d passings sent, %d races stored "
+                "(%d summary rows, %d lap rows)\n",
+                static_cast<unsigned long long>(plan.seed),
+                double(clock.elapsed()) / 1000,
+                plan.steps,
+                walker.racesStarted(),
+                feeder.passings(),
+                report.races,
+                report.summaryRows,
+                report.lapRows);
+    std::fflush(stdout);
+    return 0;
+}
