@@ -195,6 +195,13 @@ Listbox::Listbox(QWidget* parent)
     });
 }
 
+Listbox::~Listbox()
+{
+    // The heading's viewport outlives this part of the object; its events during the tree's own
+    // destruction must not reach the delegate, which reads the list.
+    header()->viewport()->removeEventFilter(itemDelegate());
+}
+
 bool Listbox::hasHeading() const
 {
     return !isHeaderHidden();

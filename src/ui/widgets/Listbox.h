@@ -25,6 +25,7 @@ class Listbox : public QTreeWidget, public OpenEvent
 
 public:
     explicit Listbox(QWidget* parent = nullptr);
+    ~Listbox() override;
 
     bool hasHeading() const;
     void setHasHeading(bool heading);
