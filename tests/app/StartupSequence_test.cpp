@@ -20,6 +20,7 @@
 #include "../texts/QmFile.h"
 #include "DamagedDatabase.h"
 #include "QtPrinters.h"
+#include "SchemaDatabase.h"
 #include "TestSupport.h"
 #include "app/StartupSequence.h"
 #include "app/splashScreen.h"
@@ -387,27 +388,12 @@ TEST_F(StartupSequenceTest, OlderInstallationIsUpgradedAndItsSettingsStoredInOne
         Database old;
         old.setDatabaseFile(folder.filePath("BrenmoorDB"));
         ASSERT_TRUE(old.createDatabaseFile());
-        old.sqlExecute(
-            "CREATE TABLE event_table (event_id INTEGER PRIMARY KEY, event_name VARCHAR, race_type VARCHAR, "
-            "num_laps INTEGER, time_limit FLOAT, min_lap_time FLOAT, count_down_time INTEGER, round_type VARCHAR, "
-            "date_added DATETIME, UNIQUE(event_name));"
-            "CREATE TABLE racer_table (racer_id INTEGER PRIMARY KEY, name VARCHAR, uid VARCHAR, scale VARCHAR, "
-            "chassis VARCHAR, class VARCHAR, make VARCHAR, model VARCHAR, motor VARCHAR, image BLOB, imagepath BLOB, "
-            "imagemaskpath BLOB, imagemask BLOB, UNIQUE(uid));"
-            "CREATE TABLE event_racer_table (id INTEGER PRIMARY KEY, racer_id INTEGER, event_id INTEGER);"
-            "CREATE TABLE laps_table (id INTEGER PRIMARY KEY, event_id INTEGER, racer_id INTEGER, "
-            "lap_number INTEGER, lap_time FLOAT, lag_time FLOAT, time_at_lap FLOAT);"
-            "CREATE TABLE summary_table (id INTEGER PRIMARY KEY, event_id INTEGER, racer_id INTEGER, rank INTEGER, "
-            "average_time FLOAT, best_lap INTEGER, best_time FLOAT);"
-            "CREATE TABLE lu_make (make_id INTEGER PRIMARY KEY, make VARCHAR, UNIQUE(make));"
-            "CREATE TABLE lu_model (model_id INTEGER PRIMARY KEY, fk_make_id INTEGER, model VARCHAR);"
-            "CREATE TABLE lu_style (style_id INTEGER PRIMARY KEY, fk_model_id INTEGER, style VARCHAR, "
-            "style_image BLOB, style_image_mask BLOB);"
-            "INSERT INTO racer_table (racer_id, name, uid, make) VALUES (1, 'Anna', '101', 'Tamiya'), "
-            "(2, 'Ben', '102', 'Kyosho');"
-            "INSERT INTO event_table (event_id, event_name) VALUES (1, 'Club night');"
-            "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time, lag_time, time_at_lap) "
-            "VALUES (1, 1, 1, 12.5, 0, 12.5);");
+        old.sqlExecute(QString::fromLatin1(kOldLayoutTables));
+        old.sqlExecute("INSERT INTO racer_table (racer_id, name, uid, make) VALUES (1, 'Anna', '101', 'Tamiya'), "
+                       "(2, 'Ben', '102', 'Kyosho');"
+                       "INSERT INTO event_table (event_id, event_name) VALUES (1, 'Club night');"
+                       "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time, lag_time, time_at_lap) "
+                       "VALUES (1, 1, 1, 12.5, 0, 12.5);");
         ASSERT_FALSE(old.error()) << old.errorMessage().toStdString();
         old.commit();
     }

@@ -481,7 +481,6 @@ TEST_F(RacerManagementTest, AMakeAndItsModelAreChosenFromTheListsWithTheMouseAnd
     EXPECT_TRUE(notices().isEmpty()) << notices().join("|").toStdString();
 }
 
-
 // Each click saves from inside the list's own signal for the clicked row; the list is refilled
 // only after the click, so the row Qt is handling is never deleted under it.
 TEST_F(RacerManagementTest, FiftyClicksOnEnabledBoxesEachSaveTheirRacer)
