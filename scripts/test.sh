@@ -12,7 +12,8 @@ scripts/build.sh
 asan_launcher=()
 command -v ccache >/dev/null && asan_launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 if [ ! -f build-asan/build.ninja ]; then
-    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRENMOOR_SANITIZE=ON "${asan_launcher[@]}"
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DBRENMOOR_SANITIZE=ON \
+        "${asan_launcher[@]}"
 fi
 cmake --build build-asan -j"$(nproc)" --target exerciser
 
