@@ -9,22 +9,16 @@ function(brenmoor_add_library name)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
 
-# Headers nearly every test file includes, compiled once per test program.
-set(_brenmoor_test_pch
-    <QByteArray> <QDir> <QFile> <QImage> <QList> <QObject> <QPainter> <QString> <QStringList> <QTest>
-    <algorithm> <functional> <memory> <vector> <gtest/gtest.h> <gmock/gmock.h>)
-
-# A program of the tests: the support library's main(), the precompiled headers, and moc only
-# when one of its files declares a Q_OBJECT class.
+# A program of the tests: the support library's main(), and moc only when one of its files
+# declares a Qt class. Test code is built for a quick compile (-Og, line tables only): the
+# libraries under test keep the build's own optimisation.
 function(_brenmoor_test_program name widgets)
     set(sources ${ARGN})
     add_executable(${name} ${sources})
     if(widgets)
         target_link_libraries(${name} PRIVATE brenmoor_testsupport_widgets)
-        target_precompile_headers(${name} PRIVATE ${_brenmoor_test_pch} <QApplication> <QWidget>)
-    else()
-        target_precompile_headers(${name} PRIVATE ${_brenmoor_test_pch})
     endif()
+    target_compile_options(${name} PRIVATE -Og -g1)
     set(needs_moc OFF)
     foreach(src IN LISTS sources)
         file(STRINGS ${src} moc_lines REGEX "Q_OBJECT|Q_GADGET")
@@ -82,8 +76,6 @@ function(brenmoor_add_folder_tests)
         add_executable(${name} ${src})
         target_link_libraries(${name} PRIVATE brenmoor_testsupport ${ARG_LIBS} benchmark::benchmark)
         target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-        target_precompile_headers(${name} PRIVATE <QString> <QStringList> <QObject> <memory> <functional>
-                                                  <benchmark/benchmark.h>)
         set_target_properties(${name} PROPERTIES
             RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/benchmarks
             AUTOMOC OFF)
