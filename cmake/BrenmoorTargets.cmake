@@ -35,23 +35,28 @@ endfunction()
 # WIDGETS: the folder's tests make widgets and get a QApplication; WIDGET_TESTS names single
 # test files of a headless folder that do: they form a second program, <folder>_widget_tests.
 # All others link no Qt Widgets. SOURCES: files beside the tests that the program compiles too.
+# ALONE names test files that change the process for all its tests (its environment, say): each
+# is a program of its own, named after the file.
 # The program's target name is left in BRENMOOR_TEST_PROGRAM for the folder's own settings.
 function(brenmoor_add_folder_tests)
-    cmake_parse_arguments(ARG "WIDGETS" "" "LIBS;WIDGET_TESTS;SOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "WIDGETS" "" "LIBS;WIDGET_TESTS;SOURCES;ALONE" ${ARGN})
     file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
     string(REPLACE "/" "_" folder "${folder}")
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
     set(plain "")
     set(widget "")
+    set(programs "")
     foreach(src IN LISTS tests)
         get_filename_component(name ${src} NAME_WE)
-        if(name IN_LIST ARG_WIDGET_TESTS)
+        if(name IN_LIST ARG_ALONE)
+            _brenmoor_test_program(${name} "${ARG_WIDGETS}" ${src})
+            list(APPEND programs ${name})
+        elseif(name IN_LIST ARG_WIDGET_TESTS)
             list(APPEND widget ${src})
         else()
             list(APPEND plain ${src})
         endif()
     endforeach()
-    set(programs "")
     if(plain)
         _brenmoor_test_program(${folder}_tests "${ARG_WIDGETS}" ${plain} ${ARG_SOURCES})
         list(APPEND programs ${folder}_tests)
