@@ -33,7 +33,7 @@ public:
         StepLog::note(QStringLiteral("    notice: ") + text.left(160).simplified());
     }
 
-    bool question(const QString& text) override
+    bool question(const QString& text, QuestionDefault, QuestionIcon) override
     {
         const bool yes = std::bernoulli_distribution(0.5)(m_rng);
         StepLog::note(QStringLiteral("    question answered %1: ").arg(QLatin1String(yes ? "Yes" : "No")) +
