@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QRegion>
+#include <QSocketNotifier>
 #include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTest>
@@ -108,7 +109,29 @@ RaceFeeder::RaceFeeder(const WalkPlan& plan, PtyPair* line)
     : m_plan(plan)
     , m_line(line)
     , m_rng(plan.seed * 7919 + 3)
-{}
+{
+    if (m_line && m_line->deviceFd() >= 0) {
+        // The decoder hears its commands as they arrive, not only when it next sends: its clock
+        // restarts when the count-down ends, as a real one's does.
+        m_commands = std::make_unique<QSocketNotifier>(m_line->deviceFd(), QSocketNotifier::Read);
+        QObject::connect(m_commands.get(), &QSocketNotifier::activated, m_commands.get(), [this] { takeCommands(); });
+    }
+}
+
+RaceFeeder::~RaceFeeder() = default;
+
+void RaceFeeder::takeCommands()
+{
+    // The decoder's clock runs from its last reset, which the program sends at a race start
+    // and when the count-down ends ("\x01%\r\n"): in wall time, pauses of the race included.
+    char bytes[256];
+    ssize_t n;
+    while ((n = ::read(m_line->deviceFd(), bytes, sizeof bytes)) > 0) {
+        if (QByteArray(bytes, int(n)).contains("\x01%")) {
+            m_deviceClock.start();
+        }
+    }
+}
 
 void RaceFeeder::sendPassing()
 {
@@ -121,15 +144,7 @@ void RaceFeeder::sendPassing()
         }
         QTest::keyClick(window, code.at(0).toLatin1());
     } else {
-        // The decoder's clock runs from its last reset, which the program sends at a race start
-        // ("\x01%\r\n"), as a real one does: in wall time, pauses of the race included.
-        char bytes[256];
-        ssize_t n;
-        while ((n = ::read(m_line->deviceFd(), bytes, sizeof bytes)) > 0) {
-            if (QByteArray(bytes, int(n)).contains("\x01%")) {
-                m_deviceClock.start();
-            }
-        }
+        takeCommands();
         if (!m_deviceClock.isValid()) {
             m_deviceClock.start();
         }

@@ -5,9 +5,11 @@
 #include <QPointer>
 #include <QRect>
 #include <QStringList>
+#include <memory>
 #include <random>
 
 class PtyPair;
+class QSocketNotifier;
 class QTimer;
 class QWidget;
 class raceObject;
@@ -31,6 +33,7 @@ class RaceFeeder
 {
 public:
     RaceFeeder(const WalkPlan& plan, PtyPair* line);
+    ~RaceFeeder();
     /// One passing of a racer drawn at random.
     void sendPassing();
 
@@ -40,10 +43,14 @@ public:
     }
 
 private:
+    /// Reads what the program wrote to the decoder; a reset command restarts its clock.
+    void takeCommands();
+
     const WalkPlan& m_plan;
     PtyPair* m_line;
     std::mt19937_64 m_rng;
     QElapsedTimer m_deviceClock;
+    std::unique_ptr<QSocketNotifier> m_commands;
     int m_passings = 0;
 };
 

@@ -178,8 +178,10 @@ int main(int argc, char** argv)
     WalkPlan& plan = options.plan;
     s_verbose = options.verbose;
     StepLog::setEcho(options.verbose);
+    // An I-Lap decoder sends codes of exactly 7 characters: "CAR1000" to "CAR5000" (a pattern
+    // "CAR%1000" would read as the place-marker %10 and give 6).
     for (int i = 1; i <= 5; ++i) {
-        plan.codes.append(plan.keyboardMake ? QString::number(i) : QStringLiteral("CAR%1000").arg(i));
+        plan.codes.append(plan.keyboardMake ? QString::number(i) : QStringLiteral("CAR%1").arg(i * 1000));
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
