@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QtDebug>
 #include <cmath>
+#include <memory>
 
 #include "sound/PcmAudio.h"
 
@@ -49,7 +50,18 @@ void retire(QAudioSink* sink)
         delete sink;
         return;
     }
-    QTimer::singleShot(kRetiredSinkMs, app, [sink] { delete sink; });
+    // A sink still retired when the program quits goes before the sound system does: a stream
+    // left open then can abort the process inside the sound server's client library.
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    const auto drop = [sink, connection] {
+        if (*connection) {
+            QObject::disconnect(*connection);
+            *connection = {};
+            delete sink;
+        }
+    };
+    *connection = QObject::connect(app, &QCoreApplication::aboutToQuit, app, drop);
+    QTimer::singleShot(kRetiredSinkMs, app, drop);
 }
 
 class DeviceAudioOutput final : public AudioOutput
