@@ -564,6 +564,9 @@ def main():
     for tool in ("xdotool", "socat", "import"):
         if not shutil.which(tool):
             fail(f"{tool} is missing (scripts/deps.sh installs it)")
+    # On a busy machine the X server may still be coming up when this script starts.
+    wait_for("the X display", lambda: subprocess.run(["xdotool", "getdisplaygeometry"], stdout=subprocess.DEVNULL,
+                                                     stderr=subprocess.DEVNULL).returncode == 0, 30)
     os.makedirs(screenshots, exist_ok=True)
     global FAILURE_SHOT
     FAILURE_SHOT = os.path.join(os.path.abspath(screenshots), f"e2e-failed-{case}.png")
