@@ -1,10 +1,13 @@
 # One static library per source folder; sources are picked up by glob so that
-# adding a file needs no edit here.
+# adding a file needs no edit here. A folder compiles as one unit (unity build), so the Qt
+# headers are read once a folder: names local to a file (anonymous namespace, static) must
+# differ between the files of a folder.
 function(brenmoor_add_library name)
     cmake_parse_arguments(ARG "" "" "PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS
          ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     add_library(${name} STATIC ${sources})
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()
@@ -18,7 +21,10 @@ function(_brenmoor_test_program name widgets)
     if(widgets)
         target_link_libraries(${name} PRIVATE brenmoor_testsupport_widgets)
     endif()
-    target_compile_options(${name} PRIVATE -Og -g1)
+    # Each folder's tests compile as one unit (unity build): the Qt and GoogleTest headers are
+    # read once a folder, not once a file. Fixtures in a file's anonymous namespace are then
+    # "from a header" to GCC, which warns for nothing here.
+    target_compile_options(${name} PRIVATE -Og -g1 -Wno-subobject-linkage)
     set(needs_moc OFF)
     foreach(src IN LISTS sources)
         file(STRINGS ${src} moc_lines REGEX "Q_OBJECT|Q_GADGET")
@@ -26,7 +32,7 @@ function(_brenmoor_test_program name widgets)
             set(needs_moc ON)
         endif()
     endforeach()
-    set_target_properties(${name} PROPERTIES AUTOMOC ${needs_moc})
+    set_target_properties(${name} PROPERTIES AUTOMOC ${needs_moc} UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
 endfunction()
 
 # One GoogleTest program per tests/<folder>, named after the folder (tests/ui/widgets ->

@@ -14,17 +14,17 @@ public:
     }
 };
 
-CancellingColorDialogs s_cancelling;
-ColorDialogs* s_dialogs = &s_cancelling;
+CancellingColorDialogs s_cancellingColors;
+ColorDialogs* s_colorDialogs = &s_cancellingColors;
 
 } // namespace
 
 void GM_SetColorDialogs(ColorDialogs* dialogs)
 {
-    s_dialogs = dialogs ? dialogs : &s_cancelling;
+    s_colorDialogs = dialogs ? dialogs : &s_cancellingColors;
 }
 
 std::optional<QColor> GM_PickColor(const QString& prompt, const QColor& start)
 {
-    return s_dialogs->pickColor(prompt, start);
+    return s_colorDialogs->pickColor(prompt, start);
 }

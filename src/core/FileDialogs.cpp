@@ -32,24 +32,24 @@ private:
     }
 };
 
-CancellingFileDialogs s_cancelling;
-FileDialogs* s_dialogs = &s_cancelling;
+CancellingFileDialogs s_cancellingFiles;
+FileDialogs* s_fileDialogs = &s_cancellingFiles;
 
 } // namespace
 
 void GM_SetFileDialogs(FileDialogs* dialogs)
 {
-    s_dialogs = dialogs ? dialogs : &s_cancelling;
+    s_fileDialogs = dialogs ? dialogs : &s_cancellingFiles;
 }
 
 FileDialogs* GM_FileDialogs()
 {
-    return s_dialogs;
+    return s_fileDialogs;
 }
 
 QString GM_ChooseFolder(const QString& title)
 {
-    return s_dialogs->chooseFolder(title);
+    return s_fileDialogs->chooseFolder(title);
 }
 
 QString GM_OpenPicture(const QString& title, const QString& folder)
@@ -57,5 +57,5 @@ QString GM_OpenPicture(const QString& title, const QString& folder)
     if (!folder.isEmpty() && !QFileInfo(folder).isFile()) {
         QDir().mkpath(folder);
     }
-    return s_dialogs->openPicture(title, folder);
+    return s_fileDialogs->openPicture(title, folder);
 }

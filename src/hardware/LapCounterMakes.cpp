@@ -6,7 +6,7 @@ namespace {
 
 constexpr const char* kILapReporting = "01250D0A";
 constexpr const char* kTrackmateReporting = "013F2C3230322C302C31312C0D0A";
-constexpr const char* kLapZStart = "235324";
+constexpr const char* kLapZStartCommand = "235324";
 
 // clang-format off
 // The settings list the offered makes in this order.
@@ -25,7 +25,7 @@ constexpr std::array<LapCounterMake, 15> kMakes{{
     {"DCD TimeR",         true,   115200, OpenStart::Polling,      false, true,  true,    true,  true,  nullptr,             "",                     1,  nullptr,   "310D",              true,  false},
     {"CoreSpeedway i166", true,   57600, OpenStart::ReaderVersion, true,  false, false,   false, false, nullptr,             nullptr,                1,  nullptr,   nullptr,             false, false},
     {"GiroZ USB",         true,   115200, OpenStart::Polling,      false, false, false,   true,  true,  nullptr,             "",                     1,  nullptr,   nullptr,             false, false},
-    {"LapZ",              true,   19200, OpenStart::Polling,       false, true,  true,    true,  true,  kLapZStart,          kLapZStart,             1,  "234624",  kLapZStart,          false, false},
+    {"LapZ",              true,   19200, OpenStart::Polling,       false, true,  true,    true,  true,  kLapZStartCommand,          kLapZStartCommand,             1,  "234624",  kLapZStartCommand,          false, false},
     {"AMB20",             false,  9600,  OpenStart::Nothing,       false, false, false,   false, false, nullptr,             nullptr,                1,  nullptr,   nullptr,             false, false},
 }};
 

@@ -7,11 +7,11 @@ using namespace ReaderSupport;
 
 namespace {
 // AMBrc and Trackmate: 0x01 "@" fields split at TAB ... 0x0A; field 3 the code, field 4 seconds.
-constexpr char kStart = '\x01';
-constexpr char kEnd = '\n';
+constexpr char kAmbStart = '\x01';
+constexpr char kAmbEnd = '\n';
 // Fewer bytes cannot hold a record worth parsing. A run goes on as long as this many are left,
 // so a short record behind another in one read is raised at once.
-constexpr qsizetype kFewestBytes = 4;
+constexpr qsizetype kAmbFewestBytes = 4;
 // Six fields: five TABs.
 constexpr int kTabsNeeded = 5;
 
@@ -32,7 +32,7 @@ void SerialLapCounters::ReadTrackmateData()
 
 void SerialLapCounters::readAmbRcRecords()
 {
-    if (!enterReader(kFewestBytes)) {
+    if (!enterReader(kAmbFewestBytes)) {
         return;
     }
     for (;;) {
@@ -40,29 +40,29 @@ void SerialLapCounters::readAmbRcRecords()
             buffer.clear();
             break;
         }
-        if (buffer.size() < kFewestBytes) {
+        if (buffer.size() < kAmbFewestBytes) {
             break;
         }
-        qsizetype s = buffer.indexOf(kStart);
+        qsizetype s = buffer.indexOf(kAmbStart);
         if (s < 0) {
             buffer.clear();
             break;
         }
-        qsizetype e = buffer.indexOf(kEnd);
+        qsizetype e = buffer.indexOf(kAmbEnd);
         if (e < 0) {
             break;
         }
         if (e < s) {
             buffer.remove(0, s);
             s = 0;
-            e = buffer.indexOf(kEnd);
+            e = buffer.indexOf(kAmbEnd);
             if (e < 0) {
                 break;
             }
         }
         // The record begins at the last start byte before its end: a record cut short on the
         // line runs into the next one, which is still whole behind the cut.
-        s = buffer.lastIndexOf(kStart, e);
+        s = buffer.lastIndexOf(kAmbStart, e);
         if (buffer[s + 1] != '@') {
             dropThrough(buffer, e);
             continue;
@@ -86,7 +86,7 @@ void SerialLapCounters::readAmbRcRecords()
     }
     processing = false;
     if (atBound(buffer)) {
-        boundBuffer(buffer, QByteArray(1, kStart));
+        boundBuffer(buffer, QByteArray(1, kAmbStart));
     }
 }
 

@@ -9,7 +9,7 @@ namespace {
 // Fewer bytes cannot hold a line worth parsing. A run goes on as long as this many are left:
 // a short line ("ID 42 9000" and CR LF) that came in one read with the line before it is
 // raised at once, not when the device next sends something.
-constexpr qsizetype kFewestBytes = 4;
+constexpr qsizetype kDcdFewestBytes = 4;
 
 /// The position of the next blank in [from, last], or -1.
 qsizetype nextBlank(const QByteArray& bytes, qsizetype from, qsizetype last)
@@ -28,7 +28,7 @@ qsizetype nextBlank(const QByteArray& bytes, qsizetype from, qsizetype last)
 // passing times count from.
 void SerialLapCounters::ReadDCDData()
 {
-    if (!enterReader(kFewestBytes)) {
+    if (!enterReader(kDcdFewestBytes)) {
         return;
     }
     for (;;) {
@@ -37,7 +37,7 @@ void SerialLapCounters::ReadDCDData()
             buffer.clear();
             break;
         }
-        if (buffer.size() < kFewestBytes) {
+        if (buffer.size() < kDcdFewestBytes) {
             break;
         }
         const char tag = syncing ? 'S' : 'I';

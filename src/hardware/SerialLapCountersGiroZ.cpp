@@ -10,9 +10,9 @@ using namespace ReaderSupport;
 namespace {
 // Frame: "33", 4 bytes, N samples (16 bits, low byte first), "DD". Cars are told apart by the
 // spacing of successive samples.
-const QByteArray kStart("33");
-const QByteArray kEnd("DD");
-constexpr qsizetype kFewestBytes = 6;
+const QByteArray kGiroZStart("33");
+const QByteArray kGiroZEnd("DD");
+constexpr qsizetype kGiroZFewestBytes = 6;
 constexpr qsizetype kShortestSpan = 11; // end marker's second byte minus the start position
 constexpr int kLowestSum = 2337;
 constexpr int kHighestSum = 4087;
@@ -64,7 +64,7 @@ QVarLengthArray<int, kCars> carsOfFrame(const unsigned char* frame, qsizetype le
 
 void SerialLapCounters::ReadGiroZData()
 {
-    if (!enterReader(kFewestBytes)) {
+    if (!enterReader(kGiroZFewestBytes)) {
         return;
     }
     for (;;) {
@@ -72,26 +72,26 @@ void SerialLapCounters::ReadGiroZData()
             buffer.clear();
             break;
         }
-        if (buffer.size() < kFewestBytes) {
+        if (buffer.size() < kGiroZFewestBytes) {
             break;
         }
-        if (buffer.size() == kFewestBytes && buffer[0] == '\x11' && buffer[1] == '\x11') {
+        if (buffer.size() == kGiroZFewestBytes && buffer[0] == '\x11' && buffer[1] == '\x11') {
             buffer.clear();
             break;
         }
-        qsizetype s = buffer.indexOf(kStart);
+        qsizetype s = buffer.indexOf(kGiroZStart);
         if (s < 0) {
             dropAllButMarkerStart(buffer, '3');
             break;
         }
-        qsizetype d = buffer.indexOf(kEnd);
+        qsizetype d = buffer.indexOf(kGiroZEnd);
         if (d < 0) {
             break;
         }
         if (d + 1 < s) {
             buffer.remove(0, s);
             s = 0;
-            d = buffer.indexOf(kEnd);
+            d = buffer.indexOf(kGiroZEnd);
             if (d < 0) {
                 break;
             }
@@ -106,12 +106,12 @@ void SerialLapCounters::ReadGiroZData()
         for (int car : cars) {
             emit DetectedUIDs(QString::number(car), 0);
         }
-        if (buffer.size() < kFewestBytes) {
+        if (buffer.size() < kGiroZFewestBytes) {
             break;
         }
     }
     processing = false;
     if (atBound(buffer)) {
-        boundBuffer(buffer, kStart);
+        boundBuffer(buffer, kGiroZStart);
     }
 }

@@ -15,7 +15,7 @@ constexpr qsizetype kILapRunAgainFrom = 20;
 constexpr qsizetype kILapCodeLength = 7;
 
 // LapZ: "#", one byte, a 2-character code, milliseconds in hex digits, "$".
-constexpr char kLapZStart = '#';
+constexpr char kLapZRecordStart = '#';
 constexpr char kLapZEnd = '$';
 constexpr qsizetype kLapZFewestBytes = 9;
 constexpr qsizetype kLapZShortest = 10;
@@ -55,7 +55,7 @@ qsizetype lapZRecordStart(const QByteArray& buffer, qsizetype first, qsizetype e
     if (e - kLapZShortest < first) {
         return -1;
     }
-    const qsizetype s = buffer.lastIndexOf(kLapZStart, e - kLapZShortest);
+    const qsizetype s = buffer.lastIndexOf(kLapZRecordStart, e - kLapZShortest);
     return s >= first ? s : -1;
 }
 } // namespace
@@ -128,7 +128,7 @@ void SerialLapCounters::ReadLapZData()
         }
         qsizetype s = 0;
         qsizetype e = 0;
-        if (!nextRecord(buffer, kLapZStart, kLapZEnd, s, e)) {
+        if (!nextRecord(buffer, kLapZRecordStart, kLapZEnd, s, e)) {
             break;
         }
         s = lapZRecordStart(buffer, s, e);
@@ -147,6 +147,6 @@ void SerialLapCounters::ReadLapZData()
     }
     processing = false;
     if (atBound(buffer)) {
-        boundBuffer(buffer, QByteArray(1, kLapZStart));
+        boundBuffer(buffer, QByteArray(1, kLapZRecordStart));
     }
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr quint8 kStart = 0x01;
+constexpr quint8 kFrameStart = 0x01;
 constexpr quint8 kTagReply = 0x60;
 constexpr quint8 kVersionReply = 0xF0;
 constexpr qsizetype kCommandAt = 6;
@@ -123,7 +123,7 @@ tiS6350::Replies tiS6350::readReplies(QByteArray& received)
     bool replyArriving = false;
     qsizetype i = 0;
     while (i < received.size()) {
-        if (byteAt(received, i) != kStart) {
+        if (byteAt(received, i) != kFrameStart) {
             ++i;
             continue;
         }
@@ -156,6 +156,6 @@ tiS6350::Replies tiS6350::readReplies(QByteArray& received)
         }
         ++i;
     }
-    SerialLapCounters::boundBuffer(received, QByteArray(1, char(kStart)));
+    SerialLapCounters::boundBuffer(received, QByteArray(1, char(kFrameStart)));
     return found;
 }

@@ -5,6 +5,7 @@
 #include "core/Conversions.h"
 #include "core/Globals.h"
 #include "core/Notifier.h"
+#include "core/SameText.h"
 #include "prefs/Preferences.h"
 #include "prefs/SettingRules.h"
 #include "race/RaceNumbers.h"
@@ -33,11 +34,6 @@ constexpr bool kEnabledByRaceType[][5] = {
 const RaceNumberRule& ruleOf(RaceNumberField field)
 {
     return GM_RaceNumberRules()[size_t(field)];
-}
-
-bool sameText(const QString& a, const char* b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
 
 /// The row of a stored value in a value list, -1 when it names none.

@@ -6,6 +6,7 @@
 #include "core/Conversions.h"
 #include "core/Database.h"
 #include "core/Notifier.h"
+#include "core/SameText.h"
 #include "race/raceObject.h"
 
 namespace {
@@ -18,11 +19,6 @@ constexpr int kPictureHeight = 40;
 QString withoutZeroByte(const QString& text)
 {
     return text == kZeroByte ? QString() : text;
-}
-
-bool sameText(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
 QString text(const RecordSet& rows, const char* column)

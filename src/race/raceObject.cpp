@@ -5,6 +5,7 @@
 
 #include "core/Clock.h"
 #include "core/Notifier.h"
+#include "core/SameText.h"
 #include "prefs/Preferences.h"
 #include "race/RaceHost.h"
 #include "race/RaceNumbers.h"
@@ -12,11 +13,6 @@
 #include "texts/Translations.h"
 
 namespace {
-
-bool sameText(const QString& a, const char* b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
 
 // Live values of a racer that enters a race, or of the previous race's racers at a start.
 // average and adjustedaverage go back to their creation values too: a racer without a lap in

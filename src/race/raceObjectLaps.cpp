@@ -1,15 +1,11 @@
 // Processing of one passing and the lap signals.
+#include "core/SameText.h"
 #include "prefs/Preferences.h"
 #include "race/RaceHost.h"
 #include "race/RaceNumbers.h"
 #include "race/raceObject.h"
 
 namespace {
-
-bool sameText(const QString& a, const char* b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
 
 bool isLapTimeGroup(const QString& indication)
 {

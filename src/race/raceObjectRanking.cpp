@@ -3,16 +3,12 @@
 #include <limits>
 
 #include "core/Notifier.h"
+#include "core/SameText.h"
 #include "race/RaceHost.h"
 #include "race/RaceNumbers.h"
 #include "race/raceObject.h"
 
 namespace {
-
-bool sameText(const QString& a, const char* b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
 
 // Where a racer without a counted lap stands under the lap method: its first passing.
 double lapEnd(const raceCar& racer)

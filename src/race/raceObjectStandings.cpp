@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/SameText.h"
 #include "prefs/Preferences.h"
 #include "race/RaceNumbers.h"
 #include "race/RaceTimeText.h"
@@ -49,11 +50,6 @@ QString wholeNumberText(double value)
 {
     const long long whole = std::isfinite(value) ? std::llround(value) : 0;
     return whole == 0 ? QString() : QString::number(whole);
-}
-
-bool sameText(const QString& a, const char* b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace

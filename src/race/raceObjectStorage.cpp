@@ -9,7 +9,7 @@
 
 namespace {
 
-const QString kTwoLineEnds = QStringLiteral("\n\n");
+const QString kBlankLine = QStringLiteral("\n\n");
 // The failure of an engine made without a database.
 const QString kNoDatabase = QStringLiteral("No database is open.");
 
@@ -28,7 +28,7 @@ bool raceObject::StoreEventToDatabase(QString* error)
         "INSERT INTO race_table(event_name,race_type,num_laps,time_limit,min_lap_time,count_down_time,round_type,"
         "date_added, rankmethod) VALUES (?,?,?,?,?,?,?,?,?);");
     if (!m_db) {
-        setError(error, QStringLiteral("Error in the query: ") + insert + kTwoLineEnds + kNoDatabase);
+        setError(error, QStringLiteral("Error in the query: ") + insert + kBlankLine + kNoDatabase);
         return false;
     }
     Database& db = *m_db;
@@ -51,7 +51,7 @@ bool raceObject::StoreEventToDatabase(QString* error)
         if (message.contains(QLatin1String("unique"), Qt::CaseInsensitive)) {
             setError(error, Translations::t_youneeddifferenteventname(QString()));
         } else {
-            setError(error, QStringLiteral("Error in the query: ") + insert + kTwoLineEnds + message);
+            setError(error, QStringLiteral("Error in the query: ") + insert + kBlankLine + message);
         }
         return false;
     }
@@ -82,7 +82,7 @@ bool raceObject::StoreRacersToDatabase(QString* error)
     const auto rows = m_db ? m_db->sqlSelect(query, codes) : nullptr;
     if (!rows) {
         setError(error,
-                 QStringLiteral("Error, no record set returned.") + kTwoLineEnds + query + kTwoLineEnds +
+                 QStringLiteral("Error, no record set returned.") + kBlankLine + query + kBlankLine +
                      (m_db ? m_db->errorMessage() : kNoDatabase));
         return false;
     }
@@ -105,8 +105,8 @@ bool raceObject::StoreRacerToDatabase(const QString& code, QString* error)
     const auto rows = m_db ? m_db->sqlSelect(query, {code}) : nullptr;
     if (!rows) {
         setError(error,
-                 QStringLiteral("Error, no record set returned while trying to get individual racer_id.") +
-                     kTwoLineEnds + query + kTwoLineEnds + (m_db ? m_db->errorMessage() : kNoDatabase));
+                 QStringLiteral("Error, no record set returned while trying to get individual racer_id.") + kBlankLine +
+                     query + kBlankLine + (m_db ? m_db->errorMessage() : kNoDatabase));
         return false;
     }
     // No enabled row: the racer races on under the id it has.

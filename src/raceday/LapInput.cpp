@@ -6,6 +6,7 @@
 #include "core/Clock.h"
 #include "core/Database.h"
 #include "core/Notifier.h"
+#include "core/SameText.h"
 #include "hardware/LapCounterMakes.h"
 #include "hardware/SerialLapCounters.h"
 #include "prefs/Preferences.h"
@@ -13,11 +14,6 @@
 #include "raceday/RelayBoard.h"
 
 namespace {
-
-bool sameText(const QString& a, const char* b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
-}
 
 /// How long a poll of a "CoreSpeedway i166" reader waits for its request to leave (ms).
 constexpr int kPollWriteWaitMs = 20;

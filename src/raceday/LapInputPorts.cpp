@@ -4,6 +4,7 @@
 #include <array>
 
 #include "core/Notifier.h"
+#include "core/SameText.h"
 #include "hardware/LapCounterMakes.h"
 #include "hardware/SerialLapCounters.h"
 #include "prefs/Preferences.h"
@@ -17,11 +18,6 @@ namespace {
 const QString kComPort = QStringLiteral("comPort");
 const QString kSecondaryComPort = QStringLiteral("secondaryComPort");
 const QString kRelayPort = QStringLiteral("relayPort");
-
-bool sameText(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
 
 /// "none" in any letter case, or nothing: no port.
 bool isNoPort(const QString& setting)

@@ -6,6 +6,7 @@
 
 #include "core/Clock.h"
 #include "core/Notifier.h"
+#include "core/SameText.h"
 #include "hardware/DLPIOR4.h"
 #include "hardware/LapCounterMakes.h"
 #include "hardware/SerialLapCounters.h"
@@ -39,11 +40,6 @@ bool above(double a, double b)
 double toHundredths(double seconds)
 {
     return RaceNumbers::roundTo(seconds, QStringLiteral("0.00"));
-}
-
-bool sameText(const QString& a, const char* b)
-{
-    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/Database.h"
 #include "core/Globals.h"
 #include "core/Notifier.h"
+#include "core/SameText.h"
 #include "hardware/LapCounterMakes.h"
 #include "hardware/SerialLapCounters.h"
 #include "prefs/Preferences.h"
@@ -20,11 +21,6 @@
 #include "texts/Translations.h"
 
 namespace {
-
-bool same(const QString& text, const char* value)
-{
-    return text.compare(QLatin1String(value), Qt::CaseInsensitive) == 0;
-}
 
 /// Clears a re-entry flag on every way out of the operation it guards.
 class Busy
@@ -89,7 +85,7 @@ RaceControl::RaceControl(
 
 bool RaceControl::typeIs(const char* type) const
 {
-    return same(m_prefs.hardwareType, type);
+    return sameText(m_prefs.hardwareType, type);
 }
 
 QString RaceControl::phrase(const char* key) const
@@ -256,7 +252,7 @@ void RaceControl::runRaceEnd()
         return;
     }
     storeResults(field);
-    if (!same(m_prefs.relayPort, "None")) {
+    if (!sameText(m_prefs.relayPort, "None")) {
         m_input.setRelaysToRest();
     }
     if (m_prefs.useAudio) {
@@ -497,7 +493,7 @@ bool RaceControl::rowPressed(RowColumn column, int row, double ticks, int shownP
 int RaceControl::shownRacerSlot(int shownPlace, const QString& shownName) const
 {
     const bool allowed =
-        m_race.RaceType == RaceType::FreePlay || (same(m_race.roundType, "Practice") && m_race.M_RaceActive);
+        m_race.RaceType == RaceType::FreePlay || (sameText(m_race.roundType, "Practice") && m_race.M_RaceActive);
     if (!allowed) {
         return -1;
     }

@@ -9,15 +9,6 @@
 #include "texts/JoinedTexts.h"
 #include "texts/Translations.h"
 
-namespace {
-
-void element(QXmlStreamWriter& xml, const char* name, const QString& text)
-{
-    xml.writeTextElement(QLatin1String(name), xmlSafeText(text));
-}
-
-} // namespace
-
 QByteArray racerInventoryDocument(const QVector<raceCarPtr>& racers, const QString& logoFile, const QString& clubName)
 {
     QByteArray bytes;
@@ -28,7 +19,7 @@ QByteArray racerInventoryDocument(const QVector<raceCarPtr>& racers, const QStri
     xml.writeStartElement(QStringLiteral("racers"));
 
     xml.writeStartElement(QStringLiteral("club"));
-    element(xml, "name", clubName);
+    writeReportElement(xml, "name", clubName);
     xml.writeEmptyElement(QStringLiteral("image"));
     xml.writeAttribute(QStringLiteral("URI"), xmlSafeText(logoFile));
     xml.writeEndElement();
@@ -45,14 +36,14 @@ QByteArray racerInventoryDocument(const QVector<raceCarPtr>& racers, const QStri
             continue;
         }
         xml.writeStartElement(QStringLiteral("racer"));
-        element(xml, "name", racer->theName);
-        element(xml, "class", racer->theClass);
-        element(xml, "chassis", racer->theChassis);
-        element(xml, "make", racer->theMake);
-        element(xml, "model", racer->theModel);
-        element(xml, "motor", racer->theMotor);
-        element(xml, "uid", racer->UID);
-        element(xml, "crystal", racer->theCrystal);
+        writeReportElement(xml, "name", racer->theName);
+        writeReportElement(xml, "class", racer->theClass);
+        writeReportElement(xml, "chassis", racer->theChassis);
+        writeReportElement(xml, "make", racer->theMake);
+        writeReportElement(xml, "model", racer->theModel);
+        writeReportElement(xml, "motor", racer->theMotor);
+        writeReportElement(xml, "uid", racer->UID);
+        writeReportElement(xml, "crystal", racer->theCrystal);
         xml.writeEndElement();
     }
     xml.writeEndElement();

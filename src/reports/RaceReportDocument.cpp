@@ -8,11 +8,6 @@
 
 namespace {
 
-void element(QXmlStreamWriter& xml, const char* name, const QString& text)
-{
-    xml.writeTextElement(QLatin1String(name), xmlSafeText(text));
-}
-
 struct TypeText
 {
     const char* stored;
@@ -30,6 +25,11 @@ QString lookUp(const QString& stored, std::initializer_list<TypeText> table)
 }
 
 } // namespace
+
+void writeReportElement(QXmlStreamWriter& xml, const char* name, const QString& text)
+{
+    xml.writeTextElement(QLatin1String(name), xmlSafeText(text));
+}
 
 QString xmlSafeText(const QString& text)
 {
@@ -82,17 +82,17 @@ QByteArray raceReportDocument(const RaceReportData& data)
     xml.writeStartElement(QStringLiteral("race"));
 
     xml.writeStartElement(QStringLiteral("club"));
-    element(xml, "name", data.clubName);
+    writeReportElement(xml, "name", data.clubName);
     xml.writeEmptyElement(QStringLiteral("image"));
     xml.writeAttribute(QStringLiteral("URI"), xmlSafeText(data.logoUri));
     xml.writeEndElement();
 
     xml.writeStartElement(QStringLiteral("event"));
-    element(xml, "name", data.eventName);
-    element(xml, "type", data.raceType);
-    element(xml, "lap_limit", data.lapLimit);
-    element(xml, "time_limit", data.timeLimit);
-    element(xml, "round_type", data.roundType);
+    writeReportElement(xml, "name", data.eventName);
+    writeReportElement(xml, "type", data.raceType);
+    writeReportElement(xml, "lap_limit", data.lapLimit);
+    writeReportElement(xml, "time_limit", data.timeLimit);
+    writeReportElement(xml, "round_type", data.roundType);
     xml.writeEndElement();
 
     xml.writeStartElement(QStringLiteral("translations"));
@@ -104,23 +104,23 @@ QByteArray raceReportDocument(const RaceReportData& data)
     xml.writeStartElement(QStringLiteral("summary"));
     for (const ReportRacer& racer : data.racers) {
         xml.writeStartElement(QStringLiteral("racer"));
-        element(xml, "name", racer.name);
-        element(xml, "position", racer.position);
+        writeReportElement(xml, "name", racer.name);
+        writeReportElement(xml, "position", racer.position);
         if (racer.laps) {
-            element(xml, "laps", *racer.laps);
+            writeReportElement(xml, "laps", *racer.laps);
         }
         if (racer.time) {
-            element(xml, "time", *racer.time);
+            writeReportElement(xml, "time", *racer.time);
         }
-        element(xml, "average", racer.average);
-        element(xml, "best", racer.best);
-        element(xml, "lapsleading", racer.lapsLeading);
+        writeReportElement(xml, "average", racer.average);
+        writeReportElement(xml, "best", racer.best);
+        writeReportElement(xml, "lapsleading", racer.lapsLeading);
         for (const ReportLap& lap : racer.lapInfo) {
             xml.writeStartElement(QStringLiteral("lapinfo"));
-            element(xml, "lapnumber", lap.lapNumber);
-            element(xml, "laptime", lap.lapDuration);
-            element(xml, "timeatlap", lap.elapsedTime);
-            element(xml, "laprank", lap.place);
+            writeReportElement(xml, "lapnumber", lap.lapNumber);
+            writeReportElement(xml, "laptime", lap.lapDuration);
+            writeReportElement(xml, "timeatlap", lap.elapsedTime);
+            writeReportElement(xml, "laprank", lap.place);
             xml.writeEndElement();
         }
         xml.writeEndElement();

@@ -5,6 +5,11 @@
 #include <QVector>
 #include <optional>
 
+class QXmlStreamWriter;
+
+/// Writes <name>text</name>, the text made safe for XML, as every report document does.
+void writeReportElement(QXmlStreamWriter& xml, const char* name, const QString& text);
+
 /// One lap of a racer in the race report. The element names keep the report's own mix-up:
 /// `laptime` carries the lap's duration (laps_table.time_at_lap) and `timeatlap` the elapsed race
 /// time at its end (laps_table.lap_time); all four are the database's text of the stored values.

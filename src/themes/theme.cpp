@@ -70,7 +70,7 @@ const ColourField kColours[] = {
     {"navigationText", &theme::navigationText},
 };
 
-const SoundField kSounds[] = {
+const SoundField kSoundFields[] = {
     {"countdownBeep", &theme::countdownBeep, &theme::S_countdownBeep, &theme::F_countdownBeep},
     {"endingHorn", &theme::endingHorn, &theme::S_endingHorn, &theme::F_endingHorn},
     {"lapBeep", &theme::lapBeep, &theme::S_lapBeep, &theme::F_lapBeep},
@@ -301,7 +301,7 @@ DatabaseRecord theme::recordOfFields(const QString& name) const
     for (const IntegerField& offset : kOffsets) {
         values.insert(QLatin1String(offset.column), this->*offset.field);
     }
-    for (const SoundField& sound : kSounds) {
+    for (const SoundField& sound : kSoundFields) {
         const QString text = (this->*sound.file).isEmpty() ? this->*sound.text : folderItemToString(this->*sound.file);
         values.insert(QLatin1String(sound.column), text.toLatin1());
     }
@@ -485,7 +485,7 @@ void theme::set(const QString& name)
             this->*colour.field = stringToColor(value);
         }
     }
-    for (const SoundField& sound : kSounds) {
+    for (const SoundField& sound : kSoundFields) {
         const QString value = text(sound.column);
         if (!value.isEmpty()) {
             this->*sound.text = value;

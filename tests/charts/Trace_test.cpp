@@ -35,23 +35,23 @@ TEST_P(TraceStyleTest, ReadsTheStyleText)
 }
 
 const QColor kNone(0, 0, 0);
-const QColor kRed(255, 0, 0);
+const QColor kTraceRed(255, 0, 0);
 const QColor kBlue(0, 0, 255);
 
 INSTANTIATE_TEST_SUITE_P(Grammar,
                          TraceStyleTest,
                          ::testing::Values(StyleCase{"", LineSolid, MarkerNone, 1, kNone},
-                                           StyleCase{"r o --", LineDashed, MarkerCircle, 1, kRed},
+                                           StyleCase{"r o --", LineDashed, MarkerCircle, 1, kTraceRed},
                                            StyleCase{"2 b", LineSolid, MarkerNone, 2, kBlue},
                                            StyleCase{"o n", LineNone, MarkerCircle, 1, kNone},
-                                           StyleCase{"RED", LineSolid, MarkerNone, 1, kRed},
-                                           StyleCase{"rEd", LineSolid, MarkerNone, 1, kRed},
+                                           StyleCase{"RED", LineSolid, MarkerNone, 1, kTraceRed},
+                                           StyleCase{"rEd", LineSolid, MarkerNone, 1, kTraceRed},
                                            StyleCase{"tRiAnGlE", LineSolid, MarkerTriangle, 1, kNone},
                                            StyleCase{"T", LineSolid, MarkerTriangle, 1, kNone},
                                            StyleCase{"X", LineSolid, MarkerX, 1, kNone},
                                            StyleCase{"x", LineSolid, MarkerX, 1, kNone},
                                            // The first token of a property wins.
-                                           StyleCase{"r b", LineSolid, MarkerNone, 1, kRed},
+                                           StyleCase{"r b", LineSolid, MarkerNone, 1, kTraceRed},
                                            StyleCase{"-- -", LineDashed, MarkerNone, 1, kNone},
                                            StyleCase{"o s", LineSolid, MarkerCircle, 1, kNone},
                                            // Tokens are taken whole.
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Grammar,
                                            StyleCase{".", LineSolid, MarkerPoint, 1, kNone},
                                            StyleCase{"dotted * yellow", LineDotted, MarkerStar, 1, QColor(221, 221, 0)},
                                            StyleCase{"0 -2 3", LineSolid, MarkerNone, 3, kNone},
-                                           StyleCase{"r  o", LineSolid, MarkerCircle, 1, kRed},
+                                           StyleCase{"r  o", LineSolid, MarkerCircle, 1, kTraceRed},
                                            StyleCase{"ro", LineSolid, MarkerNone, 1, kNone},
                                            StyleCase{"2px g", LineSolid, MarkerNone, 2, QColor(0, 204, 0)},
                                            StyleCase{"0.4", LineSolid, MarkerNone, 1, kNone},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "QtPrinters.h"
+#include "SchemaDatabase.h"
 #include "TestSupport.h"
 #include "core/Database.h"
 #include "core/DatabaseSchema.h"
@@ -11,28 +12,11 @@
 
 namespace {
 
-QStringList rows(Database& db, const QString& sql)
-{
-    QStringList out;
-    auto rs = db.sqlSelect(sql);
-    if (!rs) {
-        return {QStringLiteral("error: ") + db.errorMessage()};
-    }
-    for (; !rs->eof(); rs->moveNext()) {
-        QStringList fields;
-        for (int i = 1; i <= rs->fieldCount(); ++i) {
-            fields.append(rs->idxField(i).stringValue());
-        }
-        out.append(fields.join(QLatin1Char('|')));
-    }
-    return out;
-}
-
 /// Column name and declared type of each column, in order.
 QStringList layout(Database& db, const QString& table)
 {
     QStringList out;
-    for (const QString& row : rows(db, QStringLiteral("PRAGMA table_info(%1);").arg(table))) {
+    for (const QString& row : selectRows(db, QStringLiteral("PRAGMA table_info(%1);").arg(table))) {
         out.append(row.section(QLatin1Char('|'), 1, 2));
     }
     return out;
@@ -103,13 +87,13 @@ TEST_F(DatabaseSchemaEventsTest, NewAndVersion22FilesGetTheClubEventTables)
     db.commit();
     GM_UpgradeDatabase();
     EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('\n').toStdString();
-    EXPECT_EQ(rows(db, "SELECT version FROM dbinfo WHERE CAST(version AS INTEGER) > 22 ORDER BY id;"),
+    EXPECT_EQ(selectRows(db, "SELECT version FROM dbinfo WHERE CAST(version AS INTEGER) > 22 ORDER BY id;"),
               QStringList({"23", "24", "25"}));
     EXPECT_EQ(kFinalSchemaVersion, 25);
     EXPECT_EQ(layout(db, "event_table"), eventTable);
     EXPECT_EQ(layout(db, "event_items"), eventItems);
     EXPECT_EQ(layout(db, "event_racer_table"), eventRacers);
-    EXPECT_EQ(rows(db, "SELECT event_name FROM race_table;"), QStringList{"Club night"});
+    EXPECT_EQ(selectRows(db, "SELECT event_name FROM race_table;"), QStringList{"Club night"});
     EXPECT_FALSE(db.inTransaction());
 
     // Event names are unique, in their stored letter case.
@@ -129,7 +113,7 @@ TEST_F(DatabaseSchemaEventsTest, AFailedStepStopsTheUpgradeAndTheNextStartResume
     GM_UpgradeDatabase();
     EXPECT_EQ(notes.notices, QStringList{"Database upgrade failed, could not create event item table"});
     // No later step lands after the failed one, so no version is ever passed over.
-    EXPECT_EQ(rows(db, "SELECT version FROM dbinfo WHERE CAST(version AS INTEGER) > 22 ORDER BY id;"),
+    EXPECT_EQ(selectRows(db, "SELECT version FROM dbinfo WHERE CAST(version AS INTEGER) > 22 ORDER BY id;"),
               QStringList({"23"}));
     EXPECT_EQ(layout(db, "event_table").size(), 10);
     EXPECT_TRUE(layout(db, "event_racer_table").isEmpty());
@@ -139,7 +123,7 @@ TEST_F(DatabaseSchemaEventsTest, AFailedStepStopsTheUpgradeAndTheNextStartResume
     notes.notices.clear();
     GM_UpgradeDatabase();
     EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('\n').toStdString();
-    EXPECT_EQ(rows(db, "SELECT version FROM dbinfo WHERE CAST(version AS INTEGER) > 22 ORDER BY id;"),
+    EXPECT_EQ(selectRows(db, "SELECT version FROM dbinfo WHERE CAST(version AS INTEGER) > 22 ORDER BY id;"),
               QStringList({"23", "24", "25"}));
     EXPECT_EQ(layout(db, "event_items").size(), 7);
     EXPECT_EQ(layout(db, "event_racer_table").size(), 3);

@@ -21,26 +21,9 @@
 namespace {
 
 /// The rows of a query as "a|b|c" texts.
-QStringList rows(Database& db, const QString& sql)
-{
-    QStringList out;
-    auto rs = db.sqlSelect(sql);
-    if (!rs) {
-        return {QStringLiteral("error: ") + db.errorMessage()};
-    }
-    for (; !rs->eof(); rs->moveNext()) {
-        QStringList fields;
-        for (int i = 1; i <= rs->fieldCount(); ++i) {
-            fields.append(rs->idxField(i).stringValue());
-        }
-        out.append(fields.join(QLatin1Char('|')));
-    }
-    return out;
-}
-
 QStringList versions(Database& db)
 {
-    return rows(db, "SELECT version FROM dbinfo ORDER BY id;");
+    return selectRows(db, "SELECT version FROM dbinfo ORDER BY id;");
 }
 
 QStringList versionRange(int from, int to)
@@ -55,7 +38,7 @@ QStringList versionRange(int from, int to)
 QStringList columnNames(Database& db, const QString& table)
 {
     QStringList out;
-    for (const QString& row : rows(db, QStringLiteral("PRAGMA table_info(%1);").arg(table))) {
+    for (const QString& row : selectRows(db, QStringLiteral("PRAGMA table_info(%1);").arg(table))) {
         out.append(row.section(QLatin1Char('|'), 1, 1));
     }
     return out;
@@ -63,7 +46,8 @@ QStringList columnNames(Database& db, const QString& table)
 
 bool hasTable(Database& db, const QString& table)
 {
-    return !rows(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name='%1';").arg(table))
+    return !selectRows(db,
+                       QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name='%1';").arg(table))
                 .isEmpty();
 }
 
@@ -75,19 +59,19 @@ QMap<QString, QStringList> schemaOf(const QString& file)
     db.setDatabaseFile(file);
     EXPECT_TRUE(db.connect()) << file.toStdString();
     QMap<QString, QStringList> schema;
-    for (const QString& table : rows(db, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;")) {
+    for (const QString& table : selectRows(db, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;")) {
         QStringList& entry = schema[table];
-        for (QString column : rows(db, QStringLiteral("PRAGMA table_info(%1);").arg(table))) {
+        for (QString column : selectRows(db, QStringLiteral("PRAGMA table_info(%1);").arg(table))) {
             // dbinfo.version is VARCHAR in a new file and INTEGER after the rebuild path.
             if (table == "dbinfo" && column.section('|', 1, 1) == "version") {
                 column = column.section('|', 0, 1) + "|*|" + column.section('|', 3);
             }
             entry.append(column);
         }
-        for (const QString& index : rows(db, QStringLiteral("PRAGMA index_list(%1);").arg(table))) {
+        for (const QString& index : selectRows(db, QStringLiteral("PRAGMA index_list(%1);").arg(table))) {
             const QString name = index.section('|', 1, 1);
             entry.append("index " + index.section('|', 1, 2) + " on " +
-                         rows(db, QStringLiteral("PRAGMA index_info(%1);").arg(name)).join(','));
+                         selectRows(db, QStringLiteral("PRAGMA index_info(%1);").arg(name)).join(','));
         }
     }
     return schema;
@@ -167,7 +151,7 @@ TEST_F(DatabaseSchemaTest, NewFileHoldsTheBaseSchemaStampedSix)
     EXPECT_EQ(progress, QStringList{"Creating Database"});
     EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('\n').toStdString();
     EXPECT_FALSE(db->inTransaction());
-    EXPECT_EQ(rows(*db, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;"),
+    EXPECT_EQ(selectRows(*db, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;"),
               QStringList({"dbinfo",
                            "event_racer_table",
                            "event_table",
@@ -180,9 +164,9 @@ TEST_F(DatabaseSchemaTest, NewFileHoldsTheBaseSchemaStampedSix)
                            "racer_table",
                            "summary_table"}));
     EXPECT_EQ(versions(*db), QStringList{"6"});
-    EXPECT_EQ(rows(*db, "SELECT typeof(version) FROM dbinfo;"), QStringList{"text"});
+    EXPECT_EQ(selectRows(*db, "SELECT typeof(version) FROM dbinfo;"), QStringList{"text"});
     EXPECT_EQ(columnNames(*db, "racer_table").last(), "rankmethod");
-    EXPECT_EQ(rows(*db, "SELECT count(*) FROM racer_table;"), QStringList{"0"});
+    EXPECT_EQ(selectRows(*db, "SELECT count(*) FROM racer_table;"), QStringList{"0"});
 }
 
 TEST_F(DatabaseSchemaTest, CreationReportsAnExistingFileAndStops)
@@ -202,15 +186,15 @@ TEST_F(DatabaseSchemaTest, NewFileReachesTheFinalVersionOnceAndQuietly)
     EXPECT_EQ(versions(*db), versionRange(6, kFinalSchemaVersion));
     EXPECT_EQ(progress, QStringList{"Upgrading Database"});
     EXPECT_EQ(themeInstalls, 1);
-    EXPECT_EQ(rows(*db, "SELECT name FROM theme_table;"), QStringList{"Brenmoor"});
+    EXPECT_EQ(selectRows(*db, "SELECT name FROM theme_table;"), QStringList{"Brenmoor"});
     EXPECT_FALSE(db->inTransaction());
 
     // The base racer table's fifteenth column comes out of the rebuild as crystal.
     const QStringList racerColumns = columnNames(*db, "racer_table");
     EXPECT_EQ(racerColumns.value(14), "crystal");
     EXPECT_FALSE(racerColumns.contains("rankmethod"));
-    EXPECT_EQ(rows(*db, "SELECT make FROM lu_make;"), QStringList{"Lamborghini"});
-    EXPECT_EQ(rows(*db, "SELECT model FROM lu_model ORDER BY model_id;"),
+    EXPECT_EQ(selectRows(*db, "SELECT make FROM lu_make;"), QStringList{"Lamborghini"});
+    EXPECT_EQ(selectRows(*db, "SELECT model FROM lu_model ORDER BY model_id;"),
               QStringList({"Countach", "Diablo", "Jota", "Murcielago"}));
 
     // Shared transponder codes and race profiles with every column work at once.
@@ -252,15 +236,15 @@ TEST_F(DatabaseSchemaTest, OldFileIsRebuiltThenUpgradedToTheSameSchemaAsANewOne)
 
     // Racers survive both rebuilds, enabled, shown and grey; only the exact name "none" goes.
     EXPECT_EQ(
-        rows(*db, "SELECT racer_id, name, uid, make, enabled, hidden, color FROM racer_table ORDER BY racer_id;"),
+        selectRows(*db, "SELECT racer_id, name, uid, make, enabled, hidden, color FROM racer_table ORDER BY racer_id;"),
         QStringList(
             {"1|Anna|101|Tamiya|1|0|184,184,184", "3|None|103||1|0|184,184,184", "4|Ben|104|Kyosho|1|0|184,184,184"}));
-    EXPECT_EQ(rows(*db, "SELECT lap_number, lap_time, time_at_lap FROM laps_backup_table ORDER BY id;"),
+    EXPECT_EQ(selectRows(*db, "SELECT lap_number, lap_time, time_at_lap FROM laps_backup_table ORDER BY id;"),
               QStringList({"1|12.5|12.5", "2|25.25|12.75"}));
-    EXPECT_EQ(rows(*db, "SELECT event_name FROM race_table;"), QStringList{"Club night"});
+    EXPECT_EQ(selectRows(*db, "SELECT event_name FROM race_table;"), QStringList{"Club night"});
     // The make existed: its models join it.
-    EXPECT_EQ(rows(*db, "SELECT DISTINCT fk_make_id FROM lu_model;"), QStringList{"5"});
-    EXPECT_EQ(rows(*db, "SELECT name FROM theme_table;"), QStringList{"Brenmoor"});
+    EXPECT_EQ(selectRows(*db, "SELECT DISTINCT fk_make_id FROM lu_model;"), QStringList{"5"});
+    EXPECT_EQ(selectRows(*db, "SELECT name FROM theme_table;"), QStringList{"Brenmoor"});
     db.reset();
 
     auto fresh = createNew("BrenmoorDB");
@@ -334,7 +318,8 @@ TEST_F(DatabaseSchemaTest, AFailedStepStopsTheUpgradeAndTheNextStartResumesThere
     // would pass over it for good.
     EXPECT_EQ(notes.notices, QStringList{"Error updating database version table to version 16"});
     EXPECT_EQ(versions(*db), versionRange(6, 15));
-    EXPECT_TRUE(rows(*db, "SELECT name FROM sqlite_master WHERE type = 'index' AND name = 'index_name';").isEmpty());
+    EXPECT_TRUE(
+        selectRows(*db, "SELECT name FROM sqlite_master WHERE type = 'index' AND name = 'index_name';").isEmpty());
     EXPECT_FALSE(hasTable(*db, "preferences_table"));
     EXPECT_FALSE(db->inTransaction());
 
@@ -345,7 +330,7 @@ TEST_F(DatabaseSchemaTest, AFailedStepStopsTheUpgradeAndTheNextStartResumesThere
     EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('\n').toStdString();
     EXPECT_EQ(versions(*db), versionRange(6, kFinalSchemaVersion));
     EXPECT_TRUE(hasTable(*db, "preferences_table"));
-    EXPECT_EQ(rows(*db, "SELECT name FROM racer_table ORDER BY racer_id;"), QStringList({"Anna", "Ben"}));
+    EXPECT_EQ(selectRows(*db, "SELECT name FROM racer_table ORDER BY racer_id;"), QStringList({"Anna", "Ben"}));
     EXPECT_EQ(themeInstalls, 1);
 }
 
@@ -385,7 +370,7 @@ TEST_F(DatabaseSchemaTest, TheBuiltInThemeAndItsVersionRowLandTogether)
     GM_UpgradeDatabase();
     EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('\n').toStdString();
     EXPECT_EQ(versions(*db), versionRange(6, kFinalSchemaVersion));
-    EXPECT_EQ(rows(*db, "SELECT name FROM theme_table;"), QStringList{"Brenmoor"});
+    EXPECT_EQ(selectRows(*db, "SELECT name FROM theme_table;"), QStringList{"Brenmoor"});
 }
 
 TEST_F(DatabaseSchemaTest, RefusedVersionRowRollsTheRacerRebuildBack)
@@ -406,7 +391,7 @@ TEST_F(DatabaseSchemaTest, RefusedVersionRowRollsTheRacerRebuildBack)
     const QStringList columns = columnNames(*db, "racer_table");
     EXPECT_EQ(columns.value(14), "rankmethod");
     EXPECT_FALSE(columns.contains("email"));
-    EXPECT_EQ(rows(*db, "SELECT name, rankmethod FROM racer_table ORDER BY racer_id;"),
+    EXPECT_EQ(selectRows(*db, "SELECT name, rankmethod FROM racer_table ORDER BY racer_id;"),
               QStringList({"Anna|FM", "Ben|"}));
     db->sqlExecute("INSERT INTO racer_table (name, uid) VALUES ('Cleo', '1');");
     EXPECT_TRUE(db->error()) << "the unique transponder code of the old layout is back";
@@ -424,7 +409,7 @@ TEST_F(DatabaseSchemaTest, RebuildThatCannotCopyLeavesTheOldTableAndRetriesClean
     EXPECT_EQ(notes.notices, QStringList({"Copy of racer table failed", "Copy of racer table failed"}));
     EXPECT_FALSE(hasTable(*db, "racer_table_temp"));
     EXPECT_FALSE(hasTable(*db, "dbinfo"));
-    EXPECT_EQ(rows(*db, "SELECT name FROM racer_table;"), QStringList{"Anna"});
+    EXPECT_EQ(selectRows(*db, "SELECT name FROM racer_table;"), QStringList{"Anna"});
 }
 
 TEST_F(DatabaseSchemaTest, UnconnectedDatabaseReportsAndReturns)
@@ -553,7 +538,7 @@ TEST_F(OpenDatabase, AFileWithDamagedPagesIsKeptAsideAndANewOneMade)
     EXPECT_TRUE(notice.contains(kept)) << notice.toStdString();
     EXPECT_TRUE(notice.contains("help pages")) << notice.toStdString();
     EXPECT_EQ(versions(*G_Database), QStringList{"6"});
-    EXPECT_EQ(rows(*G_Database, "SELECT count(*) FROM laps_table;"), QStringList{"0"});
+    EXPECT_EQ(selectRows(*G_Database, "SELECT count(*) FROM laps_table;"), QStringList{"0"});
 }
 
 TEST_F(OpenDatabase, AFileThatCannotBeMovedAsideEndsTheStart)

@@ -16,21 +16,3 @@ inline QString schemaDatabaseTemplate()
 {
     return SchemaDatabase::templateFile();
 }
-
-/// The rows of a query as "a|b|c" texts; one "error: ..." text when it fails.
-inline QStringList rows(Database& db, const QString& sql)
-{
-    QStringList out;
-    auto rs = db.sqlSelect(sql);
-    if (!rs) {
-        return {QStringLiteral("error: ") + db.errorMessage()};
-    }
-    for (; !rs->eof(); rs->moveNext()) {
-        QStringList fields;
-        for (int i = 1; i <= rs->fieldCount(); ++i) {
-            fields.append(rs->idxField(i).stringValue());
-        }
-        out.append(fields.join(QLatin1Char('|')));
-    }
-    return out;
-}

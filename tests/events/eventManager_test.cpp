@@ -87,10 +87,11 @@ protected:
     /// The id of the item of that name under the current event (any parent), as text.
     QString idOf(const QString& itemName)
     {
-        const QStringList ids = rows(db(),
-                                     QStringLiteral("SELECT id FROM event_items WHERE event_id = %1 AND name = '%2';")
-                                         .arg(manager->eventID)
-                                         .arg(itemName));
+        const QStringList ids =
+            selectRows(db(),
+                       QStringLiteral("SELECT id FROM event_items WHERE event_id = %1 AND name = '%2';")
+                           .arg(manager->eventID)
+                           .arg(itemName));
         EXPECT_EQ(ids.size(), 1) << itemName.toStdString();
         return ids.value(0);
     }
@@ -164,10 +165,10 @@ TEST_F(EventManagerTest, RaceDirectorBuildsAnEventReloadsItAfterARestartAndDelet
     ASSERT_TRUE(manager->deleteEvent("Summer Cup"));
     EXPECT_EQ(log, QStringList{"eventDeleted Summer Cup"});
     EXPECT_EQ(manager->listOpenEvents(), QStringList{"Winter Cup"});
-    EXPECT_EQ(rows(db(), "SELECT DISTINCT e.name FROM event_items i JOIN event_table e USING (event_id);"),
+    EXPECT_EQ(selectRows(db(), "SELECT DISTINCT e.name FROM event_items i JOIN event_table e USING (event_id);"),
               QStringList{"Winter Cup"});
-    EXPECT_EQ(rows(db(), "SELECT count(*) FROM event_items;"), QStringList{"3"});
-    EXPECT_EQ(rows(db(), "SELECT count(*) FROM event_racer_table;"), QStringList{"1"});
+    EXPECT_EQ(selectRows(db(), "SELECT count(*) FROM event_items;"), QStringList{"3"});
+    EXPECT_EQ(selectRows(db(), "SELECT count(*) FROM event_racer_table;"), QStringList{"1"});
     EXPECT_FALSE(db().inTransaction());
     EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('\n').toStdString();
 }
@@ -189,11 +190,11 @@ TEST_F(EventManagerTest, CreateStoresTheSettingsAndTakesTheIdOfItsOwnInsert)
     EXPECT_EQ(idSeenByHandler, "0");
     EXPECT_EQ(manager->eventID, 41);
     EXPECT_EQ(manager->name, "");
-    EXPECT_EQ(rows(db(),
-                   "SELECT event_id, name, open, qSortingMethod, qNumOfDrivers, qRaceProfile, qRounds, "
-                   "mNumOfDrivers, mRaceProfile, mBumpUps FROM event_table WHERE event_id = 41;"),
+    EXPECT_EQ(selectRows(db(),
+                         "SELECT event_id, name, open, qSortingMethod, qNumOfDrivers, qRaceProfile, qRounds, "
+                         "mNumOfDrivers, mRaceProfile, mBumpUps FROM event_table WHERE event_id = 41;"),
               QStringList{"41|" + tricky + "|1|0|8||3|8||1"});
-    EXPECT_EQ(rows(db(), "SELECT count(*) FROM event_items;"), QStringList{"0"});
+    EXPECT_EQ(selectRows(db(), "SELECT count(*) FROM event_items;"), QStringList{"0"});
     EXPECT_FALSE(db().inTransaction());
     EXPECT_TRUE(notes.notices.isEmpty());
 
@@ -204,12 +205,12 @@ TEST_F(EventManagerTest, CreateStoresTheSettingsAndTakesTheIdOfItsOwnInsert)
     EXPECT_EQ(notes.notices, QStringList{"Error, duplicate name"});
     EXPECT_TRUE(log.isEmpty());
     EXPECT_EQ(manager->eventID, 41);
-    EXPECT_EQ(rows(db(), "SELECT count(*) FROM event_table;"), QStringList{"2"});
+    EXPECT_EQ(selectRows(db(), "SELECT count(*) FROM event_table;"), QStringList{"2"});
 
     // A name is one name whatever its letter case.
     EXPECT_FALSE(manager->createEvent(" o'neil's cup'; DROP TABLE event_items; -- "));
     EXPECT_EQ(notes.notices, QStringList({"Error, duplicate name", "Error, duplicate name"}));
-    EXPECT_EQ(rows(db(), "SELECT count(*) FROM event_table;"), QStringList{"2"});
+    EXPECT_EQ(selectRows(db(), "SELECT count(*) FROM event_table;"), QStringList{"2"});
 }
 
 TEST_F(EventManagerTest, RefusedInsertRollsBackAndRaisesNothing)
@@ -222,12 +223,12 @@ TEST_F(EventManagerTest, RefusedInsertRollsBackAndRaisesNothing)
     EXPECT_TRUE(log.isEmpty());
     EXPECT_EQ(manager->eventID, 7);
     EXPECT_FALSE(db().inTransaction());
-    EXPECT_EQ(rows(db(), "SELECT count(*) FROM event_table;"), QStringList{"0"});
+    EXPECT_EQ(selectRows(db(), "SELECT count(*) FROM event_table;"), QStringList{"0"});
     // The manager shows nothing of its own: the editor reports a false result.
     EXPECT_TRUE(notes.notices.isEmpty());
 
     EXPECT_TRUE(manager->createEvent("Accepted"));
-    EXPECT_EQ(rows(db(), "SELECT name FROM event_table;"), QStringList{"Accepted"});
+    EXPECT_EQ(selectRows(db(), "SELECT name FROM event_table;"), QStringList{"Accepted"});
 }
 
 TEST_F(EventManagerTest, LoadingAnUnknownNameChangesNothing)
@@ -248,7 +249,7 @@ TEST_F(EventManagerTest, LoadingAnUnknownNameChangesNothing)
 TEST_F(EventManagerTest, SaveWritesTheSettingsOfTheCurrentEventOrCreatesIt)
 {
     EXPECT_FALSE(manager->saveEvent()) << "no event loaded";
-    EXPECT_EQ(rows(db(), "SELECT count(*) FROM event_table;"), QStringList{"0"});
+    EXPECT_EQ(selectRows(db(), "SELECT count(*) FROM event_table;"), QStringList{"0"});
 
     makeCurrent("Club Night");
     ASSERT_TRUE(manager->createEvent("Other"));
@@ -262,9 +263,9 @@ TEST_F(EventManagerTest, SaveWritesTheSettingsOfTheCurrentEventOrCreatesIt)
     manager->mBumpUps = 4;
     ASSERT_TRUE(manager->saveEvent());
     EXPECT_TRUE(log.isEmpty()) << "an existing event is written, not created again";
-    EXPECT_EQ(rows(db(),
-                   "SELECT name, open, qSortingMethod, qNumOfDrivers, qRaceProfile, qRounds, mNumOfDrivers, "
-                   "mRaceProfile, mBumpUps FROM event_table ORDER BY event_id;"),
+    EXPECT_EQ(selectRows(db(),
+                         "SELECT name, open, qSortingMethod, qNumOfDrivers, qRaceProfile, qRounds, mNumOfDrivers, "
+                         "mRaceProfile, mBumpUps FROM event_table ORDER BY event_id;"),
               QStringList({"Club Night|1|1|5|Bravo|3|9|club|4", "Other|1|0|8||1|8||0"}));
 
     // The current event was deleted: saving stores it again.
@@ -301,8 +302,8 @@ TEST_F(EventManagerTest, RefusedDeleteKeepsTheEventWhole)
     EXPECT_FALSE(manager->deleteEvent("Club Night"));
     EXPECT_TRUE(log.isEmpty());
     EXPECT_FALSE(db().inTransaction());
-    EXPECT_EQ(rows(db(), "SELECT count(*) FROM event_items;"), QStringList{"2"});
-    EXPECT_EQ(rows(db(), "SELECT count(*) FROM event_racer_table;"), QStringList{"1"});
+    EXPECT_EQ(selectRows(db(), "SELECT count(*) FROM event_items;"), QStringList{"2"});
+    EXPECT_EQ(selectRows(db(), "SELECT count(*) FROM event_racer_table;"), QStringList{"1"});
     EXPECT_EQ(manager->listOpenEvents(), QStringList{"Club Night"});
 }
 
@@ -316,7 +317,7 @@ TEST_F(EventManagerTest, DeleteRefusesABlankOrUnknownNameAndFindsOneInAnyLetterC
     EXPECT_TRUE(log.isEmpty());
     EXPECT_TRUE(manager->deleteEvent("CLUB NIGHT"));
     EXPECT_EQ(log, QStringList{"eventDeleted Club Night"}) << "raised with the stored name";
-    EXPECT_EQ(rows(db(), "SELECT count(*) FROM event_table;"), QStringList{"0"});
+    EXPECT_EQ(selectRows(db(), "SELECT count(*) FROM event_table;"), QStringList{"0"});
 }
 
 TEST_F(EventManagerTest, ClassBringsItsRoundsInOrderWithoutDebuggingBoxes)
@@ -331,12 +332,12 @@ TEST_F(EventManagerTest, ClassBringsItsRoundsInOrderWithoutDebuggingBoxes)
                            "heatRoundAdded Round 2 " + idOf("Round 2"),
                            "heatRoundAdded Round 3 " + idOf("Round 3")}));
     EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('\n').toStdString();
-    EXPECT_EQ(rows(db(),
-                   QStringLiteral("SELECT parent_id, type, value, status FROM event_items WHERE parent_id = %1 "
-                                  "AND type = 20 ORDER BY id;")
-                       .arg(stock)),
+    EXPECT_EQ(selectRows(db(),
+                         QStringLiteral("SELECT parent_id, type, value, status FROM event_items WHERE parent_id = %1 "
+                                        "AND type = 20 ORDER BY id;")
+                             .arg(stock)),
               QStringList({stock + "|20|1|0", stock + "|20|2|0", stock + "|20|3|0"}));
-    EXPECT_EQ(rows(db(), "SELECT parent_id, type, value FROM event_items WHERE name = 'Stock';"),
+    EXPECT_EQ(selectRows(db(), "SELECT parent_id, type, value FROM event_items WHERE name = 'Stock';"),
               QStringList{QString::number(manager->eventID) + "|10|0"});
 
     manager->qRounds = 0;
@@ -484,7 +485,7 @@ TEST_F(EventManagerTest, RegisteredRacersAreKeptPerEvent)
     makeCurrent("Other Night");
     EXPECT_EQ(texts(manager->listRegisteredRacers()), QStringList{});
     EXPECT_TRUE(manager->addRegisteredRacer("9"));
-    EXPECT_EQ(rows(db(), "SELECT count(*) FROM event_racer_table;"), QStringList{"2"});
+    EXPECT_EQ(selectRows(db(), "SELECT count(*) FROM event_racer_table;"), QStringList{"2"});
     EXPECT_FALSE(db().inTransaction());
     EXPECT_TRUE(notes.notices.isEmpty());
 }

@@ -5,7 +5,6 @@
 // AMBrc and Trackmate share one record format; AMB20 sends CR LF lines.
 
 namespace {
-const QString kPolling = QStringLiteral("polling");
 const QByteArray kRecord("\x01@\tx\ty\t4012\t12.345\tz\n");
 const QByteArray kRecord2("\x01@\t1\t2\tAB77\t0.5\t9\t9\r\n");
 

@@ -3,7 +3,6 @@
 #include "LapCounterPlay.h"
 
 namespace {
-const QString kPolling = QStringLiteral("polling");
 
 QList<ReaderCase> dioCases()
 {

@@ -3,11 +3,10 @@
 #include "LapCounterPlay.h"
 
 namespace {
-const QString kMake = QStringLiteral("DCD TimeR");
-const QString kPolling = QStringLiteral("polling");
+const QString kDcdTimeR = QStringLiteral("DCD TimeR");
 const QString kInit = QStringLiteral("init");
 
-QList<ReaderCase> cases()
+QList<ReaderCase> dcdTimeRCases()
 {
     return {
         {"passing line", kPolling, {"ID 1234 5678\n"}, {{"1234", 5678000}}, {}},
@@ -48,30 +47,30 @@ QList<ReaderCase> cases()
 
 TEST(DCDTimeR, CaseTable)
 {
-    for (const ReaderCase& c : cases()) {
-        checkReaderCase(kMake, c);
+    for (const ReaderCase& c : dcdTimeRCases()) {
+        checkReaderCase(kDcdTimeR, c);
     }
 }
 
 TEST(DCDTimeR, EveryDeliveryRaisesTheSamePassings)
 {
-    checkDeliveries(kMake, kPolling, joinCases(cases(), kPolling));
+    checkDeliveries(kDcdTimeR, kPolling, joinCases(dcdTimeRCases(), kPolling));
     // A synchronisation at the head of a stream times everything behind it.
     JoinedStream synced{"SY 1000 0\r\n", {}};
-    const JoinedStream polling = joinCases(cases(), kPolling);
+    const JoinedStream polling = joinCases(dcdTimeRCases(), kPolling);
     synced.bytes += polling.bytes;
     for (const Passing& p : polling.passings) {
         synced.passings.append({p.code, p.time - 1000000});
     }
-    checkDeliveries(kMake, kInit, synced);
+    checkDeliveries(kDcdTimeR, kInit, synced);
 }
 
 TEST(DCDTimeR, EachDriverKeepsItsOwnTimeBase)
 {
     SerialLapCounters first;
     SerialLapCounters second;
-    prepareDriver(first, kMake, kInit);
-    prepareDriver(second, kMake, kPolling);
+    prepareDriver(first, kDcdTimeR, kInit);
+    prepareDriver(second, kDcdTimeR, kPolling);
     PassingLog log(second);
     first.dispatchData("SY 1000 0\n");
     second.dispatchData("ID 3 5000\n");
@@ -85,7 +84,7 @@ TEST(DCDTimeR, ClockRestartThenPassingsOverASerialLine)
     ASSERT_TRUE(pty.isReady()) << pty.errorText().toStdString();
     SerialLapCounters driver;
     PassingLog log(driver);
-    ASSERT_TRUE(driver.selfOpen(pty.driverPath(), kMake));
+    ASSERT_TRUE(driver.selfOpen(pty.driverPath(), kDcdTimeR));
     driver.resetTimer();
     EXPECT_EQ(pty.readDevice(2), QByteArray("1\r"));
     ASSERT_TRUE(pty.writeDevice("ID 1 900\r\nSY 2000 0\r\nID 1234 5678\r\nID 42 9000\r\n"));
@@ -96,5 +95,5 @@ TEST(DCDTimeR, ClockRestartThenPassingsOverASerialLine)
 
 TEST(DCDTimeR, CasesOverASerialLine)
 {
-    checkOnPty(kMake, cases());
+    checkOnPty(kDcdTimeR, dcdTimeRCases());
 }

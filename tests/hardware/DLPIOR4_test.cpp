@@ -12,14 +12,7 @@
 
 // The four-relay light board on a pseudo-terminal, with the test as the board.
 
-namespace {
-
-std::string str(const QString& text)
-{
-    return text.toStdString();
-}
-
-} // namespace
+namespace {} // namespace
 
 TEST(DLPIOR4, SwitchesEachRelayWithItsCharacter)
 {
@@ -45,7 +38,7 @@ TEST(DLPIOR4, SwitchesEachRelayWithItsCharacter)
         {1, "", ""},
     };
     PtyPair pty;
-    ASSERT_TRUE(pty.isReady()) << str(pty.errorText());
+    ASSERT_TRUE(pty.isReady()) << qPrintable(pty.errorText());
     RecordingNotifier notices;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.relay << " " << c.state);
@@ -64,7 +57,7 @@ TEST(DLPIOR4, SwitchesEachRelayWithItsCharacter)
 TEST(DLPIOR4, LightPatternOnAnOpenBoard)
 {
     PtyPair pty;
-    ASSERT_TRUE(pty.isReady()) << str(pty.errorText());
+    ASSERT_TRUE(pty.isReady()) << qPrintable(pty.errorText());
     DLPIOR4 board;
     board.setPortName(pty.driverPath());
     board.setBaudRate(9600);
@@ -101,7 +94,7 @@ TEST(DLPIOR4, UnpluggedBoardIsClosedAndReportedOnTheNextCommand)
 {
     RecordingNotifier notices;
     auto pty = std::make_unique<PtyPair>();
-    ASSERT_TRUE(pty->isReady()) << str(pty->errorText());
+    ASSERT_TRUE(pty->isReady()) << qPrintable(pty->errorText());
     DLPIOR4 board;
     board.setPortName(pty->driverPath());
     ASSERT_TRUE(board.open());
@@ -117,7 +110,7 @@ TEST(DLPIOR4, UnpluggedBoardIsClosedAndReportedOnTheNextCommand)
 TEST(DLPIOR4, PingAsksForThePresenceAnswer)
 {
     PtyPair pty;
-    ASSERT_TRUE(pty.isReady()) << str(pty.errorText());
+    ASSERT_TRUE(pty.isReady()) << qPrintable(pty.errorText());
     DLPIOR4 board;
     board.setPortName(pty.driverPath());
 

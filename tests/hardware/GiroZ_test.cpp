@@ -3,8 +3,7 @@
 #include "LapCounterPlay.h"
 
 namespace {
-const QString kMake = QStringLiteral("GiroZ USB");
-const QString kPolling = QStringLiteral("polling");
+const QString kGiroZ = QStringLiteral("GiroZ USB");
 
 /// "33", four header bytes, the samples low byte first, "DD".
 QByteArray frame(const QList<int>& samples)
@@ -27,7 +26,7 @@ QList<int> spaced(int interval, int count)
     return samples;
 }
 
-QList<ReaderCase> cases()
+QList<ReaderCase> giroZCases()
 {
     const QByteArray car13 = frame({1000, 4050, 7100, 10150, 13200, 16250});
     return {
@@ -68,17 +67,17 @@ QList<ReaderCase> cases()
 
 TEST(GiroZ, CaseTable)
 {
-    for (const ReaderCase& c : cases()) {
-        checkReaderCase(kMake, c);
+    for (const ReaderCase& c : giroZCases()) {
+        checkReaderCase(kGiroZ, c);
     }
 }
 
 TEST(GiroZ, EveryDeliveryRaisesTheSamePassings)
 {
-    checkDeliveries(kMake, kPolling, joinCases(cases(), kPolling));
+    checkDeliveries(kGiroZ, kPolling, joinCases(giroZCases(), kPolling));
 }
 
 TEST(GiroZ, CasesOverASerialLine)
 {
-    checkOnPty(kMake, cases());
+    checkOnPty(kGiroZ, giroZCases());
 }

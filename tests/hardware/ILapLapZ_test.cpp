@@ -3,7 +3,6 @@
 #include "LapCounterPlay.h"
 
 namespace {
-const QString kPolling = QStringLiteral("polling");
 
 // 0x01 a TAB b TAB 1234ABC TAB 65.5, blanks to 19 bytes, 0x0A: 20 bytes.
 const QByteArray kILap("\x01"

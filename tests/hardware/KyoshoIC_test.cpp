@@ -3,7 +3,7 @@
 #include "LapCounterPlay.h"
 
 namespace {
-const QString kMake = QStringLiteral("Kyosho IC");
+const QString kKyoshoIC = QStringLiteral("Kyosho IC");
 
 // A passing record: A3 0B, the identity 78 56 34 12 (code 12345678), six more bytes.
 const QByteArray kPassing = bytesOf({0xA3, 0x0B, 0x78, 0x56, 0x34, 0x12, 0, 0, 0, 0, 0, 0x42});
@@ -11,7 +11,7 @@ const QByteArray kPassing2 = bytesOf({0xA3, 0x0B, 0xEF, 0xCD, 0xAB, 0x89, 1, 2, 
 // An inventory record: 5F A1, length 0B, identity 01..08, one more byte.
 const QByteArray kInventory = bytesOf({0x5F, 0xA1, 0x0B, 1, 2, 3, 4, 5, 6, 7, 8, 0x99});
 
-QList<ReaderCase> cases()
+QList<ReaderCase> kyoshoCases()
 {
     const QString polling = QStringLiteral("polling");
     const QString inventory = QStringLiteral("inventory");
@@ -62,15 +62,15 @@ QList<ReaderCase> cases()
 
 TEST(KyoshoIC, CaseTable)
 {
-    for (const ReaderCase& c : cases()) {
-        checkReaderCase(kMake, c);
+    for (const ReaderCase& c : kyoshoCases()) {
+        checkReaderCase(kKyoshoIC, c);
     }
 }
 
 TEST(KyoshoIC, OtherModesAlsoEmptyTheHexList)
 {
     SerialLapCounters driver;
-    prepareDriver(driver, kMake, QStringLiteral("none"));
+    prepareDriver(driver, kKyoshoIC, QStringLiteral("none"));
     SerialLapCountersProbe::assembledhex(driver) = QStringList{"01", "02"};
     driver.dispatchData(kPassing);
     EXPECT_TRUE(SerialLapCountersProbe::assembledhex(driver).isEmpty());
@@ -79,11 +79,11 @@ TEST(KyoshoIC, OtherModesAlsoEmptyTheHexList)
 TEST(KyoshoIC, EveryDeliveryRaisesTheSamePassings)
 {
     for (const QString mode : {"polling", "inventory"}) {
-        checkDeliveries(kMake, mode, joinCases(cases(), mode));
+        checkDeliveries(kKyoshoIC, mode, joinCases(kyoshoCases(), mode));
     }
 }
 
 TEST(KyoshoIC, CasesOverASerialLine)
 {
-    checkOnPty(kMake, cases());
+    checkOnPty(kKyoshoIC, kyoshoCases());
 }

@@ -3,8 +3,7 @@
 #include "LapCounterPlay.h"
 
 namespace {
-const QString kMake = QStringLiteral("Robitronic");
-const QString kPolling = QStringLiteral("polling");
+const QString kRobitronic = QStringLiteral("Robitronic");
 
 /// A passing record: number 0x1234 unless given, milliseconds low byte first.
 QByteArray passing(int number, quint32 ms)
@@ -29,7 +28,7 @@ const QByteArray kOtherEnding0D = bytesOf({0x0B, 0x00, 0x83, 1, 2, 3, 4, 5, 6, 7
 // The passing record 1234 at 10,000 ms with 0x84 in its uninterpreted second byte.
 const QByteArray kPassing84 = bytesOf({0x0D, 0x84, 0x84, 0x34, 0x12, 0, 0, 0x10, 0x27, 0, 0, 0, 0});
 
-QList<ReaderCase> cases()
+QList<ReaderCase> robitronicCases()
 {
     const QByteArray record = passing(0x1234, 10000);
     return {
@@ -79,15 +78,15 @@ QList<ReaderCase> cases()
 
 TEST(Robitronic, CaseTable)
 {
-    for (const ReaderCase& c : cases()) {
-        checkReaderCase(kMake, c);
+    for (const ReaderCase& c : robitronicCases()) {
+        checkReaderCase(kRobitronic, c);
     }
 }
 
 TEST(Robitronic, OtherModesAlsoEmptyTheHexList)
 {
     SerialLapCounters driver;
-    prepareDriver(driver, kMake, QStringLiteral("none"));
+    prepareDriver(driver, kRobitronic, QStringLiteral("none"));
     SerialLapCountersProbe::assembledhex(driver) = QStringList{"01"};
     driver.dispatchData(passing(1, 1));
     EXPECT_TRUE(SerialLapCountersProbe::assembledhex(driver).isEmpty());
@@ -96,10 +95,10 @@ TEST(Robitronic, OtherModesAlsoEmptyTheHexList)
 
 TEST(Robitronic, EveryDeliveryRaisesTheSamePassings)
 {
-    checkDeliveries(kMake, kPolling, joinCases(cases(), kPolling));
+    checkDeliveries(kRobitronic, kPolling, joinCases(robitronicCases(), kPolling));
 }
 
 TEST(Robitronic, CasesOverASerialLine)
 {
-    checkOnPty(kMake, cases());
+    checkOnPty(kRobitronic, robitronicCases());
 }

@@ -8,27 +8,14 @@
 #include "LapCounterStreams.h"
 #include "PtyPair.h"
 #include "SerialLapCountersProbe.h"
+#include "TagReaderFrames.h"
 #include "hardware/SerialLapCounters.h"
 
 namespace {
 
-QByteArray hex(const char* text)
-{
-    return QByteArray::fromHex(text);
-}
-
-const QByteArray kVersionRequest = hex("010900000000F0F807");
-const QByteArray kInitialise = hex("010A00000000F400FF00");
-const QByteArray kOneSlot = hex("010D0000000060112701005BA4");
-const QByteArray kAllSlots = hex("010D0000000060110701007B84");
-const QByteArray kTrackmate = hex("013F2C3230322C302C31312C0D0A");
-const QByteArray kILap = hex("01250D0A");
-const QByteArray kLapZStart = hex("235324");
-
-std::string str(const QString& text)
-{
-    return text.toStdString();
-}
+const QByteArray kTrackmate = hexBytes("013F2C3230322C302C31312C0D0A");
+const QByteArray kILapCommand = hexBytes("01250D0A");
+const QByteArray kLapZStart = hexBytes("235324");
 
 /// What the driver put on the line: the bytes expected, and whatever follows them closely.
 QByteArray lineBytes(PtyPair& pty, const QByteArray& expected)
@@ -53,11 +40,11 @@ const std::vector<OpenCase>& openCases()
         {"CoreSpeedway", 57600, kVersionRequest, "none"},
         {"coreSPEEDWAY I166", 57600, kVersionRequest, "none"},
         {"AMB20", 9600, {}, "none"},
-        {"Kyosho IC", 38400, hex("31040134"), "polling"},
-        {"Robitronic", 38400, hex("03B901 03B901 03B901"), "polling"},
-        {"I-Lap", 9600, kILap, "polling"},
+        {"Kyosho IC", 38400, hexBytes("31040134"), "polling"},
+        {"Robitronic", 38400, hexBytes("03B901 03B901 03B901"), "polling"},
+        {"I-Lap", 9600, kILapCommand, "polling"},
         {"WanhaRacing", 115200, {}, "none"},
-        {"GKA9805", 9600, hex("7CFFFF01087D"), "polling"},
+        {"GKA9805", 9600, hexBytes("7CFFFF01087D"), "polling"},
         {"GiroZ USB", 115200, {}, "polling"},
         {"Trackmate", 9600, kTrackmate, "polling"},
         {"AMBrc", 9600, kTrackmate, "polling"},
@@ -98,8 +85,8 @@ TEST(SerialLapCounters, NewDriverStartsEmptyAndIdle)
 
 TEST(SerialLapCounters, ConvertToHex)
 {
-    EXPECT_EQ(SerialLapCounters::convertToHex(hex("01AB0F")), "01 AB 0F");
-    EXPECT_EQ(SerialLapCounters::convertToHex(hex("05")), "05");
+    EXPECT_EQ(SerialLapCounters::convertToHex(hexBytes("01AB0F")), "01 AB 0F");
+    EXPECT_EQ(SerialLapCounters::convertToHex(hexBytes("05")), "05");
     EXPECT_EQ(SerialLapCounters::convertToHex(QByteArray()), "");
 }
 
@@ -107,7 +94,7 @@ TEST(SerialLapCounters, ConvertToHex)
 TEST(SerialLapCounters, SelfOpenSetsEachMakesSpeedAndStartsItsReporting)
 {
     PtyPair pty;
-    ASSERT_TRUE(pty.isReady()) << str(pty.errorText());
+    ASSERT_TRUE(pty.isReady()) << qPrintable(pty.errorText());
     for (const OpenCase& c : openCases()) {
         SCOPED_TRACE(c.make);
         SerialLapCounters driver;
@@ -123,7 +110,7 @@ TEST(SerialLapCounters, SelfOpenSetsEachMakesSpeedAndStartsItsReporting)
 TEST(SerialLapCounters, SelfOpenFailures)
 {
     PtyPair pty;
-    ASSERT_TRUE(pty.isReady()) << str(pty.errorText());
+    ASSERT_TRUE(pty.isReady()) << qPrintable(pty.errorText());
 
     SerialLapCounters driver;
     QSignalSpy failures(&driver, &SerialLapCounters::portFailed);
@@ -193,10 +180,10 @@ TEST(SerialLapCounters, CommandsPerMake)
     };
 
     const std::vector<Case> cases{
-        {Op::PollingOn, "Kyosho IC", hex("31040134"), "polling", true},
-        {Op::PollingOn, "Robitronic", hex("03B901 03B901 03B901"), "polling", true},
-        {Op::PollingOn, "GKA9805", hex("7CFFFF01087D"), "polling", true},
-        {Op::PollingOn, "I-Lap", kILap, "polling", true},
+        {Op::PollingOn, "Kyosho IC", hexBytes("31040134"), "polling", true},
+        {Op::PollingOn, "Robitronic", hexBytes("03B901 03B901 03B901"), "polling", true},
+        {Op::PollingOn, "GKA9805", hexBytes("7CFFFF01087D"), "polling", true},
+        {Op::PollingOn, "I-Lap", kILapCommand, "polling", true},
         {Op::PollingOn, "GiroZ USB", {}, "polling", true},
         {Op::PollingOn, "Trackmate", kTrackmate, "polling", true},
         {Op::PollingOn, "AMBrc", kTrackmate, "polling", true},
@@ -208,13 +195,13 @@ TEST(SerialLapCounters, CommandsPerMake)
         {Op::PollingOn, "CoreSpeedway", {}, "same", false},
         {Op::PollingOn, "Keyboard", {}, "same", false},
 
-        {Op::PollingOff, "Kyosho IC", hex("320331"), "none", true},
-        {Op::PollingOff, "LapZ", hex("234624"), "none", true},
+        {Op::PollingOff, "Kyosho IC", hexBytes("320331"), "none", true},
+        {Op::PollingOff, "LapZ", hexBytes("234624"), "none", true},
         {Op::PollingOff, "I-Lap", {}, "same", false},
 
-        {Op::Initialize, "CoreSpeedway", kInitialise, "init", false},
-        {Op::Initialize, "coreSpeedway i166", kInitialise, "init", false},
-        {Op::Initialize, "I-Lap", kILap, "polling", false},
+        {Op::Initialize, "CoreSpeedway", kInitialiseFrame, "init", false},
+        {Op::Initialize, "coreSpeedway i166", kInitialiseFrame, "init", false},
+        {Op::Initialize, "I-Lap", kILapCommand, "polling", false},
         {Op::Initialize, "Trackmate", kTrackmate, "polling", false},
         {Op::Initialize, "AMBrc", kTrackmate, "polling", false},
         {Op::Initialize, "LapZ", kLapZStart, "polling", false},
@@ -222,7 +209,7 @@ TEST(SerialLapCounters, CommandsPerMake)
         {Op::Initialize, "Robitronic", {}, "same", false},
 
         // A resume never sends what would restart a running device's clock.
-        {Op::ResumeReporting, "CoreSpeedway i166", kInitialise, "init", false},
+        {Op::ResumeReporting, "CoreSpeedway i166", kInitialiseFrame, "init", false},
         {Op::ResumeReporting, "I-Lap", {}, "same", false},
         {Op::ResumeReporting, "Trackmate", {}, "same", false},
         {Op::ResumeReporting, "ambrc", {}, "same", false},
@@ -230,12 +217,12 @@ TEST(SerialLapCounters, CommandsPerMake)
         {Op::ResumeReporting, "Robitronic", {}, "same", false},
         {Op::ResumeReporting, "DCD TimeR", {}, "same", false},
 
-        {Op::ResetTimer, "robitronic", hex("03B002"), "polling", true},
-        {Op::ResetTimer, "I-Lap", kILap, "polling", true},
+        {Op::ResetTimer, "robitronic", hexBytes("03B002"), "polling", true},
+        {Op::ResetTimer, "I-Lap", kILapCommand, "polling", true},
         {Op::ResetTimer, "Trackmate", kTrackmate, "polling", true},
         {Op::ResetTimer, "AMBrc", kTrackmate, "polling", true},
         {Op::ResetTimer, "LapZ", kLapZStart, "polling", true},
-        {Op::ResetTimer, "DCD TimeR", hex("310D"), "init", false},
+        {Op::ResetTimer, "DCD TimeR", hexBytes("310D"), "init", false},
         {Op::ResetTimer, "Kyosho IC", {}, "same", false},
         {Op::ResetTimer, "GKA9805", {}, "same", false},
         {Op::ResetTimer, "GiroZ USB", {}, "same", false},
@@ -250,17 +237,17 @@ TEST(SerialLapCounters, CommandsPerMake)
 
         {Op::Inv1Slot, "coreSPEEDWAY", kOneSlot, "inventory", false},
         {Op::Inv1Slot, "CoreSpeedway i166", kOneSlot, "inventory", false},
-        {Op::Inv1Slot, "Kyosho IC", hex("350336"), "inventory", false},
+        {Op::Inv1Slot, "Kyosho IC", hexBytes("350336"), "inventory", false},
         {Op::Inv1Slot, "LapZ", {}, "same", false},
 
         {Op::InvAllSlots, "CoreSpeedway", kAllSlots, "inventory", false},
         {Op::InvAllSlots, "CoreSpeedway i166", kAllSlots, "inventory", false},
-        {Op::InvAllSlots, "Kyosho IC", hex("350336"), "inventory", false},
+        {Op::InvAllSlots, "Kyosho IC", hexBytes("350336"), "inventory", false},
         {Op::InvAllSlots, "AMBrc", {}, "same", false},
     };
 
     PtyPair pty;
-    ASSERT_TRUE(pty.isReady()) << str(pty.errorText());
+    ASSERT_TRUE(pty.isReady()) << qPrintable(pty.errorText());
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.make << " operation " << int(c.op));
         SerialLapCounters driver;
@@ -304,7 +291,7 @@ TEST(SerialLapCounters, CommandsPerMake)
 TEST(SerialLapCounters, BytesOfMakesWithoutAReaderAreDropped)
 {
     PtyPair pty;
-    ASSERT_TRUE(pty.isReady()) << str(pty.errorText());
+    ASSERT_TRUE(pty.isReady()) << qPrintable(pty.errorText());
     SerialLapCounters driver;
     QSignalSpy passings(&driver, &SerialLapCounters::DetectedUIDs);
     ASSERT_TRUE(driver.selfOpen(pty.driverPath(), QStringLiteral("Keyboard")));
@@ -328,7 +315,7 @@ TEST(SerialLapCounters, TagReaderBytesBypassTheBuffer)
         SerialLapCounters driver;
         driver.hardwaretype = QString::fromLatin1(make);
         SerialLapCountersProbe::buffer(driver) = "kept";
-        driver.dispatchData(hex("AABBCC"));
+        driver.dispatchData(hexBytes("AABBCC"));
         EXPECT_EQ(driver.pendingBytes(), QByteArray("kept"));
         EXPECT_EQ(driver.pendingHex(), QStringList({"AA", "BB", "CC"}));
     }
@@ -365,7 +352,7 @@ TEST(SerialLapCounters, BoundBufferKeepsTheLastRecordStart)
 TEST(SerialLapCounters, HangUpClosesThePortAndReportsOnce)
 {
     PtyPair pty;
-    ASSERT_TRUE(pty.isReady()) << str(pty.errorText());
+    ASSERT_TRUE(pty.isReady()) << qPrintable(pty.errorText());
     SerialLapCounters driver;
     QSignalSpy failures(&driver, &SerialLapCounters::portFailed);
     ASSERT_TRUE(driver.selfOpen(pty.driverPath(), QStringLiteral("LapZ")));
@@ -388,7 +375,7 @@ TEST(SerialLapCounters, HangUpClosesThePortAndReportsOnce)
 
     // A new line on the same driver works, and its own failure is reported again.
     PtyPair second;
-    ASSERT_TRUE(second.isReady()) << str(second.errorText());
+    ASSERT_TRUE(second.isReady()) << qPrintable(second.errorText());
     ASSERT_TRUE(driver.selfOpen(second.driverPath(), QStringLiteral("LapZ")));
     EXPECT_EQ(second.readDevice(3).toHex(' '), kLapZStart.toHex(' '));
     second.hangUp();
@@ -400,7 +387,7 @@ TEST(SerialLapCounters, HangUpClosesThePortAndReportsOnce)
 TEST(SerialLapCounters, DataEventRoutesEveryMakeToItsReaderIgnoringCase)
 {
     for (const MakeSetup& setup : allMakes()) {
-        SCOPED_TRACE(str(setup.make));
+        SCOPED_TRACE(qPrintable(setup.make));
         RecordMaker maker(11);
         QList<Passing> expected;
         QByteArray bytes = maker.record(setup.make, expected);

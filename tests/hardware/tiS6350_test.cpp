@@ -14,16 +14,6 @@
 
 namespace {
 
-QByteArray hex(const char* text)
-{
-    return QByteArray::fromHex(text);
-}
-
-std::string str(const QString& text)
-{
-    return text.toStdString();
-}
-
 QByteArray withCheck(QByteArray frame)
 {
     return frame + tiS6350().checksum(frame);
@@ -33,21 +23,21 @@ QByteArray withCheck(QByteArray frame)
 QByteArray tagReply(const std::vector<QByteArray>& uids)
 {
     const int length = 11 + 10 * int(uids.size()) + 2;
-    QByteArray frame = hex("01") + char(length & 0xFF) + char(length >> 8) + hex("000000 60 00000000");
+    QByteArray frame = hexBytes("01") + char(length & 0xFF) + char(length >> 8) + hexBytes("000000 60 00000000");
     for (const QByteArray& uid : uids) {
-        frame += hex("0000") + uid;
+        frame += hexBytes("0000") + uid;
     }
     return withCheck(frame);
 }
 
 QByteArray stayQuiet(const QByteArray& uid)
 {
-    return withCheck(hex("01140000000060112302") + uid);
+    return withCheck(hexBytes("01140000000060112302") + uid);
 }
 
-const QByteArray kUidA = hex("123456789ABC07E0");
+const QByteArray kUidA = hexBytes("123456789ABC07E0");
 const QString kCodeA = QStringLiteral("E007BC9A78563412");
-const QByteArray kUidB = hex("0F0E0D0C0B0A07E0");
+const QByteArray kUidB = hexBytes("0F0E0D0C0B0A07E0");
 const QString kCodeB = QStringLiteral("E0070A0B0C0D0E0F");
 
 /// The reader end of a pty with a CoreSpeedway driver opened on the other end.
@@ -56,9 +46,9 @@ class TagReaderLine : public testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(pty.isReady()) << str(pty.errorText());
+        ASSERT_TRUE(pty.isReady()) << qPrintable(pty.errorText());
         ASSERT_TRUE(driver.selfOpen(pty.driverPath(), QStringLiteral("CoreSpeedway")));
-        ASSERT_EQ(pty.readDevice(9).toHex(' '), hex("010900000000F0F807").toHex(' '));
+        ASSERT_EQ(pty.readDevice(9).toHex(' '), hexBytes("010900000000F0F807").toHex(' '));
     }
 
     /// Sends each read but the last, waiting until the parser holds it (none of them completes
@@ -96,11 +86,11 @@ TEST(TiS6350, BlockCheck)
     };
 
     const std::vector<Case> cases{
-        {{}, hex("00FF")},
-        {hex("01090000 0000F0"), hex("F807")},
-        {hex("010D0000 00006011 270100"), hex("5BA4")},
-        {hex("01140000 00006011 2302 0102030405060708"), hex("4DB2")},
-        {hex("F00F"), hex("FF00")},
+        {{}, hexBytes("00FF")},
+        {hexBytes("01090000 0000F0"), hexBytes("F807")},
+        {hexBytes("010D0000 00006011 270100"), hexBytes("5BA4")},
+        {hexBytes("01140000 00006011 2302 0102030405060708"), hexBytes("4DB2")},
+        {hexBytes("F00F"), hexBytes("FF00")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes.toHex(' ').toStdString());
@@ -112,7 +102,7 @@ TEST(TiS6350, BlockCheck)
 TEST(TiS6350, FrameWriterPutsWholeFramesOnThePort)
 {
     PtyPair pty;
-    ASSERT_TRUE(pty.isReady()) << str(pty.errorText());
+    ASSERT_TRUE(pty.isReady()) << qPrintable(pty.errorText());
     QSerialPort port;
     port.setPortName(pty.driverPath());
     const tiS6350 writer;
@@ -123,15 +113,15 @@ TEST(TiS6350, FrameWriterPutsWholeFramesOnThePort)
 
     ASSERT_TRUE(port.open(QIODevice::ReadWrite));
     writer.inv1Slot(&port);
-    EXPECT_EQ(pty.readDevice(13).toHex(' '), hex("010D0000000060112701005BA4").toHex(' '));
+    EXPECT_EQ(pty.readDevice(13).toHex(' '), hexBytes("010D0000000060112701005BA4").toHex(' '));
     writer.invAllSlots(&port);
-    EXPECT_EQ(pty.readDevice(13).toHex(' '), hex("010D0000000060110701007B84").toHex(' '));
-    writer.silenceTag(hex("0102030405060708"), &port);
-    EXPECT_EQ(pty.readDevice(20).toHex(' '), hex("01140000000060112302 0102030405060708 4DB2").toHex(' '));
+    EXPECT_EQ(pty.readDevice(13).toHex(' '), hexBytes("010D0000000060110701007B84").toHex(' '));
+    writer.silenceTag(hexBytes("0102030405060708"), &port);
+    EXPECT_EQ(pty.readDevice(20).toHex(' '), hexBytes("01140000000060112302 0102030405060708 4DB2").toHex(' '));
 
     // The frame's length field says 20: any other UID length would make a broken frame.
-    writer.silenceTag(hex("01020304050607"), &port);
-    writer.silenceTag(hex("010203040506070809"), &port);
+    writer.silenceTag(hexBytes("01020304050607"), &port);
+    writer.silenceTag(hexBytes("010203040506070809"), &port);
     EXPECT_TRUE(pty.drainDevice(60).isEmpty());
 }
 
@@ -144,12 +134,12 @@ TEST_F(TagReaderLine, DriverSilencesTagsUnlessTheReaderIsVersion09)
         QByteArray written;
     };
 
-    const QByteArray raw = hex("0100010001000100"); // start and zero bytes are not escaped
+    const QByteArray raw = hexBytes("0100010001000100"); // start and zero bytes are not escaped
     const std::vector<Case> cases{
         {"00", kUidA, stayQuiet(kUidA)},
         {"07", raw, stayQuiet(raw)},
         {"09", kUidA, {}},
-        {"07", hex("01020304050607"), {}},
+        {"07", hexBytes("01020304050607"), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version);
@@ -175,13 +165,13 @@ TEST_F(TagReaderLine, RepliesBecomePassingsAndVersions)
     };
 
     const QByteArray one = tagReply({kUidA});
-    const QByteArray versionReply = withCheck(hex("010D00000000F0 0000 09 03"));
-    const QByteArray version07 = withCheck(hex("010D00000000F0 0000 07 03"));
+    const QByteArray versionReply = withCheck(hexBytes("010D00000000F0 0000 09 03"));
+    const QByteArray version07 = withCheck(hexBytes("010D00000000F0 0000 07 03"));
     QByteArray badCheck = tagReply({kUidB});
     badCheck[badCheck.size() - 1] = char(badCheck.back() ^ 0x10);
-    const QByteArray uidWithStart = hex("1122334455010701"); // 01 among the reply's last bytes
-    const QByteArray lengthZero = hex("01000000000060 000000");
-    const QByteArray lengthHuge = hex("01FFFF00000060 000000");
+    const QByteArray uidWithStart = hexBytes("1122334455010701"); // 01 among the reply's last bytes
+    const QByteArray lengthZero = hexBytes("01000000000060 000000");
+    const QByteArray lengthHuge = hexBytes("01FFFF00000060 000000");
     const std::vector<Case> cases{
         {"one tag", "00", {one}, {kCodeA}, {}, stayQuiet(kUidA), 0},
         {"one tag, reader 09", "09", {one}, {kCodeA}, {}, {}, 0},
@@ -193,15 +183,21 @@ TEST_F(TagReaderLine, RepliesBecomePassingsAndVersions)
         {"two tags, last first", "00", {tagReply({kUidA, kUidB})}, {kCodeB, kCodeA}, {}, stayQuiet(kUidA), 0},
         {"version 09", "00", {versionReply}, {}, {"09"}, {}, 2},
         // The Stay Quiet names the decoded tag wherever its reply lies in the read.
-        {"junk ahead in the same read", "00", {hex("555555") + one}, {kCodeA}, {}, stayQuiet(kUidA), 0},
+        {"junk ahead in the same read", "00", {hexBytes("555555") + one}, {kCodeA}, {}, stayQuiet(kUidA), 0},
         {"version and tag in one read", "00", {version07 + one}, {kCodeA}, {"07"}, stayQuiet(kUidA), 0},
         {"a 09 version ahead of the tag keeps it awake", "00", {versionReply + one}, {kCodeA}, {"09"}, {}, 0},
         {"a long read of noise silences nothing", "00", {QByteArray(40, '\x55')}, {}, {}, {}, 40},
         // A damaged reply is no passing; the good reply behind it sweeps it out.
         {"wrong check bytes", "00", {badCheck}, {}, {}, {}, 23},
         {"wrong check, then a good reply", "00", {badCheck, one}, {kCodeA}, {}, stayQuiet(kUidA), 0},
-        {"start byte not yet followed by its command", "00", {QByteArray(20, '\x55') + hex("010000")}, {}, {}, {}, 23},
-        {"stray bytes go with the next reply", "00", {hex("5555"), one}, {kCodeA}, {}, stayQuiet(kUidA), 0},
+        {"start byte not yet followed by its command",
+         "00",
+         {QByteArray(20, '\x55') + hexBytes("010000")},
+         {},
+         {},
+         {},
+         23},
+        {"stray bytes go with the next reply", "00", {hexBytes("5555"), one}, {kCodeA}, {}, stayQuiet(kUidA), 0},
         // A reply cut short is followed by a whole one: the new start is read with its own
         // length, and the cut bytes never make a code.
         {"frame start moves", "00", {one.left(12) + one}, {kCodeA}, {}, stayQuiet(kUidA), 0},
@@ -266,7 +262,7 @@ TEST_F(TagReaderLine, RepliesBecomePassingsAndVersions)
 // noise, and a start claiming a long reply that never completes.
 TEST_F(TagReaderLine, ListStaysBoundedUnderGarbage)
 {
-    for (const QByteArray& opening : {QByteArray(), hex("01AD0000000060")}) {
+    for (const QByteArray& opening : {QByteArray(), hexBytes("01AD0000000060")}) {
         SCOPED_TRACE(opening.toHex().toStdString());
         SerialLapCountersProbe::assembledhex(driver).clear();
         QSignalSpy passings(&driver, &SerialLapCounters::DetectedUIDs);
@@ -291,9 +287,9 @@ TEST_F(TagReaderLine, InventoryRequests)
 {
     driver.inv1Slot();
     EXPECT_EQ(driver.commandmode, "inventory");
-    EXPECT_EQ(pty.readDevice(13).toHex(' '), hex("010D0000000060112701005BA4").toHex(' '));
+    EXPECT_EQ(pty.readDevice(13).toHex(' '), hexBytes("010D0000000060112701005BA4").toHex(' '));
     driver.invAllSlots();
-    EXPECT_EQ(pty.readDevice(13).toHex(' '), hex("010D0000000060110701007B84").toHex(' '));
+    EXPECT_EQ(pty.readDevice(13).toHex(' '), hexBytes("010D0000000060110701007B84").toHex(' '));
 }
 
 // A passing handler may run the event loop (a notice box) and so take the next read before it

@@ -14,7 +14,7 @@
 namespace {
 
 /// A WAV file of a sine tone, mono 16-bit at 22050 Hz.
-Sound tone(int milliseconds)
+Sound toneSound(int milliseconds)
 {
     PcmAudio audio;
     audio.format.setSampleRate(22050);
@@ -60,8 +60,8 @@ protected:
 
     RecordingAudioOutput::Log log;
     AudioThread queue{RecordingAudioOutput::factory(log)};
-    const Sound beep = tone(100);
-    const Sound horn = tone(300);
+    const Sound beep = toneSound(100);
+    const Sound horn = toneSound(300);
 };
 
 } // namespace
@@ -109,7 +109,7 @@ TEST_F(AudioThreadTest, DifferentSoundsOverlapButEachWaitsForItsOwnPlay)
 
 TEST_F(AudioThreadTest, InsertGoesFirst)
 {
-    const Sound chirp = tone(50);
+    const Sound chirp = toneSound(50);
     queue.Append(beep);
     queue.Append(horn);
     queue.Insert(chirp);
@@ -219,7 +219,7 @@ TEST_F(AudioThreadTest, ADirectPlaySoundsAtOnceAndLeavesTheQueueAlone)
 TEST(AudioThread, WithoutAudioDeviceTheQueueDrainsSilently)
 {
     AudioThread queue(noAudioDevice());
-    const Sound beep = tone(100);
+    const Sound beep = toneSound(100);
     for (int i = 0; i < 3; ++i) {
         queue.Append(beep);
     }
@@ -246,7 +246,7 @@ TEST(AudioThread, TheDeviceOutputNeverBlocks)
     RecordingAudioOutput::Log log;
     AudioThread queue(TappedAudioOutput::factory(log, &GM_MakeDeviceAudioOutput));
     const bool listed = !QMediaDevices::audioOutputs().isEmpty();
-    const Sound beep = tone(30);
+    const Sound beep = toneSound(30);
     queue.Append(beep);
     queue.Append(beep);
     queue.run();

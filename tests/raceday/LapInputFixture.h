@@ -16,21 +16,16 @@
 #include "PtyPair.h"
 #include "QtPrinters.h"
 #include "RaceFixture.h"
+#include "TagReaderFrames.h"
 #include "hardware/SerialLapCounters.h"
 #include "hardware/tiS6350.h"
 #include "raceday/LapInput.h"
 
 // Frames of a TI S6350 reader, and a reader played on the device end of a pty.
 
-inline QByteArray hexBytes(const char* text)
-{
-    return QByteArray::fromHex(text);
-}
-
-const QByteArray kVersionRequest = hexBytes("010900000000F0F807");
-const QByteArray kOneSlot = hexBytes("010D0000000060112701005BA4");
-const QByteArray kAllSlots = hexBytes("010D0000000060110701007B84");
-const QByteArray kInitialiseFrame = hexBytes("010A00000000F400FF00");
+/// Two tags' ids.
+const QByteArray kIdA = hexBytes("11223344556677E0");
+const QByteArray kIdB = hexBytes("A1B2C3D4E5F60718");
 
 /// The code of a tag: its raw id bytes (least significant first) as hex, most significant first.
 inline QString tagCode(const QByteArray& rawId)

@@ -13,11 +13,8 @@ namespace {
 
 using LapInputRace = LapInputFixture;
 
-const QByteArray kIdA = hexBytes("11223344556677E0");
-const QByteArray kIdB = hexBytes("A1B2C3D4E5F60718");
-
 /// A LapZ record: code of 2 characters, the device time in milliseconds.
-QByteArray lapZRecord(const char* code, int ms)
+QByteArray lapZRecordMs(const char* code, int ms)
 {
     return QByteArray("#x") + code + QByteArray::number(ms, 16).rightJustified(6, '0') + "$";
 }
@@ -188,8 +185,8 @@ TEST_F(LapInputRace, AnUnpluggedPortIsReportedOnceAndReopenedBySavingIt)
     EXPECT_EQ(secondaryLine.readDevice(3), "#S$");
 
     input->raceStarted();
-    primaryLine->writeDevice(lapZRecord("07", 1000) + lapZRecord("07", 11000));
-    secondaryLine.writeDevice(lapZRecord("12", 1500));
+    primaryLine->writeDevice(lapZRecordMs("07", 1000) + lapZRecordMs("07", 11000));
+    secondaryLine.writeDevice(lapZRecordMs("12", 1500));
     ASSERT_TRUE(PtyPair::waitFor([&] { return a->lapCount == 1 && b->Active; }));
 
     primaryLine->hangUp();
@@ -198,7 +195,7 @@ TEST_F(LapInputRace, AnUnpluggedPortIsReportedOnceAndReopenedBySavingIt)
     ASSERT_EQ(notifier.notices.size(), 1);
     EXPECT_TRUE(notifier.notices.first().contains(device)) << str(notifier.notices.first());
 
-    secondaryLine.writeDevice(lapZRecord("12", 12000));
+    secondaryLine.writeDevice(lapZRecordMs("12", 12000));
     ASSERT_TRUE(PtyPair::waitFor([&] { return b->lapCount == 1; }));
     race().CalculateNewRacerValues(c->UID, 0); // a keyboard passing
     EXPECT_TRUE(c->Active);
@@ -210,7 +207,7 @@ TEST_F(LapInputRace, AnUnpluggedPortIsReportedOnceAndReopenedBySavingIt)
     ASSERT_TRUE(QFile::link(replugged->driverPath(), device));
     ASSERT_EQ(input->savePrimaryPort(device), LapInput::SaveOutcome::Connected);
     EXPECT_EQ(replugged->readDevice(3), "#S$");
-    replugged->writeDevice(lapZRecord("07", 21500));
+    replugged->writeDevice(lapZRecordMs("07", 21500));
     ASSERT_TRUE(PtyPair::waitFor([&] { return a->lapCount == 2; }));
     EXPECT_EQ(lapTimes(a), (QVector<double>{11.0, 21.5}));
     settle();

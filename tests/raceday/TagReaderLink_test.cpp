@@ -9,8 +9,6 @@
 
 namespace {
 
-const QByteArray kIdA = hexBytes("11223344556677E0");
-const QByteArray kIdB = hexBytes("A1B2C3D4E5F60718");
 const QByteArray kIdC = hexBytes("0102030405060708");
 
 struct ScanCase

@@ -10,36 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include "RecordingUrlOpener.h"
 #include "SchemaDatabase.h"
 #include "TestSupport.h"
 #include "core/Database.h"
 #include "core/DatabaseSchema.h"
 #include "core/Globals.h"
-#include "core/UrlOpener.h"
 #include "prefs/Preferences.h"
-
-/// Records the URLs it is asked to open and opens none.
-class RecordingUrlOpener final : public UrlOpener
-{
-public:
-    RecordingUrlOpener()
-    {
-        GM_SetUrlOpener(this);
-    }
-
-    ~RecordingUrlOpener() override
-    {
-        GM_SetUrlOpener(nullptr);
-    }
-
-    bool openUrl(const QUrl& url) override
-    {
-        opened.append(url);
-        return true;
-    }
-
-    QList<QUrl> opened;
-};
 
 /// A program folder with the shipped style sheets in "reports", a club logo in "club_logo", a
 /// real SQLite database of the current schema and the preferences; stored races are written

@@ -59,6 +59,9 @@ private:
     QMetaObject::Connection m_connection;
 };
 
+/// The mode in which a make reads what its counter sends.
+inline const QString kPolling = QStringLiteral("polling");
+
 /// One row of a make's case table: the reads of one data event each, what they raise and what
 /// the buffer keeps afterwards.
 struct ReaderCase

@@ -16,6 +16,12 @@
 ///     pty.writeDevice("...");   // arrives at the driver on the next event-loop passes
 ///
 /// Declare the pair before the object that opens driverPath(), so that object goes first.
+/// Bytes written as hexadecimal text, as a device's manual lists them.
+inline QByteArray hexBytes(const char* text)
+{
+    return QByteArray::fromHex(text);
+}
+
 class PtyPair
 {
 public:

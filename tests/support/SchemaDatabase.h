@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 #include <utility>
@@ -12,6 +13,24 @@
 
 /// The tables of a database file from before schema version 1 (no dbinfo): a thirteen-column
 /// racer table with unique transponder codes, and the other tables of that time.
+/// The rows a query returns, each its fields joined with '|'; an error as "error: …".
+inline QStringList selectRows(Database& db, const QString& sql)
+{
+    QStringList out;
+    auto rs = db.sqlSelect(sql);
+    if (!rs) {
+        return {QStringLiteral("error: ") + db.errorMessage()};
+    }
+    for (; !rs->eof(); rs->moveNext()) {
+        QStringList fields;
+        for (int i = 1; i <= rs->fieldCount(); ++i) {
+            fields.append(rs->idxField(i).stringValue());
+        }
+        out.append(fields.join(QLatin1Char('|')));
+    }
+    return out;
+}
+
 inline constexpr const char* kOldLayoutTables =
     "CREATE TABLE event_table (event_id INTEGER PRIMARY KEY, event_name VARCHAR, race_type VARCHAR, "
     "num_laps INTEGER, time_limit FLOAT, min_lap_time FLOAT, count_down_time INTEGER, round_type VARCHAR, "

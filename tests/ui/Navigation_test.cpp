@@ -3,8 +3,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include "RecordingUrlOpener.h"
 #include "WindowFixture.h"
-#include "core/UrlOpener.h"
 #include "race/raceObject.h"
 #include "texts/Translations.h"
 #include "themes/theme.h"
@@ -14,28 +14,6 @@
 #include "ui/main/StatisticsPage.h"
 
 namespace {
-
-class RecordingUrlOpener final : public UrlOpener
-{
-public:
-    RecordingUrlOpener()
-    {
-        GM_SetUrlOpener(this);
-    }
-
-    ~RecordingUrlOpener() override
-    {
-        GM_SetUrlOpener(nullptr);
-    }
-
-    bool openUrl(const QUrl& url) override
-    {
-        opened.append(url);
-        return true;
-    }
-
-    QList<QUrl> opened;
-};
 
 /// The columns where a picture has pixels of the colour; empty when none.
 std::pair<int, int> columnsOf(const QImage& shot, const QColor& colour)

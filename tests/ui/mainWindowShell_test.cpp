@@ -10,9 +10,9 @@
 
 #include "LoopbackHttpServer.h"
 #include "PtyPair.h"
+#include "RecordingUrlOpener.h"
 #include "ScriptedFileDialogs.h"
 #include "WindowFixture.h"
-#include "core/UrlOpener.h"
 #include "core/WebService.h"
 #include "hardware/SerialLapCounters.h"
 #include "texts/Translations.h"
@@ -23,29 +23,6 @@
 #include "ui/widgets/PictureScaling.h"
 
 namespace {
-
-/// Records the URLs handed to the system; installed for its lifetime.
-class RecordingUrlOpener final : public UrlOpener
-{
-public:
-    RecordingUrlOpener()
-    {
-        GM_SetUrlOpener(this);
-    }
-
-    ~RecordingUrlOpener() override
-    {
-        GM_SetUrlOpener(nullptr);
-    }
-
-    bool openUrl(const QUrl& url) override
-    {
-        urls.append(url);
-        return true;
-    }
-
-    QList<QUrl> urls;
-};
 
 /// Records the splash window's progress texts and its closing.
 struct SplashRecorder
@@ -461,10 +438,10 @@ TEST_F(MainWindowShellTest, TheUsagePostCarriesTheFormAndTheReplyDecidesTheQuest
         prefs().write("checkForUpdates", c.checkOn);
         s_program->notes.questions.clear();
         s_program->notes.answers = {true};
-        opener.urls.clear();
+        opener.opened.clear();
         w.checkUpdateSocket_PageReceived(c.status, c.body);
         EXPECT_EQ(s_program->notes.questions.size(), c.asks ? 1 : 0) << c.status << " " << c.body.toStdString();
-        EXPECT_EQ(opener.urls, c.asks ? QList<QUrl>{mainWindow::productWebSite()} : QList<QUrl>{});
+        EXPECT_EQ(opener.opened, c.asks ? QList<QUrl>{mainWindow::productWebSite()} : QList<QUrl>{});
     }
     prefs().write("checkForUpdates", true);
 
@@ -472,14 +449,14 @@ TEST_F(MainWindowShellTest, TheUsagePostCarriesTheFormAndTheReplyDecidesTheQuest
     server.replyBody = QByteArray::number(current + 1);
     s_program->notes.questions.clear();
     s_program->notes.answers = {false};
-    opener.urls.clear();
+    opener.opened.clear();
     reopen();
     ASSERT_TRUE(server.waitForRequests(2));
     PtyPair::waitFor([] { return !s_program->notes.questions.isEmpty(); });
     EXPECT_EQ(s_program->notes.questions, QStringList{Translations::t_newversionavailable()});
     const RecordedQuestionLook yesFirst{QuestionDefault::Yes, QuestionIcon::Question};
     EXPECT_EQ(s_program->notes.questionLooks.last(), yesFirst) << "Yes is the default button";
-    EXPECT_TRUE(opener.urls.isEmpty());
+    EXPECT_TRUE(opener.opened.isEmpty());
     GM_SetWebServiceHost(QString());
     QCoreApplication::setApplicationVersion(programVersion);
 }
@@ -519,11 +496,11 @@ TEST_F(MainWindowShellTest, DocumentationOpensThroughTheUrlSeam)
 
     w.openDocs(QStringLiteral("ch10.html"));
     w.openDocs(QString());
-    EXPECT_TRUE(opener.urls.isEmpty());
+    EXPECT_TRUE(opener.opened.isEmpty());
 
     QDir().mkpath(chunks);
     w.openDocs(QStringLiteral("ch01s04.html")); // missing page: still handed on
-    ASSERT_EQ(opener.urls.size(), 1);
-    EXPECT_EQ(opener.urls[0], QUrl::fromLocalFile(chunks + QStringLiteral("/ch01s04.html")));
-    EXPECT_TRUE(opener.urls[0].isLocalFile());
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_EQ(opener.opened[0], QUrl::fromLocalFile(chunks + QStringLiteral("/ch01s04.html")));
+    EXPECT_TRUE(opener.opened[0].isLocalFile());
 }

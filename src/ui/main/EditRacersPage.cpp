@@ -24,13 +24,6 @@
 #define BRENMOOR_CONTROL_OWNER EditRacersPage
 #include "ui/widgets/ControlDefinitions.inc"
 
-namespace {
-
-/// Background of the even rows of the racer list.
-const QColor kEvenRowColor(0xED, 0xF3, 0xFE);
-
-} // namespace
-
 EditRacersPage::EditRacersPage(
     raceObject& race, Preferences& preferences, theme& liveTheme, Database* db, QWidget* parent)
     : WindowPage(race, preferences, liveTheme, parent)
@@ -123,9 +116,7 @@ void EditRacersPage::RacerListBox_Open(Listbox* control)
 bool EditRacersPage::RacerListBox_CellBackgroundPaint(Listbox* control, QPainter& g, int row, int column)
 {
     // The painter is clipped to the cell, its origin at the cell's top-left.
-    if (row % 2 == 0) {
-        g.fillRect(g.clipBoundingRect(), kEvenRowColor);
-    }
+    Listbox::paintEvenRow(g, row);
     if (column == kColorColumn && racerColorsShown()) {
         const QColor color = cellColor(*control, row);
         if (color.isValid()) {

@@ -30,9 +30,6 @@
 
 namespace {
 
-/// Background of the even rows of the racer-field list.
-const QColor kEvenRowColor(0xED, 0xF3, 0xFE);
-
 /// The preference of each row of the racer-field list.
 constexpr const char* kRacerFieldPreferences[] = {"editRacersEmail",
                                                   "editRacersScale",
@@ -314,10 +311,7 @@ void GeneralConfigPage::Listbox_GC_EditRacerFields_Open(Listbox* control)
 
 bool GeneralConfigPage::Listbox_GC_EditRacerFields_CellBackgroundPaint(Listbox*, QPainter& g, int row, int)
 {
-    // The painter is clipped to the cell.
-    if (row % 2 == 0) {
-        g.fillRect(g.clipBoundingRect(), kEvenRowColor);
-    }
+    Listbox::paintEvenRow(g, row);
     return false;
 }
 

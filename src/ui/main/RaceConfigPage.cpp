@@ -23,7 +23,7 @@ namespace {
 
 /// The number a field's text starts with: leading blanks, a sign, digits and one decimal point;
 /// 0 when it starts with none ("12abc" is 12, "" and "abc" are 0).
-double leadingNumber(const QString& text)
+double leadingDecimal(const QString& text)
 {
     static const QRegularExpression number(QStringLiteral("^\\s*([+-]?(\\d+\\.?\\d*|\\.\\d+))"));
     const QRegularExpressionMatch match = number.match(text);
@@ -34,14 +34,14 @@ double leadingNumber(const QString& text)
 /// from there, also when the result is out of range.
 void stepWhole(TextField& field, int step)
 {
-    field.setText(QString::number(std::llround(leadingNumber(field.text())) + step));
+    field.setText(QString::number(std::llround(leadingDecimal(field.text())) + step));
 }
 
 /// Rewrites a decimal field as its number plus `step`. The field holds at most two decimals, so
 /// rounding to a millionth only drops the binary noise of the sum ("2.3" - 1 is "1.3").
 void stepDecimal(TextField& field, int step)
 {
-    const double sum = leadingNumber(field.text()) + step;
+    const double sum = leadingDecimal(field.text()) + step;
     field.setText(RaceNumbers::shortest(std::round(sum * 1e6) / 1e6));
 }
 

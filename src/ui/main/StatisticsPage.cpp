@@ -117,10 +117,7 @@ int StatisticsPage::compareNumbers(double first, double second)
 
 void StatisticsPage::paintEvenRow(QPainter& g, int row)
 {
-    // The painter is clipped to the cell.
-    if (row % 2 == 0) {
-        g.fillRect(g.clipBoundingRect(), kEvenRowColor);
-    }
+    Listbox::paintEvenRow(g, row);
 }
 
 // Stored races

@@ -36,9 +36,6 @@ public:
     /// Dresses the page's own controls from a theme that has just been applied to the window.
     void applyTheme(const theme& applied);
 
-    /// Background of the even rows of the three lists.
-    static inline const QColor kEvenRowColor = QColor(0xED, 0xF3, 0xFE);
-
     /// The graph type chosen, as its fixed English name ("Laps Versus Time", "Laps Versus Lag",
     /// "Time Per Lap" or "Rank Versus Time"), whatever the items show.
     QString graphTypeSelected() const

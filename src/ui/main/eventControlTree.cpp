@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "core/Notifier.h"
+#include "core/SameText.h"
 #include "prefs/Preferences.h"
 
 #define BRENMOOR_CONTROLS "ui/main/eventControlTree.def"
@@ -33,11 +34,6 @@ const QColor kStripe(237, 243, 254);
 constexpr int kNameMargin = 12;
 constexpr int kBookkeepingWidth = 24;
 
-bool same(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
-
 bool isFolderCode(const QString& code)
 {
     return code == kClassRow || code == kRacerFolderRow || code == kHeatsFolderRow || code == kMainsFolderRow ||
@@ -55,7 +51,7 @@ QTreeWidgetItem* makeRow(const QStringList& cells)
 }
 
 /// The leading decimal number of a text, 0 when there is none.
-int leadingNumber(const QString& text)
+int leadingDigits(const QString& text)
 {
     int end = 0;
     while (end < text.size() && text[end].isDigit()) {
@@ -347,25 +343,25 @@ void eventControlTree::runAction(const QString& action)
         return;
     }
     eventManager& manager = *bmEventManager;
-    if (same(action, QStringLiteral("Add Class"))) {
+    if (sameText(action, QStringLiteral("Add Class"))) {
         // The window gives the prompt; without one no class can be named.
         const std::optional<QString> name =
             promptInput ? promptInput(QStringLiteral("imatitle"), QStringLiteral("imamessage")) : std::nullopt;
         if (name) {
             manager.addClass(*name);
         }
-    } else if (same(action, QStringLiteral("Event Add Racer"))) {
+    } else if (sameText(action, QStringLiteral("Event Add Racer"))) {
         addPickedRacers([&](const QString& id, const QString& name) { manager.addClassRacer(id, name, parentID); });
-    } else if (same(action, QStringLiteral("Add Round"))) {
-        manager.addHeatRound(leadingNumber(parentID), 0);
-    } else if (same(action, QStringLiteral("Add Main"))) {
+    } else if (sameText(action, QStringLiteral("Add Round"))) {
+        manager.addHeatRound(leadingDigits(parentID), 0);
+    } else if (sameText(action, QStringLiteral("Add Main"))) {
         manager.addMain(parentID);
-    } else if (same(action, QStringLiteral("Heat Add Racer"))) {
+    } else if (sameText(action, QStringLiteral("Heat Add Racer"))) {
         addPickedRacers([&](const QString& id, const QString& name) { manager.addHeatRacer(id, name, itemID); });
-    } else if (same(action, QStringLiteral("Main Add Racer"))) {
+    } else if (sameText(action, QStringLiteral("Main Add Racer"))) {
         addPickedRacers([&](const QString& id, const QString& name) { manager.addMainRacer(id, name, itemID); });
-    } else if (same(action, QStringLiteral("Add Heat"))) {
-        manager.addHeat(leadingNumber(itemID), 0);
+    } else if (sameText(action, QStringLiteral("Add Heat"))) {
+        manager.addHeat(leadingDigits(itemID), 0);
     }
 }
 
@@ -417,7 +413,7 @@ void eventControlTree::insertFolder(const QString& name,
                                     const QString& parentCode)
 {
     QTreeWidgetItem* selected = selectedRow();
-    if (!selected || !same(selected->text(1), parentCode)) {
+    if (!selected || !sameText(selected->text(1), parentCode)) {
         return;
     }
     if (selected->isExpanded()) {

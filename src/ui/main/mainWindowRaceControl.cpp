@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "core/Clock.h"
+#include "core/SameText.h"
 #include "hardware/DLPIOR4.h"
 #include "hardware/SerialLapCounters.h"
 #include "prefs/Preferences.h"
@@ -70,11 +71,6 @@ constexpr LockedControl kLockedControls[] = {
     {"ListBox_ST_Racers", false},
     {"ListBox_ST_IndividualRacerTable", false},
 };
-
-bool same(const QString& text, const char* value)
-{
-    return text.compare(QLatin1String(value), Qt::CaseInsensitive) == 0;
-}
 
 /// Calls `shown` with whether the watched page is the one the page panel shows.
 class ShownWatcher final : public QObject
@@ -224,7 +220,7 @@ void mainWindow::keyPressEvent(QKeyEvent* event)
 
 void mainWindow::lockInRaceControls(bool locked)
 {
-    const bool racerEditing = m_race.RaceType == RaceType::FreePlay || same(m_race.roundType, "Practice");
+    const bool racerEditing = m_race.RaceType == RaceType::FreePlay || sameText(m_race.roundType, "Practice");
     m_raceScreenPage->startStopButton()->setEnabled(true);
     m_raceScreenPage->stopRaceButton()->setEnabled(locked);
     for (const LockedControl& each : kLockedControls) {

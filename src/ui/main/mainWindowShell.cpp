@@ -76,7 +76,7 @@ QString rowCount(const QString& table)
 }
 
 /// The number at the start of a reply body, rounded; 0 when it begins with no number.
-int leadingNumber(const QByteArray& body)
+int replyNumber(const QByteArray& body)
 {
     const QString text = QString::fromUtf8(body).trimmed();
     qsizetype end = 0;
@@ -356,7 +356,7 @@ void mainWindow::checkUpdateSocket_PageReceived(int status, const QByteArray& bo
     if (!m_preferences.readB(QStringLiteral("checkForUpdates")) || status != 200) {
         return;
     }
-    if (versionInteger() < leadingNumber(body) &&
+    if (versionInteger() < replyNumber(body) &&
         GM_Question(Translations::t_newversionavailable(), QuestionDefault::Yes, QuestionIcon::Question)) {
         GM_OpenUrl(productWebSite());
     }

@@ -15,8 +15,7 @@
 namespace {
 
 constexpr int kColumns = 11;
-constexpr int kEnabledColumn = 10;
-const QColor kEvenRowColor(0xED, 0xF3, 0xFE);
+constexpr int kReassignEnabledColumn = 10;
 
 } // namespace
 
@@ -99,7 +98,7 @@ void reassignRacerWindow::Constructor(const QString& eventId,
     m_list->setColumnWidths(
         ownColumnWidths(columnWidths.isEmpty() ? QStringLiteral("0,1.5*,*,*,*,*,*,1.5*,64,*,54") : columnWidths));
     m_overview->setCaption(Translations::reassignOverview(racer_name, event_name));
-    m_list->setColumnCheckable(kEnabledColumn, true);
+    m_list->setColumnCheckable(kReassignEnabledColumn, true);
     PopulateRacerListBox();
     if (m_list->rowCount() > 0) {
         m_list->sortRows(1, Qt::AscendingOrder);
@@ -113,9 +112,7 @@ void reassignRacerWindow::RacerListBox_Open()
 
 bool reassignRacerWindow::RacerListBox_CellBackgroundPaint(QPainter& g, int row, int)
 {
-    if (row % 2 == 0) {
-        g.fillRect(g.clipBoundingRect(), kEvenRowColor);
-    }
+    Listbox::paintEvenRow(g, row);
     return false;
 }
 
@@ -141,7 +138,7 @@ void reassignRacerWindow::PopulateRacerListBox()
             cells.append(rows->field(QLatin1String(column)).stringValue());
         }
         const int row = m_list->addRow(cells);
-        m_list->setCellCheck(row, kEnabledColumn, rows->field(QStringLiteral("enabled")).booleanValue());
+        m_list->setCellCheck(row, kReassignEnabledColumn, rows->field(QStringLiteral("enabled")).booleanValue());
     }
 }
 

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int kColorColumn = 10;
-constexpr int kEnabledColumn = 11;
+constexpr int kPickerColorColumn = 10;
+constexpr int kPickerEnabledColumn = 11;
 
 } // namespace
 
@@ -40,7 +40,7 @@ void selectRacersControl::PopulateRacerListBox()
     for (const RacerPickerRow& r : *rows) {
         const int row = list.addRow(
             {r.racerId, r.name, r.className, r.chassis, r.make, r.model, r.motor, r.uid, r.crystal, r.email, r.color});
-        list.setCellCheck(row, kEnabledColumn, r.enabled);
+        list.setCellCheck(row, kPickerEnabledColumn, r.enabled);
     }
     list.clearSelection();
 }
@@ -60,14 +60,14 @@ EventItemList selectRacersControl::rowsSelected() const
 void selectRacersControl::RacerListBox_CellAction(Listbox* control, int row, int column)
 {
     // Ticking a box only selects its row; nothing is stored.
-    if (column == kEnabledColumn) {
+    if (column == kPickerEnabledColumn) {
         control->setListIndex(row);
     }
 }
 
 bool selectRacersControl::showsSwatch(int row, int column) const
 {
-    return column == kColorColumn && pref && row < RacerListBox()->rowCount() &&
+    return column == kPickerColorColumn && pref && row < RacerListBox()->rowCount() &&
            !RacerListBox()->cell(row, column).isEmpty() && pref->readS(QStringLiteral("editRacersColor")) == "*";
 }
 

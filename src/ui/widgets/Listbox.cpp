@@ -442,6 +442,13 @@ void Listbox::setListIndex(int row)
     item->setSelected(true);
 }
 
+void Listbox::paintEvenRow(QPainter& g, int row)
+{
+    if (row % 2 == 0) {
+        g.fillRect(g.clipBoundingRect(), QColor(0xED, 0xF3, 0xFE));
+    }
+}
+
 int Listbox::compareTexts(const QString& first, const QString& second)
 {
     const int result = QString::compare(first, second, Qt::CaseInsensitive);

@@ -89,6 +89,10 @@ public:
     /// aside, then exactly, so the order is total.
     static int compareTexts(const QString& first, const QString& second);
 
+    /// Tints the cell of an even row (the first, the third, ...) as the program's racer and
+    /// setting lists show them; `g` is clipped to the cell.
+    static void paintEvenRow(QPainter& g, int row);
+
     /// Designed grid lines: 0 none, 1 and 2 a thin line.
     void setHorizontalGrid(int value);
     void setVerticalGrid(int value);

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QList>
+#include <QUrl>
+
+#include "core/UrlOpener.h"
+
+/// Records the URLs handed to the system and opens none; installed for its lifetime.
+class RecordingUrlOpener final : public UrlOpener
+{
+public:
+    RecordingUrlOpener()
+    {
+        GM_SetUrlOpener(this);
+    }
+
+    ~RecordingUrlOpener() override
+    {
+        GM_SetUrlOpener(nullptr);
+    }
+
+    bool openUrl(const QUrl& url) override
+    {
+        opened.append(url);
+        return true;
+    }
+
+    QList<QUrl> opened;
+};
