@@ -57,7 +57,7 @@ void raceObject::joinRace(int index, const QString& code, double time, double t)
     racer->Active = true;
     if (!raceTypeIs(RaceType::FreePlay)) {
         for (const raceCarPtr& other : std::as_const(activeRacers)) {
-            if (other && other != racer && other->theName.compare(racer->theName, Qt::CaseInsensitive) == 0) {
+            if (other && other != racer && sameText(other->theName, racer->theName)) {
                 racer->Active = false;
                 return;
             }

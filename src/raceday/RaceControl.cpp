@@ -499,7 +499,7 @@ int RaceControl::shownRacerSlot(int shownPlace, const QString& shownName) const
     }
     for (int slot : FindActiveIndexes()) {
         const raceCar& racer = *m_race.M_Slots[slot];
-        if (racer.currentPlace == shownPlace && racer.theName.compare(shownName, Qt::CaseInsensitive) == 0) {
+        if (racer.currentPlace == shownPlace && sameText(racer.theName, shownName)) {
             return slot;
         }
     }

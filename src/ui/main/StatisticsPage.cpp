@@ -115,11 +115,6 @@ int StatisticsPage::compareNumbers(double first, double second)
     return first < second ? -1 : 0;
 }
 
-void StatisticsPage::paintEvenRow(QPainter& g, int row)
-{
-    Listbox::paintEvenRow(g, row);
-}
-
 // Stored races
 
 void StatisticsPage::ShowAllEvents()
@@ -354,7 +349,7 @@ void StatisticsPage::ListBox_ST_Events_Change(Listbox* control)
 
 bool StatisticsPage::ListBox_ST_Events_CellBackgroundPaint(Listbox*, QPainter& g, int row, int)
 {
-    paintEvenRow(g, row);
+    Listbox::paintEvenRow(g, row);
     return false;
 }
 
@@ -406,7 +401,7 @@ bool StatisticsPage::ListBox_ST_Racers_CompareRows(Listbox* control, int row1, i
 
 bool StatisticsPage::ListBox_ST_Racers_CellBackgroundPaint(Listbox*, QPainter& g, int row, int)
 {
-    paintEvenRow(g, row);
+    Listbox::paintEvenRow(g, row);
     return false;
 }
 
@@ -430,7 +425,7 @@ bool StatisticsPage::ListBox_ST_IndividualRacerTable_CompareRows(
 
 bool StatisticsPage::ListBox_ST_IndividualRacerTable_CellBackgroundPaint(Listbox*, QPainter& g, int row, int)
 {
-    paintEvenRow(g, row);
+    Listbox::paintEvenRow(g, row);
     return false;
 }
 

@@ -95,9 +95,6 @@ public:
     static QString graphKindOf(const QString& graphType);
 
 private:
-    /// Shades the even rows of a list.
-    static void paintEvenRow(QPainter& g, int row);
-
     Database& db() const;
     /// Queues the results e-mail of the event when a queue is set.
     void emailResults(const QString& eventName, bool correction, bool force, bool dataChanged);
