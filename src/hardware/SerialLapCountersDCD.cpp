@@ -59,16 +59,10 @@ void SerialLapCounters::ReadDCDData()
                 break;
             }
         }
-        // The line's first tag starts the message and its fields are split at blanks from
-        // there: a code may hold the tag's letters ("ID AID5 5678"), which are then only text
-        // of that field.
-        qsizetype start = -1;
-        for (qsizetype i = x; i <= y - 2; ++i) {
-            if (buffer[i] == tag && (buffer[i + 1] | 0x20) == second) {
-                start = i;
-                break;
-            }
-        }
+        // The first tag letter starts the line, and its fields are split at blanks from there:
+        // a code may hold the tag's letters ("ID AID5 5678"), which are then only text of that
+        // field. A line whose tag letter is not followed by the second one is dropped whole.
+        const qsizetype start = x + 1 < y && (buffer[x + 1] | 0x20) == second ? x : -1;
         const qsizetype blank1 = start < 0 ? -1 : nextBlank(buffer, start, y);
         const qsizetype blank2 = blank1 < 0 ? -1 : nextBlank(buffer, blank1 + 1, y);
         if (blank2 < 0) {

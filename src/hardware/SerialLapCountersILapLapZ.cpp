@@ -46,18 +46,6 @@ bool nextRecord(QByteArray& buffer, char start, char end, qsizetype& s, qsizetyp
     return true;
 }
 
-/// The start of the LapZ record that ends at `e`, searched from `first`: the last "#" that
-/// leaves a record of the shortest length at least. A record cut short on the line runs into
-/// the next one, so the first "#" need not begin the record; its uninterpreted byte or its code
-/// may be a "#", so neither need the last. -1 when every "#" lies too close to the end.
-qsizetype lapZRecordStart(const QByteArray& buffer, qsizetype first, qsizetype e)
-{
-    if (e - kLapZShortest < first) {
-        return -1;
-    }
-    const qsizetype s = buffer.lastIndexOf(kLapZRecordStart, e - kLapZShortest);
-    return s >= first ? s : -1;
-}
 } // namespace
 
 void SerialLapCounters::ReadILapData()
@@ -131,8 +119,8 @@ void SerialLapCounters::ReadLapZData()
         if (!nextRecord(buffer, kLapZRecordStart, kLapZEnd, s, e)) {
             break;
         }
-        s = lapZRecordStart(buffer, s, e);
-        if (s < 0) {
+        // The record runs from its first "#", whatever the length of its time field.
+        if (e - s < kLapZShortest) {
             dropThrough(buffer, e);
             continue;
         }

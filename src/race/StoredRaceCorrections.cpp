@@ -269,6 +269,10 @@ bool StoredRaceCorrections::editRacerLap(Edit edit, const QString& eventId, cons
         }
     }
 
+    // A lap made here is rounded as recorded laps are, to thousandths at the finest: 1.1 + 2.2 is
+    // 3.3000000000000003 in binary. Laps recorded in hundredths stay in hundredths, and laps
+    // recorded in thousandths keep them whatever the lap-time format is today.
+    const auto rounded = [](double seconds) { return RaceNumbers::roundTo(seconds, QStringLiteral("0.000")); };
     const qsizetype i = lap - 1;
     if (edit == Edit::Merge) {
         if (durations.size() < 2) {
@@ -276,10 +280,10 @@ bool StoredRaceCorrections::editRacerLap(Edit edit, const QString& eventId, cons
         }
         const double d = durations[i];
         if (i == durations.size() - 1) {
-            durations[i - 1] += d;
-            ends[i - 1] += d;
+            durations[i - 1] = rounded(durations[i - 1] + d);
+            ends[i - 1] = rounded(ends[i - 1] + d);
         } else {
-            durations[i + 1] += d;
+            durations[i + 1] = rounded(durations[i + 1] + d);
         }
         durations.remove(i);
         ends.remove(i);
@@ -290,9 +294,9 @@ bool StoredRaceCorrections::editRacerLap(Edit edit, const QString& eventId, cons
         const double first = double(firstHalf) / 100.0;
         const double second = double(hundredths - firstHalf) / 100.0;
         durations[i] = first;
-        ends[i] = i == 0 ? first : ends[i - 1] + first;
+        ends[i] = i == 0 ? first : rounded(ends[i - 1] + first);
         durations.insert(i + 1, second);
-        ends.insert(i + 1, ends[i] + second);
+        ends.insert(i + 1, rounded(ends[i] + second));
     }
 
     m_db.sqlExecute(QStringLiteral("DELETE FROM laps_table WHERE racer_id==? AND event_id==?"), {racerId, eventId});

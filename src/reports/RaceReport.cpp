@@ -11,6 +11,7 @@
 #include "prefs/Preferences.h"
 #include "race/RaceTimeText.h"
 #include "race/StoredResults.h"
+#include "race/raceCar.h"
 #include "reports/RaceReportDocument.h"
 #include "reports/XsltTransform.h"
 
@@ -74,6 +75,21 @@ void readLaps(Database& db, const QString& eventId, const QString& racerId, Repo
                               rows->field(QStringLiteral("lap_time")).stringValue(),
                               rows->field(QStringLiteral("lap_place")).stringValue()});
     }
+}
+
+/// Whether the racer's summary row holds a best lap. A racer with only one lap, or only a first
+/// lap timed from the start, keeps the best time of "no best lap", and with it a lap number
+/// left from an earlier race: the report shows no best lap for it.
+bool hasBestLap(double bestTime)
+{
+    return bestTime != raceCar::kNoBestLap;
+}
+
+bool hasBestLap(Database& db, const QString& eventId, const QString& racerId)
+{
+    const auto rows = db.sqlSelect(
+        QStringLiteral("SELECT best_time FROM summary_table WHERE event_id==? AND racer_id==?"), {eventId, racerId});
+    return !rows || rows->eof() || hasBestLap(rows->field(QStringLiteral("best_time")).doubleValue());
 }
 
 /// One aggregate of the racer's laps of the event; nothing when the select fails.
@@ -143,8 +159,10 @@ generateXmlReport(Database& db, Preferences& prefs, const QString& eventName, bo
             racer.time = secondsToTimeText(time->doubleValue(), prefs.lapTimeFormat);
         }
         racer.average = summary->field(QStringLiteral("average_time")).stringValue();
-        racer.best = summary->field(QStringLiteral("best_lap")).stringValue() + QLatin1Char('/') +
-                     summary->field(QStringLiteral("best_time")).stringValue();
+        if (hasBestLap(summary->field(QStringLiteral("best_time")).doubleValue())) {
+            racer.best = summary->field(QStringLiteral("best_lap")).stringValue() + QLatin1Char('/') +
+                         summary->field(QStringLiteral("best_time")).stringValue();
+        }
         racer.lapsLeading = summary->field(QStringLiteral("laps_leading")).stringValue();
         readLaps(db, eventId, racerId, racer, report.messages);
         data.racers.append(racer);
@@ -209,6 +227,9 @@ ReportFilesResult viewReport(Database& db,
 
     for (const ResultListRow& row : rows) {
         ReportRacer racer{row.name, row.rank, row.laps, row.finalTime, row.average, row.bestLap, row.lapsLeading, {}};
+        if (!hasBestLap(db, eventId, row.racerId)) {
+            racer.best.clear();
+        }
         readLaps(db, eventId, row.racerId, racer, result.messages);
         data.racers.append(racer);
     }

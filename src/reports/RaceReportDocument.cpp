@@ -3,6 +3,7 @@
 #include <QXmlStreamWriter>
 
 #include "race/RaceKinds.h"
+#include "race/RaceNumbers.h"
 #include "texts/JoinedTexts.h"
 #include "texts/Translations.h"
 
@@ -24,7 +25,30 @@ QString lookUp(const QString& stored, std::initializer_list<TypeText> table)
     return QString();
 }
 
+/// Writes a value that may be a stored number, carrying at most 15 significant digits.
+void writeNumberElement(QXmlStreamWriter& xml, const char* name, const QString& text)
+{
+    writeReportElement(xml, name, reportNumber(text));
+}
+
 } // namespace
+
+QString reportNumber(const QString& text)
+{
+    const qsizetype slash = text.indexOf(QLatin1Char('/'));
+    if (slash >= 0) {
+        return reportNumber(text.left(slash)) + QLatin1Char('/') + reportNumber(text.mid(slash + 1));
+    }
+    bool number = false;
+    const double value = text.toDouble(&number);
+    if (!number) {
+        return text;
+    }
+    // Sums of stored doubles carry binary noise (4.199999999999999); 15 digits always read back
+    // as the decimal number they were meant to be.
+    const double meant = QString::number(value, 'g', 15).toDouble();
+    return meant == value ? text : RaceNumbers::shortest(meant);
+}
 
 void writeReportElement(QXmlStreamWriter& xml, const char* name, const QString& text)
 {
@@ -90,8 +114,8 @@ QByteArray raceReportDocument(const RaceReportData& data)
     xml.writeStartElement(QStringLiteral("event"));
     writeReportElement(xml, "name", data.eventName);
     writeReportElement(xml, "type", data.raceType);
-    writeReportElement(xml, "lap_limit", data.lapLimit);
-    writeReportElement(xml, "time_limit", data.timeLimit);
+    writeNumberElement(xml, "lap_limit", data.lapLimit);
+    writeNumberElement(xml, "time_limit", data.timeLimit);
     writeReportElement(xml, "round_type", data.roundType);
     xml.writeEndElement();
 
@@ -105,22 +129,22 @@ QByteArray raceReportDocument(const RaceReportData& data)
     for (const ReportRacer& racer : data.racers) {
         xml.writeStartElement(QStringLiteral("racer"));
         writeReportElement(xml, "name", racer.name);
-        writeReportElement(xml, "position", racer.position);
+        writeNumberElement(xml, "position", racer.position);
         if (racer.laps) {
-            writeReportElement(xml, "laps", *racer.laps);
+            writeNumberElement(xml, "laps", *racer.laps);
         }
         if (racer.time) {
             writeReportElement(xml, "time", *racer.time);
         }
-        writeReportElement(xml, "average", racer.average);
-        writeReportElement(xml, "best", racer.best);
-        writeReportElement(xml, "lapsleading", racer.lapsLeading);
+        writeNumberElement(xml, "average", racer.average);
+        writeNumberElement(xml, "best", racer.best);
+        writeNumberElement(xml, "lapsleading", racer.lapsLeading);
         for (const ReportLap& lap : racer.lapInfo) {
             xml.writeStartElement(QStringLiteral("lapinfo"));
-            writeReportElement(xml, "lapnumber", lap.lapNumber);
-            writeReportElement(xml, "laptime", lap.lapDuration);
-            writeReportElement(xml, "timeatlap", lap.elapsedTime);
-            writeReportElement(xml, "laprank", lap.place);
+            writeNumberElement(xml, "lapnumber", lap.lapNumber);
+            writeNumberElement(xml, "laptime", lap.lapDuration);
+            writeNumberElement(xml, "timeatlap", lap.elapsedTime);
+            writeNumberElement(xml, "laprank", lap.place);
             xml.writeEndElement();
         }
         xml.writeEndElement();

@@ -30,6 +30,7 @@ struct ReportRacer
     std::optional<QString> laps;
     std::optional<QString> time;
     QString average;
+    /// "lap/time"; empty for a racer without a best lap in the race.
     QString best;
     QString lapsLeading;
     QVector<ReportLap> lapInfo;
@@ -53,6 +54,11 @@ struct RaceReportData
 /// "xml-stylesheet" with "type='text/xsl' href='race.xsl'", then the root `race` with `club`,
 /// `event`, `translations` (the ten headings in the current language) and `summary`.
 QByteArray raceReportDocument(const RaceReportData& data);
+
+/// A value of the report as written: a number with more than 15 significant digits (binary
+/// noise of a sum, 3.3000000000000003) as the shortest text of its first 15; "lap/time" part by
+/// part; any other text unchanged.
+QString reportNumber(const QString& text);
 
 /// The named text of a stored race type, compared without letter case; empty for any other.
 QString raceTypeText(const QString& stored);

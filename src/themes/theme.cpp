@@ -15,6 +15,7 @@
 #include "core/Database.h"
 #include "core/FileDialogs.h"
 #include "core/Globals.h"
+#include "core/SameText.h"
 #include "sound/SoundDecoder.h"
 #include "texts/Translations.h"
 #include "themes/ThemeColumns.h"
@@ -348,17 +349,21 @@ bool theme::save(const QString& name, QString* error)
         return false;
     }
     const bool replaced = selectByName(name) != nullptr;
+    // The theme the name stands for, in whatever letter case it is stored, is replaced under its
+    // stored name: a save never adds a second spelling of a stored name.
+    const QString stored = storedName(name);
+    const QString target = stored.isEmpty() ? name : stored;
     // The deletion and the new row are one transaction, so a refused insert rolls both back
     // and the old row survives.
     const QString failure = [&] {
         DatabaseTransaction transaction(*G_Database);
         if (replaced) {
-            G_Database->sqlExecute(kDeleteByName, {name});
+            G_Database->sqlExecute(kDeleteByName, {target});
             if (G_Database->error()) {
                 return QStringLiteral("Error deleting theme");
             }
         }
-        QString message = insertFields(name);
+        QString message = insertFields(target);
         if (message.isEmpty() && !transaction.commit()) {
             message = QStringLiteral("Error inserting theme, ") + G_Database->errorMessage();
         }
@@ -368,34 +373,50 @@ bool theme::save(const QString& name, QString* error)
         return fail(error, failure);
     }
     if (replaced) {
-        emit themeDeleted(name);
+        emit themeDeleted(target);
     }
-    emit themeCreated(name);
+    emit themeCreated(target);
     return true;
 }
 
 bool theme::deleteTheme(const QString& name, bool force, QString* error)
 {
-    if (!force && name == kDefaultThemeName) {
+    if (!force && sameText(name, kDefaultThemeName)) {
         return fail(error, Translations::t_defaultthemecannotdelete());
     }
     if (!G_Database) {
         return false;
     }
-    // Theme names match exactly; a name no row has is no deletion to announce.
-    if (const auto rows = selectByName(name); rows && rows->recordCount() == 0) {
-        return fail(error, QStringLiteral("Error deleting theme"));
+    // A name no theme has is no deletion to announce, and nothing to say either.
+    const QString stored = storedName(name);
+    if (stored.isEmpty()) {
+        return false;
     }
     const bool deleted = [&] {
         DatabaseTransaction transaction(*G_Database);
-        G_Database->sqlExecute(kDeleteByName, {name});
+        G_Database->sqlExecute(kDeleteByName, {stored});
         return !G_Database->error() && transaction.commit();
     }();
     if (!deleted) {
         return fail(error, QStringLiteral("Error deleting theme"));
     }
-    emit themeDeleted(name);
+    emit themeDeleted(stored);
     return true;
+}
+
+QString theme::storedName(const QString& name)
+{
+    // Compared here rather than in SQL, whose NOCASE folds only ASCII letters.
+    QString found;
+    for (const QString& stored : listThemes()) {
+        if (stored == name) {
+            return stored;
+        }
+        if (found.isEmpty() && sameText(stored, name)) {
+            found = stored;
+        }
+    }
+    return found;
 }
 
 QStringList theme::listThemes()
@@ -459,11 +480,20 @@ void theme::set(const QString& name)
     if (!G_Database) {
         return;
     }
-    QString wanted = name.isEmpty() ? kDefaultThemeName : name;
-    auto rows = selectByName(wanted);
+    // A theme name is one name whatever its letter case; of two stored names that differ only in
+    // case, each exact name loads its own row.
+    const auto select = [this](const QString& wanted) {
+        auto rows = selectByName(wanted);
+        if (rows && rows->recordCount() < 1) {
+            if (const QString stored = storedName(wanted); !stored.isEmpty()) {
+                rows = selectByName(stored);
+            }
+        }
+        return rows;
+    };
+    auto rows = select(name.isEmpty() ? kDefaultThemeName : name);
     if (!rows || rows->recordCount() < 1) {
-        wanted = kDefaultThemeName;
-        rows = selectByName(wanted);
+        rows = select(kDefaultThemeName);
     }
     // Without the default theme's row either there is nothing to load: the fields stay as
     // they are and nobody is told of a change.

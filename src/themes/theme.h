@@ -42,10 +42,10 @@ public:
     /// Stores the fields as a new theme_table row named name; false (with the database's
     /// refusal in error) when nothing was stored. Raises themeCreated after the commit.
     bool create(const QString& name, QString* error = nullptr);
-    /// Removes the row named name, letter case included; refuses the default theme "Brenmoor"
-    /// unless force. Raises themeDeleted after the commit. False (with the reason in error),
-    /// raising nothing, when refused, when no row has that name or when the database failed;
-    /// true once committed.
+    /// Removes the theme that name stands for (storedName); refuses the default theme "Brenmoor",
+    /// in any letter case, unless force. Raises themeDeleted with the stored name after the
+    /// commit. False, raising nothing, when refused or when the database failed (with the reason
+    /// in error) and when no theme has that name (with no reason: there is nothing to say).
     bool deleteTheme(const QString& name, bool force, QString* error = nullptr);
     /// Writes the stored theme name to a theme file that the user chooses. True once the file
     /// is written; false (with the reason in error) when refused, cancelled or not written.
@@ -58,16 +58,21 @@ public:
                         QString* error = nullptr);
     /// The names of all stored themes.
     QStringList listThemes();
+    /// The stored name that name stands for: a theme name is one name whatever its letter case.
+    /// The row of exactly that name, else the first row whose name differs from it only in letter
+    /// case (so of two names stored in different case, each finds its own row); empty when none.
+    QString storedName(const QString& name);
     /// Stores a row that holds only the name. Raises themeCreated; false (with the reason in
     /// error) when the database refused it.
     bool newBlank(const QString& name, QString* error = nullptr);
-    /// Replaces the row named name by the fields. The old row is removed and the new one
-    /// inserted in one transaction, so a refused insert leaves the old row in place.
-    /// Raises themeDeleted and then themeCreated. True once committed; false for an empty
+    /// Replaces the theme that name stands for (storedName; a new name as given) by the fields,
+    /// under its stored name. The old row is removed and the new one inserted in one
+    /// transaction, so a refused insert leaves the old row in place. Raises themeDeleted and
+    /// then themeCreated with that name. True once committed; false for an empty
     /// name (silently) or when the database refused it (with the reason in error).
     bool save(const QString& name, QString* error = nullptr);
-    /// Loads the row named name, or the default theme's row when there is none, over the
-    /// fields: a column that is empty leaves its field as it was. Raises themeChanged.
+    /// Loads the theme that name stands for (storedName), or the default theme's row when there
+    /// is none, over the fields: a column that is empty leaves its field as it was. Raises themeChanged.
     /// Nothing changes when neither row exists.
     void set(const QString& name);
     /// Gives the text colours the windows are designed with: black texts, green and grey racer

@@ -24,6 +24,12 @@ QList<ReaderCase> dcdTimeRCases()
         {"passing lines are thrown away while synchronising", kInit, {"ID 1 2000\n"}, {}, {}, {}, kInit},
         {"passing line of two fields is dropped", kPolling, {"ID 1234\n"}, {}, {}},
         {"wrong second letter drops the line", kPolling, {"IX 1234 5678\n"}, {}, {}},
+        // The first "I" is the tag letter: a tag further on in the same line does not save it.
+        {"a line whose first I is not followed by D is dropped up to its line feed",
+         kPolling,
+         {"IX junk ID 5 6\nID 7 20\n"},
+         {{"7", 20000}},
+         {}},
         {"a line ahead of the passing is dropped", kPolling, {"xyz\nID 7 20\n"}, {{"7", 20000}}, {}},
         {"no upper-case I empties the buffer", kPolling, {"iD 7 20\n"}, {}, {}},
         {"a short line behind another is raised in the same read",

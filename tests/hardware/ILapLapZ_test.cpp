@@ -64,11 +64,19 @@ QList<ReaderCase> lapZCases()
         {"junk ending in $ ahead of a record", kPolling, {"zz$" + kLapZ}, {{"07", 500000}}, {}},
         {"two records in one read", kPolling, {kLapZ + kLapZ}, {{"07", 500000}, {"07", 500000}}, {}, {2}},
         {"a record in two pieces", kPolling, {kLapZ.left(6), kLapZ.mid(6)}, {{"07", 500000}}, {}, {0, 1}},
-        {"a record cut short ahead of a whole one", kPolling, {"#x07" + kLapZ}, {{"07", 500000}}, {}},
+        // A record runs from its first "#" to the "$" behind it: one cut short on the line runs
+        // into the next, and its time field, holding no hex digit, reads 0.
+        {"a record cut short ahead of a whole one", kPolling, {"#x07" + kLapZ}, {{"07", 0}}, {}},
         // The uninterpreted byte and the code may be a "#" as well.
         {"# as the second byte", kPolling, {"##070001F4$"}, {{"07", 500000}}, {}},
         {"# in the code", kPolling, {"#x#70001F4$", "#x7#0001F4$"}, {{"#7", 500000}, {"7#", 500000}}, {}},
-        {"a record cut short ahead of one whose second byte is #", kPolling, {"#x07##070001F4$"}, {{"07", 500000}}, {}},
+        {"a record cut short ahead of one whose second byte is #", kPolling, {"#x07##070001F4$"}, {{"07", 0}}, {}},
+        // A device clock past 4.66 h, or a device that pads, sends more than six hex digits.
+        {"a time field longer than six digits",
+         kPolling,
+         {"##0700001F4$", "##07000001F4$", "#x0710000000$"},
+         {{"07", 500000}, {"07", 500000}, {"07", 268435456000.0}},
+         {}},
         {"mode none throws everything away", QStringLiteral("none"), {kLapZ}, {}, {}},
     };
 }

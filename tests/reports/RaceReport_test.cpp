@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -234,6 +235,73 @@ TEST_F(RaceReportTest, ViewReportWritesTheEventFolderAndOpensThePageThroughTheUr
         "    <racer>\n      <name>Bob</name>")));
     EXPECT_TRUE(
         text.contains(QLatin1String("<lapinfo>\n        <lapnumber>1</lapnumber>\n        <laptime>21.4</laptime>")));
+}
+
+TEST_F(RaceReportTest, NumbersAreWrittenWithAtMostFifteenSignificantDigits)
+{
+    const struct
+    {
+        const char* stored;
+        const char* written;
+    } cases[] = {
+        {"3.3000000000000003", "3.3"},
+        {"4.199999999999999", "4.2"},
+        {"2/3.3000000000000003", "2/3.3"},
+        {"12.35", "12.35"},
+        {"3/29.50", "3/29.50"},
+        {"0.000000000000001", "0.000000000000001"},
+        {"1:02.35", "1:02.35"},
+        {"Ann 4.199999999999999", "Ann 4.199999999999999"},
+        {"", ""},
+    };
+
+    for (const auto& c : cases) {
+        EXPECT_EQ(reportNumber(QString::fromLatin1(c.stored)), QString::fromLatin1(c.written)) << c.stored;
+    }
+}
+
+// A racer with one lap, or only a first lap timed from the start, keeps the best time of "no best
+// lap" (999) and a lap number left from an earlier race; laps joined by a correction may carry
+// binary noise. Neither reaches the report, made from the stored rows or from the list's rows.
+TEST_F(RaceReportTest, ARacerWithoutABestLapShowsNoneAndNumbersCarryNoNoise)
+{
+    const QString name = QStringLiteral("Club Night");
+    const qint64 night = addEvent(name);
+    addSummary(night, ann, 1, 3.3000000000000003, 1, 1.1, 2);
+    addSummary(night, bob, 2, 24.5, 3, 999.0, 0);
+    addLap(night, ann, 1, 1.1, 1.1, 1);
+    addLap(night, ann, 2, 5.300000000000001, 4.199999999999999, 1);
+    addLap(night, bob, 1, 24.5, 24.5, 2);
+
+    const ReportText stored = generateXmlReport(db(), *prefs, name, false);
+    ASSERT_TRUE(stored.messages.isEmpty()) << stored.messages.join(QLatin1Char('|')).toStdString();
+    for (const char* text : {"<average>3.3</average>",
+                             "<best>1/1.1</best>",
+                             "<laptime>4.2</laptime>",
+                             "<timeatlap>5.3</timeatlap>",
+                             "<name>Bob</name>\n      <position>2</position>\n      <laps>1</laps>\n      "
+                             "<time>24.50</time>\n      <average>24.5</average>\n      <best/>"}) {
+        EXPECT_TRUE(stored.text.contains(QLatin1String(text))) << text << "\n" << stored.text.toStdString();
+    }
+    EXPECT_FALSE(stored.text.contains(QRegularExpression(QStringLiteral("\\d{16}")))) << stored.text.toStdString();
+
+    const QVector<ResultListRow> rows = {
+        {QString::number(bob),
+         QStringLiteral("Bob"),
+         QStringLiteral("2"),
+         QStringLiteral("1"),
+         QStringLiteral("24.50"),
+         QStringLiteral("3/999.00"),
+         QStringLiteral("24.5"),
+         QStringLiteral("0")},
+    };
+    const ReportFilesResult shown = viewReport(db(), *prefs, name, rows);
+    ASSERT_TRUE(shown.written) << shown.messages.join(QLatin1Char('|')).toStdString();
+    QFile xml(QDir(shown.folder).filePath(QStringLiteral("race.xml")));
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(xml.readAll());
+    EXPECT_TRUE(text.contains(QLatin1String("<average>24.5</average>\n      <best/>"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("<laptime>24.5</laptime>")));
 }
 
 TEST_F(RaceReportTest, ReportFolderNamesReplaceEveryInvalidCharacterAndRefuseDotNames)

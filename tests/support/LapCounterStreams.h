@@ -46,7 +46,8 @@ inline QList<MakeSetup> allMakes()
          "\x01"
          "a\t",
          0},
-        {"LapZ", "polling", 'x', "#x07", 0},
+        // A record is read from its first "#": a false start in the damage runs into the next one.
+        {"LapZ", "polling", 'x', "#x07", 1},
         {"Robitronic", "polling", 'x', QByteArray("\x0D\x00\x84", 3), 1},
         {"GiroZ USB", "polling", 'x', "33", 1},
         {"Brenmoor Dio", "polling", 'x', {}, 0},
@@ -184,7 +185,8 @@ public:
             const QByteArray code = freeByte() + freeByte();
             const int ms = number(0, 0xFFFFFF);
             passings.append({QString::fromLatin1(code), double(ms) * 1000});
-            return "#" + freeByte() + code + QByteArray::number(ms, 16).rightJustified(6, '0') + "$";
+            // Six hex digits, or more where the device pads them.
+            return "#" + freeByte() + code + QByteArray::number(ms, 16).rightJustified(number(6, 8), '0') + "$";
         }
         if (make == "Robitronic") {
             QByteArray bytes;

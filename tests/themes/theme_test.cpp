@@ -274,22 +274,85 @@ TEST_F(ThemeStorage, DeleteGuardsTheDefaultThemeWithoutForce)
     EXPECT_EQ(events.log, QStringList{"deleted Brenmoor"});
 }
 
-// Theme names match exactly: a name in other letter case is another theme, and a delete that
-// finds no row says so and announces nothing.
-TEST_F(ThemeStorage, DeleteOfANameWithoutARowSaysSoAndRaisesNothing)
+// A theme name is one name whatever its letter case: delete removes the stored theme the name
+// stands for, the default theme in any case is refused, and a name no theme has deletes nothing,
+// says nothing and raises nothing.
+TEST_F(ThemeStorage, DeleteOfANameWithoutARowSaysNothingAndRaisesNothing)
 {
     theme t;
     ASSERT_TRUE(t.create(QStringLiteral("Brenmoor"), failure()));
     ASSERT_TRUE(t.create(QStringLiteral("Case Theme"), failure()));
     ThemeEvents events(t);
-    for (const char* name : {"Nobody", "CASE THEME", "brenmoor"}) {
-        for (const bool force : {false, true}) {
-            EXPECT_FALSE(t.deleteTheme(QString::fromLatin1(name), force, failure())) << name << force;
-        }
+    for (const bool force : {false, true}) {
+        EXPECT_FALSE(t.deleteTheme(QStringLiteral("Nobody"), force, failure())) << force;
     }
-    EXPECT_EQ(failureTexts(), QStringList(6, QStringLiteral("Error deleting theme")));
+    EXPECT_TRUE(failureTexts().isEmpty()) << failureTexts().join('|').toStdString();
     EXPECT_TRUE(events.log.isEmpty()) << events.log.join('|').toStdString();
-    EXPECT_EQ(names(), (QStringList{"Brenmoor", "Case Theme"}));
+
+    for (const char* name : {"brenmoor", "BRENMOOR"}) {
+        EXPECT_FALSE(t.deleteTheme(QString::fromLatin1(name), false, failure())) << name;
+    }
+    EXPECT_EQ(failureTexts(), QStringList(2, QStringLiteral("The default theme can not be deleted")));
+
+    EXPECT_TRUE(t.deleteTheme(QStringLiteral("CASE THEME"), false, failure()));
+    EXPECT_EQ(events.log, QStringList{"deleted Case Theme"}) << "announced under its stored name";
+    EXPECT_EQ(names(), QStringList{"Brenmoor"});
+}
+
+TEST_F(ThemeStorage, ANameInOtherLetterCaseLoadsAndSavesTheStoredTheme)
+{
+    theme t;
+    t.mainScreenText = QColor(1, 1, 1);
+    ASSERT_TRUE(t.create(QStringLiteral("Brenmoor"), failure()));
+    ASSERT_TRUE(t.create(QStringLiteral("Club"), failure()));
+    EXPECT_EQ(t.storedName(QStringLiteral("cLUB")), QStringLiteral("Club"));
+    EXPECT_EQ(t.storedName(QStringLiteral("Clubs")), QString());
+
+    ThemeEvents events(t);
+    t.mainScreenText = QColor(2, 2, 2);
+    EXPECT_TRUE(t.save(QStringLiteral("CLUB"), failure()));
+    EXPECT_EQ(names(), (QStringList{"Brenmoor", "Club"})) << "no second spelling of a stored name";
+    EXPECT_EQ(column("Club", "mainScreenText").stringValue(), "2,2,2");
+    EXPECT_EQ(events.log, (QStringList{"deleted Club", "created Club"}));
+
+    theme loaded;
+    loaded.set(QStringLiteral("club"));
+    EXPECT_EQ(loaded.themeName, "Club");
+    EXPECT_EQ(loaded.mainScreenText, QColor(2, 2, 2));
+}
+
+// A database from before this rule may hold two names that differ only in letter case: each exact
+// name reaches its own row, and another spelling the first of them.
+TEST_F(ThemeStorage, TwoNamesStoredInOtherLetterCaseStayReachable)
+{
+    exec(
+        QStringLiteral("INSERT INTO theme_table(name, mainScreenText) VALUES ('Brenmoor','9,9,9'), ('Sunset','1,1,1'), "
+                       "('sunset','2,2,2');"));
+    theme t;
+
+    const struct
+    {
+        const char* asked;
+        const char* loaded;
+        QColor colour;
+    } cases[] = {{"Sunset", "Sunset", QColor(1, 1, 1)},
+                 {"sunset", "sunset", QColor(2, 2, 2)},
+                 {"SUNSET", "Sunset", QColor(1, 1, 1)}};
+
+    for (const auto& c : cases) {
+        t.set(QString::fromLatin1(c.asked));
+        EXPECT_EQ(t.themeName, c.loaded) << c.asked;
+        EXPECT_EQ(t.mainScreenText, c.colour) << c.asked;
+    }
+
+    t.mainScreenText = QColor(3, 3, 3);
+    EXPECT_TRUE(t.save(QStringLiteral("sunset"), failure()));
+    EXPECT_EQ(column("Sunset", "mainScreenText").stringValue(), "1,1,1");
+    EXPECT_EQ(column("sunset", "mainScreenText").stringValue(), "3,3,3");
+
+    EXPECT_TRUE(t.deleteTheme(QStringLiteral("sunset"), false, failure()));
+    EXPECT_EQ(names(), (QStringList{"Brenmoor", "Sunset"}));
+    EXPECT_TRUE(failureTexts().isEmpty()) << failureTexts().join('|').toStdString();
 }
 
 TEST_F(ThemeStorage, DeleteThatFailsSaysSoAndRaisesNothing)
@@ -438,7 +501,7 @@ TEST_F(ThemeLoading, LoadsTheNamedRowAndRaisesChangedOnce)
 
 TEST_F(ThemeLoading, FallsBackToTheDefaultTheme)
 {
-    for (const QString& asked : {QString(), QStringLiteral("Nowhere"), QStringLiteral("sunset")}) {
+    for (const QString& asked : {QString(), QStringLiteral("Nowhere"), QStringLiteral("Sunset Strip")}) {
         theme t;
         ThemeEvents events(t);
         t.set(asked);

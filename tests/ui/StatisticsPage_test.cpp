@@ -1,6 +1,9 @@
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
+#include "RecordingUrlOpener.h"
 #include "WindowFixture.h"
 #include "charts/Graph.h"
 #include "charts/Trace.h"
@@ -377,6 +380,62 @@ TEST_F(StoredRacePageTest, MergeAndSplitTakeTheLapShownInTheRowAndMailOnlyOnChan
     QTest::mouseClick(page().PushButton_ST_Merge(), Qt::LeftButton);
     EXPECT_TRUE(notes().questions.isEmpty());
     EXPECT_EQ(notes().notices.value(0), "Please select the lap you want to change.");
+}
+
+// A lap made by a merge or a split is rounded as recorded laps are: 1.1 + 2.2 is
+// 3.3000000000000003 in binary, and 21.4 + 10.15 is 31.549999999999997.
+TEST_F(StoredRacePageTest, MergedAndSplitLapsAreStoredWithoutBinaryNoise)
+{
+    run("INSERT INTO race_table(event_id,event_name,race_type,rankmethod,date_added) VALUES "
+        "(3,'Club Night','Lap','Total Laps','2024-05-04 19:00:00');");
+    addRacer("3", 4, 1, {{1.1, 1.1}, {3.3, 2.2}, {21.4, 18.1}, {41.7, 20.3}});
+    page().ShowAllEvents();
+    Listbox& events = *page().ListBox_ST_Events();
+    clickListRow(events, column(events, 0).indexOf("Club Night"));
+    Listbox& racers = *page().ListBox_ST_Racers();
+    clickListRow(racers, column(racers, 0).indexOf("Dora"));
+    Listbox& laps = *page().ListBox_ST_IndividualRacerTable();
+    ASSERT_EQ(column(laps, 1), QStringList({"1", "2", "3", "4"}));
+
+    clickListRow(laps, 0);
+    notes().answers = {true};
+    QTest::mouseClick(page().PushButton_ST_Merge(), Qt::LeftButton);
+    EXPECT_EQ(storedLaps("3", 4), QStringList({"1:3.3:3.3", "2:21.4:18.1", "3:41.7:20.3"}));
+
+    clickListRow(laps, column(laps, 1).indexOf("3"));
+    notes().answers = {true};
+    QTest::mouseClick(page().PushButton_ST_Split(), Qt::LeftButton);
+    EXPECT_EQ(storedLaps("3", 4), QStringList({"1:3.3:3.3", "2:21.4:18.1", "3:31.55:10.15", "4:41.7:10.15"}));
+    EXPECT_TRUE(notes().notices.isEmpty()) << notes().notices.join('|').toStdString();
+}
+
+// A racer with one lap holds the best time of "no best lap" (999) and a lap number left from an
+// earlier race: the report the director opens shows no best lap for it.
+TEST_F(StoredRacePageTest, TheOpenedReportShowsNoBestLapForARacerWithOneLap)
+{
+    RecordingUrlOpener opener;
+    run("UPDATE summary_table SET best_time=999, best_lap=3 WHERE event_id=1 AND racer_id=4;");
+    page().ShowAllEvents();
+    Listbox& events = *page().ListBox_ST_Events();
+    clickListRow(events, column(events, 0).indexOf("Heat"));
+    Listbox& racers = *page().ListBox_ST_Racers();
+    ASSERT_EQ(column(racers, 0), QStringList({"Ben", "Dora"}));
+
+    QTest::mouseClick(page().BevelButton_ST_ViewReport(), Qt::LeftButton);
+    ASSERT_EQ(opener.opened.size(), 1) << notes().notices.join('|').toStdString();
+    QFile xml(QFileInfo(opener.opened[0].toLocalFile()).dir().filePath("race.xml"));
+    ASSERT_TRUE(xml.open(QIODevice::ReadOnly));
+    QStringList best;
+    const QRegularExpression racer(QStringLiteral("<racer>.*?<name>(.*?)</name>.*?<best(?:/>|>(.*?)</best>)"),
+                                   QRegularExpression::DotMatchesEverythingOption);
+    for (auto it = racer.globalMatch(QString::fromUtf8(xml.readAll())); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        best.append(m.captured(1) + '=' + m.captured(2));
+    }
+    EXPECT_EQ(best, QStringList({"Ben=3/29.50", "Dora="}));
+    QFile html(opener.opened[0].toLocalFile());
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(html.readAll().contains("999.")) << "no best lap is printed";
 }
 
 TEST_F(StoredRacePageTest, DeletingARaceOrARacerAsksAndRemovesEveryRow)

@@ -363,9 +363,9 @@ void GeneralConfigPage::PopupMenu1_GC_SelectTheme_Open(PopupMenu* control)
     const QString stored = m_preferences.readS(QStringLiteral("themeName"));
     if (stored.isEmpty()) {
         control->setListIndex(control->count() > 0 ? 0 : -1);
-    } else if (const int row = control->findText(stored, Qt::MatchFixedString | Qt::MatchCaseSensitive); row >= 0) {
-        // Theme names match exactly: "club" and "Club" are two themes.
-        control->setListIndex(row);
+    } else if (const QString chosen = m_theme.storedName(stored); !chosen.isEmpty()) {
+        // The theme the stored name stands for, in any letter case, as the theme is loaded.
+        control->setListIndex(control->findText(chosen, Qt::MatchFixedString | Qt::MatchCaseSensitive));
     }
 }
 

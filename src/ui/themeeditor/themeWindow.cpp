@@ -201,7 +201,7 @@ void themeWindow::save()
         if (!error.isEmpty()) {
             GM_MsgBox(error);
         }
-    } else if (name == m_liveTheme.themeName) {
+    } else if (m_tempTheme->storedName(name) == m_liveTheme.themeName) {
         // The main window shows the theme just stored: it shows the stored version at once.
         m_liveTheme.set(m_liveTheme.themeName);
     }
@@ -659,11 +659,10 @@ void themeWindow::PushButton_New_Action(PushButton*)
         GM_MsgBox(Translations::t_pleaseenteruniquethemename());
         return;
     }
-    for (const QString& stored : m_tempTheme->listThemes()) {
-        if (stored == name) {
-            GM_MsgBox(Translations::t_pleaseenteruniquethemename());
-            return;
-        }
+    // A theme name is one name whatever its letter case.
+    if (!m_tempTheme->storedName(name).isEmpty()) {
+        GM_MsgBox(Translations::t_pleaseenteruniquethemename());
+        return;
     }
     BusyNotice notice(Translations::t_creating());
     if (m_tempTheme->themeName.isEmpty()) {
@@ -691,14 +690,13 @@ void themeWindow::PushButton_New_Action(PushButton*)
 void themeWindow::PushButton_Delete_Action(PushButton*)
 {
     saving = false;
+    // Delete finds its theme as the club's chosen theme is found, so both name the same row.
+    m_clubThemeBeforeDelete = m_tempTheme->storedName(m_preferences.readS(QStringLiteral("themeName")));
     QString error;
-    if (!m_tempTheme->deleteTheme(PopupMenu_ThemeSelect()->currentText(), false, &error)) {
-        // Nothing was removed, so the box and the previews stay as they are.
-        if (!error.isEmpty()) {
-            GM_MsgBox(error);
-        }
-        return;
+    if (!m_tempTheme->deleteTheme(PopupMenu_ThemeSelect()->currentText(), false, &error) && !error.isEmpty()) {
+        GM_MsgBox(error);
     }
+    m_clubThemeBeforeDelete.clear();
     populateThemePopup();
 }
 
@@ -707,7 +705,7 @@ void themeWindow::tempTheme_themeDeleted(const QString& name)
     if (saving) {
         return;
     }
-    if (name == m_preferences.readS(QStringLiteral("themeName"))) {
+    if (!name.isEmpty() && name == m_clubThemeBeforeDelete) {
         m_preferences.write(QStringLiteral("themeName"), theme::defaultThemeName());
         emit defaultThemeChosen();
     }

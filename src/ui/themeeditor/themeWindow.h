@@ -130,6 +130,9 @@ private:
     bool m_fillingBox = false;
     /// The row of the theme box whose theme was loaded last, -1 for none.
     int m_loadedRow = -1;
+    /// The stored theme the club's chosen theme (the preference) stood for when Delete was
+    /// pressed: only its deletion sends the club back to the default theme.
+    QString m_clubThemeBeforeDelete;
     /// The last sound pick named a file the program cannot play (already reported).
     bool m_soundRefused = false;
 

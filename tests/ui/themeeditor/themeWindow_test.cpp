@@ -497,9 +497,11 @@ TEST_F(ThemeEditorTest, DeletingTheActiveThemeFallsBackToTheDefaultTheme)
     EXPECT_EQ(notices().last(), Translations::t_defaultthemecannotdelete());
 }
 
-// Theme names match exactly: a name in other letter case is another theme, and a delete that
-// removes nothing says so and leaves the club's theme, the lists and the editor as they were.
-TEST_F(ThemeEditorTest, ANameInOtherLetterCaseIsAnotherTheme)
+// A theme name is one name whatever its letter case: Create refuses another spelling of a stored
+// name, Delete finds the stored theme as the club's chosen theme is found, the built-in theme is
+// refused in any case, and a Delete that finds no theme says and changes nothing. Every Delete
+// refills the box.
+TEST_F(ThemeEditorTest, ANameInOtherLetterCaseIsTheSameTheme)
 {
     theme seed;
     seed.create(QStringLiteral("Case Theme"));
@@ -512,35 +514,110 @@ TEST_F(ThemeEditorTest, ANameInOtherLetterCaseIsAnotherTheme)
     const QStringList listed = itemsOf(*list);
 
     themeWindow& editor = openEditor();
-    ASSERT_EQ(editor.PopupMenu_ThemeSelect()->currentText(), QStringLiteral("Case Theme"));
-    const QStringList rows = itemsOf(*editor.PopupMenu_ThemeSelect());
+    ComboBox& box = *editor.PopupMenu_ThemeSelect();
+    ASSERT_EQ(box.currentText(), QStringLiteral("Case Theme"));
+    const QStringList stored = editor.tempTheme()->listThemes();
     s_program->notes.notices.clear();
-    typeThemeName(editor, QStringLiteral("CASE THEME"));
-    QTest::mouseClick(editor.PushButton_Delete(), Qt::LeftButton);
-    EXPECT_EQ(notices(), QStringList{"Error deleting theme"});
-    EXPECT_EQ(G_Preferences->readS(QStringLiteral("themeName")), QStringLiteral("Case Theme"));
-    EXPECT_EQ(list->currentText(), QStringLiteral("Case Theme"));
-    EXPECT_EQ(window().bmTheme()->themeName, QStringLiteral("Case Theme"));
-    EXPECT_EQ(itemsOf(*list), listed);
-    EXPECT_EQ(itemsOf(*editor.PopupMenu_ThemeSelect()), rows);
-    EXPECT_EQ(editor.PopupMenu_ThemeSelect()->currentText(), QStringLiteral("CASE THEME"));
-    EXPECT_TRUE(editor.tempTheme()->listThemes().contains(QStringLiteral("Case Theme")));
 
-    // Created beside it, and deleted again without touching the club's theme.
     typeThemeName(editor, QStringLiteral("case theme"));
     QTest::mouseClick(editor.PushButton_New(), Qt::LeftButton);
-    EXPECT_EQ(notices(), QStringList{"Error deleting theme"}) << "no refusal of the new name";
-    EXPECT_TRUE(editor.tempTheme()->listThemes().contains(QStringLiteral("case theme")));
+    EXPECT_EQ(notices(), QStringList{"Please enter a unique name for the theme you wish to create"});
+    EXPECT_EQ(editor.tempTheme()->listThemes(), stored);
+
+    typeThemeName(editor, QStringLiteral("bRENMOOR"));
     QTest::mouseClick(editor.PushButton_Delete(), Qt::LeftButton);
-    EXPECT_FALSE(editor.tempTheme()->listThemes().contains(QStringLiteral("case theme")));
+    EXPECT_EQ(notices().mid(1), QStringList{"The default theme can not be deleted"});
+    EXPECT_EQ(editor.tempTheme()->listThemes(), stored);
+    EXPECT_EQ(itemsOf(box), stored) << "refilled";
+    EXPECT_EQ(box.currentText(), QString()) << "refilled";
+
+    s_program->notes.notices.clear();
+    typeThemeName(editor, QStringLiteral("Nobody"));
+    QTest::mouseClick(editor.PushButton_Delete(), Qt::LeftButton);
+    EXPECT_TRUE(notices().isEmpty()) << notices().join('|').toStdString();
+    EXPECT_EQ(box.currentText(), QString()) << "refilled";
     EXPECT_EQ(G_Preferences->readS(QStringLiteral("themeName")), QStringLiteral("Case Theme"));
     EXPECT_EQ(list->currentText(), QStringLiteral("Case Theme"));
+    EXPECT_EQ(itemsOf(*list), listed);
+    EXPECT_EQ(window().bmTheme()->themeName, QStringLiteral("Case Theme"));
 
-    // Its own name deletes the club's theme.
-    typeThemeName(editor, QStringLiteral("Case Theme"));
+    typeThemeName(editor, QStringLiteral("CASE THEME"));
+    QTest::mouseClick(editor.PushButton_Delete(), Qt::LeftButton);
+    EXPECT_TRUE(notices().isEmpty()) << notices().join('|').toStdString();
+    EXPECT_FALSE(editor.tempTheme()->listThemes().contains(QStringLiteral("Case Theme")));
+    EXPECT_FALSE(itemsOf(box).contains(QStringLiteral("Case Theme")));
+    EXPECT_EQ(G_Preferences->readS(QStringLiteral("themeName")), QStringLiteral("Brenmoor"));
+    EXPECT_EQ(list->currentText(), QStringLiteral("Brenmoor"));
+    EXPECT_EQ(window().bmTheme()->themeName, QStringLiteral("Brenmoor"));
+    EXPECT_FALSE(itemsOf(*list).contains(QStringLiteral("Case Theme")));
+}
+
+// The club's chosen theme stored in other letter case than its theme: the window opens on that
+// theme, and deleting it in a third spelling sends the club back to the built-in theme.
+TEST_F(ThemeEditorTest, TheClubsThemeInOtherLetterCaseIsFoundAndDeletedAsTheSameTheme)
+{
+    theme seed;
+    seed.mainScreenText = QColor(4, 5, 6);
+    ASSERT_TRUE(seed.create(QStringLiteral("Paddock")));
+    G_Preferences->write(QStringLiteral("themeName"), QStringLiteral("paddock"));
+    delete mainWindow::openInstance(); // a window that opens on the stored preference
+    window().generalConfigPage()->windowOpened = true;
+    PopupMenu* list = window().generalConfigPage()->PopupMenu1_GC_SelectTheme();
+    EXPECT_EQ(list->currentText(), QStringLiteral("Paddock"));
+    EXPECT_EQ(window().bmTheme()->themeName, QStringLiteral("Paddock"));
+    EXPECT_EQ(window().bmTheme()->mainScreenText, QColor(4, 5, 6));
+
+    themeWindow& editor = openEditor();
+    EXPECT_EQ(editor.PopupMenu_ThemeSelect()->currentText(), QStringLiteral("Paddock"));
+    typeThemeName(editor, QStringLiteral("PADDOCK"));
+    QTest::mouseClick(editor.PushButton_Delete(), Qt::LeftButton);
+    EXPECT_FALSE(editor.tempTheme()->listThemes().contains(QStringLiteral("Paddock")));
+    EXPECT_EQ(G_Preferences->readS(QStringLiteral("themeName")), QStringLiteral("Brenmoor"));
+    EXPECT_EQ(list->currentText(), QStringLiteral("Brenmoor"));
+    EXPECT_EQ(window().bmTheme()->themeName, QStringLiteral("Brenmoor"));
+}
+
+// A database from before that rule may hold two names that differ only in letter case: each is
+// chosen, loaded and deleted as itself, and deleting the one that is not the club's theme leaves
+// the club's theme alone.
+TEST_F(ThemeEditorTest, TwoStoredNamesInOtherLetterCaseStayReachable)
+{
+    theme seed;
+    seed.mainScreenText = QColor(1, 1, 1);
+    ASSERT_TRUE(seed.create(QStringLiteral("Sunset")));
+    seed.mainScreenText = QColor(2, 2, 2);
+    ASSERT_TRUE(seed.create(QStringLiteral("sunset")));
+    GeneralConfigPage& page = *window().generalConfigPage();
+    page.windowOpened = true;
+    PopupMenu* list = page.PopupMenu1_GC_SelectTheme();
+    list->addItems({QStringLiteral("Sunset"), QStringLiteral("sunset")});
+    list->setCurrentIndex(list->findText(QStringLiteral("Sunset"), Qt::MatchFixedString | Qt::MatchCaseSensitive));
+    ASSERT_EQ(window().bmTheme()->mainScreenText, QColor(1, 1, 1));
+
+    themeWindow& editor = openEditor();
+    ComboBox& box = *editor.PopupMenu_ThemeSelect();
+    EXPECT_EQ(box.currentText(), QStringLiteral("Sunset"));
+    ASSERT_TRUE(chooseWithMouse(box, QStringLiteral("sunset")));
+    EXPECT_EQ(editor.tempTheme()->themeName, QStringLiteral("sunset"));
+    EXPECT_EQ(editor.tempTheme()->mainScreenText, QColor(2, 2, 2));
+    ASSERT_TRUE(chooseWithMouse(box, QStringLiteral("Sunset")));
+    EXPECT_EQ(editor.tempTheme()->mainScreenText, QColor(1, 1, 1));
+
+    s_program->notes.notices.clear();
+    typeThemeName(editor, QStringLiteral("sunset"));
+    QTest::mouseClick(editor.PushButton_Delete(), Qt::LeftButton);
+    EXPECT_TRUE(notices().isEmpty()) << notices().join('|').toStdString();
+    EXPECT_TRUE(editor.tempTheme()->listThemes().contains(QStringLiteral("Sunset")));
+    EXPECT_FALSE(editor.tempTheme()->listThemes().contains(QStringLiteral("sunset")));
+    EXPECT_EQ(G_Preferences->readS(QStringLiteral("themeName")), QStringLiteral("Sunset"));
+    EXPECT_EQ(list->currentText(), QStringLiteral("Sunset"));
+    EXPECT_TRUE(itemsOf(*list).contains(QStringLiteral("Sunset")));
+    EXPECT_FALSE(itemsOf(*list).contains(QStringLiteral("sunset")));
+
+    typeThemeName(editor, QStringLiteral("Sunset"));
     QTest::mouseClick(editor.PushButton_Delete(), Qt::LeftButton);
     EXPECT_EQ(G_Preferences->readS(QStringLiteral("themeName")), QStringLiteral("Brenmoor"));
-    EXPECT_FALSE(itemsOf(*list).contains(QStringLiteral("Case Theme")));
+    EXPECT_EQ(list->currentText(), QStringLiteral("Brenmoor"));
 }
 
 // Each action is covered by the one notice window until its work is done.
