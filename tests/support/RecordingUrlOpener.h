@@ -5,7 +5,8 @@
 
 #include "core/UrlOpener.h"
 
-/// Records the URLs handed to the system and opens none; installed for its lifetime.
+/// Records the URLs handed to the system and opens none; installed for its lifetime. It answers
+/// `opens`, as the system does when it could or could not start a program for the URL.
 class RecordingUrlOpener final : public UrlOpener
 {
 public:
@@ -22,8 +23,9 @@ public:
     bool openUrl(const QUrl& url) override
     {
         opened.append(url);
-        return true;
+        return opens;
     }
 
     QList<QUrl> opened;
+    bool opens = true;
 };

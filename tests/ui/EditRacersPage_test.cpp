@@ -187,6 +187,22 @@ protected:
         ASSERT_EQ(QApplication::activeWindow(), &w);
     }
 
+    /// Opens the make and model editor with its button on the general settings page.
+    QWidget& openMakeEditor()
+    {
+        QTest::mouseClick(window().generalConfigPage()->PushButton_EditMakeModel(), Qt::LeftButton);
+        QWidget* editor = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() == "racersMakeWindow" && top->isVisible()) {
+                editor = top;
+            }
+        }
+        EXPECT_NE(editor, nullptr);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(editor));
+        QApplication::setActiveWindow(editor);
+        return *editor;
+    }
+
     /// The stored make and model of the racer of that name, as "make/model".
     static QString storedMakeAndModel(const QString& name)
     {
@@ -215,7 +231,24 @@ protected:
     }
 
     /// Clicks the middle of the enabled box of the racer's row, where the list's style draws it.
+    /// The click saves from inside the list's own signal for that row, so when it returns every
+    /// row must still be the one the list held before: a refill then would have deleted the row
+    /// Qt was handling. Each row is marked before the click; a refilled list has no marks.
     void clickEnabledBox(const QString& name)
+    {
+        for (int row = 0; row < list().rowCount(); ++row) {
+            list().topLevelItem(row)->setData(0, kRowMark, row);
+        }
+        clickBox(name);
+        for (int row = 0; row < list().rowCount(); ++row) {
+            ASSERT_EQ(list().topLevelItem(row)->data(0, kRowMark), QVariant(row))
+                << "row " << row << " was replaced while the click on " << name.toStdString() << " was handled";
+        }
+    }
+
+    static constexpr int kRowMark = Qt::UserRole + 77;
+
+    void clickBox(const QString& name)
     {
         const int column = EditRacersPage::kEnabledColumn;
         QTreeWidgetItem* row = list().topLevelItem(rowOf(name));
@@ -251,7 +284,7 @@ protected:
         for (int click = 0; click < 50; ++click) {
             const QString& name = names[(click * 3) % names.size()];
             const bool was = list().cellCheck(rowOf(name), EditRacersPage::kEnabledColumn);
-            clickEnabledBox(name);
+            ASSERT_NO_FATAL_FAILURE(clickEnabledBox(name));
             ASSERT_EQ(storedEnabled(name), !was) << "click " << click << " on " << name.toStdString();
             EXPECT_EQ(page().nameField()->text(), name) << "the form shows the clicked racer";
             // The list is refilled once the click has been handled.
@@ -439,7 +472,7 @@ TEST_F(RacerManagementTest, TheEnabledBoxOfARowSavesThatRacer)
     createAndSave("Ben", "T1");
     showRacerPage();
     EXPECT_FALSE(list().cellCheck(rowOf("Ann"), EditRacersPage::kEnabledColumn));
-    clickEnabledBox("Ann");
+    ASSERT_NO_FATAL_FAILURE(clickEnabledBox("Ann"));
     EXPECT_EQ(count("name = 'Ann' AND enabled = 1"), 1);
     EXPECT_EQ(count("name = 'Ben' AND enabled = 0"), 1);
     QApplication::processEvents();
@@ -736,6 +769,95 @@ TEST_F(RacerManagementTest, TheMakeAndModelEditorKeepsTheFormsMakeBoxInStep)
 
     click(page().saveButton());
     EXPECT_EQ(storedMakeAndModel("Ann"), "Lamborghini/Diablo");
+    EXPECT_TRUE(notices().isEmpty()) << notices().join("|").toStdString();
+}
+
+// The editor's make pop-up is refilled when it gets the focus, also the focus its own popup gives
+// back as it closes; the make chosen there stays chosen, and the model goes under it.
+TEST_F(RacerManagementTest, AModelIsInsertedUnderTheMakeChosenInTheEditorWithTheMouseOrTheKeys)
+{
+    run("INSERT INTO lu_make(make) VALUES ('Ferrari'), ('Alfa');");
+    showPage();
+    QWidget& editor = openMakeEditor();
+    auto& make = *editor.findChild<PopupMenu*>("PopupMenu_Make");
+    auto& model = *editor.findChild<QLineEdit*>("EditField_Model");
+    auto& insertModel = *editor.findChild<QPushButton*>("PushButton_InsertModel");
+    const auto modelsOf = [](const QString& name) {
+        QStringList models;
+        auto set = G_Database->sqlSelect(
+            "SELECT model FROM lu_model JOIN lu_make ON make_id = fk_make_id WHERE make = ? ORDER BY model_id", {name});
+        for (; set && !set->eof(); set->moveNext()) {
+            models.append(set->field("model").stringValue());
+        }
+        return models;
+    };
+
+    ASSERT_TRUE(chooseWithMouse(make, "Ferrari"));
+    QApplication::processEvents(); // the refill the focus asked for
+    EXPECT_EQ(make.currentText(), "Ferrari");
+    QTest::mouseClick(&model, Qt::LeftButton);
+    QTest::keyClicks(&model, "F40");
+    QTest::mouseClick(&insertModel, Qt::LeftButton);
+    EXPECT_EQ(modelsOf("Ferrari"), QStringList{"F40"});
+    EXPECT_EQ(editor.findChild<PopupMenu*>("PopupMenu_DeleteModel")->currentText(), "F40");
+
+    // The keys: back from the model field to the make pop-up, F4, the arrows and Return; Tab
+    // to Insert Model and Space.
+    QTest::mouseClick(&model, Qt::LeftButton);
+    QTest::keyClick(&model, Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), &make);
+    ASSERT_TRUE(chooseWithKeys(make, "Alfa"));
+    QApplication::processEvents();
+    EXPECT_EQ(make.currentText(), "Alfa");
+    // The offscreen platform gives the window no activation back when the popup closes.
+    QApplication::setActiveWindow(&editor);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), &model);
+    QTest::keyClicks(&model, "Giulia");
+    QTest::keyClick(&model, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), &insertModel);
+    QTest::keyClick(&insertModel, Qt::Key_Space);
+    EXPECT_EQ(modelsOf("Alfa"), QStringList{"Giulia"});
+    EXPECT_EQ(modelsOf("Ferrari"), QStringList{"F40"});
+
+    // A make stored by another editor shows on the next focus; the chosen make stays.
+    run("INSERT INTO lu_make(make) VALUES ('Bugatti');");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), &make);
+    QApplication::processEvents();
+    EXPECT_GE(make.findText("Bugatti"), 0);
+    EXPECT_EQ(make.currentText(), "Alfa");
+    EXPECT_TRUE(notices().isEmpty()) << notices().join("|").toStdString();
+}
+
+// Once the editor has refilled the form's make box (no empty row), a racer without a make shows
+// the first make: left alone it stays without one, chosen it is saved.
+TEST_F(RacerManagementTest, AMakeChosenInTheFormIsSavedAlsoWhenItIsTheRowTheBoxShowed)
+{
+    createAndSave("Ann", "A1");
+    createAndSave("Ben", "B2");
+    showPage();
+    QWidget& editor = openMakeEditor();
+    QTest::mouseClick(editor.findChild<QLineEdit*>("EditField_Make"), Qt::LeftButton);
+    QTest::keyClicks(editor.findChild<QLineEdit*>("EditField_Make"), "Alfa");
+    QTest::mouseClick(editor.findChild<QPushButton*>("PushButton_InsertMake"), Qt::LeftButton);
+    editor.close();
+    QApplication::setActiveWindow(&window());
+
+    clickListRow(list(), rowOf("Ann"), 1);
+    ComboBox& make = *page().makePopUpMenu();
+    ASSERT_EQ(make.currentText(), "Alfa") << "the first make, for a racer without one";
+    click(page().saveButton());
+    EXPECT_EQ(storedMakeAndModel("Ann"), "/") << "a box the user left alone keeps the stored value";
+
+    ASSERT_TRUE(chooseWithMouse(make, "Alfa"));
+    click(page().saveButton());
+    EXPECT_EQ(storedMakeAndModel("Ann"), "Alfa/");
+    clickListRow(list(), rowOf("Ben"), 1);
+    clickListRow(list(), rowOf("Ann"), 1);
+    EXPECT_EQ(make.currentText(), "Alfa");
+    EXPECT_EQ(storedMakeAndModel("Ben"), "/");
     EXPECT_TRUE(notices().isEmpty()) << notices().join("|").toStdString();
 }
 

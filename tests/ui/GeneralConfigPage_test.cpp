@@ -6,12 +6,15 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "PtyPair.h"
 #include "WindowFixture.h"
+#include "hardware/DLPIOR4.h"
 #include "hardware/LapCounterMakes.h"
+#include "hardware/SerialLapCounters.h"
 #include "race/raceObject.h"
 #include "texts/Translations.h"
 #include "themes/theme.h"
@@ -112,6 +115,87 @@ TEST_F(GeneralConfigPageTest, PortsKnownByPathAppearInThePortPopups)
     EXPECT_EQ(saves[1].at(0).value<GeneralConfigPage::Port>(), GeneralConfigPage::Port::LapCounter);
     EXPECT_EQ(saves[1].at(1).toString(), stored.driverPath());
     G_Preferences->write("comPort", "none");
+}
+
+// Each port's Save button in the window: the path typed into its pop-up is opened, stored, and
+// "Connection Established" shows.
+TEST_F(GeneralConfigPageTest, ASavedPortIsOpenedStoredAndAnnounced)
+{
+    PtyPair lapCounter;
+    PtyPair second;
+    PtyPair relays;
+    for (const PtyPair* pty : {&lapCounter, &second, &relays}) {
+        ASSERT_TRUE(pty->isReady()) << pty->errorText().toStdString();
+    }
+    const QString keptMake = G_Preferences->hardwareType;
+    G_Preferences->hardwareType = QStringLiteral("LapZ");
+    G_Preferences->write("hardwareType", G_Preferences->hardwareType);
+    for (const char* key : {"comPort", "secondaryComPort", "relayPort"}) {
+        G_Preferences->write(key, "none");
+    }
+    G_Preferences->relayPort = QStringLiteral("none");
+    delete mainWindow::openInstance(); // a window that reads these settings
+    mainWindow& w = window();
+    GeneralConfigPage& page = *w.generalConfigPage();
+    w.PagePanel1()->setValue(mainWindow::kGeneralConfigPage);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+
+    const struct
+    {
+        PopupMenu* popup;
+        QPushButton* save;
+        const PtyPair& pty;
+        const char* setting;
+        std::function<bool()> opened;
+        std::function<QString()> openedName;
+    } ports[] = {
+        {page.selectDevicePopUpMenu(),
+         page.openButton(),
+         lapCounter,
+         "comPort",
+         [&] { return w.SerialLapCounters1()->isOpen(); },
+         [&] { return w.SerialLapCounters1()->portName(); }},
+        {page.secondarySelectDevicePopUpMenu(),
+         page.secondaryOpenButton(),
+         second,
+         "secondaryComPort",
+         [&] { return w.SerialLapCounters2()->isOpen(); },
+         [&] { return w.SerialLapCounters2()->portName(); }},
+        {page.PopUpMenu_GC_RelayBoard(),
+         page.PushButton_GC_RelaySave(),
+         relays,
+         "relayPort",
+         [&] { return w.relayBoard()->isOpen(); },
+         [&] { return w.relayBoard()->portName(); }},
+    };
+
+    for (const auto& port : ports) {
+        SCOPED_TRACE(port.setting);
+        auto& shown = s_program->notes.timedNotices;
+        shown.clear();
+        s_program->notes.notices.clear();
+        QLineEdit& typed = *port.popup->lineEdit();
+        QTest::mouseClick(&typed, Qt::LeftButton);
+        QTest::keyClick(&typed, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(&typed, port.pty.driverPath());
+        QTest::mouseClick(port.save, Qt::LeftButton);
+        EXPECT_TRUE(port.opened());
+        EXPECT_EQ(port.openedName(), port.pty.driverPath());
+        EXPECT_EQ(G_Preferences->readS(port.setting), port.pty.driverPath());
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0]->message, "Connection Established");
+        EXPECT_TRUE(s_program->notes.notices.isEmpty()) << s_program->notes.notices.join('|').toStdString();
+    }
+    EXPECT_EQ(relays.readDevice(4), QByteArray("QWE4")) << "the relay board is set to rest";
+
+    for (const char* key : {"comPort", "secondaryComPort", "relayPort"}) {
+        G_Preferences->write(key, "none");
+    }
+    G_Preferences->relayPort = QStringLiteral("none");
+    G_Preferences->hardwareType = keptMake;
+    G_Preferences->write("hardwareType", keptMake);
+    delete mainWindow::openInstance(); // closes the ports before the lines go
 }
 
 // A path typed into one port pop-up goes into that pop-up alone: the other two pop-ups and their

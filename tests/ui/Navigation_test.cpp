@@ -6,9 +6,11 @@
 #include "RecordingUrlOpener.h"
 #include "WindowFixture.h"
 #include "race/raceObject.h"
+#include "raceday/RaceClock.h"
 #include "texts/Translations.h"
 #include "themes/theme.h"
 #include "ui/main/ClubEventsPage.h"
+#include "ui/main/RaceConfigPage.h"
 #include "ui/main/RaceScreenPage.h"
 #include "ui/main/StartPage.h"
 #include "ui/main/StatisticsPage.h"
@@ -196,6 +198,62 @@ TEST_F(NavigationTest, RaceLocksTheStripButMainRaceScreenAndStatistics)
         EXPECT_EQ(w.editRacersCButton()->backdrop(), w.editRacers_Button);
         EXPECT_EQ(w.generalConfigCButton()->backdrop(), w.generalConfig_Button);
     }
+}
+
+// The race end gives each race setting back the state its race type calls for: a setting the
+// race type leaves out stays greyed, and keys typed into it store nothing.
+TEST_F(NavigationTest, AfterARaceTheSettingsTheRaceTypeLeavesOutStayGreyed)
+{
+    mainWindow& w = window();
+    raceObject& race = s_program->race;
+    RaceConfigPage& config = *w.raceConfigPage();
+    s_program->addRacer(1, "Ann", "A");
+    w.raceClock()->setManualTicks(true);
+
+    const struct
+    {
+        const char* raceType;
+        TextField* greyed;
+        const char* greyedSetting;
+        TextField* open;
+    } races[] = {
+        {"Timed", config.lapsField(), "numLaps", config.timeLimitField()},
+        {"Lap", config.timeLimitField(), "timeLimit", config.lapsField()},
+    };
+
+    for (const auto& each : races) {
+        click(w.raceConfigCButton());
+        ASSERT_TRUE(chooseWithMouse(*config.raceTypePopUpBox(), each.raceType));
+        ASSERT_EQ(race.raceTypeText, each.raceType);
+        config.countDownTimeField()->setText("1");
+        QTest::mouseClick(config.startRaceButton(), Qt::LeftButton);
+        s_program->runCountDown();
+        ASSERT_TRUE(race.M_RaceActive) << each.raceType;
+        click(w.raceScreenCButton());
+        QTest::mouseClick(w.raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+        ASSERT_FALSE(race.M_RaceActive) << each.raceType;
+
+        click(w.raceConfigCButton());
+        const int laps = race.numLaps;
+        const double timeLimit = race.timeLimit;
+        const QString stored = G_Preferences->readS(each.greyedSetting);
+        const QString shown = each.greyed->text();
+        QTest::mouseClick(each.greyed, Qt::LeftButton);
+        QTest::keyClicks(each.greyed, "10");
+        EXPECT_FALSE(each.greyed->isEnabled()) << each.raceType;
+        EXPECT_EQ(each.greyed->text(), shown) << each.raceType;
+        EXPECT_EQ(G_Preferences->readS(each.greyedSetting), stored) << each.raceType;
+        EXPECT_EQ(race.numLaps, laps) << each.raceType;
+        EXPECT_EQ(race.timeLimit, timeLimit) << each.raceType;
+        EXPECT_TRUE(each.open->isEnabled()) << each.raceType;
+        for (QWidget* unlocked : std::initializer_list<QWidget*>{config.startRaceButton(),
+                                                                 config.raceTypePopUpBox(),
+                                                                 config.countDownTimeField(),
+                                                                 config.roundTypePopUpMenu()}) {
+            EXPECT_TRUE(unlocked->isEnabled()) << unlocked->objectName().toStdString() << " after " << each.raceType;
+        }
+    }
+    w.raceClock()->setManualTicks(false);
 }
 
 TEST_F(NavigationTest, HoverFacesFollowTheMouseOnlyWhileEnabled)

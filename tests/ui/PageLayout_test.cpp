@@ -66,8 +66,13 @@ QString cutText(const QWidget& control)
     return {};
 }
 
-/// The headings and cell texts of a list that its columns cut, each measured in the font it is
-/// drawn in against the room the style leaves it.
+/// The smallest text a list draws: below it nothing is read at a glance.
+constexpr int kSmallestListPixels = 8;
+
+/// The headings and cell texts of a list that are drawn below the smallest size, or cut in a
+/// font the list could still have made smaller, each measured in the font it is drawn in
+/// against the room the style leaves it. A text cut at the smallest size is allowed: it shows
+/// whole as a tooltip (ListTextsTooLongForTheSmallestFontShowWholeAsATooltip).
 QStringList cutListTexts(const Listbox& list)
 {
     QStringList cut;
@@ -75,8 +80,12 @@ QStringList cutListTexts(const Listbox& list)
     const QStyle& style = *list.style();
     const int headingMargin = style.pixelMetric(QStyle::PM_HeaderMargin, nullptr, &heading);
     const int cellMargin = style.pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1;
-    auto wider = [](const QFont& font, const QString& text, int room) {
-        return std::ceil(QFontMetricsF(font).horizontalAdvance(text)) > room;
+    auto misfit = [](const QFont& font, const QString& text, int room) {
+        const int pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+        if (!text.isEmpty() && pixels < kSmallestListPixels) {
+            return true;
+        }
+        return pixels > kSmallestListPixels && std::ceil(QFontMetricsF(font).horizontalAdvance(text)) > room;
     };
     for (int column = 0; column < list.columnCount(); ++column) {
         const int width = heading.sectionSize(column);
@@ -85,7 +94,7 @@ QStringList cutListTexts(const Listbox& list)
         }
         const QTreeWidgetItem& head = *list.headerItem();
         const QFont headFont = head.data(column, Qt::FontRole).isValid() ? head.font(column) : heading.font();
-        if (list.hasHeading() && wider(headFont, head.text(column), width - 2 * headingMargin)) {
+        if (list.hasHeading() && misfit(headFont, head.text(column), width - 2 * headingMargin)) {
             cut.append(head.text(column));
         }
         for (int row = 0; row < list.topLevelItemCount(); ++row) {
@@ -97,7 +106,7 @@ QStringList cutListTexts(const Listbox& list)
                 room -= style.pixelMetric(QStyle::PM_IndicatorWidth, nullptr, &list) + 2 * cellMargin;
             }
             const QFont font = item.data(column, Qt::FontRole).isValid() ? item.font(column) : list.font();
-            if (wider(font, text, room)) {
+            if (misfit(font, text, room)) {
                 cut.append(text);
             }
         }

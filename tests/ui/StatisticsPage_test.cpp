@@ -1,7 +1,10 @@
+#include <QFile>
 #include <QFileInfo>
+#include <QHelpEvent>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 #include "RecordingUrlOpener.h"
 #include "WindowFixture.h"
@@ -604,4 +607,80 @@ TEST_F(StoredRacePageTest, TheLapTableAlwaysBelongsToTheRacerSelectedInTheSelect
     EXPECT_EQ(racers.listIndex(), -1);
     EXPECT_EQ(column(laps, 0), QStringList()) << "no racer selected, no laps";
     page().racerListColumnWidths = nullptr;
+}
+
+// At 1024 x 768 the three lists fit their texts by shrinking them, but never below 8 pixels: a
+// heading or cell that still does not fit is cut, and shows its whole text as a tooltip.
+TEST_F(StoredRacePageTest, TheListsDrawNoTextBelowEightPixelsAndShowCutHeadingsWhole)
+{
+    page().ShowAllEvents();
+    Listbox& events = *page().ListBox_ST_Events();
+    Listbox& racers = *page().ListBox_ST_Racers();
+    Listbox& laps = *page().ListBox_ST_IndividualRacerTable();
+    clickListRow(events, column(events, 0).indexOf("Main"));
+    clickListRow(racers, column(racers, 0).indexOf("Anna"));
+    ASSERT_GT(laps.rowCount(), 0);
+    saveShot(window(), "statistics-1024x768.png");
+    saveShot(racers, "statistics-result-list.png");
+
+    const auto pixels = [](const QFont& font) {
+        return font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    };
+    int cut = 0;
+    for (Listbox* list : {&events, &racers, &laps}) {
+        const std::string name = list->objectName().toStdString();
+        for (int c = 0; c < list->columnCount(); ++c) {
+            if (list->isColumnHidden(c)) {
+                continue;
+            }
+            EXPECT_GE(pixels(list->headingFont(c)), 8) << name << " heading " << c;
+            for (int r = 0; r < list->rowCount(); ++r) {
+                EXPECT_GE(pixels(list->topLevelItem(r)->font(c)), 8) << name << " row " << r << " column " << c;
+            }
+            // A heading wider than its column in its font is cut: hovering it shows it whole.
+            const QString heading = list->heading(c);
+            QHeaderView& header = *list->header();
+            const int room =
+                header.sectionSize(c) - 2 * header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
+            if (QFontMetrics(list->headingFont(c)).horizontalAdvance(heading) > room) {
+                ++cut;
+                QToolTip::hideText();
+                const QPoint at = headingCentre(header, c);
+                QHelpEvent help(QEvent::ToolTip, at, header.viewport()->mapToGlobal(at));
+                QApplication::sendEvent(header.viewport(), &help);
+                EXPECT_TRUE(QTest::qWaitFor([] { return QToolTip::isVisible(); }, 1000)) << name << " " << c;
+                EXPECT_EQ(QToolTip::text(), heading) << name << " heading " << c;
+            }
+        }
+    }
+    EXPECT_GT(cut, 0) << "\"Laps Leading\" does not fit its column at 8 pixels";
+    QToolTip::hideText();
+}
+
+// View Report writes the race's pages and opens them in the browser; when no browser starts,
+// the director is told where the report is.
+TEST_F(StoredRacePageTest, ViewReportSaysWhereTheReportIsWhenNoBrowserStarts)
+{
+    RecordingUrlOpener browser;
+    page().ShowAllEvents();
+    Listbox& events = *page().ListBox_ST_Events();
+    clickListRow(events, column(events, 0).indexOf("Main"));
+    for (const bool starts : {true, false}) {
+        SCOPED_TRACE(starts ? "a browser starts" : "no browser starts");
+        browser.opens = starts;
+        browser.opened.clear();
+        notes().notices.clear();
+        QTest::mouseClick(page().BevelButton_ST_ViewReport(), Qt::LeftButton);
+        ASSERT_EQ(browser.opened.size(), 1);
+        const QString report = browser.opened[0].toLocalFile();
+        EXPECT_TRUE(report.endsWith("/Main/race.html")) << report.toStdString();
+        EXPECT_TRUE(QFile::exists(report));
+        if (starts) {
+            EXPECT_TRUE(notes().notices.isEmpty()) << notes().notices.join('|').toStdString();
+        } else {
+            ASSERT_EQ(notes().notices.size(), 1);
+            EXPECT_TRUE(notes().notices[0].contains(report)) << notes().notices[0].toStdString();
+            EXPECT_TRUE(notes().notices[0].contains("could not be opened")) << notes().notices[0].toStdString();
+        }
+    }
 }

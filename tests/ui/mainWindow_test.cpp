@@ -7,10 +7,11 @@
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <QSet>
-#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
+#include "RecordingUrlOpener.h"
 #include "WindowFixture.h"
 #include "events/eventManager.h"
 #include "hardware/DLPIOR4.h"
@@ -19,6 +20,7 @@
 #include "race/RaceHost.h"
 #include "race/TTSThread.h"
 #include "race/raceObject.h"
+#include "raceday/RaceClock.h"
 #include "texts/JoinedTexts.h"
 #include "texts/Translations.h"
 #include "themes/theme.h"
@@ -503,7 +505,7 @@ TEST_F(MainWindowTest, ResizingMovesTheEdgeLockedControls)
     w.hide();
 }
 
-TEST_F(MainWindowTest, StartPageLinksLeaveThePageAsSignals)
+TEST_F(MainWindowTest, StartPageLinksOpenTheirTopicsAndTheContactPage)
 {
     mainWindow& w = window();
     StartPage& start = *w.startPage();
@@ -514,15 +516,16 @@ TEST_F(MainWindowTest, StartPageLinksLeaveThePageAsSignals)
     EXPECT_EQ(start.StaticText_BuildVersion()->text(), Translations::versionLabel(0, 0, true))
         << "a test has no application version";
 
-    QSignalSpy docs(&start, &StartPage::documentationRequested);
+    RecordingUrlOpener browser;
     const std::pair<Canvas*, QString> topics[] = {{start.BevelButton_GettingStarted(), "ch01.html"},
                                                   {start.BevelButton_SetUp(), "ch01s02.html"},
                                                   {start.BevelButton_StartARace(), "ch01s04.html"},
                                                   {start.BevelButton_AdvancedTopics(), "ch10.html"}};
     for (const auto& [button, page] : topics) {
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(100, 16));
-        ASSERT_FALSE(docs.isEmpty());
-        EXPECT_EQ(docs.takeLast().at(0).toString(), page);
+        ASSERT_EQ(browser.opened.size(), 1) << page.toStdString();
+        EXPECT_EQ(browser.opened.takeLast(),
+                  QUrl::fromLocalFile(s_program->folder.filePath("documentation/en/chunks/" + page)));
     }
     EXPECT_EQ(w.PagePanel1()->value(), mainWindow::kStartPage) << "the start page stays";
 
@@ -530,6 +533,7 @@ TEST_F(MainWindowTest, StartPageLinksLeaveThePageAsSignals)
     EXPECT_EQ(w.PagePanel1()->value(), mainWindow::kContactPage);
     EXPECT_TRUE(w.contactPage()->isVisible());
     EXPECT_FALSE(start.isVisible());
+    EXPECT_TRUE(browser.opened.isEmpty());
     w.PagePanel1()->setValue(mainWindow::kStartPage);
     w.hide();
 }
@@ -605,36 +609,89 @@ TEST_F(MainWindowTest, RaceScreenHasFiftyEmptyHiddenRowsAndAZeroClock)
     EXPECT_GT(red, 50) << "\"0:00\" drawn in red";
 }
 
-TEST_F(MainWindowTest, RowClicksLeaveThePageWithTheirRow)
+// In a free-play race the director takes a racer out with a double press on its name or a double
+// click on its picture, and clears its best lap with a double press on that; a press on a time
+// does nothing. Each acts on the racer of the row pressed.
+TEST_F(MainWindowTest, RowPressesActOnTheRacerOfTheirRow)
 {
     mainWindow& w = window();
-    RaceScreenPage& race = *w.raceScreenPage();
-    w.PagePanel1()->setValue(mainWindow::kRaceScreenPage);
+    raceObject& race = s_program->race;
+    RaceScreenPage& screen = *w.raceScreenPage();
+    RaceConfigPage& config = *w.raceConfigPage();
+    const QStringList names{"Ann", "Ben", "Cid"};
+    for (int i = 0; i < names.size(); ++i) {
+        s_program->addRacer(i + 1, names[i], QString(QChar('A' + i)));
+    }
+    w.raceClock()->setManualTicks(true);
+    w.PagePanel1()->setValue(mainWindow::kRaceConfigPage);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    for (int row = 0; row < 3; ++row) {
-        race.setRow(row, {});
+    ASSERT_TRUE(chooseWithMouse(*config.raceTypePopUpBox(), "Free Play"));
+    config.countDownTimeField()->setText("1");
+    race.minLapTime = 0;
+    QTest::mouseClick(config.startRaceButton(), Qt::LeftButton);
+    s_program->runCountDown();
+    ASSERT_TRUE(race.M_RaceActive);
+    w.PagePanel1()->setValue(mainWindow::kRaceScreenPage);
+    // Passings typed on the window: each racer joins, Ben drives laps.
+    for (const Qt::Key key : {Qt::Key_A, Qt::Key_B, Qt::Key_C, Qt::Key_B, Qt::Key_B, Qt::Key_B}) {
+        QTest::qWait(20);
+        QTest::keyClick(&w, key);
     }
-    QSignalSpy labels(&race, &RaceScreenPage::rowLabelPressed);
-    QSignalSpy pictures(&race, &RaceScreenPage::rowPictureDoubleClicked);
-    QTest::mouseClick(race.NameRankText(2), Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::mouseClick(race.BestLapRankText(1), Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::mouseClick(race.LapTimeText(1), Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::mouseDClick(race.RcCanvas(2), Qt::LeftButton, {}, QPoint(5, 5));
-    ASSERT_EQ(labels.size(), 2) << "a time label binds nothing";
-    EXPECT_EQ(labels[0].at(0).value<RaceControl::RowColumn>(), RaceControl::RowColumn::Name);
-    EXPECT_EQ(labels[0].at(1).toInt(), 2);
-    EXPECT_EQ(labels[1].at(0).value<RaceControl::RowColumn>(), RaceControl::RowColumn::BestLap);
-    EXPECT_EQ(labels[1].at(1).toInt(), 1);
-    ASSERT_EQ(pictures.size(), 1);
-    EXPECT_EQ(pictures[0].at(0).toInt(), 2);
+    w.AnimateRaceScreen();
 
-    QSignalSpy graph(&race, &RaceScreenPage::liveStatisticsRequested);
-    QTest::mouseClick(race.lookAtLiveStatisticsButton(), Qt::LeftButton);
-    EXPECT_EQ(graph.size(), 1);
+    const auto rowOf = [&](const QString& name) {
+        for (int row = 0; row < kControlArraySize; ++row) {
+            if (screen.NameRankText(row)->isVisible() && screen.NameRankText(row)->text() == name) {
+                return row;
+            }
+        }
+        return -1;
+    };
+    const auto inRace = [&](const QString& name) {
+        return std::any_of(race.M_Slots.begin(), race.M_Slots.end(), [&](const raceCarPtr& racer) {
+            return racer && racer->theName == name;
+        });
+    };
+    const auto racer = [&](const QString& name) {
+        for (const raceCarPtr& each : race.M_Slots) {
+            if (each && each->theName == name) {
+                return each;
+            }
+        }
+        return raceCarPtr();
+    };
+    const auto doublePress = [](QWidget* label) {
+        QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(5, 5));
+    };
+    for (const QString& name : names) {
+        ASSERT_GE(rowOf(name), 0) << name.toStdString() << " is shown";
+    }
+    ASSERT_NE(racer("Ben")->best_time, raceCar::kNoBestLap);
+
+    doublePress(screen.LapTimeText(rowOf("Ann")));
+    EXPECT_TRUE(inRace("Ann")) << "a time binds nothing";
+    doublePress(screen.BestLapRankText(rowOf("Ben")));
+    EXPECT_EQ(racer("Ben")->best_time, raceCar::kNoBestLap);
+    EXPECT_TRUE(inRace("Ben"));
+    doublePress(screen.NameRankText(rowOf("Ann")));
+    EXPECT_FALSE(inRace("Ann"));
+    EXPECT_EQ(rowOf("Ann"), -1);
+    EXPECT_TRUE(inRace("Ben") && inRace("Cid"));
+    QTest::mouseDClick(screen.RcCanvas(rowOf("Cid")), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_FALSE(inRace("Cid"));
+    EXPECT_TRUE(inRace("Ben"));
+
+    QTest::mouseClick(screen.lookAtLiveStatisticsButton(), Qt::LeftButton);
     EXPECT_EQ(w.PagePanel1()->value(), mainWindow::kStatisticsPage);
+    EXPECT_TRUE(w.statisticsPage()->isVisible());
+    w.PagePanel1()->setValue(mainWindow::kRaceScreenPage);
+    QTest::mouseClick(screen.stopRaceButton(), Qt::LeftButton);
+    EXPECT_FALSE(race.M_RaceActive);
+    w.raceClock()->setManualTicks(false);
     w.resetRaceRows();
-    race.hideRows();
+    screen.hideRows();
     w.PagePanel1()->setValue(mainWindow::kStartPage);
     w.hide();
 }

@@ -203,8 +203,10 @@ void EditRacersPage::makePopUpMenu_Open(ComboBox*)
 
 void EditRacersPage::makePopUpMenu_GotFocus(ComboBox* control)
 {
-    // Keep what the box shows: the refill only brings makes stored meanwhile.
-    control->replaceRows(QStringList{QString()} + (database() ? MakeModelLists(*database()).makes() : QStringList()));
+    // Keep what the box shows: the refill only brings makes stored meanwhile, once the focus
+    // event is done.
+    control->replaceRowsLater(
+        [this] { return QStringList{QString()} + (database() ? MakeModelLists(*database()).makes() : QStringList()); });
 }
 
 void EditRacersPage::makePopUpMenu_Change(ComboBox*)
@@ -532,28 +534,43 @@ void EditRacersPage::populateEditRacerInfo()
     EditField_ER_Email()->setText(f.email);
     CheckBox_ER_Enabled()->setChecked(f.enabled);
     Rectangle_ER_Color()->setFillColor(f.color);
-    m_shownFields = formFields();
+    markFormShown();
 }
 
 RacerFields EditRacersPage::changedFields() const
 {
     // A list box shows its first row for a stored value that is not in its list; a save
-    // must not write that row over a value the user never touched.
+    // must not write that row over a value the user never touched. A row the user chose is
+    // saved, also when it is the row the box showed.
     RacerFields form = formFields();
     const RacerFields& stored = m_selected->fields;
-    const auto keep = [](QString& now, const QString& shown, const QString& was) {
-        if (now == shown) {
+    const auto keep = [](QString& now, const PopupMenu& box, const QString& shown, const QString& was) {
+        if (!box.userChose() && now == shown) {
             now = was;
         }
     };
-    keep(form.scale, m_shownFields.scale, stored.scale);
-    keep(form.chassis, m_shownFields.chassis, stored.chassis);
-    keep(form.className, m_shownFields.className, stored.className);
-    keep(form.make, m_shownFields.make, stored.make);
-    keep(form.model, m_shownFields.model, stored.model);
-    keep(form.motor, m_shownFields.motor, stored.motor);
-    keep(form.crystal, m_shownFields.crystal, stored.crystal);
+    keep(form.scale, *scalePopUpMenu(), m_shownFields.scale, stored.scale);
+    keep(form.chassis, *chassisPopUpMenu(), m_shownFields.chassis, stored.chassis);
+    keep(form.className, *classPopUpMenu(), m_shownFields.className, stored.className);
+    keep(form.make, *makePopUpMenu(), m_shownFields.make, stored.make);
+    keep(form.model, *modelPopUpMenu(), m_shownFields.model, stored.model);
+    keep(form.motor, *MotorPopUpMenu(), m_shownFields.motor, stored.motor);
+    keep(form.crystal, *PopUpMenu_ER_Crystal(), m_shownFields.crystal, stored.crystal);
     return form;
+}
+
+void EditRacersPage::markFormShown()
+{
+    m_shownFields = formFields();
+    for (PopupMenu* box : std::initializer_list<PopupMenu*>{scalePopUpMenu(),
+                                                            chassisPopUpMenu(),
+                                                            classPopUpMenu(),
+                                                            makePopUpMenu(),
+                                                            modelPopUpMenu(),
+                                                            MotorPopUpMenu(),
+                                                            PopUpMenu_ER_Crystal()}) {
+        box->forgetUserChoice();
+    }
 }
 
 bool EditRacersPage::saveRacerInfo(ListRefill refill)
@@ -573,7 +590,7 @@ bool EditRacersPage::saveRacerInfo(ListRefill refill)
     }
     // The row now holds the form: the next save finds the racer's record by these values.
     m_selected->fields = form;
-    m_shownFields = formFields();
+    markFormShown();
     populateTransponderCodes();
     if (refill == ListRefill::Now) {
         populateRacerList();
@@ -731,5 +748,18 @@ void EditRacersPage::applyTheme(const theme& applied)
                          StaticText_ER_Enabled(),
                          StaticText_ER_Color()}) {
         label->setTextColor(applied.editRacerScreenText2);
+    }
+}
+
+// Race
+
+void EditRacersPage::lockForRace(bool locked, bool racerEditing)
+{
+    scanForUIDButton()->setEnabled(!locked);
+    if (locked && racerEditing) {
+        return;
+    }
+    for (PushButton* button : {createNewRacerButton(), saveButton(), deleteButton(), browseForNewImageButton()}) {
+        button->setEnabled(!locked);
     }
 }

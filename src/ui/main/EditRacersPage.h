@@ -27,6 +27,10 @@ public:
     /// Dresses the page's own controls from a theme that has just been applied to the window.
     void applyTheme(const theme& applied);
 
+    /// Locks the transponder scan while a race runs, and the racer buttons too unless
+    /// `racerEditing` (racers may still join the race); false unlocks them all.
+    void lockForRace(bool locked, bool racerEditing);
+
     /// Selects the first racer, so the form shows it when the window opens.
     void fillFromSettings() override;
 
@@ -97,8 +101,11 @@ signals:
 private:
     Database* database() const;
     RacerFields formFields() const;
-    /// The form, with each list box the user left as shown keeping its stored value.
+    /// The form, with each list box the user neither chose in nor typed into, and that still
+    /// shows what it showed, keeping its stored value.
     RacerFields changedFields() const;
+    /// Takes the form as shown now as the racer's loaded state: no box chosen in by the user.
+    void markFormShown();
     void populateEditRacerInfo();
     /// Selects the last list row whose cell in `column` equals `text`, loading its racer.
     void selectRowWhere(int column, const QString& text);

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 #include <QResizeEvent>
 #include <QSignalBlocker>
+#include <algorithm>
 #include <cmath>
 
 #include "core/AllowedTextFilter.h"
@@ -43,6 +44,30 @@ void stepDecimal(TextField& field, int step)
 {
     const double sum = leadingDecimal(field.text()) + step;
     field.setText(RaceNumbers::shortest(std::round(sum * 1e6) / 1e6));
+}
+
+/// The controls a race locks, in the order they are locked.
+const char* const kRaceLocked[] = {"startRaceButton",
+                                   "raceTypePopUpBox",
+                                   "lapsField",
+                                   "addToLapsButton",
+                                   "removeFromLapsButton",
+                                   "timeLimitField",
+                                   "addToTimeLimitButton",
+                                   "removeFromTimeLimitButton",
+                                   "minLapTimeField",
+                                   "addToMinLapTimeButton",
+                                   "removeFromMinLapTimeButton",
+                                   "countDownTimeField",
+                                   "addToCountDownTimeButton",
+                                   "removeFromCountDownTimeButton",
+                                   "roundTypePopUpMenu"};
+
+bool isRaceLocked(const QString& name)
+{
+    return std::any_of(std::begin(kRaceLocked), std::end(kRaceLocked), [&](const char* locked) {
+        return name == QLatin1String(locked);
+    });
 }
 
 } // namespace
@@ -133,7 +158,7 @@ void RaceConfigPage::applyView(const RaceConfigView& view)
     for (int group = 0; group < RaceConfigView::kGroups; ++group) {
         for (const QString& name : RaceSettings::groupControls(RaceConfigGroup(group))) {
             if (QWidget* control = controlByName(name)) {
-                control->setEnabled(view.enabled[size_t(group)]);
+                control->setEnabled(enabledByRules(view, name));
             }
         }
     }
@@ -148,6 +173,30 @@ void RaceConfigPage::applyView(const RaceConfigView& view)
             profiles->addItems(view.profileRows);
         }
         profiles->setListIndex(view.profileRow);
+    }
+}
+
+bool RaceConfigPage::enabledByRules(const RaceConfigView& view, const QString& name) const
+{
+    if (m_lockedForRace && isRaceLocked(name)) {
+        return false;
+    }
+    for (int group = 0; group < RaceConfigView::kGroups; ++group) {
+        if (RaceSettings::groupControls(RaceConfigGroup(group)).contains(name)) {
+            return view.enabled[size_t(group)];
+        }
+    }
+    return true;
+}
+
+void RaceConfigPage::lockForRace(bool locked)
+{
+    m_lockedForRace = locked;
+    for (const char* name : kRaceLocked) {
+        const QString controlName = QString::fromLatin1(name);
+        if (QWidget* control = controlByName(controlName)) {
+            control->setEnabled(enabledByRules(m_settings.view(), controlName));
+        }
     }
 }
 

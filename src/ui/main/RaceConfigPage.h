@@ -39,6 +39,11 @@ public:
     /// holds each consequence of the change, so no handler needs to run again.
     void applyView(const RaceConfigView& view);
 
+    /// Locks the race's settings and the start button while a race runs (true), or gives each
+    /// back the state the race type and settings call for (false). Views shown meanwhile leave
+    /// the locked controls disabled.
+    void lockForRace(bool locked);
+
     /// OK of a new-profile dialog; Created closes it.
     RaceSettings::CreateResult createProfile(const QString& name);
 
@@ -53,9 +58,12 @@ protected:
 
 private:
     TextField* numberField(RaceNumberField field) const;
+    /// The state the view's rules give a control, a locked one disabled during a race.
+    bool enabledByRules(const RaceConfigView& view, const QString& name) const;
     void fieldChanged(RaceNumberField field, TextField* control);
 
     RaceSettings m_settings;
+    bool m_lockedForRace = false;
 
 #define BRENMOOR_CONTROLS "ui/main/RaceConfigPage.def"
 #include "ui/widgets/ControlDeclarations.inc"

@@ -312,3 +312,11 @@ void RaceScreenPage::applyTheme(const theme& applied)
         m_emptyRacerPicture = empty;
     }
 }
+
+// Race
+
+void RaceScreenPage::lockForRace(bool locked)
+{
+    startStopButton()->setEnabled(true);
+    stopRaceButton()->setEnabled(locked);
+}

@@ -43,6 +43,9 @@ public:
     /// Dresses the page's own controls from a theme that has just been applied to the window.
     void applyTheme(const theme& applied);
 
+    /// During a race the end button is usable; after it only the start button is.
+    void lockForRace(bool locked);
+
     /// Makes rows 1 to 49 as copies of row 0, in the order RankText, NameRankText,
     /// LapsRankText, lastLapRankText, PageRankText, BestLapRankText, LapTimeText, RcCanvas per
     /// row, each on this page and hidden. Runs once; later calls change nothing.

@@ -1,5 +1,6 @@
 #include "ui/main/StatisticsPage.h"
 
+#include <QDir>
 #include <QPainter>
 #include <QPointer>
 #include <QSignalBlocker>
@@ -490,7 +491,14 @@ void StatisticsPage::BevelButton_ST_ViewReport_Action(PushButton*)
                      racers.cell(r, 5),
                      racers.cell(r, 6)});
     }
-    showAll(viewReport(db(), m_preferences, eventName, rows).messages);
+    const ReportFilesResult report = viewReport(db(), m_preferences, eventName, rows);
+    showAll(report.messages);
+    if (report.written && !report.opened) {
+        // The files are there all the same: the director can open them by hand.
+        GM_MsgBox(QStringLiteral("The report was written to \"%1\", but it could not be opened: no web browser "
+                                 "could be started.")
+                      .arg(QDir::toNativeSeparators(report.page)));
+    }
 }
 
 void StatisticsPage::BevelButton_ST_EmailReport_Action(PushButton*)
@@ -670,4 +678,23 @@ void StatisticsPage::applyTheme(const theme& applied)
     GraphTypeText()->setTextColor(applied.statisticsScreenText);
     // The graph draws its texts in the same colour.
     update();
+}
+
+// Race
+
+void StatisticsPage::lockForRace(bool locked)
+{
+    for (QWidget* control : std::initializer_list<QWidget*>{PushButton_ST_Merge(),
+                                                            PushButton_ST_Split(),
+                                                            BevelButton_ST_ExportTVNAOLPS(),
+                                                            BevelButton_ST_ViewReport(),
+                                                            BevelButton_ST_EmailReport(),
+                                                            BevelButton_ST_DeleteEvent(),
+                                                            BevelButton_ST_DeleteRacer(),
+                                                            BevelButton_ST_ReassignRacer(),
+                                                            ListBox_ST_Events(),
+                                                            ListBox_ST_Racers(),
+                                                            ListBox_ST_IndividualRacerTable()}) {
+        control->setEnabled(!locked);
+    }
 }

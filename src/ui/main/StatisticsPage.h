@@ -36,6 +36,9 @@ public:
     /// Dresses the page's own controls from a theme that has just been applied to the window.
     void applyTheme(const theme& applied);
 
+    /// Locks the stored races' lists and the work on them while a race runs; false unlocks.
+    void lockForRace(bool locked);
+
     /// The graph type chosen, as its fixed English name ("Laps Versus Time", "Laps Versus Lag",
     /// "Time Per Lap" or "Rank Versus Time"), whatever the items show.
     QString graphTypeSelected() const

@@ -288,7 +288,8 @@ public:
     /// answered Yes: the race so far and the kept results are stored, or asked about (the
     /// closing sequence calls this).
     void storeRaceOnClose();
-    /// Unlocks what DisableInRaceControls locked (the race end).
+    /// Unlocks what DisableInRaceControls locked (the race end): each control gets the state its
+    /// page's own rules give it for the race type.
     void EnableInRaceControls();
 
 protected:
@@ -300,7 +301,8 @@ private:
     /// timers and ports.
     void makeRaceControllers();
     void connectRaceControl();
-    /// Locks (true) or unlocks the in-race controls of every page by name.
+    /// Locks (true) or unlocks the in-race controls: each page its own, the frame its navigation
+    /// canvases.
     void lockInRaceControls(bool locked);
 
     LapInput* m_lapInput = nullptr;

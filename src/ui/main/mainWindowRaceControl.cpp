@@ -21,56 +21,13 @@
 #include "raceday/TagReaderLink.h"
 #include "texts/Translations.h"
 #include "themes/theme.h"
+#include "ui/main/EditRacersPage.h"
 #include "ui/main/RaceConfigPage.h"
 #include "ui/main/RaceScreenPage.h"
+#include "ui/main/StatisticsPage.h"
 #include "ui/main/mainWindow.h"
 
 namespace {
-
-/// The controls a race locks, by name, in the order they are locked. `racerEditing` marks
-/// those that stay open while racers may be edited during the race.
-struct LockedControl
-{
-    const char* name;
-    bool racerEditing;
-};
-
-constexpr LockedControl kLockedControls[] = {
-    {"startRaceButton", false},
-    {"raceTypePopUpBox", false},
-    {"lapsField", false},
-    {"addToLapsButton", false},
-    {"removeFromLapsButton", false},
-    {"timeLimitField", false},
-    {"addToTimeLimitButton", false},
-    {"removeFromTimeLimitButton", false},
-    {"minLapTimeField", false},
-    {"addToMinLapTimeButton", false},
-    {"removeFromMinLapTimeButton", false},
-    {"countDownTimeField", false},
-    {"addToCountDownTimeButton", false},
-    {"removeFromCountDownTimeButton", false},
-    {"roundTypePopUpMenu", false},
-    {"scanForUIDButton", false},
-    {"createNewRacerButton", true},
-    {"saveButton", true},
-    {"deleteButton", true},
-    {"browseForNewImageButton", true},
-    {"PushButton_ST_Merge", false},
-    {"PushButton_ST_Split", false},
-    {"editRacersCButton", true},
-    {"generalConfigCButton", false},
-    {"raceConfigCButton", false},
-    {"BevelButton_ST_ExportTVNAOLPS", false},
-    {"BevelButton_ST_ViewReport", false},
-    {"BevelButton_ST_EmailReport", false},
-    {"BevelButton_ST_DeleteEvent", false},
-    {"BevelButton_ST_DeleteRacer", false},
-    {"BevelButton_ST_ReassignRacer", false},
-    {"ListBox_ST_Events", false},
-    {"ListBox_ST_Racers", false},
-    {"ListBox_ST_IndividualRacerTable", false},
-};
 
 /// Calls `shown` with whether the watched page is the one the page panel shows.
 class ShownWatcher final : public QObject
@@ -220,16 +177,18 @@ void mainWindow::keyPressEvent(QKeyEvent* event)
 
 void mainWindow::lockInRaceControls(bool locked)
 {
+    // Each page gives its controls the state its own rules call for; the frame locks only its
+    // own navigation canvases.
     const bool racerEditing = m_race.RaceType == RaceType::FreePlay || sameText(m_race.roundType, "Practice");
-    m_raceScreenPage->startStopButton()->setEnabled(true);
-    m_raceScreenPage->stopRaceButton()->setEnabled(locked);
-    for (const LockedControl& each : kLockedControls) {
-        QWidget* control = findControl(QString::fromLatin1(each.name));
-        if (!control || (locked && each.racerEditing && racerEditing)) {
-            continue;
-        }
-        control->setEnabled(!locked);
+    m_raceScreenPage->lockForRace(locked);
+    m_raceConfigPage->lockForRace(locked);
+    m_editRacersPage->lockForRace(locked, racerEditing);
+    m_statisticsPage->lockForRace(locked);
+    if (!locked || !racerEditing) {
+        editRacersCButton()->setEnabled(!locked);
     }
+    generalConfigCButton()->setEnabled(!locked);
+    raceConfigCButton()->setEnabled(!locked);
     if (!locked) {
         editRacersCButton()->setBackdrop(editRacers_Button);
         generalConfigCButton()->setBackdrop(generalConfig_Button);

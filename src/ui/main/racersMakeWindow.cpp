@@ -1,6 +1,7 @@
 #include "ui/main/racersMakeWindow.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -72,30 +73,42 @@ racersMakeWindow::racersMakeWindow(Database* db, ComboBox* formMakeBox, QWidget*
 
 bool racersMakeWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    // Makes stored in another editor meanwhile show up when the pop-up gets the focus.
-    if (watched == m_make && event->type() == QEvent::FocusIn) {
-        fillMakes(m_make);
+    // Makes stored in another editor meanwhile show up when the pop-up gets the focus. The focus
+    // its own popup gives back is no new focus, and the refill waits until the event is done
+    // and keeps the chosen make: the choice being made in the popup must not be emptied.
+    if (watched == m_make && event->type() == QEvent::FocusIn &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        m_make->replaceRowsLater([this] { return storedMakes(); });
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QStringList racersMakeWindow::storedMakes() const
+{
+    return m_db ? MakeModelLists(*m_db).makes() : QStringList();
 }
 
 void racersMakeWindow::fillMakes(PopupMenu* list)
 {
     const QSignalBlocker quiet(list);
     list->clear();
-    if (m_db) {
-        list->addItems(MakeModelLists(*m_db).makes());
-    }
+    list->addItems(storedMakes());
     list->setCurrentIndex(-1);
 }
 
 void racersMakeWindow::rebuildMakePopup()
 {
-    fillMakes(m_make);
-    fillMakes(m_deleteMake);
+    // The chosen makes stay chosen while they are listed; the models follow a make that went.
+    const QString shownMake = m_make->currentText();
+    const QStringList makes = storedMakes();
+    m_make->replaceRows(makes);
+    m_deleteMake->replaceRows(makes);
+    if (m_make->currentText() != shownMake) {
+        rebuildModelPopup();
+    }
     // The form keeps the make it shows (and so its model): a save must not store another.
     if (m_formMakeBox && m_db) {
-        m_formMakeBox->replaceRows(MakeModelLists(*m_db).makes());
+        m_formMakeBox->replaceRows(makes);
     }
 }
 

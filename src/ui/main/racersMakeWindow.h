@@ -12,7 +12,8 @@ class TextField;
 /// The make and model editor: inserts and deletes the makes of lu_make and the models of a
 /// chosen make in lu_model. Every change is committed at once; a change of the makes also
 /// refills the racer form's make box. Several editors may be open at once; each refills its
-/// own lists after its own changes and its make pop-up when it gets the focus.
+/// own lists after its own changes and its make pop-up when it gets the focus, keeping the
+/// chosen makes while they are still stored.
 class racersMakeWindow final : public QWidget
 {
     Q_OBJECT
@@ -56,11 +57,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    /// Refills the editor's two make lists and the racer form's make box; no make selected.
+    /// Refills the editor's two make lists and the racer form's make box, each keeping its make.
     void rebuildMakePopup();
     /// Refills the model list with the models of the make shown in PopupMenu_Make.
     void rebuildModelPopup();
     void fillMakes(PopupMenu* list);
+    QStringList storedMakes() const;
 
     Database* m_db = nullptr;
     QPointer<ComboBox> m_formMakeBox;

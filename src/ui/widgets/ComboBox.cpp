@@ -19,6 +19,7 @@ ComboBox::ComboBox(QWidget* parent)
             onChange();
         }
     });
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { noteUserChoice(); });
 }
 
 void ComboBox::selectionChanged()
@@ -28,6 +29,9 @@ void ComboBox::selectionChanged()
 
 void ComboBox::replaceRows(const QStringList& rows)
 {
+    if (rows == rowTexts()) {
+        return;
+    }
     const QString shown = currentText();
     const QSignalBlocker quiet(this);
     clear();

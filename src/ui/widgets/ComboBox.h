@@ -22,7 +22,7 @@ public:
 
     /// Replaces the rows, keeping the text the box shows (and its row, when still listed);
     /// Change does not run.
-    void replaceRows(const QStringList& rows);
+    void replaceRows(const QStringList& rows) override;
 
 protected:
     void selectionChanged() override;

@@ -13,8 +13,9 @@
 
 namespace {
 
-// The smallest font a heading or cell text is drawn in to fit its column, as for labels.
-constexpr int kSmallestPixels = 6;
+// The smallest font a heading or cell text is drawn in to fit its column: smaller is no longer
+// read at a glance. A text that does not fit even so is cut, and shows whole as a tooltip.
+constexpr int kSmallestPixels = 8;
 
 /// True when the text, laid out in one line as the style lays it, is no wider than the room.
 bool textFitsRoom(const QFont& font, const QString& text, int room)

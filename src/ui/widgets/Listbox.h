@@ -111,7 +111,7 @@ public:
 
     /// The font a column's heading is drawn in: the heading row's own, or a smaller one where
     /// the text would not fit the column otherwise. Cells fit the same way, from the list's font
-    /// (see fitCell); a text that does not fit even at 6 pixels shows whole as a tooltip.
+    /// (see fitCell); a text that does not fit even at 8 pixels is cut and shows whole as a tooltip.
     QFont headingFont(int column) const;
 
     /// A required selection, once made, cannot be emptied by a click (code still clears it).
@@ -162,7 +162,7 @@ private:
     bool clickWouldEmptySelection(const QMouseEvent& event) const;
     /// The width a heading's text has inside its section.
     int headingRoom(int column) const;
-    /// Draws the text one pixel smaller at a time until it fits its room (down to 6 pixels), as
+    /// Draws the text one pixel smaller at a time until it fits its room (down to 8 pixels), as
     /// the builder fits labels; a text that fits keeps the heading's or list's font.
     void fitHeading(int column);
     void fitCell(QTreeWidgetItem& item, int column);

@@ -139,7 +139,7 @@ TEST(Listbox, HeadingsAndCellsShrinkToTheirColumnsAndGrowBack)
     const QTreeWidgetItem& item = *list.topLevelItem(row);
 
     EXPECT_LT(pixels(list.headingFont(1)), 11) << "\"Laps Leading\" does not fit 60 pixels at 11";
-    EXPECT_GE(pixels(list.headingFont(1)), 6);
+    EXPECT_GE(pixels(list.headingFont(1)), 8) << "nothing is drawn below 8 pixels";
     EXPECT_EQ(pixels(list.headingFont(0)), 11);
     EXPECT_LT(pixels(item.font(1)), 11);
     EXPECT_TRUE(item.font(0).bold());
@@ -149,7 +149,7 @@ TEST(Listbox, HeadingsAndCellsShrinkToTheirColumnsAndGrowBack)
     EXPECT_EQ(pixels(list.headingFont(1)), 11) << "room again: the designed size";
     EXPECT_FALSE(item.data(1, Qt::FontRole).isValid()) << "the list's own font";
     list.setCell(row, 1, QStringLiteral("7/12.345 and a good deal more than two hundred pixels can hold"));
-    EXPECT_EQ(pixels(item.font(1)), 6) << "the smallest, and the rest shows as a tooltip";
+    EXPECT_EQ(pixels(item.font(1)), 8) << "the smallest, and the rest shows as a tooltip";
     list.setCellBold(row, 0, false);
     EXPECT_FALSE(item.font(0).bold());
     EXPECT_EQ(actions, 0);
