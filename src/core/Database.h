@@ -182,6 +182,17 @@ public:
     /// True when the last failure came from the file or the disk (full, an I/O error, read-only,
     /// cannot be opened) rather than from the statement: later statements would fail alike.
     bool errorIsStorage() const;
+    /// True when SQLite found the file damaged or no database at all (SQLITE_CORRUPT,
+    /// SQLITE_NOTADB); any other failure says nothing about the file's content.
+    bool errorIsDamage() const;
+
+    /// The marker beside a database file that a connection leaves when it meets damage, so that
+    /// the next start checks the whole file.
+    static QString damageMarkerFile(const QString& databaseFile);
+
+    /// Makes close() leave the file and its -wal and -shm as they are: no checkpoint, no log
+    /// removed. For a file about to be kept aside as damaged.
+    void keepFilesAsTheyAreOnClose();
 
     /// Runs one or more statements, each ending in ';'.
     void sqlExecute(const QString& sql, const QVariantList& params = {});
