@@ -284,7 +284,7 @@ void Database::setError(int code, const QString& message)
     m_error = true;
     m_errorCode = code;
     m_errorMessage = message;
-    if (errorIsDamage() && !m_file.isEmpty()) {
+    if (m_remembersDamage && errorIsDamage() && !m_file.isEmpty()) {
         // The next start reads the whole file: a normal start does not, so damage met in a
         // session must be remembered beside the file.
         QFile marker(damageMarkerFile(m_file));

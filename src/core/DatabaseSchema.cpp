@@ -809,6 +809,7 @@ bool GM_OpenDatabase(bool checkWholeFile)
 {
     const bool exists = GM_PrepareDatabase();
     Database& db = *G_Database;
+    db.setRemembersDamage(true);
     const QString path = db.databaseFile();
     const QString file = QDir::toNativeSeparators(path);
     const QFileInfo info(path);

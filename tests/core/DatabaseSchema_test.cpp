@@ -732,27 +732,59 @@ TEST_F(OpenDatabase, AFileThisUserMayNotOpenIsLeftWhereItIsAndNothingIsMade)
     if (geteuid() != 0) {
         GTEST_SKIP() << "the test needs the superuser to give the file to one user and open it as another";
     }
-    {
-        auto db = createNew("BrenmoorDB");
-        db->close();
-    }
-    ASSERT_TRUE(QFile::setPermissions(folder.filePath("BrenmoorDB"), QFile::ReadOwner | QFile::WriteOwner));
     ASSERT_TRUE(QFile::setPermissions(folder.path(),
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
                                           QFile::ExeOther | QFile::WriteOther));
-    const QByteArray before = bytesOf("BrenmoorDB");
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    const QFile::Permissions everyone = ownerOnly | QFile::ReadOther | QFile::WriteOther;
+    for (const bool logs : {false, true}) {
+        SCOPED_TRACE(logs ? "the log files of another user" : "the file of another user");
+        for (const QString& name : databaseFiles()) {
+            QFile::remove(folder.filePath(name));
+        }
+        {
+            auto db = createNew("BrenmoorDB");
+            db->close();
+        }
+        if (logs) {
+            // The superuser's session died in WAL mode, leaving its log and index, readable by
+            // the superuser alone, beside a file that everyone may write.
+            ASSERT_TRUE(QFile::setPermissions(folder.filePath("BrenmoorDB"), everyone));
+            const pid_t child = fork();
+            if (child == 0) {
+                Database writer;
+                writer.setDatabaseFile(folder.filePath("BrenmoorDB"));
+                writer.connect();
+                writer.sqlExecute("PRAGMA journal_mode=WAL;");
+                writer.sqlExecute("INSERT INTO racer_table (name, uid) VALUES ('Anna', '101');");
+                writer.commit();
+                _exit(writer.error() ? 3 : 0);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            ASSERT_TRUE(QFile::setPermissions(folder.filePath("BrenmoorDB-wal"), ownerOnly));
+            ASSERT_TRUE(QFile::setPermissions(folder.filePath("BrenmoorDB-shm"), ownerOnly));
+        } else {
+            ASSERT_TRUE(QFile::setPermissions(folder.filePath("BrenmoorDB"), ownerOnly));
+        }
+        const QStringList files = databaseFiles();
+        const QByteArray before = bytesOf("BrenmoorDB");
+        const QByteArray log = bytesOf("BrenmoorDB-wal");
 
-    const OtherUserOpen run = openAsOtherUser(notes);
-    EXPECT_FALSE(run.opened);
-    ASSERT_EQ(run.notices.size(), 1) << run.notices.join('\n').toStdString();
-    const QString& notice = run.notices[0];
-    EXPECT_TRUE(notice.startsWith("The database file \"" + QDir::toNativeSeparators(folder.filePath("BrenmoorDB")) +
-                                  "\" could not be opened (unable to open database file)"))
-        << notice.toStdString();
-    EXPECT_TRUE(notice.contains("may read and write")) << notice.toStdString();
-    EXPECT_FALSE(notice.contains("damaged")) << notice.toStdString();
-    EXPECT_EQ(databaseFiles(), QStringList{"BrenmoorDB"});
-    EXPECT_EQ(bytesOf("BrenmoorDB"), before);
+        const OtherUserOpen run = openAsOtherUser(notes);
+        EXPECT_FALSE(run.opened);
+        ASSERT_EQ(run.notices.size(), 1) << run.notices.join('\n').toStdString();
+        const QString& notice = run.notices[0];
+        EXPECT_TRUE(notice.startsWith("The database file \"" + QDir::toNativeSeparators(folder.filePath("BrenmoorDB")) +
+                                      "\" could not be "))
+            << notice.toStdString();
+        EXPECT_TRUE(notice.contains("may read and write")) << notice.toStdString();
+        EXPECT_FALSE(notice.contains("damaged")) << notice.toStdString();
+        EXPECT_EQ(databaseFiles(), files);
+        EXPECT_EQ(bytesOf("BrenmoorDB"), before);
+        EXPECT_EQ(bytesOf("BrenmoorDB-wal"), log);
+    }
 }
 
 TEST_F(OpenDatabase, AnUnknownCollationIsNoDamage)
