@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QLockFile>
 #include <QStandardPaths>
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/TranslationFile.h"
 #include "app/splashScreen.h"
 #include "core/Clock.h"
 #include "core/CrashReport.h"
@@ -154,23 +156,69 @@ QString StartupSequence::translationName()
     return QStringLiteral("brenmoor-racing");
 }
 
+QStringList StartupSequence::translationCandidates()
+{
+    // The user's languages in their order of preference ("de-Latn-DE", "de-DE"), then each
+    // down to its bare language ("de"): a file for the region comes before the language's.
+    QStringList languages;
+    for (const QString& language : QLocale().uiLanguages()) {
+        languages.append(QString(language).replace(QLatin1Char('-'), QLatin1Char('_')));
+    }
+    const qsizetype exact = languages.size();
+    for (qsizetype i = 0; i < exact; ++i) {
+        QString language = languages[i];
+        for (qsizetype cut = language.lastIndexOf(QLatin1Char('_')); cut > 0;
+             cut = language.lastIndexOf(QLatin1Char('_'))) {
+            language.truncate(cut);
+            languages.append(language);
+        }
+    }
+    QStringList out;
+    for (const QString& language : std::as_const(languages)) {
+        for (const QString& variant : {language, language.toLower()}) {
+            const QString file =
+                QDir(GM_BaseFolder()).filePath(translationName() + QLatin1Char('_') + variant + QStringLiteral(".qm"));
+            if (!out.contains(file)) {
+                out.append(file);
+            }
+        }
+    }
+    return out;
+}
+
 void StartupSequence::installTranslation()
 {
     // Before anything takes a named text to keep: the preferences' defaults (the club name, the
-    // spoken phrases) are taken from them once, when the preferences are made.
-    auto translator = std::make_unique<QTranslator>();
-    // The user's languages in their order of preference, each down to its bare language
-    // ("de_AT", then "de"); none found leaves the English defaults in force.
-    if (translator->load(QLocale(), translationName(), QStringLiteral("_"), GM_BaseFolder(), QStringLiteral(".qm")) &&
-        QCoreApplication::installTranslator(translator.get())) {
-        m_translator = std::move(translator);
+    // spoken phrases) are taken from them once, when the preferences are made. None found
+    // leaves the English defaults in force.
+    for (const QString& candidate : translationCandidates()) {
+        QFile file(candidate);
+        if (!QFileInfo(candidate).isFile() || !file.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        QByteArray data = file.readAll();
+        QString fault;
+        if (!translationFileIsSound(data, &fault)) {
+            qWarning().noquote() << "Skipping the damaged translation file" << candidate << ":" << fault;
+            continue;
+        }
+        // The translator reads from the checked bytes, which it keeps pointing into.
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(reinterpret_cast<const uchar*>(data.constData()),
+                             int(data.size()),
+                             QFileInfo(candidate).absolutePath()) &&
+            QCoreApplication::installTranslator(translator.get())) {
+            m_translationData = std::move(data);
+            m_translator = std::move(translator);
+            return;
+        }
     }
 }
 
-bool StartupSequence::openDatabase()
+bool StartupSequence::openDatabase(bool afterUncleanEnd)
 {
     GM_LogToSplash(QStringLiteral("Opening Database"));
-    if (!GM_OpenDatabase()) {
+    if (!GM_OpenDatabase(afterUncleanEnd)) {
         return false;
     }
     G_Database->sqlExecute(QStringLiteral("PRAGMA default_cache_size = 65536;"));
@@ -225,6 +273,9 @@ StartupSequence::Result StartupSequence::runSteps()
     installTranslation();
 
     const QString databaseLock = databaseLockFile();
+    // A clean end removes the lock file; one that is still there without a holder was left by
+    // a session that crashed or lost its power, where damage to the database is likely.
+    const bool leftBehind = QFileInfo::exists(databaseLock);
     m_databaseGuard = std::make_unique<QLockFile>(databaseLock);
     if (takeLock(*m_databaseGuard, databaseLock) == Guard::Held) {
         GM_MsgBox(QStringLiteral("Brenmoor Racing is already running from this folder, perhaps started by another "
@@ -247,7 +298,7 @@ StartupSequence::Result StartupSequence::runSteps()
 
     G_allowedtext = GM_AllowedTextSet();
 
-    if (!openDatabase()) {
+    if (!openDatabase(leftBehind)) {
         return Result::Ended;
     }
 

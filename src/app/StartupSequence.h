@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class QLockFile;
@@ -76,9 +78,14 @@ private:
     /// written by someone else's hand) is taken over as stale.
     static Guard takeLock(QLockFile& lock, const QString& path);
     Result runSteps();
-    /// Installs the translation of the interface language, when one lies beside the program.
+    /// The translation files that may hold the interface language, best first.
+    static QStringList translationCandidates();
+    /// Installs the translation of the interface language, when one lies beside the program;
+    /// a damaged file is skipped (one line in the log) for the next candidate.
     void installTranslation();
-    bool openDatabase();
+    /// afterUncleanEnd: the last session left the database's lock behind, so the whole file is
+    /// checked for damage.
+    bool openDatabase(bool afterUncleanEnd);
     /// Closes the splash window and frees the guards.
     void abandon();
 
@@ -86,6 +93,8 @@ private:
     std::unique_ptr<QLockFile> m_guard;
     std::unique_ptr<QLockFile> m_databaseGuard;
     /// Installed on the application while the sequence (the run) lasts.
+    /// The bytes m_translator reads from; they outlive it.
+    QByteArray m_translationData;
     std::unique_ptr<QTranslator> m_translator;
     std::unique_ptr<raceObject> m_race;
     double m_startTime = 0;

@@ -1,5 +1,6 @@
 #include "core/Database.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <sqlite3.h>
@@ -197,6 +198,12 @@ bool Database::open(int flags)
 {
     close();
     clearError();
+    // The log files this open may make, to be removed again when it fails.
+    const QString logs[] = {m_file + QStringLiteral("-wal"), m_file + QStringLiteral("-shm")};
+    bool logExisted[2];
+    for (int i = 0; i < 2; ++i) {
+        logExisted[i] = QFileInfo::exists(logs[i]);
+    }
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(m_file).constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -210,10 +217,37 @@ bool Database::open(int flags)
     // Reading the schema proves the file is a database before anyone relies on it.
     if (sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {
         setError(sqlite3_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
+        // A damaged file is left exactly as it was found, with its log.
+        if (errorIsDamage()) {
+            keepFilesAsTheyAreOnClose();
+        }
         close();
+        // A failed open leaves nothing behind: a disk too full for the log's index leaves an
+        // empty log and a stub of the index otherwise. The index holds no data of its own.
+        if (!logExisted[0] && QFileInfo(logs[0]).size() == 0) {
+            QFile::remove(logs[0]);
+        }
+        if (!logExisted[1] && !QFileInfo::exists(logs[0])) {
+            QFile::remove(logs[1]);
+        }
         return false;
     }
     return true;
+}
+
+void Database::keepFilesAsTheyAreOnClose()
+{
+    if (!m_db) {
+        return;
+    }
+    sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    int persist = 1;
+    sqlite3_file_control(m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+}
+
+QString Database::damageMarkerFile(const QString& databaseFile)
+{
+    return databaseFile + QStringLiteral(".check");
 }
 
 bool Database::createDatabaseFile()
@@ -250,6 +284,14 @@ void Database::setError(int code, const QString& message)
     m_error = true;
     m_errorCode = code;
     m_errorMessage = message;
+    if (m_remembersDamage && errorIsDamage() && !m_file.isEmpty()) {
+        // The next start reads the whole file: a normal start does not, so damage met in a
+        // session must be remembered beside the file.
+        QFile marker(damageMarkerFile(m_file));
+        if (!marker.exists() && marker.open(QIODevice::WriteOnly)) {
+            marker.write(message.toUtf8() + '\n');
+        }
+    }
 }
 
 void Database::clearError()
@@ -514,6 +556,11 @@ bool Database::errorIsBusy() const
 bool Database::errorIsDiskFull() const
 {
     return m_error && m_errorCode == SQLITE_FULL;
+}
+
+bool Database::errorIsDamage() const
+{
+    return m_error && (m_errorCode == SQLITE_CORRUPT || m_errorCode == SQLITE_NOTADB);
 }
 
 bool Database::errorIsStorage() const

@@ -182,6 +182,23 @@ public:
     /// True when the last failure came from the file or the disk (full, an I/O error, read-only,
     /// cannot be opened) rather than from the statement: later statements would fail alike.
     bool errorIsStorage() const;
+    /// True when SQLite found the file damaged or no database at all (SQLITE_CORRUPT,
+    /// SQLITE_NOTADB); any other failure says nothing about the file's content.
+    bool errorIsDamage() const;
+
+    /// The marker beside a database file that the program's connection leaves when it meets
+    /// damage, so that the next start checks the whole file.
+    static QString damageMarkerFile(const QString& databaseFile);
+
+    /// Makes this connection leave that marker (the club's database, not copies being checked).
+    void setRemembersDamage(bool remembers)
+    {
+        m_remembersDamage = remembers;
+    }
+
+    /// Makes close() leave the file and its -wal and -shm as they are: no checkpoint, no log
+    /// removed. For a file about to be kept aside as damaged.
+    void keepFilesAsTheyAreOnClose();
 
     /// Runs one or more statements, each ending in ';'.
     void sqlExecute(const QString& sql, const QVariantList& params = {});
@@ -241,6 +258,7 @@ private:
     /// Open DatabaseNestedScope objects, and whether the transaction they live in has ended.
     int m_nestedDepth = 0;
     bool m_nestedLost = false;
+    bool m_remembersDamage = false;
 };
 
 /// One statement prepared once and run for many rows of the same shape (a write of thousands

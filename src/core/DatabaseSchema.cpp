@@ -1,6 +1,7 @@
 #include "core/DatabaseSchema.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +10,8 @@
 #include <QVector>
 #include <algorithm>
 #include <utility>
+
+#include <sqlite3.h>
 
 #include "core/Database.h"
 #include "core/Globals.h"
@@ -119,36 +122,79 @@ int tableCount(Database& db)
     return rs && !rs->eof() ? rs->idxField(1).integerValue() : -1;
 }
 
-/// What SQLite's quick check finds wrong with the connected file, or empty text when it is sound;
-/// inUse tells a file that another program holds locked from a damaged one.
-/// A file with damaged pages opens and answers the first queries, then fails in the middle of a
-/// race: it is found here, before anything is written to it. The check reads every page once,
-/// without the slower comparison of the indexes with their tables.
-QString damageOf(Database& db, bool* inUse)
+/// What the whole-file check made of the connected file.
+struct FileCheck
 {
-    *inUse = false;
+    enum Outcome
+    {
+        /// Every row is readable (findings that lose nothing, such as pages never used, are
+        /// only logged).
+        Sound,
+        /// SQLite finds pages or rows it cannot read.
+        Damaged,
+        /// The check itself could not run (in use, a full disk, an I/O error, an unknown
+        /// collation): it says nothing about the file's content.
+        Failed,
+    };
+
+    Outcome outcome = Sound;
+    /// The finding or the failure, as SQLite words it.
+    QString reason;
+    /// SQLite's code of a failure.
+    int code = 0;
+};
+
+/// A finding that leaves every row readable: a page that no table or index uses, or a wrong
+/// count in the list of free pages. Such pages hold no rows.
+bool losesNoRows(const QString& finding)
+{
+    return finding.contains(QLatin1String("never used"), Qt::CaseInsensitive) ||
+           finding.contains(QLatin1String("freelist"), Qt::CaseInsensitive);
+}
+
+/// SQLite's quick check over every page of the connected file, without the slower comparison of
+/// the indexes with their tables. Run only where damage is likely: it reads the whole file.
+FileCheck quickCheck(Database& db)
+{
     // Read through a memory map for the check alone: page by page through read calls it takes
-    // several times as long (0.5 s against 0.07 s for 300,000 laps), on every start.
+    // several times as long.
     db.sqlExecute(QStringLiteral("PRAGMA mmap_size = 1073741824;"));
     auto rs = db.sqlSelect(QStringLiteral("PRAGMA quick_check;"));
-    const QString failure = rs ? QString() : db.errorMessage();
-    const bool busy = db.errorIsBusy();
+    FileCheck check;
+    if (!rs) {
+        check.outcome = db.errorIsDamage() ? FileCheck::Damaged : FileCheck::Failed;
+        check.reason = db.errorMessage();
+        check.code = db.errorCode();
+    }
     db.sqlExecute(QStringLiteral("PRAGMA mmap_size = 0;"));
     if (!rs) {
-        *inUse = busy;
-        return failure;
+        return check;
     }
+    QString harmless;
     for (; !rs->eof(); rs->moveNext()) {
-        const QString line = rs->idxField(1).stringValue().trimmed();
-        if (line.compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0) {
-            return QString();
-        }
-        // The heading names the schema; the first finding after it says what is wrong.
-        if (!line.isEmpty() && !line.startsWith(QLatin1String("***"))) {
-            return line.left(200);
+        // A row may hold the heading ("*** in database main ***") and the first finding on
+        // lines of their own.
+        const QStringList lines = rs->idxField(1).stringValue().split(QLatin1Char('\n'));
+        for (const QString& raw : lines) {
+            const QString line = raw.trimmed();
+            if (line.isEmpty() || line.startsWith(QLatin1String("***")) ||
+                line.compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0) {
+                continue;
+            }
+            if (!losesNoRows(line)) {
+                check.outcome = FileCheck::Damaged;
+                check.reason = line.left(200);
+                return check;
+            }
+            if (harmless.isEmpty()) {
+                harmless = line;
+            }
         }
     }
-    return QStringLiteral("database disk image is malformed");
+    if (!harmless.isEmpty()) {
+        qInfo().noquote() << "The database check found only pages that hold no rows:" << harmless;
+    }
+    return check;
 }
 
 /// Moves a file that is not a usable database, with its log and journal, to a dated name
@@ -213,8 +259,13 @@ private:
     bool step11();
     bool step15();
     bool step21();
+    /// Installs the built-in theme into an empty theme_table, for a database whose theme step
+    /// ran while the theme's file was missing. Checks for the theme, not for a version.
+    void installMissingTheme(qint64 version);
 
     Database& m_db;
+    /// The installer ran in this upgrade already (and has said what went wrong, if anything).
+    bool m_themeTried = false;
 };
 
 bool Upgrade::execute(const QStringList& statements)
@@ -400,13 +451,9 @@ bool Upgrade::step11()
             return fail(failure);
         }
         // An installer that stored no theme (its file missing or unreadable) has said why. The
-        // step must not be recorded without its theme, or the theme would never come once the
-        // file is back: it goes back whole, and the next start tries it again.
-        auto themes = m_db.sqlSelect(QStringLiteral("SELECT count(*) FROM theme_table;"));
-        if (!themes || themes->eof() || themes->idxField(1).integerValue() < 1) {
-            m_db.rollback();
-            return false;
-        }
+        // step still lands, and so do the steps after it, or the whole session would lack the
+        // tables of racers and settings: the theme comes at a later start (installMissingTheme).
+        m_themeTried = true;
     }
     return finish(transaction, 11, QStringLiteral("Error updating database version after creating theme table"));
 }
@@ -647,11 +694,90 @@ void Upgrade::run()
     // A later step must not land after a failed one: the highest version would pass over the
     // failed step for good.
     for (const auto& [version, step] : steps) {
-        if (current < version && !step()) {
+        if (current >= version) {
+            continue;
+        }
+        if (!step()) {
             break;
         }
+        current = version;
     }
     m_db.commit();
+    if (!m_themeTried) {
+        installMissingTheme(current);
+    }
+}
+
+void Upgrade::installMissingTheme(qint64 version)
+{
+    if (!s_initialThemeCreator || !tableExists(QStringLiteral("theme_table"))) {
+        return;
+    }
+    const auto themeCount = [this] {
+        auto rs = m_db.sqlSelect(QStringLiteral("SELECT count(*) FROM theme_table;"));
+        return rs && !rs->eof() ? rs->idxField(1).integerValue() : -1;
+    };
+    if (themeCount() != 0) {
+        return;
+    }
+    DatabaseTransaction transaction(m_db);
+    {
+        DatabaseNestedScope scope(m_db);
+        s_initialThemeCreator();
+        if (!scope.end()) {
+            m_db.rollback();
+            return;
+        }
+    }
+    if (themeCount() < 1) {
+        // Its file is still missing: the installer has said so.
+        m_db.rollback();
+        return;
+    }
+    // The step that names the built-in theme has run before the theme came.
+    if (version >= 22) {
+        m_db.sqlExecute(QStringLiteral("UPDATE theme_table SET name = 'Brenmoor' WHERE name = 'default';"));
+    }
+    if (m_db.error() || !transaction.commit()) {
+        const QString message = m_db.errorMessage();
+        m_db.rollback();
+        GM_MsgBox(QStringLiteral("Error creating default theme in database") +
+                  (message.isEmpty() ? QString() : QStringLiteral(": ") + message));
+    }
+}
+
+/// What a user can do about a failure to open or check the file that is not damage.
+QString cureFor(int code)
+{
+    switch (code) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+        return QStringLiteral("Free space on its drive (a full drive fails this way too) and make sure the drive "
+                              "works, then start again.");
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_AUTH:
+        return QStringLiteral("Make sure its drive is mounted and writable, and that this user may read and write "
+                              "the file, the files beside it whose names begin with \"BrenmoorDB\", and its folder; "
+                              "then start again.");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return QStringLiteral("It is in use by another program: start again once that program has closed the file.");
+    default:
+        return QStringLiteral("It may have been written by a newer version of Brenmoor Racing: start it with that "
+                              "version, or put back a copy of the file saved earlier.");
+    }
+}
+
+/// Ends the start over a failure that is not damage: the file stays where it is, and nothing
+/// new is made in its place.
+bool endWithoutChange(const QString& file, const QString& what, const QString& reason, int code)
+{
+    GM_MsgBox(QStringLiteral("The database file \"%1\" could not be %2 (%3). Nothing was moved or created. %4 "
+                             "Brenmoor Racing ends now.")
+                  .arg(file, what, reason, cureFor(code)));
+    return false;
 }
 
 } // namespace
@@ -679,56 +805,74 @@ bool GM_CreateDatabaseAndTables()
     return createBaseSchema(db);
 }
 
-bool GM_OpenDatabase()
+bool GM_OpenDatabase(bool checkWholeFile)
 {
+    const bool exists = GM_PrepareDatabase();
+    Database& db = *G_Database;
+    db.setRemembersDamage(true);
+    const QString path = db.databaseFile();
+    const QString file = QDir::toNativeSeparators(path);
+    const QFileInfo info(path);
+    if (!exists && info.isSymLink()) {
+        // A link whose drive is not mounted: a new file made through it would hide the club's
+        // database once the drive is back.
+        GM_MsgBox(QStringLiteral("The database file \"%1\" is a link to \"%2\", which is missing. Nothing was created. "
+                                 "Mount the drive that holds it (or put the file back) and start again. Brenmoor "
+                                 "Racing ends now.")
+                      .arg(file, QDir::toNativeSeparators(info.symLinkTarget())));
+        return false;
+    }
     // Without a database nothing of the program works: a file that cannot be made (a folder
     // that cannot be written, a full disk) ends the start after its message.
-    if (!GM_PrepareDatabase()) {
+    if (!exists) {
         return GM_CreateDatabaseAndTables();
     }
-    Database& db = *G_Database;
-    const QString file = QDir::toNativeSeparators(db.databaseFile());
     QString reason;
-    bool damaged = false;
-    bool busy = false;
     if (db.connect()) {
         // Left by a first start that ended before its schema was committed: nothing in it.
         if (tableCount(db) == 0) {
             GM_LogToSplash(QStringLiteral("Creating Database"));
             return createBaseSchema(db);
         }
-        reason = damageOf(db, &busy);
-        if (reason.isEmpty()) {
+        const QString marker = Database::damageMarkerFile(path);
+        if (!checkWholeFile && !QFileInfo::exists(marker)) {
             return true;
         }
-        damaged = !busy;
-        // Closed before it is moved: nothing more may reach the file.
+        const FileCheck check = quickCheck(db);
+        switch (check.outcome) {
+        case FileCheck::Sound:
+            QFile::remove(marker);
+            return true;
+        case FileCheck::Failed:
+            db.close();
+            return endWithoutChange(file, QStringLiteral("checked"), check.reason, check.code);
+        case FileCheck::Damaged:
+            break;
+        }
+        reason = check.reason;
+        // Closed before it is moved, without playing its log into it: nothing more may reach
+        // the file.
+        db.keepFilesAsTheyAreOnClose();
         db.close();
+    } else if (!db.errorIsDamage()) {
+        return endWithoutChange(file, QStringLiteral("opened"), db.errorMessage(), db.errorCode());
     } else {
         reason = db.errorMessage();
-        busy = db.errorIsBusy();
     }
-    if (busy) {
-        GM_MsgBox(QStringLiteral("The database file \"%1\" is in use by another program and could not be opened (%2). "
-                                 "Brenmoor Racing ends now; start it again once the other program has closed the "
-                                 "file.")
-                      .arg(file, reason));
-        return false;
-    }
-    const QString kept = setDamagedFileAside(db.databaseFile());
+    const QString kept = setDamagedFileAside(path);
     if (kept.isEmpty()) {
-        GM_MsgBox(QStringLiteral("The database file \"%1\" could not be opened (%2) and could not be moved aside. "
+        GM_MsgBox(QStringLiteral("The database file \"%1\" is damaged (%2) and could not be moved aside. "
                                  "Brenmoor Racing ends now; move the file elsewhere and start again.")
                       .arg(file, reason));
         return false;
     }
-    GM_MsgBox((damaged ? QStringLiteral("The database file \"%1\" is damaged (%2). ")
-                       : QStringLiteral("The database file \"%1\" could not be opened (%2). "))
-                  .arg(file, reason) +
-              QStringLiteral("It is kept as \"%1\" beside it, and Brenmoor Racing starts with a new, empty database. "
-                             "The help pages tell how to recover its racers and races (Other tools, \"A damaged "
-                             "database\").")
-                  .arg(QFileInfo(kept).fileName()));
+    // The new file starts without the old one's reminder.
+    QFile::remove(Database::damageMarkerFile(path));
+    GM_MsgBox(QStringLiteral("The database file \"%1\" is damaged (%2). It is kept as \"%3\", exactly as it was "
+                             "found, with its log files beside it, and Brenmoor Racing starts with a new, empty "
+                             "database. The help pages tell how to recover its racers and races (Other tools, \"A "
+                             "damaged database\").")
+                  .arg(file, reason, QDir::toNativeSeparators(kept)));
     return GM_CreateDatabaseAndTables();
 }
 

@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "SchemaDatabase.h"
 #include "TestSupport.h"
 #include "app/StartupSequence.h"
+#include "app/TranslationFile.h"
 #include "app/splashScreen.h"
 #include "core/Database.h"
 #include "core/DatabaseSchema.h"
@@ -33,6 +36,8 @@
 #include "texts/Translations.h"
 #include "themes/InitialTheme.h"
 #include "themes/theme.h"
+#include "ui/main/EditRacersPage.h"
+#include "ui/main/GeneralConfigPage.h"
 #include "ui/main/mainWindow.h"
 
 namespace {
@@ -94,6 +99,83 @@ QStringList versionRange(int from, int to)
     QStringList out;
     for (int v = from; v <= to; ++v) {
         out.append(QString::number(v));
+    }
+    return out;
+}
+
+/// A translator's file for German, compiled as a translator would (with lrelease where it is
+/// installed, else in the same compiled form), written to `qm`.
+void compileTranslation(const QList<std::pair<const char*, QString>>& translated, const QString& qm)
+{
+#ifdef BRENMOOR_LRELEASE
+    QString ts = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n"
+                 "<TS version=\"2.1\" language=\"de\">\n<context><name>Translations</name>\n";
+    for (const auto& [name, text] : translated) {
+        ts += QStringLiteral("<message><source>%1</source><translation>%2</translation></message>\n")
+                  .arg(QLatin1String(name), text);
+    }
+    ts += "</context>\n</TS>\n";
+    QTemporaryDir dir;
+    const QString tsFile = dir.filePath("de.ts");
+    QFile out(tsFile);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(ts.toUtf8());
+    out.close();
+    QProcess lrelease;
+    lrelease.start(QStringLiteral(BRENMOOR_LRELEASE), {tsFile, "-qm", qm});
+    ASSERT_TRUE(lrelease.waitForFinished(60000));
+    ASSERT_EQ(lrelease.exitCode(), 0) << lrelease.readAllStandardError().constData();
+#else
+    QList<QmFile::Message> messages;
+    for (const auto& [name, text] : translated) {
+        messages.append(QmFile::Message{"Translations", name, QByteArray(), text});
+    }
+    QFile out(qm);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QmFile::build(messages));
+#endif
+}
+
+/// The log lines of a stretch of code.
+class LogRecorder
+{
+public:
+    LogRecorder()
+    {
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { s_lines.append(text); });
+    }
+
+    ~LogRecorder()
+    {
+        qInstallMessageHandler(m_previous);
+    }
+
+    static inline QStringList s_lines;
+
+private:
+    QtMessageHandler m_previous = nullptr;
+};
+
+/// The offset of each record of one tag in the messages block of a compiled translation.
+QList<qsizetype> recordsOf(const QByteArray& qm, char tag)
+{
+    QList<qsizetype> out;
+    qsizetype pos = 16;
+    while (pos + 5 <= qm.size()) {
+        const char block = qm[pos];
+        const quint32 length = qFromBigEndian<quint32>(qm.constData() + pos + 1);
+        if (block == 0x69) {
+            for (qsizetype at = pos + 5; at < pos + 5 + qsizetype(length);) {
+                const char record = qm[at];
+                if (record == tag) {
+                    out.append(at);
+                }
+                at += record == 1 ? 1 : record == 5 ? 5 : 5 + qFromBigEndian<quint32>(qm.constData() + at + 1);
+            }
+        }
+        pos += 5 + qsizetype(length);
     }
     return out;
 }
@@ -333,7 +415,7 @@ TEST_F(StartupSequenceTest, DamagedDatabaseIsKeptAsideWithOneNoticeAndStartUpGoe
     EXPECT_EQ(versionsIn(folder.filePath("BrenmoorDB")), versionRange(6, kFinalSchemaVersion));
 }
 
-TEST_F(StartupSequenceTest, DatabaseWithDamagedPagesIsKeptAsideWithOneNoticeAndANewOneIsUsed)
+TEST_F(StartupSequenceTest, DamagedPagesAreKeptAsideAfterAnUncleanEndAndANewDatabaseIsUsed)
 {
     // A club's database after some racing, whose laps then lie on pages a failing disk broke.
     ASSERT_EQ(start(), StartupSequence::Result::Started);
@@ -349,11 +431,19 @@ TEST_F(StartupSequenceTest, DatabaseWithDamagedPagesIsKeptAsideWithOneNoticeAndA
     endRun();
     const QString file = folder.filePath("BrenmoorDB");
     ASSERT_TRUE(damageTablePages(file, "laps_table"));
+    notes.notices.clear();
+
+    // After a clean end a start reads no more of the file than it needs: it stays in use.
+    ASSERT_EQ(start(), StartupSequence::Result::Started);
+    EXPECT_EQ(databaseNotices(notes.notices), QStringList());
+    endRun();
+    EXPECT_EQ(QDir(folder.path()).entryList({"BrenmoorDB-damaged*", "BrenmoorDB.check"}, QDir::Files), QStringList());
+    // Then a session dies (a power cut): its database lock stays behind without a holder.
+    folder.writeFile("BrenmoorDB.lock", "4242\nbrenmoor-racing\nclubpc\n");
     QFile damagedFile(file);
     ASSERT_TRUE(damagedFile.open(QIODevice::ReadOnly));
     const QByteArray damaged = damagedFile.readAll();
     damagedFile.close();
-    notes.notices.clear();
 
     StartupSequence sequence(lockFile());
     ASSERT_EQ(sequence.run(), StartupSequence::Result::Started);
@@ -363,8 +453,11 @@ TEST_F(StartupSequenceTest, DatabaseWithDamagedPagesIsKeptAsideWithOneNoticeAndA
     ASSERT_EQ(notices.size(), 1) << notes.notices.join('\n').toStdString();
     EXPECT_TRUE(notices[0].startsWith("The database file \"" + QDir::toNativeSeparators(file) + "\" is damaged"))
         << notices[0].toStdString();
-    const QStringList kept = QDir(folder.path()).entryList({"BrenmoorDB-damaged-*"}, QDir::Files);
-    ASSERT_EQ(kept, QStringList{kept.value(0)});
+    // Kept with its log, if the dead session left one.
+    const QStringList kept = QDir(folder.path()).entryList({"BrenmoorDB-damaged-*"}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_TRUE(kept.filter(QRegularExpression("-(shm|wal)$")).size() == kept.size() - 1)
+        << kept.join(' ').toStdString();
     EXPECT_TRUE(notices[0].contains(kept[0]));
     QFile keptFile(folder.filePath(kept[0]));
     ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
@@ -432,11 +525,33 @@ TEST_F(StartupSequenceTest, ThemeMissingAtTheFirstStartIsInstalledOnceItsFileIsB
     const QString away = folder.filePath("theme_default.away");
     ASSERT_TRUE(QFile::rename(themeFile, away));
 
-    ASSERT_EQ(start(), StartupSequence::Result::Started);
-    EXPECT_TRUE(notes.notices.contains("Error opening default theme file")) << notes.notices.join('\n').toStdString();
-    // The theme step is not recorded without its theme, and no later step passes over it.
-    EXPECT_EQ(versionsIn(folder.filePath("BrenmoorDB")), versionRange(6, 10));
-    endRun();
+    {
+        StartupSequence first(lockFile());
+        ASSERT_EQ(first.run(), StartupSequence::Result::Started);
+        EXPECT_EQ(notes.notices.filter("theme"), QStringList{"Error opening default theme file"})
+            << notes.notices.join('\n').toStdString();
+        EXPECT_EQ(versionsIn(folder.filePath("BrenmoorDB")), versionRange(6, kFinalSchemaVersion));
+
+        // The session works without its theme: a racer is made and a setting stored in the window.
+        notes.notices.clear();
+        mainWindow* window = mainWindow::instance();
+        window->PagePanel1()->setValue(mainWindow::kEditRacersPage);
+        QApplication::setActiveWindow(window);
+        EditRacersPage& racers = *window->editRacersPage();
+        QTest::mouseClick(racers.createNewRacerButton(), Qt::LeftButton);
+        QTest::keyClicks(racers.nameField(), "Anna");
+        racers.uidField()->setCurrentText("101");
+        QTest::mouseClick(racers.saveButton(), Qt::LeftButton);
+        window->PagePanel1()->setValue(mainWindow::kGeneralConfigPage);
+        auto* club = window->generalConfigPage()->EditField_GC_ClubName();
+        club->setFocus();
+        club->selectAll();
+        QTest::keyClicks(club, "Harbour RC");
+        EXPECT_EQ(databaseNotices(notes.notices), QStringList());
+        EXPECT_EQ(stored("clubName"), "Harbour RC");
+        EXPECT_EQ(selectRows(*G_Database, "SELECT name FROM racer_table;"), QStringList{"Anna"});
+        endRun();
+    }
 
     ASSERT_TRUE(QFile::rename(away, themeFile));
     notes.notices.clear();
@@ -446,6 +561,9 @@ TEST_F(StartupSequenceTest, ThemeMissingAtTheFirstStartIsInstalledOnceItsFileIsB
     EXPECT_EQ(versionsIn(folder.filePath("BrenmoorDB")), versionRange(6, kFinalSchemaVersion));
     EXPECT_EQ(mainWindow::instance()->bmTheme()->themeName, "Brenmoor");
     EXPECT_FALSE(mainWindow::instance()->Main_Button.isNull());
+    EXPECT_EQ(stored("clubName"), "Harbour RC");
+    ASSERT_EQ(sequence.race()->racers.size(), 1);
+    EXPECT_EQ(sequence.race()->racers[0]->theName, "Anna");
 }
 
 TEST_F(StartupSequenceTest, TranslationOfTheInterfaceLanguageIsInForceFromTheStart)
@@ -457,31 +575,7 @@ TEST_F(StartupSequenceTest, TranslationOfTheInterfaceLanguageIsInForceFromTheSta
         {"t_yourclubname", QStringLiteral("Ihr Vereinsname")},
     };
     const QString qm = folder.filePath("brenmoor-racing_de.qm");
-#ifdef BRENMOOR_LRELEASE
-    QString ts = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE TS>\n"
-                 "<TS version=\"2.1\" language=\"de\">\n<context><name>Translations</name>\n";
-    for (const auto& [name, text] : translated) {
-        ts += QStringLiteral("<message><source>%1</source><translation>%2</translation></message>\n")
-                  .arg(QLatin1String(name), text);
-    }
-    ts += "</context>\n</TS>\n";
-    const QString tsFile = QDir(runtime.path()).filePath("de.ts");
-    QFile out(tsFile);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(ts.toUtf8());
-    out.close();
-    QProcess lrelease;
-    lrelease.start(QStringLiteral(BRENMOOR_LRELEASE), {tsFile, "-qm", qm});
-    ASSERT_TRUE(lrelease.waitForFinished(60000));
-    ASSERT_EQ(lrelease.exitCode(), 0) << lrelease.readAllStandardError().constData();
-#else
-    // Without lrelease the file is written in the same compiled form.
-    QList<QmFile::Message> messages;
-    for (const auto& [name, text] : translated) {
-        messages.append(QmFile::Message{"Translations", name, QByteArray(), text});
-    }
-    folder.writeFile(QFileInfo(qm).fileName(), QmFile::build(messages));
-#endif
+    compileTranslation(translated, qm);
 
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Austria));
@@ -501,6 +595,80 @@ TEST_F(StartupSequenceTest, TranslationOfTheInterfaceLanguageIsInForceFromTheSta
     }
     // The translation goes with the run.
     EXPECT_EQ(Translations::language(), "English (Default)");
+}
+
+TEST_F(StartupSequenceTest, ADamagedTranslationFileIsSkippedForTheNextCandidate)
+{
+    const QList<std::pair<const char*, QString>> translated = {
+        {"language", QStringLiteral("Deutsch")},
+        {"t_audio", QStringLiteral("Ton")},
+        {"t_yourclubname", QStringLiteral("Ihr Vereinsname")},
+    };
+    const QString valid = QDir(runtime.path()).filePath("valid.qm");
+    compileTranslation(translated, valid);
+    QFile validFile(valid);
+    ASSERT_TRUE(validFile.open(QIODevice::ReadOnly));
+    const QByteArray good = validFile.readAll();
+    ASSERT_TRUE(translationFileIsSound(good));
+
+    // Chosen bytes of a real file changed: lengths and offsets that Qt would follow out of it.
+    const auto changed = [&good](qsizetype at, quint32 value) {
+        QByteArray bytes = good;
+        qToBigEndian(value, bytes.data() + at);
+        return bytes;
+    };
+    const QList<qsizetype> sources = recordsOf(good, 6);
+    const QList<qsizetype> translations = recordsOf(good, 3);
+    ASSERT_EQ(sources.size(), translated.size());
+    QByteArray everySource = good;
+    for (const qsizetype at : sources) {
+        qToBigEndian(quint32(0x40000000), everySource.data() + at + 1);
+    }
+    const qsizetype hashes = good.indexOf(char(0x42), 16);
+
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+    } damaged[] = {
+        {"garbage", QByteArray(4096, 'x')},
+        {"every source text longer than the file", everySource},
+        {"a translation longer than its message", changed(translations[0] + 1, 0x00fffff0)},
+        {"a hash entry past the messages", changed(hashes + 5 + 4, 0x7ffffff0)},
+        {"a block longer than the file", changed(hashes + 1, quint32(good.size()))},
+        {"the file cut short", good.left(good.size() - 3)},
+    };
+
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    for (const auto& c : damaged) {
+        for (const bool fallback : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (fallback ? ", with a sound _de beside it" : ", alone"));
+            EXPECT_FALSE(translationFileIsSound(c.bytes));
+            folder.writeFile("brenmoor-racing_de_DE.qm", c.bytes);
+            QFile::remove(folder.filePath("brenmoor-racing_de.qm"));
+            if (fallback) {
+                folder.writeFile("brenmoor-racing_de.qm", good);
+            }
+            LogRecorder log;
+            {
+                StartupSequence sequence(lockFile());
+                ASSERT_EQ(sequence.run(), StartupSequence::Result::Started);
+                auto* label = mainWindow::instance()->findChild<QLabel*>("StaticText_GC_Audio");
+                ASSERT_NE(label, nullptr);
+                EXPECT_EQ(label->text(), fallback ? "Ton" : "Audio");
+                EXPECT_EQ(G_Preferences->readS("clubName"), fallback ? "Ihr Vereinsname" : "Your Club Name");
+                endRun();
+            }
+            EXPECT_EQ(LogRecorder::s_lines.filter("brenmoor-racing_de_DE.qm").size(), 1)
+                << LogRecorder::s_lines.join('\n').toStdString();
+            // The preferences of this run are not the next run's business.
+            for (const char* name : {"BrenmoorDB", "BrenmoorDB-wal", "BrenmoorDB-shm"}) {
+                QFile::remove(folder.filePath(name));
+            }
+        }
+    }
+    QLocale::setDefault(previous);
 }
 
 TEST_F(StartupSequenceTest, EmptyDatabaseFileIsCreatedAfresh)

@@ -1,8 +1,9 @@
 // Start-up time of the built program, measured from outside the process: from the start of the
 // process to its report that the main window is open and filled. One copy of the program folder
 // has the empty database of a first start, the other 1,000 races, 200 racers and 300,000 laps.
-// The opening of that database, with the check for damaged pages that every start runs, is
-// also timed on its own, in this process.
+// The database step of the start (open, pragmas, schema upgrade) is also timed on its own, in
+// this process, on the empty database, on the one with 300,000 laps and on one of 1 GB (the
+// laps and 1,000 pictures of 1 MB): a normal start must not grow with the file.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -200,11 +201,9 @@ double childProcessorSeconds()
            double(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
 }
 
-void startProgram(benchmark::State& state, bool filled)
+void startProgram(benchmark::State& state, const QString& program)
 {
-    ProgramCopies& c = copies();
-    const QString program = filled ? c.filled : c.empty;
-    const QProcessEnvironment env = startEnvironment(c.root.filePath(QStringLiteral("runtime")));
+    const QProcessEnvironment env = startEnvironment(copies().root.filePath(QStringLiteral("runtime")));
     startOnce(program, env); // warms the file cache, as a club's second start would
     const double processorBefore = childProcessorSeconds();
     for (auto _ : state) {
@@ -216,37 +215,155 @@ void startProgram(benchmark::State& state, bool filled)
 
 void BM_StartWithEmptyDatabase(benchmark::State& state)
 {
-    startProgram(state, false);
+    startProgram(state, copies().empty);
 }
 
 void BM_StartWith1000Races(benchmark::State& state)
 {
-    startProgram(state, true);
+    startProgram(state, copies().filled);
 }
 
-void BM_OpenAndCheckDatabaseWith300000Laps(benchmark::State& state)
+/// Copies of the databases for the in-process timing, in a temporary folder that goes with the
+/// process.
+struct DatabaseCopies
 {
-    const QString folder = QFileInfo(copies().filled).absolutePath();
+    QTemporaryDir root;
+    QString empty;
+    QString laps;
+    QString big;
+};
+
+DatabaseCopies& databaseCopies()
+{
+    static DatabaseCopies made = [] {
+        DatabaseCopies d;
+        ProgramCopies& c = copies();
+        const auto copy = [&d](const QString& program, const QString& name) {
+            const QString folder = d.root.filePath(name);
+            QDir().mkpath(folder);
+            const QString source = QFileInfo(program).absolutePath() + QStringLiteral("/BrenmoorDB");
+            if (!QFile::copy(source, folder + QStringLiteral("/BrenmoorDB"))) {
+                fail(QStringLiteral("cannot copy %1").arg(source));
+            }
+            return folder;
+        };
+        d.empty = copy(c.empty, QStringLiteral("empty"));
+        d.laps = copy(c.filled, QStringLiteral("laps"));
+        d.big = copy(c.filled, QStringLiteral("big"));
+        // Pictures of the cars' styles, in a table the start does not read, up to 1 GB.
+        sqlite3* db = nullptr;
+        const QString file = d.big + QStringLiteral("/BrenmoorDB");
+        if (sqlite3_open(QFile::encodeName(file).constData(), &db) != SQLITE_OK) {
+            fail(QStringLiteral("cannot open %1").arg(file));
+        }
+        exec(db, "BEGIN");
+        sqlite3_stmt* style = prepare(db, "INSERT INTO lu_style(fk_model_id, style, style_image) VALUES (?, ?, ?)");
+        QByteArray picture(1 << 20, '\0');
+        for (int i = 0; QFileInfo(file).size() < (qint64(1) << 30) - (qint64(20) << 20); ++i) {
+            for (qsizetype b = 0; b < picture.size(); b += 64) {
+                picture[b] = char(i + b);
+            }
+            const QByteArray name = QByteArray("Style ") + QByteArray::number(i);
+            sqlite3_bind_int(style, 1, i % 50 + 1);
+            sqlite3_bind_text(style, 2, name.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_blob(style, 3, picture.constData(), int(picture.size()), SQLITE_TRANSIENT);
+            step(style);
+            if (i % 100 == 99) {
+                exec(db, "COMMIT");
+                exec(db, "BEGIN");
+            }
+        }
+        sqlite3_finalize(style);
+        exec(db, "COMMIT");
+        sqlite3_close(db);
+        std::fprintf(stderr, "database of %lld MB made\n", QFileInfo(file).size() >> 20);
+        return d;
+    }();
+    return made;
+}
+
+/// The database step of a start, as StartupSequence runs it: open (with the check that only an
+/// unclean end or damage met before calls for), pragmas, upgrade; then the close.
+void openAsTheStartDoes(benchmark::State& state, const QString& folder, bool afterUncleanEnd = false)
+{
     const QString previous = GM_BaseFolder();
     GM_SetBaseFolder(folder);
+    bool warm = false;
     for (auto _ : state) {
-        if (!GM_OpenDatabase() || !G_Database->isConnected()) {
-            fail(QStringLiteral("the database with 300,000 laps did not open"));
+        if (!warm) {
+            // The first open of a file reads it from the disk; a club's start follows earlier ones.
+            state.PauseTiming();
+            if (GM_OpenDatabase(afterUncleanEnd)) {
+                G_Database->close();
+            }
+            warm = true;
+            state.ResumeTiming();
         }
+        if (!GM_OpenDatabase(afterUncleanEnd) || !G_Database->isConnected()) {
+            fail(QStringLiteral("the database in %1 did not open").arg(folder));
+        }
+        G_Database->sqlExecute(QStringLiteral("PRAGMA default_cache_size = 65536;"));
+        G_Database->sqlExecute(QStringLiteral("PRAGMA journal_mode=WAL;"));
+        G_Database->commit();
+        GM_UpgradeDatabase();
         G_Database->close();
     }
-    // Nothing was set aside: the check found the file sound.
-    if (QDir(folder).entryList({QStringLiteral("BrenmoorDB-damaged-*")}).size() != 0) {
+    state.counters["file_MB"] = double(QFileInfo(folder + QStringLiteral("/BrenmoorDB")).size() >> 20);
+    // Nothing was set aside.
+    if (!QDir(folder).entryList({QStringLiteral("BrenmoorDB-damaged-*")}).isEmpty()) {
         fail(QStringLiteral("the sound database was set aside"));
     }
     GM_SetBaseFolder(previous);
 }
 
+void BM_OpenEmptyDatabase(benchmark::State& state)
+{
+    openAsTheStartDoes(state, databaseCopies().empty);
+}
+
+void BM_OpenDatabaseWith300000Laps(benchmark::State& state)
+{
+    openAsTheStartDoes(state, databaseCopies().laps);
+}
+
+void BM_OpenDatabaseOf1GB(benchmark::State& state)
+{
+    openAsTheStartDoes(state, databaseCopies().big);
+}
+
+/// For comparison: the whole-file check that only a start after an unclean end runs.
+void BM_OpenDatabaseOf1GBAfterAnUncleanEnd(benchmark::State& state)
+{
+    openAsTheStartDoes(state, databaseCopies().big, true);
+}
+
+void BM_StartWith1GBDatabase(benchmark::State& state)
+{
+    // A program folder of its own whose database is the one of 1 GB.
+    static const QString program = [] {
+        const QString source = QFileInfo(QStringLiteral(BRENMOOR_PROGRAM)).absolutePath();
+        const QString folder = databaseCopies().root.filePath(QStringLiteral("program-big"));
+        copyFolder(source, folder);
+        const QString database = databaseCopies().big + QStringLiteral("/BrenmoorDB");
+        if (!QFile::rename(database, folder + QStringLiteral("/BrenmoorDB"))) {
+            fail(QStringLiteral("cannot move %1").arg(database));
+        }
+        return folder + QLatin1Char('/') + QFileInfo(QStringLiteral(BRENMOOR_PROGRAM)).fileName();
+    }();
+    startProgram(state, program);
+}
+
 } // namespace
 
-BENCHMARK(BM_OpenAndCheckDatabaseWith300000Laps)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+// Side by side in one run: each start with a bigger file must stay within 1.3 times the empty one's.
+BENCHMARK(BM_OpenEmptyDatabase)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
+BENCHMARK(BM_OpenDatabaseWith300000Laps)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
+BENCHMARK(BM_OpenDatabaseOf1GB)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
+BENCHMARK(BM_OpenDatabaseOf1GBAfterAnUncleanEnd)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_StartWithEmptyDatabase)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_StartWith1000Races)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+// Moves the database of 1 GB into its program folder: after the in-process timing of it.
+BENCHMARK(BM_StartWith1GBDatabase)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 int main(int argc, char** argv)
 {

@@ -4,10 +4,17 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "DamagedDatabase.h"
@@ -351,15 +358,18 @@ TEST_F(DatabaseSchemaTest, TheBuiltInThemeAndItsVersionRowLandTogether)
     EXPECT_EQ(versions(*db), versionRange(6, 10));
     EXPECT_FALSE(hasTable(*db, "theme_table"));
 
-    // An installer that stores nothing (its file is missing) has said why: the step goes back
-    // quietly and is not recorded without its theme, so the theme comes once the file is back.
+    // An installer that stores nothing (its file is missing) has said why, once: every step
+    // still lands, so the session has its racer and settings tables.
     GM_SetInitialThemeCreator([] { GM_MsgBox("Error opening default theme file"); });
     GM_UpgradeDatabase();
     EXPECT_EQ(notes.notices, QStringList{"Error opening default theme file"});
-    EXPECT_EQ(versions(*db), versionRange(6, 10));
-    EXPECT_FALSE(hasTable(*db, "theme_table"));
+    EXPECT_EQ(versions(*db), versionRange(6, kFinalSchemaVersion));
+    EXPECT_TRUE(hasTable(*db, "preferences_table"));
+    EXPECT_EQ(selectRows(*db, "SELECT count(*) FROM theme_table;"), QStringList{"0"});
     EXPECT_FALSE(db->inTransaction());
 
+    // A later start finds the theme missing (not a step) and installs it under its built-in
+    // name once its file is back.
     notes.notices.clear();
     GM_SetInitialThemeCreator([] {
         DatabaseRecord record;
@@ -370,6 +380,11 @@ TEST_F(DatabaseSchemaTest, TheBuiltInThemeAndItsVersionRowLandTogether)
     GM_UpgradeDatabase();
     EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('\n').toStdString();
     EXPECT_EQ(versions(*db), versionRange(6, kFinalSchemaVersion));
+    EXPECT_EQ(selectRows(*db, "SELECT name FROM theme_table;"), QStringList{"Brenmoor"});
+    EXPECT_FALSE(db->inTransaction());
+
+    // Once there, it is left alone.
+    GM_UpgradeDatabase();
     EXPECT_EQ(selectRows(*db, "SELECT name FROM theme_table;"), QStringList{"Brenmoor"});
 }
 
@@ -505,40 +520,424 @@ TEST_F(OpenDatabase, AFileThatIsNoDatabaseIsKeptAsideAndANewOneMade)
     }
 }
 
-TEST_F(OpenDatabase, AFileWithDamagedPagesIsKeptAsideAndANewOneMade)
+TEST_F(OpenDatabase, DamagedPagesAreFoundAfterAnUncleanEndOrOnceASessionHasMetThem)
 {
-    // A database in use for a while: the base schema and many laps, then pages of the laps
-    // damaged. The file still opens and its schema reads.
+    for (const bool uncleanEnd : {true, false}) {
+        SCOPED_TRACE(uncleanEnd ? "after an unclean end" : "after a session that met the damage");
+        for (const QString& name : databaseFiles()) {
+            QFile::remove(folder.filePath(name));
+        }
+        // A database in use for a while: the base schema and many laps, then pages of the laps
+        // damaged. The file still opens and its schema reads.
+        {
+            auto db = createNew("BrenmoorDB");
+            DatabaseStatement lap(
+                *db, "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (?,?,?,?);");
+            for (int i = 0; i < 20000; ++i) {
+                ASSERT_TRUE(lap.execute({i / 300, i % 10, i % 30, 24.5 + i % 7}));
+            }
+            db->commit();
+            db->close();
+        }
+        ASSERT_TRUE(damageTablePages(folder.filePath("BrenmoorDB"), "laps_table"));
+        const QByteArray damaged = bytesOf("BrenmoorDB");
+        notes.notices.clear();
+
+        if (!uncleanEnd) {
+            // A normal start reads no more than the schema: the file is used as it is, until a
+            // read meets the damage, which is remembered beside the file.
+            ASSERT_TRUE(GM_OpenDatabase());
+            EXPECT_EQ(notes.notices, QStringList());
+            EXPECT_EQ(databaseFiles(), QStringList{"BrenmoorDB"});
+            EXPECT_TRUE(selectRows(*G_Database, "SELECT sum(lap_time) FROM laps_table;").value(0).startsWith("error"));
+            G_Database->close();
+            EXPECT_EQ(databaseFiles(), (QStringList{"BrenmoorDB", "BrenmoorDB.check"}));
+        }
+
+        ASSERT_TRUE(GM_OpenDatabase(uncleanEnd));
+        const QStringList files = databaseFiles();
+        ASSERT_EQ(files.size(), 2) << files.join(' ').toStdString();
+        const QString kept = files[1];
+        EXPECT_TRUE(kept.startsWith("BrenmoorDB-damaged-")) << kept.toStdString();
+        EXPECT_EQ(bytesOf(kept), damaged);
+
+        ASSERT_EQ(notes.notices.size(), 1) << notes.notices.join('\n').toStdString();
+        const QString& notice = notes.notices[0];
+        EXPECT_TRUE(notice.startsWith("The database file \"" + QDir::toNativeSeparators(folder.filePath("BrenmoorDB")) +
+                                      "\" is damaged ("))
+            << notice.toStdString();
+        // The finding itself, not the heading of the check's report.
+        EXPECT_FALSE(notice.contains("***")) << notice.toStdString();
+        EXPECT_TRUE(notice.contains(QDir::toNativeSeparators(folder.filePath(kept)))) << notice.toStdString();
+        EXPECT_TRUE(notice.contains("help pages")) << notice.toStdString();
+        EXPECT_EQ(versions(*G_Database), QStringList{"6"});
+        EXPECT_EQ(selectRows(*G_Database, "SELECT count(*) FROM laps_table;"), QStringList{"0"});
+        G_Database->close();
+    }
+}
+
+TEST_F(OpenDatabase, TheNoticeOfDamageShowsTheFindingNotTheHeadingOfTheReport)
+{
     {
         auto db = createNew("BrenmoorDB");
         DatabaseStatement lap(*db,
                               "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (?,?,?,?);");
         for (int i = 0; i < 20000; ++i) {
-            ASSERT_TRUE(lap.execute({i / 300, i % 10, i % 30, 24.5 + i % 7}));
+            ASSERT_TRUE(lap.execute({i / 300, i % 10, i % 30, 24.5}));
+        }
+        db->commit();
+        db->close();
+    }
+    ASSERT_TRUE(swapFirstChildPages(folder.filePath("BrenmoorDB"), "laps_table"));
+
+    ASSERT_TRUE(GM_OpenDatabase(true));
+    ASSERT_EQ(notes.notices.size(), 1);
+    EXPECT_TRUE(QRegularExpression("is damaged \\(On tree page \\d+ cell \\d+: Rowid \\d+ out of order\\)")
+                    .match(notes.notices[0])
+                    .hasMatch())
+        << notes.notices[0].toStdString();
+}
+
+TEST_F(OpenDatabase, APageThatHoldsNoRowsIsNoDamage)
+{
+    {
+        auto db = createNew("BrenmoorDB");
+        db->sqlExecute("INSERT INTO racer_table (name, uid) VALUES ('Anna', '101');");
+        db->commit();
+        db->close();
+    }
+    // One more page at the end of the file, counted in the header, that no table uses:
+    // "Page 14 is never used".
+    const qint64 pageSize = 4096;
+    QFile file(folder.filePath("BrenmoorDB"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_EQ(file.size() % pageSize, 0);
+    ASSERT_TRUE(file.seek(28));
+    const quint32 pages = qFromBigEndian<quint32>(file.read(4).constData());
+    ASSERT_EQ(pages, file.size() / pageSize);
+    char count[4];
+    qToBigEndian(pages + 1, count);
+    ASSERT_TRUE(file.seek(28));
+    file.write(count, 4);
+    ASSERT_TRUE(file.seek(file.size()));
+    file.write(QByteArray(pageSize, '\0'));
+    file.close();
+    {
+        Database probe;
+        probe.setDatabaseFile(folder.filePath("BrenmoorDB"));
+        ASSERT_TRUE(probe.connect());
+        const QString finding = selectRows(probe, "PRAGMA quick_check;").join('\n');
+        ASSERT_TRUE(finding.contains("never used")) << finding.toStdString();
+    }
+    ASSERT_TRUE(GM_OpenDatabase(true));
+    EXPECT_EQ(notes.notices, QStringList());
+    EXPECT_EQ(databaseFiles(), QStringList{"BrenmoorDB"});
+    EXPECT_EQ(selectRows(*G_Database, "SELECT name FROM racer_table;"), QStringList{"Anna"});
+}
+
+TEST_F(OpenDatabase, ADamagedFileIsKeptWithItsLogExactlyAsAKilledWriterLeftIt)
+{
+    {
+        auto db = createNew("BrenmoorDB");
+        DatabaseStatement lap(*db,
+                              "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (?,?,?,?);");
+        for (int i = 0; i < 20000; ++i) {
+            ASSERT_TRUE(lap.execute({i / 300, i % 10, i % 30, 24.5}));
         }
         db->commit();
         db->close();
     }
     ASSERT_TRUE(damageTablePages(folder.filePath("BrenmoorDB"), "laps_table"));
-    const QByteArray damaged = bytesOf("BrenmoorDB");
-    notes.notices.clear();
+    // A writer in WAL mode that dies after its commit: the racer is only in the log.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Database writer;
+        writer.setDatabaseFile(folder.filePath("BrenmoorDB"));
+        if (!writer.connect()) {
+            _exit(2);
+        }
+        writer.sqlExecute("PRAGMA journal_mode=WAL;");
+        writer.sqlExecute("INSERT INTO racer_table (name, uid) VALUES ('Anna', '101');");
+        writer.commit();
+        _exit(writer.error() ? 3 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    ASSERT_TRUE(QFileInfo(folder.filePath("BrenmoorDB-wal")).size() > 0);
+    const QByteArray file = bytesOf("BrenmoorDB");
+    const QByteArray log = bytesOf("BrenmoorDB-wal");
 
-    ASSERT_TRUE(GM_OpenDatabase());
-    const QStringList files = databaseFiles();
-    ASSERT_EQ(files.size(), 2) << files.join(' ').toStdString();
-    const QString kept = files[1];
-    EXPECT_TRUE(kept.startsWith("BrenmoorDB-damaged-")) << kept.toStdString();
-    EXPECT_EQ(bytesOf(kept), damaged);
-
+    ASSERT_TRUE(GM_OpenDatabase(true));
     ASSERT_EQ(notes.notices.size(), 1) << notes.notices.join('\n').toStdString();
-    const QString& notice = notes.notices[0];
-    EXPECT_TRUE(notice.startsWith("The database file \"" + QDir::toNativeSeparators(folder.filePath("BrenmoorDB")) +
-                                  "\" is damaged ("))
-        << notice.toStdString();
-    EXPECT_TRUE(notice.contains(kept)) << notice.toStdString();
-    EXPECT_TRUE(notice.contains("help pages")) << notice.toStdString();
-    EXPECT_EQ(versions(*G_Database), QStringList{"6"});
-    EXPECT_EQ(selectRows(*G_Database, "SELECT count(*) FROM laps_table;"), QStringList{"0"});
+    const QStringList kept = QDir(folder.path()).entryList({"BrenmoorDB-damaged-*"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(kept.size(), 3) << kept.join(' ').toStdString();
+    EXPECT_TRUE(kept[1].endsWith("-shm") && kept[2].endsWith("-wal")) << kept.join(' ').toStdString();
+    EXPECT_TRUE(bytesOf(kept[0]) == file) << "the kept file is as it was found";
+    EXPECT_TRUE(bytesOf(kept[2]) == log) << "its log is kept as it was found";
+    // The kept pair still holds the racer of the log.
+    Database keptDb;
+    keptDb.setDatabaseFile(folder.filePath(kept[0]));
+    ASSERT_TRUE(keptDb.connect());
+    EXPECT_EQ(selectRows(keptDb, "SELECT name FROM racer_table;"), QStringList{"Anna"});
+}
+
+/// Runs GM_OpenDatabase in a child process as another user, who cannot read a file of the
+/// superuser's; the notices come back through a pipe.
+struct OtherUserOpen
+{
+    bool opened = false;
+    QStringList notices;
+};
+
+OtherUserOpen openAsOtherUser(RecordingNotifier& notes)
+{
+    int fds[2];
+    if (pipe(fds) != 0) {
+        return {};
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        if (setgid(65534) != 0 || setuid(65534) != 0) {
+            _exit(3);
+        }
+        const bool opened = GM_OpenDatabase(true);
+        const QByteArray text = notes.notices.join('\n').toUtf8();
+        if (write(fds[1], text.constData(), size_t(text.size())) < 0) {
+            _exit(4);
+        }
+        _exit(opened ? 0 : 1);
+    }
+    ::close(fds[1]);
+    QByteArray text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) {
+        text.append(buffer, n);
+    }
+    ::close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    OtherUserOpen result;
+    result.opened = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    result.notices = QString::fromUtf8(text).split('\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << "child status " << status;
+    return result;
+}
+
+TEST_F(OpenDatabase, AFileThisUserMayNotOpenIsLeftWhereItIsAndNothingIsMade)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "the test needs the superuser to give the file to one user and open it as another";
+    }
+    ASSERT_TRUE(QFile::setPermissions(folder.path(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther |
+                                          QFile::ExeOther | QFile::WriteOther));
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+    const QFile::Permissions everyone = ownerOnly | QFile::ReadOther | QFile::WriteOther;
+    for (const bool logs : {false, true}) {
+        SCOPED_TRACE(logs ? "the log files of another user" : "the file of another user");
+        for (const QString& name : databaseFiles()) {
+            QFile::remove(folder.filePath(name));
+        }
+        {
+            auto db = createNew("BrenmoorDB");
+            db->close();
+        }
+        if (logs) {
+            // The superuser's session died in WAL mode, leaving its log and index, readable by
+            // the superuser alone, beside a file that everyone may write.
+            ASSERT_TRUE(QFile::setPermissions(folder.filePath("BrenmoorDB"), everyone));
+            const pid_t child = fork();
+            if (child == 0) {
+                Database writer;
+                writer.setDatabaseFile(folder.filePath("BrenmoorDB"));
+                writer.connect();
+                writer.sqlExecute("PRAGMA journal_mode=WAL;");
+                writer.sqlExecute("INSERT INTO racer_table (name, uid) VALUES ('Anna', '101');");
+                writer.commit();
+                _exit(writer.error() ? 3 : 0);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            ASSERT_TRUE(QFile::setPermissions(folder.filePath("BrenmoorDB-wal"), ownerOnly));
+            ASSERT_TRUE(QFile::setPermissions(folder.filePath("BrenmoorDB-shm"), ownerOnly));
+        } else {
+            ASSERT_TRUE(QFile::setPermissions(folder.filePath("BrenmoorDB"), ownerOnly));
+        }
+        const QStringList files = databaseFiles();
+        const QByteArray before = bytesOf("BrenmoorDB");
+        const QByteArray log = bytesOf("BrenmoorDB-wal");
+
+        const OtherUserOpen run = openAsOtherUser(notes);
+        EXPECT_FALSE(run.opened);
+        ASSERT_EQ(run.notices.size(), 1) << run.notices.join('\n').toStdString();
+        const QString& notice = run.notices[0];
+        EXPECT_TRUE(notice.startsWith("The database file \"" + QDir::toNativeSeparators(folder.filePath("BrenmoorDB")) +
+                                      "\" could not be "))
+            << notice.toStdString();
+        EXPECT_TRUE(notice.contains("may read and write")) << notice.toStdString();
+        EXPECT_FALSE(notice.contains("damaged")) << notice.toStdString();
+        EXPECT_EQ(databaseFiles(), files);
+        EXPECT_EQ(bytesOf("BrenmoorDB"), before);
+        EXPECT_EQ(bytesOf("BrenmoorDB-wal"), log);
+    }
+}
+
+TEST_F(OpenDatabase, AnUnknownCollationIsNoDamage)
+{
+    // A file from a newer program, with an index on a collation this one lacks.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(folder.filePath("BrenmoorDB")).constData(), &db), SQLITE_OK);
+        sqlite3_create_collation(
+            db, "CLUBORDER", SQLITE_UTF8, nullptr, [](void*, int n1, const void* a, int n2, const void* b) {
+                const int c = std::memcmp(a, b, size_t(std::min(n1, n2)));
+                return c != 0 ? c : n1 - n2;
+            });
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TABLE racer_table (racer_id INTEGER PRIMARY KEY, name VARCHAR);"
+                               "CREATE INDEX racer_club_order ON racer_table (name COLLATE CLUBORDER);"
+                               "INSERT INTO racer_table (name) VALUES ('Anna'), ('Ben');",
+                               nullptr,
+                               nullptr,
+                               nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    const QByteArray before = bytesOf("BrenmoorDB");
+
+    // A normal start opens it and works with it.
+    ASSERT_TRUE(GM_OpenDatabase());
+    EXPECT_EQ(notes.notices, QStringList());
+    EXPECT_EQ(selectRows(*G_Database, "SELECT count(*) FROM racer_table;"), QStringList{"2"});
+    G_Database->close();
+
+    // The check after an unclean end cannot run: nothing is moved or made, and the notice says why.
+    EXPECT_FALSE(GM_OpenDatabase(true));
+    ASSERT_EQ(notes.notices.size(), 1);
+    EXPECT_TRUE(notes.notices[0].contains("could not be checked (no such collation sequence: CLUBORDER)"))
+        << notes.notices[0].toStdString();
+    EXPECT_TRUE(notes.notices[0].contains("newer version")) << notes.notices[0].toStdString();
+    EXPECT_EQ(databaseFiles(), QStringList{"BrenmoorDB"});
+    EXPECT_EQ(bytesOf("BrenmoorDB"), before);
+}
+
+TEST_F(OpenDatabase, ALinkToAMissingFileCreatesNothing)
+{
+    // The club's database on a drive that is not mounted.
+    const QString target = folder.filePath("usb-drive/BrenmoorDB");
+    ASSERT_TRUE(QFile::link(target, folder.filePath("BrenmoorDB")));
+
+    EXPECT_FALSE(GM_OpenDatabase());
+    ASSERT_EQ(notes.notices.size(), 1);
+    EXPECT_TRUE(notes.notices[0].contains(QDir::toNativeSeparators(target))) << notes.notices[0].toStdString();
+    EXPECT_TRUE(notes.notices[0].contains("Mount the drive")) << notes.notices[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(QFileInfo(folder.filePath("BrenmoorDB")).isSymLink());
+    EXPECT_EQ(databaseFiles(), QStringList());
+}
+
+/// A small disk of its own: a tmpfs on a temporary folder (needs the superuser).
+class SmallDisk
+{
+public:
+    explicit SmallDisk(qint64 bytes)
+    {
+        m_mounted = ::mount("tmpfs",
+                            QFile::encodeName(m_dir.path()).constData(),
+                            "tmpfs",
+                            0,
+                            QByteArray("size=" + QByteArray::number(bytes)).constData()) == 0;
+    }
+
+    ~SmallDisk()
+    {
+        if (m_mounted) {
+            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+        }
+    }
+
+    bool mounted() const
+    {
+        return m_mounted;
+    }
+
+    QString path() const
+    {
+        return m_dir.path();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
+TEST_F(OpenDatabase, AFullDiskAtTheStartMovesNothingAndTheNextStartFindsEverything)
+{
+    SmallDisk disk(4 << 20);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "mounting a small tmpfs needs the superuser";
+    }
+    const QString previous = GM_BaseFolder();
+    GM_SetBaseFolder(disk.path());
+    const QString file = QDir(disk.path()).filePath("BrenmoorDB");
+    {
+        Database db;
+        db.setDatabaseFile(file);
+        Database* before = std::exchange(G_Database, &db);
+        ASSERT_TRUE(GM_CreateDatabaseAndTables());
+        G_Database = before;
+        db.sqlExecute("PRAGMA journal_mode=WAL;");
+        DatabaseStatement lap(db,
+                              "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (?,?,?,?);");
+        for (int i = 0; i < 20000; ++i) {
+            ASSERT_TRUE(lap.execute({i / 300, i % 10, i % 30, 24.5}));
+        }
+        db.commit();
+        db.close();
+    }
+    // Something else fills the disk to the last byte.
+    {
+        QFile filler(QDir(disk.path()).filePath("filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(64 << 10, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        const QByteArray byte(1, 'f');
+        while (filler.write(byte) == 1 && filler.flush()) {
+        }
+    }
+    const QStringList before = QDir(disk.path()).entryList(QDir::Files, QDir::Name);
+    const QByteArray bytes = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    for (const bool check : {false, true}) {
+        notes.notices.clear();
+        EXPECT_FALSE(GM_OpenDatabase(check));
+        ASSERT_EQ(notes.notices.size(), 1) << notes.notices.join('\n').toStdString();
+        EXPECT_TRUE(notes.notices[0].contains("Free space")) << notes.notices[0].toStdString();
+        EXPECT_FALSE(notes.notices[0].contains("damaged")) << notes.notices[0].toStdString();
+        EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files, QDir::Name), before);
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll() == bytes);
+        G_Database->close();
+    }
+
+    // With space freed, the next start finds every lap.
+    ASSERT_TRUE(QFile::remove(QDir(disk.path()).filePath("filler")));
+    notes.notices.clear();
+    ASSERT_TRUE(GM_OpenDatabase(true));
+    EXPECT_EQ(notes.notices, QStringList());
+    EXPECT_EQ(selectRows(*G_Database, "SELECT count(*) FROM laps_table;"), QStringList{"20000"});
+    G_Database->close();
+    GM_SetBaseFolder(previous);
 }
 
 TEST_F(OpenDatabase, AFileThatCannotBeMovedAsideEndsTheStart)
@@ -555,7 +954,8 @@ TEST_F(OpenDatabase, AFileThatCannotBeMovedAsideEndsTheStart)
     EXPECT_FALSE(opened);
     ASSERT_EQ(notes.notices.size(), 1);
     EXPECT_TRUE(notes.notices[0].contains("could not be moved aside")) << notes.notices[0].toStdString();
-    EXPECT_EQ(databaseFiles(), QStringList{"BrenmoorDB"});
+    // The file is still to be checked at the next start.
+    EXPECT_EQ(databaseFiles(), (QStringList{"BrenmoorDB", "BrenmoorDB.check"}));
     EXPECT_EQ(bytesOf("BrenmoorDB"), QByteArray(4096, 'x'));
 }
 

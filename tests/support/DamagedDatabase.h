@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QList>
 #include <QString>
+#include <QtEndian>
 
 #include "core/Database.h"
 
@@ -43,4 +44,41 @@ inline bool damageTablePages(const QString& file, const QString& table, int page
         }
     }
     return true;
+}
+
+/// Damages the order of `table`: the first two child pointers of its root page are swapped, so
+/// its rows are still there but out of order, which only a walk over the table finds (SQLite's
+/// check reports it under its heading, as "On tree page 2 cell 0: Rowid 203 out of order").
+/// The file must not be open. False when the root page is no interior page.
+inline bool swapFirstChildPages(const QString& file, const QString& table)
+{
+    qint64 pageSize = 0;
+    qint64 root = 0;
+    {
+        Database db;
+        db.setDatabaseFile(file);
+        if (!db.connect()) {
+            return false;
+        }
+        auto size = db.sqlSelect(QStringLiteral("PRAGMA page_size;"));
+        pageSize = size && !size->eof() ? size->idxField(1).int64Value() : 0;
+        auto rs = db.sqlSelect(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?;"), {table});
+        root = rs && !rs->eof() ? rs->idxField(1).int64Value() : 0;
+    }
+    QFile out(file);
+    if (pageSize <= 0 || root <= 0 || !out.open(QIODevice::ReadWrite) || !out.seek((root - 1) * pageSize)) {
+        return false;
+    }
+    QByteArray page = out.read(pageSize);
+    // Page 1 starts with the file header; every other page with its own header.
+    const qsizetype header = root == 1 ? 100 : 0;
+    if (page.size() != pageSize || page[header] != 5 || qFromBigEndian<quint16>(page.constData() + header + 3) < 2) {
+        return false;
+    }
+    const quint16 first = qFromBigEndian<quint16>(page.constData() + header + 12);
+    const quint16 second = qFromBigEndian<quint16>(page.constData() + header + 14);
+    const QByteArray a = page.mid(first, 4);
+    page.replace(first, 4, page.mid(second, 4));
+    page.replace(second, 4, a);
+    return out.seek((root - 1) * pageSize) && out.write(page) == pageSize;
 }
