@@ -62,13 +62,27 @@ RaceResults RaceResults::take(const raceObject& race, const QVector<int>& field,
         }
     }
     if (!results.m_hadLaps) {
-        results.m_summary.append({QStringLiteral("DELETE FROM race_table WHERE event_id = ?;"), {race.currentEventID}});
-        results.m_summary.append(
-            {QStringLiteral("DELETE FROM summary_table WHERE event_id = ?;"), {race.currentEventID}});
-        results.m_summaryShown.append(QStringLiteral("DELETE FROM race_table WHERE event_id = %1;").arg(eventId));
-        results.m_summaryShown.append(QStringLiteral("DELETE FROM summary_table WHERE event_id = %1;").arg(eventId));
+        results.deleteRace();
     }
     return results;
+}
+
+RaceResults RaceResults::withoutResults() const
+{
+    RaceResults results;
+    results.m_eventId = m_eventId;
+    results.m_eventName = m_eventName;
+    results.deleteRace();
+    return results;
+}
+
+void RaceResults::deleteRace()
+{
+    const QString eventId = QString::number(m_eventId);
+    m_summary.append({QStringLiteral("DELETE FROM race_table WHERE event_id = ?;"), {m_eventId}});
+    m_summary.append({QStringLiteral("DELETE FROM summary_table WHERE event_id = ?;"), {m_eventId}});
+    m_summaryShown.append(QStringLiteral("DELETE FROM race_table WHERE event_id = %1;").arg(eventId));
+    m_summaryShown.append(QStringLiteral("DELETE FROM summary_table WHERE event_id = %1;").arg(eventId));
 }
 
 std::optional<RaceResults::Failure> RaceResults::store(Database& db) const

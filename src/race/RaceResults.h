@@ -19,6 +19,10 @@ public:
     /// time rounded to `lapFormat`.
     static RaceResults take(const raceObject& race, const QVector<int>& field, const QString& lapFormat);
 
+    /// The same race with every racer's results left out: storing it deletes the race's row,
+    /// as for a race without laps.
+    RaceResults withoutResults() const;
+
     /// Why a store failed.
     struct Failure
     {
@@ -68,6 +72,9 @@ public:
     }
 
 private:
+    /// Appends the deletion of the race's row and of every summary row of it.
+    void deleteRace();
+
     struct Statement
     {
         QString sql;

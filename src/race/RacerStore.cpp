@@ -196,9 +196,10 @@ bool RacerStore::save(const StoredRacer& stored, const RacerFields& form, QStrin
         return false;
     }
 
+    // The racer's own record, found by its id: another racer may share its name and code.
     raceCarPtr record;
     for (const raceCarPtr& car : m_race.racers) {
-        if (sameText(car->theName, stored.fields.name) && sameText(car->UID, stored.fields.uid)) {
+        if (car && car->RacerID == stored.racerId) {
             record = car;
             break;
         }
@@ -352,13 +353,8 @@ bool RacerStore::hide(const StoredRacer& stored, QString* error)
         }
         return false;
     }
-    for (qsizetype i = 0; i < m_race.racers.size(); ++i) {
-        const raceCar& car = *m_race.racers[i];
-        if (sameText(car.theName, stored.fields.name) && sameText(car.UID, stored.fields.uid)) {
-            m_race.racers.removeAt(i);
-            break;
-        }
-    }
+    // Only this racer's record goes; one racing keeps its row and laps until the race ends.
+    m_race.racers.removeIf([&](const raceCarPtr& car) { return car && car->RacerID == stored.racerId; });
     return true;
 }
 

@@ -32,8 +32,8 @@ struct RacerFields
     QImage imageMask;
 };
 
-/// A racer as stored: its key, its fields and the name and code that identify its record in
-/// the race engine's racer list until the next save.
+/// A racer as stored: its key, which names its record in the race engine's racer list, and its
+/// fields.
 struct StoredRacer
 {
     int racerId = 0;
@@ -71,10 +71,10 @@ public:
     std::optional<QStringList> transponderCodes(QString* error = nullptr);
 
     /// Writes the form into the stored racer's row: an enabled racer first disables every row
-    /// of its code. Then the engine's first record with the stored name and code (letter case
-    /// ignored) takes the form's values; with the box ticked every record of the new code is
-    /// disabled first. The picture columns are written only when the form holds a picture.
-    /// False with the database's message in *error when any statement or the commit fails.
+    /// of its code. Then the engine's record of the racer's id takes the form's values; with the
+    /// box ticked every record of the new code is disabled first. The picture columns are
+    /// written only when the form holds a picture. False with the database's message in *error
+    /// when any statement or the commit fails.
     bool save(const StoredRacer& stored, const RacerFields& form, QString* error = nullptr);
 
     /// Makes the blank racer (the row with an empty name) visible and enabled, inserting it when
@@ -89,8 +89,8 @@ public:
     /// copied racer" and gives the empty text on failure; else the copy's racer id.
     QString copyRacer(const QString& racerId);
 
-    /// Hides and disables the racer's row and removes the engine's first record with its name
-    /// and code (letter case ignored). False with the database's message in *error.
+    /// Hides and disables the racer's row and removes the engine's record of its id from the
+    /// racer list. False with the database's message in *error.
     bool hide(const StoredRacer& stored, QString* error = nullptr);
 
     /// A car picture fitted into the 100 x 40 box, proportions kept; one that fits is unchanged.

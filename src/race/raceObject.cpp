@@ -288,7 +288,7 @@ void raceObject::AddRacerToRace(const QString& /*code*/, int index, double /*tim
     activeRacers.append(racer);
 
     QString storeError;
-    if (!raceTypeIs(RaceType::FreePlay) && !StoreRacerToDatabase(racer->UID, &storeError)) {
+    if (!raceTypeIs(RaceType::FreePlay) && !StoreRacerToDatabase(*racer, &storeError)) {
         // Queued: a passing from a serial handler or a clock tick lands here.
         GM_MsgBoxLater(storeError);
         GM_MsgBoxLater(QStringLiteral("An Error Occured while trying to store just the single racer to the database "

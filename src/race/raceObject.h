@@ -177,10 +177,12 @@ public:
 
     /// Inserts the race_table row of the race being started and sets currentEventID.
     bool StoreEventToDatabase(QString* error = nullptr);
-    /// Sets RacerID of the active racers from the enabled racer_table rows of their codes.
+    /// Gives the active racers that have no racer id yet the id of their code's enabled
+    /// racer_table row; a racer with an id keeps it.
     bool StoreRacersToDatabase(QString* error = nullptr);
-    /// Sets RacerID of the first active racer of this code from its enabled racer_table row.
-    bool StoreRacerToDatabase(const QString& code, QString* error = nullptr);
+    /// Gives the joining racer, when it has no racer id yet, the id of its code's enabled
+    /// racer_table row; a racer with an id keeps it.
+    bool StoreRacerToDatabase(raceCar& racer, QString* error = nullptr);
 
     // Standings texts and the race-time text; defined in raceObjectStandings.cpp.
     /// The live standings for speech: the racers with laps, best place first, at most the

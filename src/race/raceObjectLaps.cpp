@@ -54,6 +54,13 @@ void raceObject::CalculateNewRacerValues(const QString& code, double time)
 void raceObject::joinRace(int index, const QString& code, double time, double t)
 {
     const raceCarPtr racer = racers[index];
+    // A racer is in a race at most once: a second record of one racer id takes no second row,
+    // whose results would be stored twice under that id.
+    for (const raceCarPtr& other : std::as_const(activeRacers)) {
+        if (other && other != racer && other->RacerID == racer->RacerID) {
+            return;
+        }
+    }
     racer->Active = true;
     if (!raceTypeIs(RaceType::FreePlay)) {
         for (const raceCarPtr& other : std::as_const(activeRacers)) {

@@ -20,6 +20,14 @@ void setError(QString* error, const QString& text)
     }
 }
 
+/// A record made from a racer_table row keeps that row's id: the enabled row of its code may be
+/// another racer's (two rows of one name and code), whose id would put this record's laps under
+/// that racer, or give two records in the race one id.
+bool hasOwnId(const raceCar& racer)
+{
+    return racer.RacerID > 0;
+}
+
 } // namespace
 
 bool raceObject::StoreEventToDatabase(QString* error)
@@ -90,19 +98,19 @@ bool raceObject::StoreRacersToDatabase(QString* error)
         const int racerId = rows->field(QStringLiteral("racer_id")).integerValue();
         const QString uid = rows->field(QStringLiteral("uid")).stringValue();
         for (int index : field) {
-            if (racers[index]->UID.compare(uid, Qt::CaseInsensitive) == 0) {
-                racers[index]->RacerID = racerId;
+            raceCar& racer = *racers[index];
+            if (!hasOwnId(racer) && racer.UID.compare(uid, Qt::CaseInsensitive) == 0) {
+                racer.RacerID = racerId;
             }
         }
     }
     return true;
 }
 
-bool raceObject::StoreRacerToDatabase(const QString& code, QString* error)
+bool raceObject::StoreRacerToDatabase(raceCar& racer, QString* error)
 {
-    const QVector<int> field = FindActiveRacerIndexes();
     const QString query = QStringLiteral("SELECT * FROM racer_table WHERE UID==? AND enabled == 1");
-    const auto rows = m_db ? m_db->sqlSelect(query, {code}) : nullptr;
+    const auto rows = m_db ? m_db->sqlSelect(query, {racer.UID}) : nullptr;
     if (!rows) {
         setError(error,
                  QStringLiteral("Error, no record set returned while trying to get individual racer_id.") + kBlankLine +
@@ -110,15 +118,9 @@ bool raceObject::StoreRacerToDatabase(const QString& code, QString* error)
         return false;
     }
     // No enabled row: the racer races on under the id it has.
-    if (rows->eof()) {
+    if (rows->eof() || hasOwnId(racer)) {
         return true;
     }
-    const int racerId = rows->field(QStringLiteral("racer_id")).integerValue();
-    for (int index : field) {
-        if (racers[index]->UID.compare(code, Qt::CaseInsensitive) == 0) {
-            racers[index]->RacerID = racerId;
-            break;
-        }
-    }
+    racer.RacerID = rows->field(QStringLiteral("racer_id")).integerValue();
     return true;
 }

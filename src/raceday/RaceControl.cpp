@@ -295,6 +295,11 @@ bool RaceControl::storeResults(const QVector<int>& field)
 std::optional<RaceResults::Failure> RaceControl::storeUnstored()
 {
     Database* db = m_db;
+    // The rows of discarded races go unasked; a failure keeps them for the next try.
+    while (db && !m_discarded.isEmpty() && !m_discarded.first().store(*db)) {
+        const RaceResults removed = m_discarded.takeFirst();
+        emit resultsStored(removed.eventName(), removed.hadLaps());
+    }
     // Oldest first: a race kept back by an earlier failure is not overtaken by a later one.
     while (!m_unstored.isEmpty()) {
         if (!db) {
@@ -345,7 +350,8 @@ void RaceControl::askToStoreAgain(RaceResults::Failure failure, bool closing)
                      : QStringLiteral(" Answer No to keep them: the program stores them again "
                                       "before the next race starts and when it closes."));
         if (GM_Question(discard, QuestionDefault::No, QuestionIcon::Question)) {
-            m_unstored.removeFirst();
+            // The race's row goes too: a stored race without results would stay in the list.
+            m_discarded.append(m_unstored.takeFirst().withoutResults());
             // Races kept behind it are tried at once.
             const std::optional<RaceResults::Failure> rest = storeUnstored();
             if (!rest) {
@@ -363,6 +369,11 @@ void RaceControl::askToStoreAgain(RaceResults::Failure failure, bool closing)
 bool RaceControl::hasUnstoredResults() const
 {
     return !m_unstored.isEmpty();
+}
+
+bool RaceControl::closeStoresRace() const
+{
+    return m_race.M_RaceActive || m_race.countDownTimerActive || !m_unstored.isEmpty() || !m_discarded.isEmpty();
 }
 
 // ---- Keys ----

@@ -85,6 +85,9 @@ public:
     bool storeResults(const QVector<int>& field);
     /// Whether an ended race's results still wait to be stored.
     bool hasUnstoredResults() const;
+    /// Whether the close has a race to store or to clear away (endRaceForClose): a running race,
+    /// one still counting down, results kept back, or the row of a discarded race.
+    bool closeStoresRace() const;
 
     /// A press on a row label at `ticks` (sixtieths of a second): the second press on the same
     /// row and column within kDoublePressTicks removes the racer shown there (place and name as
@@ -151,6 +154,8 @@ private:
     Database* m_db = nullptr;
     /// Ended races whose results are not stored yet (the store failed), oldest first.
     QVector<RaceResults> m_unstored;
+    /// Races whose kept results were discarded and whose rows are still to be deleted.
+    QVector<RaceResults> m_discarded;
 
     bool m_startStopProcessing = false;
     bool m_endProcessing = false;

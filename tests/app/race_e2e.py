@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A race run in the built program, driven from outside as a race director would.
 
-    xvfb-run -a -s "-screen 0 1280x1024x24" race_e2e.py {whole|close|tworaces|pause|sigterm|sighup|sigint} PROGRAM SCREENSHOTS_DIR
+    own_display.py -s "-screen 0 1280x1024x24" -- race_e2e.py {whole|close|tworaces|pause|sigterm|sighup|sigint} PROGRAM SCREENSHOTS_DIR
 
 Copies the program folder into a temporary folder, lets a first start create the database,
 stores an I-Lap decoder on a socat pty as the lap counter, a short lap race and three racers,
@@ -560,7 +560,7 @@ def main():
         sys.exit(__doc__)
     case, source, screenshots = sys.argv[1:]
     if not os.environ.get("DISPLAY"):
-        fail("no X display: run under xvfb-run")
+        fail("no X display: run under own_display.py")
     for tool in ("xdotool", "socat", "import"):
         if not shutil.which(tool):
             fail(f"{tool} is missing (scripts/deps.sh installs it)")

@@ -192,20 +192,34 @@ TEST_F(RacerStoreTest, AFailedCopyUndoesTheDisablingToo)
     EXPECT_EQ(race().racers.size(), 1);
 }
 
-TEST_F(RacerStoreTest, HidingHidesTheRowAndRemovesTheFirstMatchingRecord)
+// Two racers of one name and code: a save or a hide finds the racer's own record by its id,
+// never the first record that looks like it.
+TEST_F(RacerStoreTest, ASaveOrAHideTouchesOnlyTheRecordOfTheRacersId)
 {
-    const int ann = addRow("Ann", "A1");
+    const int first = addRow("Ann", "A1", false);
+    const int twin = addRow("Ann", "A1");
     addRow("Ben", "B2");
-    race().racers.append(std::make_shared<raceCar>(*record("Ann")));
-    auto stored = store.load(ann);
-    stored->fields.name = "ANN"; // letter case does not matter
-    ASSERT_TRUE(store.hide(*stored));
-    EXPECT_EQ(rowCount("racer_id = " + QString::number(ann) + " AND hidden = 1 AND enabled = 0"), 1);
-    EXPECT_EQ(race().racers.size(), 2) << "only the first of the two records";
+    const raceCarPtr firstRecord = race().racers[0];
+    const raceCarPtr twinRecord = race().racers[1];
+    ASSERT_EQ(twinRecord->RacerID, twin);
+
+    auto stored = store.load(twin);
+    RacerFields form = stored->fields;
+    form.email = "twin@club";
+    ASSERT_TRUE(store.save(*stored, form));
+    EXPECT_EQ(twinRecord->theEmail, "twin@club");
+    EXPECT_TRUE(twinRecord->Enabled);
+    EXPECT_EQ(firstRecord->theEmail, "") << "the other racer's record keeps its values";
+    EXPECT_FALSE(firstRecord->Enabled);
+
+    ASSERT_TRUE(store.hide(*store.load(twin)));
+    EXPECT_EQ(rowCount("racer_id = " + QString::number(twin) + " AND hidden = 1 AND enabled = 0"), 1);
+    ASSERT_EQ(race().racers.size(), 2);
+    EXPECT_EQ(race().racers[0], firstRecord);
     const auto list = store.listRows();
     ASSERT_TRUE(list);
-    ASSERT_EQ(list->size(), 1);
-    EXPECT_EQ(list->at(0).cells[1], "Ben");
+    ASSERT_EQ(list->size(), 2);
+    EXPECT_EQ(list->at(0).cells[0], QString::number(first));
     EXPECT_EQ(*store.transponderCodes(), (QStringList{"A1", "B2"})) << "hidden codes stay offered";
 }
 

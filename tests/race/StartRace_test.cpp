@@ -202,7 +202,9 @@ TEST_F(StartRaceTest, AnEngineWithoutADatabaseStartsNoRaceAndSaysWhy)
     EXPECT_TRUE(notifier.notices[0].endsWith("\n\nNo database is open.")) << notifier.notices[0].toStdString();
     EXPECT_EQ(notifier.notices[1], "Error storing the event to database!");
     QString error;
-    EXPECT_FALSE(bare.StoreRacerToDatabase("A1", &error));
+    raceCar joining;
+    joining.UID = "A1";
+    EXPECT_FALSE(bare.StoreRacerToDatabase(joining, &error));
     EXPECT_TRUE(error.endsWith("\n\nNo database is open.")) << error.toStdString();
 }
 
@@ -269,22 +271,56 @@ TEST_F(StartRaceTest, JoiningLooksUpTheRacerIdOfTheEnabledRow)
     a->RacerID = 0;
     const auto q = addRacer(2);
     q->UID = "O'B";
+    q->RacerID = 0;
     const auto none = addRacer(3); // no enabled row: keeps its id
+    none->RacerID = 30;
+    // A record of its own row keeps its id, though the enabled row of its code is another
+    // racer's: its laps are its own.
+    const auto own = addRacer(4);
+    own->UID = "T1";
     pass(1, 1.0);
     race().CalculateNewRacerValues("O'B", 2e6);
     pass(3, 3.0);
+    a->Enabled = false;
+    race().CalculateNewRacerValues("T1", 4e6);
     EXPECT_EQ(a->RacerID, current);
     EXPECT_EQ(q->RacerID, quoted);
-    EXPECT_EQ(none->RacerID, 3);
+    EXPECT_TRUE(none->Active);
+    EXPECT_EQ(none->RacerID, 30);
+    ASSERT_TRUE(own->Active);
+    EXPECT_EQ(own->RacerID, 4);
     EXPECT_TRUE(notifier.notices.isEmpty());
 
     // Free Play looks nothing up.
     race().setRaceType("Free Play");
     race().RemoveRacerSlot(0);
+    a->Enabled = true;
     a->RacerID = 55;
     pass(1, 4.0);
     EXPECT_TRUE(a->Active);
     EXPECT_EQ(a->RacerID, 55);
+}
+
+// A roster loaded again during a race (an import that renamed the racer) holds a second record
+// of the racing racer: its passing gives that racer no second row, whose results would be
+// stored twice.
+TEST_F(StartRaceTest, ARacerTakesOneRowHoweverManyRecordsOfItTheRosterHolds)
+{
+    const int id = insertRacer("Car 1", "T1", true);
+    GM_FillRacersControlStructure(race());
+    pass(1, 1.0);
+    pass(1, 12.0);
+    const raceCarPtr racing = race().M_Slots[0];
+    ASSERT_TRUE(racing);
+    db().sqlExecute("UPDATE racer_table SET name = 'Car One' WHERE racer_id = ?;", {id});
+    db().commit();
+    GM_FillRacersControlStructure(race());
+    ASSERT_NE(race().racers[0], racing);
+    pass(1, 23.0);
+    EXPECT_EQ(std::count(race().slotsEnabled.begin(), race().slotsEnabled.end(), true), 1);
+    ASSERT_EQ(race().activeRacers.size(), 1);
+    EXPECT_EQ(race().activeRacers[0].get(), racing.get());
+    EXPECT_EQ(racing->lapCount, 1);
 }
 
 TEST_F(StartRaceTest, AFailedRacerLookupLeavesTheRacerInTheRace)
@@ -316,20 +352,28 @@ TEST_F(StartRaceTest, StoreRacersToDatabaseTakesEachCodesEnabledRow)
     const int disabled = insertRacer("Bert old", "B1", false);
     const int bert = insertRacer("Bert", "B1", true);
     const int anna = 1;
+    // Records made without a row of their own (id 0) take their code's enabled row.
     const auto a = addRacer(10);
     a->UID = "a1"; // the program matches rows without regard to letter case
+    a->RacerID = 0;
     const auto b = addRacer(11);
     b->UID = "B1";
+    b->RacerID = 0;
     const auto c = addRacer(12);
     c->UID = "C1";
+    c->RacerID = 0;
+    // A record with an id keeps it, whatever row of its code is enabled.
+    const auto old = addRacer(13);
+    old->UID = "B1";
+    old->RacerID = disabled;
     for (const auto& r : race().racers) {
         r->Active = true;
     }
     EXPECT_TRUE(race().StoreRacersToDatabase());
-    EXPECT_EQ(a->RacerID, 10); // SQL compares exactly: "a1" finds no row
+    EXPECT_EQ(a->RacerID, 0); // SQL compares exactly: "a1" finds no row
     EXPECT_EQ(b->RacerID, bert);
-    EXPECT_NE(b->RacerID, disabled);
-    EXPECT_EQ(c->RacerID, 12);
+    EXPECT_EQ(c->RacerID, 0);
+    EXPECT_EQ(old->RacerID, disabled);
     a->UID = "A1";
     EXPECT_TRUE(race().StoreRacersToDatabase());
     EXPECT_EQ(a->RacerID, anna);
@@ -340,7 +384,8 @@ TEST_F(StartRaceTest, StoreRacersToDatabaseTakesEachCodesEnabledRow)
     EXPECT_FALSE(race().StoreRacersToDatabase(&error));
     EXPECT_EQ(error,
               "Error, no record set returned.\n\nSELECT * FROM racer_table WHERE uid==? AND enabled == 1 OR "
-              "uid==? AND enabled == 1 OR uid==? AND enabled == 1\n\nno such table: racer_table");
+              "uid==? AND enabled == 1 OR uid==? AND enabled == 1 OR uid==? AND enabled == 1\n\nno such table: "
+              "racer_table");
     EXPECT_TRUE(notifier.notices.isEmpty()) << "shown by the caller, not here";
 }
 

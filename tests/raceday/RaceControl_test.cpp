@@ -193,7 +193,12 @@ TEST_F(RaceControlTest, ARaceWithoutLapsLeavesNoEventAndFreePlayStoresNothing)
 
 TEST_F(RaceControlTest, AFailedStoreKeepsTheRaceUntilStoredAgainOrDiscarded)
 {
-    const auto runTwoLaps = [this] {
+    int races = 0;
+    const auto runTwoLaps = [this, &races] {
+        // Each race under a name of its own, as the start requires.
+        if (++races > 1) {
+            race().eventName = QStringLiteral("Club night %1").arg(races);
+        }
         startAndRun();
         clock.now = race().M_StartTime + 1e6;
         control.keyDown(QStringLiteral("T1"));
@@ -247,6 +252,8 @@ TEST_F(RaceControlTest, AFailedStoreKeepsTheRaceUntilStoredAgainOrDiscarded)
     EXPECT_FALSE(control.hasUnstoredResults());
     EXPECT_EQ(count("SELECT count(*) AS n FROM summary_table"), 1);
     EXPECT_EQ(count("SELECT count(*) AS n FROM laps_table"), 2);
+    EXPECT_EQ(count("SELECT count(*) AS n FROM race_table"), 1) << "the discarded race leaves no row";
+    EXPECT_EQ(count("SELECT count(*) AS n FROM race_table WHERE event_name = 'Club night'"), 1);
 }
 
 TEST_F(RaceControlTest, AFullDiskKeepsTheRaceUntilSpaceIsFreedThenItIsStoredOnce)

@@ -230,6 +230,17 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     }
 
+    /// The list row of the racer of this id, or -1.
+    int rowOfRacer(int racerId)
+    {
+        for (int row = 0; row < list().rowCount(); ++row) {
+            if (list().cell(row, EditRacersPage::kKeyColumn) == QString::number(racerId)) {
+                return row;
+            }
+        }
+        return -1;
+    }
+
     /// Clicks the middle of the enabled box of the racer's row, where the list's style draws it.
     /// The click saves from inside the list's own signal for that row, so when it returns every
     /// row must still be the one the list held before: a refill then would have deleted the row
@@ -239,7 +250,7 @@ protected:
         for (int row = 0; row < list().rowCount(); ++row) {
             list().topLevelItem(row)->setData(0, kRowMark, row);
         }
-        clickBox(name);
+        clickEnabledBoxOfRow(rowOf(name));
         for (int row = 0; row < list().rowCount(); ++row) {
             ASSERT_EQ(list().topLevelItem(row)->data(0, kRowMark), QVariant(row))
                 << "row " << row << " was replaced while the click on " << name.toStdString() << " was handled";
@@ -248,11 +259,11 @@ protected:
 
     static constexpr int kRowMark = Qt::UserRole + 77;
 
-    void clickBox(const QString& name)
+    void clickEnabledBoxOfRow(int index)
     {
         const int column = EditRacersPage::kEnabledColumn;
-        QTreeWidgetItem* row = list().topLevelItem(rowOf(name));
-        ASSERT_NE(row, nullptr) << name.toStdString();
+        QTreeWidgetItem* row = list().topLevelItem(index);
+        ASSERT_NE(row, nullptr) << index;
         list().scrollToItem(row);
         const QRect shown = list().visualItemRect(row);
         QStyleOptionViewItem cell;
@@ -592,6 +603,119 @@ TEST_F(RacerManagementTest, EnabledBoxClicksDuringAPracticeRaceKeepTheRacesLaps)
     w.raceClock()->setManualTicks(false);
     w.PagePanel1()->setValue(mainWindow::kStartPage);
     w.hide();
+}
+
+// Two racers of one name and code, "Bob" with the key "b": racer 2 races while the other is
+// disabled. Whatever the director does to them on the racer page during the practice race, the
+// race holds each racer once and stores its laps under the racer who drove them.
+TEST_F(RacerManagementTest, RacersOfOneNameAndCodeEditedDuringAPracticeRaceAreStoredOnceEach)
+{
+    using Edit = std::function<void()>;
+    const auto selectRacer = [this](int racerId) { clickListRow(list(), rowOfRacer(racerId), 1); };
+
+    const struct
+    {
+        const char* name;
+        Edit edit;
+        /// The laps stored for each racer, as "racer id: lap numbers".
+        QStringList stored;
+    } cases[] = {
+        {"the racing one renamed and saved",
+         [&] {
+             selectRacer(2);
+             page().nameField()->selectAll();
+             QTest::keyClicks(page().nameField(), "Rob");
+             click(page().saveButton());
+         },
+         {"2: 1,2,3,4,5"}},
+        {"the racing one deleted",
+         [&] {
+             selectRacer(2);
+             s_program->notes.answers = {true};
+             click(page().deleteButton());
+         },
+         // A deleted racer's later passings count for nobody; its laps so far are stored.
+         {"2: 1,2"}},
+        {"the racing one deleted, the other copied",
+         [&] {
+             selectRacer(2);
+             s_program->notes.answers = {true};
+             click(page().deleteButton());
+             selectRacer(1);
+             click(page().PushButton_ER_Copy());
+         },
+         // The copy takes the code and races on as a racer of its own.
+         {"2: 1,2", "3: 1,2"}},
+        {"the racing one disabled by its box",
+         [&] { clickEnabledBoxOfRow(rowOfRacer(2)); },
+         // Its later passings count for nobody.
+         {"2: 1,2"}},
+    };
+
+    const QString make = G_Preferences->hardwareType;
+    G_Preferences->hardwareType = QStringLiteral("Keyboard");
+    mainWindow& w = window();
+    w.raceClock()->setManualTicks(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        run("DELETE FROM race_table; DELETE FROM summary_table; DELETE FROM laps_table; DELETE FROM laps_backup_table;"
+            "DELETE FROM racer_table;");
+        racers().clear();
+        s_program->addRacer(1, "Bob", "b")->Enabled = false;
+        run("UPDATE racer_table SET enabled = 0 WHERE racer_id = 1;");
+        s_program->addRacer(2, "Bob", "b");
+        page().populateRacerList();
+
+        RaceConfigPage& config = *w.raceConfigPage();
+        w.PagePanel1()->setValue(mainWindow::kRaceConfigPage);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        config.raceTypePopUpBox()->setListIndex(1); // laps
+        config.lapsField()->setText("100");
+        config.countDownTimeField()->setText("1");
+        config.timeOutField()->setText("600");
+        config.roundTypePopUpMenu()->setListIndex(0);
+        ASSERT_EQ(s_program->race.roundType, "Practice");
+        s_program->race.minLapTime = 0;
+        QTest::mouseClick(config.startRaceButton(), Qt::LeftButton);
+        s_program->runCountDown();
+        ASSERT_TRUE(s_program->race.M_RaceActive);
+
+        // Racer 2 joins and drives two laps, the edit follows, then three more passings.
+        showRacerPage();
+        for (int key = 0; key < 3; ++key) {
+            QTest::keyClick(&w, Qt::Key_B);
+        }
+        c.edit();
+        QApplication::processEvents();
+        showRacerPage();
+        for (int key = 0; key < 3; ++key) {
+            QTest::keyClick(&w, Qt::Key_B);
+        }
+        w.PagePanel1()->setValue(mainWindow::kRaceScreenPage);
+        QTest::mouseClick(w.raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+        ASSERT_FALSE(s_program->race.M_RaceActive);
+        QApplication::processEvents();
+
+        QStringList stored;
+        const auto summary = G_Database->sqlSelect(
+            "SELECT s.racer_id, (SELECT group_concat(lap_number, ',') FROM (SELECT lap_number FROM laps_table l"
+            " WHERE l.racer_id = s.racer_id AND l.event_id = s.event_id ORDER BY lap_number)) AS laps"
+            " FROM summary_table s ORDER BY s.racer_id, s.id");
+        for (; summary && !summary->eof(); summary->moveNext()) {
+            stored.append(summary->field("racer_id").stringValue() + ": " + summary->field("laps").stringValue());
+        }
+        EXPECT_EQ(stored, c.stored);
+        const auto laps = G_Database->sqlSelect(
+            "SELECT (SELECT count(*) FROM laps_table) AS laps, (SELECT count(*) FROM laps_backup_table) AS backup,"
+            " (SELECT count(DISTINCT racer_id) FROM laps_table WHERE racer_id NOT IN"
+            " (SELECT racer_id FROM summary_table)) AS orphans");
+        EXPECT_EQ(laps->field("laps").integerValue(), laps->field("backup").integerValue());
+        EXPECT_EQ(laps->field("orphans").integerValue(), 0) << "laps without their racer's result";
+        EXPECT_TRUE(notices().isEmpty()) << notices().join("|").toStdString();
+    }
+    G_Preferences->hardwareType = make;
+    w.raceClock()->setManualTicks(false);
 }
 
 TEST_F(RacerManagementTest, TypedMakesAndModelsAreAskedForAndAModelNeedsAStoredMake)

@@ -177,10 +177,20 @@ protected:
         return shown;
     }
 
-    /// On a full disk, runs a race named "Full disk" whose store at the end is neither tried
-    /// again nor discarded, then closes the window: with `room` made first, or with the disk
-    /// still full and the kept race discarded when the close asks.
-    void closeWithARaceKeptBack(bool room)
+    /// What the director does with the race a full disk kept back at its end.
+    enum class KeptBack
+    {
+        /// Kept; room is made before the close, which stores it.
+        StoredAtClose,
+        /// Kept; the disk is still full at the close, which asks and has it discarded.
+        DiscardedAtClose,
+        /// Discarded when the race end asks; room is made before the close.
+        DiscardedAtEnd,
+    };
+
+    /// On a full disk, runs a race named "Full disk" whose store at the end fails, then closes
+    /// the window as `kept` says.
+    void closeWithARaceKeptBack(KeptBack kept)
     {
         QPointer<mainWindow> w = &window();
         DatabaseOnSmallDisk disk;
@@ -202,35 +212,44 @@ protected:
         disk.fill();
         RecordingNotifier& notes = s_program->notes;
         notes.questions.clear();
-        // Not again now, and not discarded.
-        notes.answers = {false, false};
+        // Not again now; discarded or not.
+        notes.answers = {false, kept == KeptBack::DiscardedAtEnd};
         QTest::mouseClick(w->raceScreenPage()->stopRaceButton(), Qt::LeftButton);
         QCoreApplication::processEvents();
         ASSERT_EQ(notes.questions.size(), 2) << notes.questions.join('|').toStdString();
         EXPECT_TRUE(notes.questions[0].contains("The disk is full")) << notes.questions[0].toStdString();
         EXPECT_TRUE(notes.questions[1].contains("when it closes")) << notes.questions[1].toStdString();
-        ASSERT_TRUE(w->raceControl()->hasUnstoredResults());
+        ASSERT_EQ(w->raceControl()->hasUnstoredResults(), kept != KeptBack::DiscardedAtEnd);
 
         notes.questions.clear();
-        if (room) {
-            disk.makeRoom();
-        } else {
+        if (kept == KeptBack::DiscardedAtClose) {
             // Not again, then discarded.
             notes.answers = {false, true};
+        } else {
+            disk.makeRoom();
         }
         EXPECT_TRUE(w->close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(w);
-        if (room) {
+        switch (kept) {
+        case KeptBack::StoredAtClose:
             EXPECT_EQ(notes.questions, QStringList());
             EXPECT_EQ(storedRaces(), QStringList({"Full disk: 1 racer, 2 laps"}));
-        } else {
+            break;
+        case KeptBack::DiscardedAtClose:
             ASSERT_EQ(notes.questions.size(), 2) << notes.questions.join('|').toStdString();
             EXPECT_TRUE(notes.questions[0].contains("\"Full disk\" are not stored yet"))
                 << notes.questions[0].toStdString();
             EXPECT_TRUE(notes.questions[0].contains("The disk is full"));
             EXPECT_TRUE(notes.questions[1].startsWith("Discard the results of the race \"Full disk\"?"));
+            // A disk full to its last byte takes no deletion either: SQLite needs room for its
+            // journal to delete the race's row.
             EXPECT_EQ(storedRaces(), QStringList({"Full disk: 0 racer, 0 laps"}));
+            break;
+        case KeptBack::DiscardedAtEnd:
+            EXPECT_EQ(notes.questions, QStringList());
+            EXPECT_EQ(storedRaces(), QStringList()) << "a discarded race leaves no row once there is room";
+            break;
         }
         EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('|').toStdString();
     }
@@ -297,17 +316,62 @@ TEST_F(RaceNightTest, WithoutAutoNamingATypedNameIsKeptAndAnEmptyOneIsBuilt)
 }
 
 // A race the full disk kept back at its end, and kept on the director's No: the close stores
-// it once there is room, and otherwise says it is still unstored and asks before it is lost.
+// it once there is room, and otherwise says it is still unstored and asks before it is lost. A
+// race discarded at its end leaves no row behind once the disk has room again.
 TEST_F(RaceNightTest, ClosingStoresARaceAFullDiskKeptBackOrAsksBeforeItIsLost)
 {
-    for (const bool room : {true, false}) {
-        SCOPED_TRACE(room ? "room made before the close" : "the disk still full at the close");
-        closeWithARaceKeptBack(room);
+    const std::pair<KeptBack, const char*> cases[] = {
+        {KeptBack::StoredAtClose, "room made before the close"},
+        {KeptBack::DiscardedAtClose, "the disk still full at the close"},
+        {KeptBack::DiscardedAtEnd, "discarded at the race end, room made before the close"},
+    };
+    for (const auto& [kept, name] : cases) {
+        SCOPED_TRACE(name);
+        closeWithARaceKeptBack(kept);
         if (HasFatalFailure() || IsSkipped()) {
             return;
         }
         // The next round and the fixture's tear-down use a fresh window.
         SetUp();
+    }
+}
+
+// However the program closes while a race counts down, the race's row, stored at the start,
+// goes with it: a stored race without results would stay in the list.
+TEST_F(RaceNightTest, ClosingDuringTheCountDownLeavesNoStoredRace)
+{
+    const struct
+    {
+        const char* name;
+        bool paused;
+    } cases[] = {{"counting down", false}, {"count-down paused", true}};
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<mainWindow> w = &window();
+        RaceConfigPage& page = *w->raceConfigPage();
+        page.countDownTimeField()->setText(QStringLiteral("10"));
+        QTest::mouseClick(page.startRaceButton(), Qt::LeftButton);
+        ASSERT_TRUE(s_program->race.countDownTimerActive);
+        w->raceClock()->countDownTimer_Action();
+        ASSERT_FALSE(s_program->race.M_RaceActive);
+        ASSERT_EQ(storedRaces().size(), 1) << "the start stores the race's row";
+        if (c.paused) {
+            QTest::mouseClick(w->raceScreenPage()->startStopButton(), Qt::LeftButton);
+            ASSERT_EQ(s_program->race.state, RaceState::Paused);
+        }
+        RecordingNotifier& notes = s_program->notes;
+        notes.answers = {true, true};
+        EXPECT_TRUE(w->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(w);
+        EXPECT_EQ(storedRaces(), QStringList());
+        EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('|').toStdString();
+        // The next case and the fixture's tear-down use a fresh window.
+        SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
     }
 }
 

@@ -225,8 +225,9 @@ bool mainWindow::Event_CancelClose()
         // No, Escape or closing the question: the window and a running race go on.
         return true;
     }
-    // A running race is stored as it stands; results a full disk kept back get their last try.
-    if (m_race.M_RaceActive || m_raceControl->hasUnstoredResults()) {
+    // A running race is stored as it stands, one still counting down leaves no row behind, and
+    // results a full disk kept back get their last try.
+    if (m_raceControl->closeStoresRace()) {
         emit raceStoreRequested();
     }
     return false;
