@@ -40,6 +40,7 @@
 #include "raceday/RaceControl.h"
 #include "ui/main/RaceConfigPage.h"
 #include "ui/main/RaceScreenPage.h"
+#include "ui/main/StatisticsPage.h"
 #include "ui/main/mainWindow.h"
 #include "ui/widgets/Canvas.h"
 #include "ui/widgets/Label.h"
@@ -442,11 +443,87 @@ void Walker::actOnWindow()
         endLongRace(window);
         return;
     }
+    if (main && static_cast<mainWindow*>(window)->PagePanel1()->value() == mainWindow::kStatisticsPage &&
+        chance(0.25)) {
+        correctStoredRace(window);
+        return;
+    }
+    if (!main && chance(0.25) && chooseAndConfirm(window)) {
+        return;
+    }
     if (racing && r->M_RaceActive && main && chance(r->M_GamePaused ? 0.15 : 0.02)) {
         pauseOrResumeRace(window);
         return;
     }
     act(window);
+}
+
+bool Walker::clickRow(QWidget* window, QAbstractItemView* view)
+{
+    if (!view || !view->isVisible() || !view->isEnabled() || !view->model()) {
+        return false;
+    }
+    QList<QModelIndex> rows;
+    const QRect shown = view->viewport()->rect();
+    for (int row = 0; row < std::min(view->model()->rowCount(view->rootIndex()), 400); ++row) {
+        const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
+        if (view->visualRect(index).intersects(shown)) {
+            rows.append(index);
+        }
+    }
+    if (rows.isEmpty()) {
+        return false;
+    }
+    const QModelIndex index = pick(rows);
+    const QPoint at = pointIn(view->viewport(), view->visualRect(index));
+    if (at.x() < 0) {
+        return false;
+    }
+    note(QStringLiteral("click row %1 '%2' of %3 at %4")
+             .arg(index.row())
+             .arg(index.data().toString().left(40), describe(view), pointText(at)));
+    QPointer<QWidget> watched = view;
+    click(window, at);
+    return watched && !QApplication::activeModalWidget() && !QApplication::activePopupWidget();
+}
+
+void Walker::correctStoredRace(QWidget* window)
+{
+    // A correction of a stored race on a real selection: a race, one of its racers, a lap, then
+    // merge, split, delete or reassign.
+    StatisticsPage& page = *static_cast<mainWindow*>(window)->statisticsPage();
+    if (!clickRow(window, page.ListBox_ST_Events()) || !clickRow(window, page.ListBox_ST_Racers())) {
+        return;
+    }
+    QWidget* const buttons[] = {page.PushButton_ST_Merge(),
+                                page.PushButton_ST_Split(),
+                                page.BevelButton_ST_DeleteRacer(),
+                                page.BevelButton_ST_ReassignRacer()};
+    QWidget* button = buttons[between(0, 3)];
+    if (button == page.PushButton_ST_Merge() || button == page.PushButton_ST_Split()) {
+        if (!clickRow(window, page.ListBox_ST_IndividualRacerTable())) {
+            return;
+        }
+    }
+    if (button->isVisible() && button->isEnabled()) {
+        const QPoint at = pointIn(button);
+        note(QStringLiteral("click %1 at %2 (on that selection)").arg(describe(button), pointText(at)));
+        click(window, at);
+    }
+}
+
+bool Walker::chooseAndConfirm(QWidget* window)
+{
+    // A window with a list and an OK button (the reassign window, the racer choice): a row, then OK.
+    auto* ok = window->findChild<QAbstractButton*>(QStringLiteral("PushButton_OK"));
+    auto* view = window->findChild<QAbstractItemView*>();
+    if (!ok || !view || !clickRow(window, view) || !ok->isVisible() || !ok->isEnabled()) {
+        return false;
+    }
+    const QPoint at = pointIn(ok);
+    note(QStringLiteral("click PushButton_OK of %1 at %2 (with that row)").arg(describe(window), pointText(at)));
+    click(window, at);
+    return true;
 }
 
 void Walker::answerMessageBox(QWidget* box)

@@ -10,6 +10,7 @@
 #include <random>
 
 class PtyPair;
+class QAbstractItemView;
 class QSocketNotifier;
 class RaceClock;
 class StepClock;
@@ -143,6 +144,12 @@ private:
     void startRace(QWidget* window);
     void pauseOrResumeRace(QWidget* window);
     void endLongRace(QWidget* window);
+    /// Clicks a row of the list drawn at random; false when there is none, or the click opened
+    /// a modal window or a pop-up.
+    bool clickRow(QWidget* window, QAbstractItemView* view);
+    void correctStoredRace(QWidget* window);
+    /// A row of the window's list, then its OK button; false when the window has no such pair.
+    bool chooseAndConfirm(QWidget* window);
     /// Answers a message box with a key posted to it, as a user's key press arrives.
     void answerMessageBox(QWidget* box);
 
