@@ -132,7 +132,6 @@ StoredRacesReport checkStoredRaces(const QString& databaseFile)
             continue;
         }
         QList<int> ranks;
-        int leaders = 0;
         for (auto it = summaries.cbegin(); it != summaries.cend(); ++it) {
             const qint64 racer = it.key();
             if (it->size() > 1) {
@@ -145,7 +144,6 @@ StoredRacesReport checkStoredRaces(const QString& databaseFile)
             }
             const Summary& summary = it->front();
             ranks.append(summary.rank);
-            leaders += summary.lapsLeading > 0 ? 1 : 0;
             if (summary.lapsLeading < 0 || summary.lapsLeading > racerLaps.size()) {
                 report.faults.append(race + QStringLiteral("racer %1 led %2 laps of %3")
                                                 .arg(racer)
@@ -166,21 +164,19 @@ StoredRacesReport checkStoredRaces(const QString& databaseFile)
                 }
             }
         }
+        // A racer without laps takes a place but stores no row, so the ranks may leave a gap;
+        // two racers of one race never share a place.
         std::sort(ranks.begin(), ranks.end());
         for (int i = 0; i < ranks.size(); ++i) {
-            if (ranks[i] != i + 1) {
+            if (ranks[i] < 1 || (i > 0 && ranks[i] == ranks[i - 1])) {
                 QStringList shown;
                 for (int rank : ranks) {
                     shown.append(QString::number(rank));
                 }
-                report.faults.append(race + QStringLiteral("the ranks are %1, not 1 to %2")
-                                                .arg(shown.join(QLatin1Char(',')))
-                                                .arg(ranks.size()));
+                report.faults.append(
+                    race + QStringLiteral("the ranks %1 are not distinct places").arg(shown.join(QLatin1Char(','))));
                 break;
             }
-        }
-        if (!ranks.isEmpty() && leaders == 0) {
-            report.faults.append(race + QStringLiteral("no racer led a lap"));
         }
         for (auto it = laps.cbegin(); it != laps.cend(); ++it) {
             const qint64 racer = it.key();

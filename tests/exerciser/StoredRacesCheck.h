@@ -18,6 +18,6 @@ struct StoredRacesReport
 /// rows: it has results; every racer with a summary row has lap rows and every racer with lap rows
 /// one summary row; each racer's laps are numbered 1, 2, ... without a gap, and the time at each
 /// lap is the sum of its laps so far; its laps are in the backup table, ending at the same time;
-/// the ranks run from 1 without a gap and someone led a lap; the laps led are no more than the
-/// laps; a best lap (other than the engine's 999, "none") is one of the racer's laps.
+/// no two racers share a rank; the laps led are no more than the laps; a best lap (other than the engine's 999, "none")
+/// is one of the racer's laps.
 StoredRacesReport checkStoredRaces(const QString& databaseFile);

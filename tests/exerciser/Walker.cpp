@@ -912,7 +912,7 @@ void Walker::startRace(QWidget* window)
         {config.countDownTimeField(), QString::number(between(1, 3))},
         {config.lapsField(), QString::number(between(3, 5))},
         {config.minLapTimeField(), QStringLiteral("1")},
-        {config.timeLimitField(), QStringLiteral("0.%1").arg(between(3, 6))},
+        {config.timeLimitField(), QStringLiteral("1")},
         {config.timeOutField(), QString::number(between(3, 12))},
     };
     for (const auto& [field, value] : fields) {

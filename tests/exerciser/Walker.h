@@ -93,7 +93,7 @@ class Walker : public QObject
 {
 public:
     /// Each step moves the step clock this much.
-    static constexpr int kStepMs = 250;
+    static constexpr int kStepMs = 500;
 
     Walker(const WalkPlan& plan, RaceFeeder& feeder, StepClock& clock, QString dumpFile);
 
