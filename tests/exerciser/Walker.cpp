@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -200,8 +201,22 @@ void Walker::start()
                 .arg(window->SerialLapCounters1()->isOpen() ? QStringLiteral("open") : QStringLiteral("closed")));
     }
     if (window) {
-        // The race clock ticks on the walk's steps, never on its own timers.
+        // The race clock ticks on the walk's steps, never on its own timers, and the date that
+        // names a race follows the same clock: races named by the wall clock would clash, or not,
+        // from run to run.
         window->raceClock()->setManualTicks(true);
+        window->raceClock()->seedRandom(quint32(m_plan.seed));
+        // A passing sent on the serial line is waited for (socat carries it at no fixed pace), so
+        // that it reaches the race at the step that sent it.
+        connect(window->SerialLapCounters1(), &SerialLapCounters::DetectedUIDs, this, [this] {
+            ++m_passingsHeard;
+            m_lineQuiet = false;
+        });
+        const double origin = m_clock.microseconds();
+        window->raceConfigPage()->settings().setDateTimeSource([this, origin] {
+            return QDateTime(QDate(2026, 1, 1), QTime(12, 0))
+                .addMSecs(qint64((m_clock.microseconds() - origin) / 1000));
+        });
         connect(window->raceClock(), &RaceClock::raceEndReached, this, [this] { m_endReached = true; });
         connect(window->raceControl(), &RaceControl::raceStopped, this, [this] { ++m_ends; });
         connect(window->raceControl(), &RaceControl::resultsStored, this, [this](const QString& name, bool hadLaps) {
@@ -305,7 +320,6 @@ bool Walker::runCountDown()
 {
     RaceClock* clock = raceClock();
     if (!clock || !clock->countDownTimerOn()) {
-        m_countDownDue = -1;
         return false;
     }
     // One count-down period of the step clock, and its tick.
@@ -373,6 +387,18 @@ void Walker::step()
         finishStep();
         return;
     }
+    if (!m_lineQuiet && m_passingsHeard < m_passingsSent) {
+        if (++m_lineWaits <= 100) {
+            schedule(10);
+            return;
+        }
+        // The line carries nothing to the program (its port is closed or another one): no more
+        // waiting until a passing comes through again.
+        note(QStringLiteral("(no passing came through the serial line for 1 s)"));
+        m_lineQuiet = true;
+    }
+    m_lineWaits = 0;
+    m_passingsSent = m_passingsHeard;
     // The walk waits for the count-down, a tick at a time on the step clock, so that the race
     // starts at the same step in every replay.
     if (m_countDownWaits < kLongestCountDown && runCountDown()) {
@@ -392,9 +418,13 @@ void Walker::step()
     const raceObject* r = race();
     const bool racing = r && r->M_RaceActive;
     if (racing && !r->M_GamePaused && chance(0.6)) {
+        const int before = m_feeder.passings();
         m_feeder.sendPassing();
-        // A frame on the serial line is read on a later pass of the event loop.
-        delay = m_plan.keyboardMake ? 0 : 30;
+        if (!m_plan.keyboardMake && m_feeder.passings() > before &&
+            mainWindow::openInstance()->SerialLapCounters1()->isOpen()) {
+            // Heard on a later pass of the event loop: the next step waits for it.
+            m_passingsSent = m_passingsHeard + 1;
+        }
     }
     if (racing && chance(0.02)) {
         // The walk stops for a while.
@@ -427,6 +457,12 @@ void Walker::actOnWindow()
     if (!window) {
         note(QStringLiteral("no window to act on"));
         return;
+    }
+    if (QApplication::activeWindow() != window) {
+        // The window a user works in is the active one, as a click makes it. A notice that
+        // closes itself on the wall clock must not leave another window active for a number of
+        // steps that differs from run to run.
+        QApplication::setActiveWindow(window);
     }
     if (qobject_cast<QMessageBox*>(window) && chance(0.7)) {
         answerMessageBox(window);

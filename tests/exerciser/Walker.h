@@ -218,7 +218,10 @@ private:
     int m_ends = 0;
     QString m_lastStored;
     double m_endCountDownDue = -1;
-    double m_countDownDue = -1;
+    int m_passingsHeard = 0;
+    int m_passingsSent = 0;
+    int m_lineWaits = 0;
+    bool m_lineQuiet = false;
     bool m_completed = false;
     bool m_closing = false;
     QTimer* m_next;
