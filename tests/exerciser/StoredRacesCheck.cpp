@@ -206,15 +206,18 @@ StoredRacesReport checkStoredRaces(const QString& databaseFile)
                 }
             }
             // The backup keeps the laps as the race stored them; a correction (merge, split)
-            // changes the laps but not the racer's time at its last lap.
+            // changes the laps but not the racer's time at its last lap. The backup may also
+            // hold laps of a deleted race whose number a later race took.
             const QList<Lap> kept = backup.value(racer);
+            const double end = it->last().raceTime;
             if (kept.isEmpty()) {
                 report.faults.append(race + QStringLiteral("racer %1's laps are not in the backup").arg(racer));
-            } else if (!sameTime(kept.last().raceTime, it->last().raceTime)) {
-                report.faults.append(race + QStringLiteral("racer %1's laps end at %2 s, its backup's at %3 s")
-                                                .arg(racer)
-                                                .arg(it->last().raceTime, 0, 'g', 12)
-                                                .arg(kept.last().raceTime, 0, 'g', 12));
+            } else if (std::none_of(
+                           kept.begin(), kept.end(), [end](const Lap& lap) { return sameTime(lap.raceTime, end); })) {
+                report.faults.append(race +
+                                     QStringLiteral("racer %1's laps end at %2 s, which no lap of its backup does")
+                                         .arg(racer)
+                                         .arg(end, 0, 'g', 12));
             }
         }
     }

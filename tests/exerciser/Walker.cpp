@@ -1011,6 +1011,14 @@ void Walker::pauseOrResumeRace(QWidget* window)
         click(window, at);
         return;
     }
+    auto* navigation = main->raceScreenCButton();
+    if ((m_plan.keyboardMake || chance(0.5)) && navigation->isVisible() && navigation->isEnabled()) {
+        // The Keyboard make takes its keys as passings: only the race screen's button pauses.
+        const QPoint at = pointIn(navigation);
+        note(QStringLiteral("click navigation raceScreenCButton at %1 (to pause or resume)").arg(pointText(at)));
+        click(window, at);
+        return;
+    }
     QWidget* focus = window->focusWidget();
     QWidget* target = focus && focus->window() == window && !isTextInput(focus) ? focus : window;
     note(QStringLiteral("key 'p' (pause or resume) on ") + describe(target));
