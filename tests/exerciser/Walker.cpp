@@ -501,10 +501,15 @@ bool Walker::clickRow(QWidget* window, QAbstractItemView* view)
     }
     QList<QModelIndex> rows;
     const QRect shown = view->viewport()->rect();
+    const int columns = view->model()->columnCount(view->rootIndex());
     for (int row = 0; row < std::min(view->model()->rowCount(view->rootIndex()), 400); ++row) {
-        const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
-        if (view->visualRect(index).intersects(shown)) {
-            rows.append(index);
+        // The row's first cell that shows: a list may hide its first column (an id) at width 0.
+        for (int column = 0; column < columns; ++column) {
+            const QModelIndex index = view->model()->index(row, column, view->rootIndex());
+            if (view->visualRect(index).intersects(shown)) {
+                rows.append(index);
+                break;
+            }
         }
     }
     if (rows.isEmpty()) {
@@ -544,7 +549,13 @@ void Walker::correctStoredRace(QWidget* window)
     if (button->isVisible() && button->isEnabled()) {
         const QPoint at = pointIn(button);
         note(QStringLiteral("click %1 at %2 (on that selection)").arg(describe(button), pointText(at)));
+        const QPointer<QWidget> reassign = button == page.BevelButton_ST_ReassignRacer() ? button : nullptr;
         click(window, at);
+        // The reassign window it opens: a racer to take the results, then OK.
+        const QList<QWidget*> windows = topWindows();
+        if (reassign && !QApplication::activeModalWidget() && !windows.isEmpty() && windows.last() != window) {
+            chooseAndConfirm(windows.last());
+        }
     }
 }
 
