@@ -403,7 +403,6 @@ void Walker::step()
     // starts at the same step in every replay.
     if (m_countDownWaits < kLongestCountDown && runCountDown()) {
         ++m_countDownWaits;
-        watchRace();
         schedule(0);
         return;
     }
