@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <algorithm>
 
@@ -85,24 +86,44 @@ private:
     }
 };
 
+/// The window a box stands over: the active one, but not a self-closing notice, which would take
+/// the box with it when its time is up.
+QWidget* boxParent()
+{
+    QWidget* active = QApplication::activeWindow();
+    while (qobject_cast<messageWindow*>(active)) {
+        active = active->parentWidget() ? active->parentWidget()->window() : nullptr;
+    }
+    return active;
+}
+
+/// Runs the box modally and returns its answer. The box lives on the heap: a window deleted while
+/// the box is open deletes it too, and the answer is then the Escape answer.
+int runBox(ScreenFittingBox* made)
+{
+    QPointer<ScreenFittingBox> box = made;
+    const int answer = box->exec();
+    delete box.data();
+    return answer;
+}
+
 } // namespace
 
 void MessageBoxNotifier::notice(const QString& text)
 {
-    ScreenFittingBox box(
-        QMessageBox::NoIcon, QStringLiteral("Brenmoor Racing"), text, QMessageBox::Ok, QApplication::activeWindow());
-    box.exec();
+    runBox(new ScreenFittingBox(
+        QMessageBox::NoIcon, QStringLiteral("Brenmoor Racing"), text, QMessageBox::Ok, boxParent()));
 }
 
 bool MessageBoxNotifier::question(const QString& text, QuestionDefault defaultButton, QuestionIcon icon)
 {
-    ScreenFittingBox box(icon == QuestionIcon::Caution ? QMessageBox::Warning : QMessageBox::Question,
-                         QStringLiteral("Brenmoor Racing"),
-                         text,
-                         QMessageBox::Yes | QMessageBox::No,
-                         QApplication::activeWindow());
-    box.setDefaultButton(defaultButton == QuestionDefault::Yes ? QMessageBox::Yes : QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    auto* box = new ScreenFittingBox(icon == QuestionIcon::Caution ? QMessageBox::Warning : QMessageBox::Question,
+                                     QStringLiteral("Brenmoor Racing"),
+                                     text,
+                                     QMessageBox::Yes | QMessageBox::No,
+                                     boxParent());
+    box->setDefaultButton(defaultButton == QuestionDefault::Yes ? QMessageBox::Yes : QMessageBox::No);
+    return runBox(box) == QMessageBox::Yes;
 }
 
 std::shared_ptr<TimedNotice> MessageBoxNotifier::timedNotice(const QString& text, int seconds)

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -58,6 +59,32 @@ TEST(MessageBoxNotifier, ShowsTheNoticeAndPromptWindows)
     });
     const auto answer = GM_PromptInput(QStringLiteral("imatitle"), QStringLiteral("imamessage"), true);
     EXPECT_EQ(answer, std::make_pair(true, QStringLiteral("Stock")));
+    GM_SetNotifier(nullptr);
+}
+
+// A box asked for while a self-closing notice is the active window stays up when that notice's
+// time runs out and it goes, until the box is answered.
+TEST(MessageBoxNotifier, ABoxOutlivesTheSelfClosingNoticeItOpenedOver)
+{
+    MessageBoxNotifier program;
+    GM_SetNotifier(&program);
+    const std::shared_ptr<TimedNotice> notice = GM_TimedNotice(QStringLiteral("Saved"), 1);
+    notice->show();
+    QPointer<messageWindow> saved = shownWindow<messageWindow>();
+    ASSERT_NE(saved, nullptr);
+    saved->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(saved));
+
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        QTRY_VERIFY_WITH_TIMEOUT(saved.isNull(), 5000);
+        auto* box = shownWindow<QMessageBox>();
+        ASSERT_NE(box, nullptr) << "the box went with the notice";
+        QTest::keyClick(box, Qt::Key_Return);
+        answered = true;
+    });
+    GM_MsgBox(QStringLiteral("You must first select a racer to copy"));
+    EXPECT_TRUE(answered);
     GM_SetNotifier(nullptr);
 }
 

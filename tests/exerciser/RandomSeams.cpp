@@ -3,6 +3,8 @@
 #include <QDirIterator>
 #include <QImageReader>
 
+bool g_inRaceTick = false;
+
 QString randomText(std::mt19937_64& rng)
 {
     static const QStringList words = {

@@ -18,9 +18,15 @@
 /// letters beyond ASCII and long strings.
 QString randomText(std::mt19937_64& rng);
 
-/// Answers message boxes and questions at random (no one is there to press a button). The
-/// self-closing notices are the program's own windows, and half of the prompts are the program's
-/// prompt window, which the walk then fills in or cancels; the other half are answered here.
+/// True while the walk runs a tick of the race clock. A modal box opened there would run the
+/// walk's next steps, more ticks and passings, inside the tick.
+extern bool g_inRaceTick;
+
+/// Answers message boxes and questions: a share opens the program's real message box, which the
+/// walk answers with a key as a user does (so a box opened inside a timer's action nests as it
+/// does for a user), the rest are answered here at random. The self-closing notices are the
+/// program's own windows, and half of the prompts are the program's prompt window, which the walk
+/// then fills in or cancels; the other half are answered here.
 class RandomNotifier final : public Notifier
 {
 public:
@@ -30,11 +36,25 @@ public:
 
     void notice(const QString& text) override
     {
+        checkOutsideTick(text);
+        if (std::bernoulli_distribution(0.4)(m_rng)) {
+            StepLog::note(QStringLiteral("    message box: ") + text.left(160).simplified());
+            m_windows.notice(text);
+            StepLog::note(QStringLiteral("    message box closed"));
+            return;
+        }
         StepLog::note(QStringLiteral("    notice: ") + text.left(160).simplified());
     }
 
-    bool question(const QString& text, QuestionDefault, QuestionIcon) override
+    bool question(const QString& text, QuestionDefault defaultButton, QuestionIcon icon) override
     {
+        checkOutsideTick(text);
+        if (std::bernoulli_distribution(0.4)(m_rng)) {
+            StepLog::note(QStringLiteral("    question box: ") + text.left(140).simplified());
+            const bool yes = m_windows.question(text, defaultButton, icon);
+            StepLog::note(QStringLiteral("    question box answered %1").arg(QLatin1String(yes ? "Yes" : "No")));
+            return yes;
+        }
         const bool yes = std::bernoulli_distribution(0.5)(m_rng);
         StepLog::note(QStringLiteral("    question answered %1: ").arg(QLatin1String(yes ? "Yes" : "No")) +
                       text.left(140).simplified());
@@ -63,6 +83,14 @@ public:
     }
 
 private:
+    static void checkOutsideTick(const QString& text)
+    {
+        if (g_inRaceTick) {
+            StepLog::fail(QStringLiteral("a modal message box was opened inside a race-clock tick: ") +
+                          text.left(200).simplified());
+        }
+    }
+
     std::mt19937_64 m_rng;
     MessageBoxNotifier m_windows;
 };

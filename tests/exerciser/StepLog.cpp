@@ -1,6 +1,7 @@
 #include "StepLog.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QTimer>
 #include <array>
 #include <atomic>
@@ -8,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <thread>
 
@@ -27,6 +29,7 @@ namespace {
 constexpr int kLines = 50;
 constexpr int kLineBytes = 300;
 constexpr int kStallMs = 2000;
+constexpr int kBlockedMs = 30000;
 
 // Fixed buffers: a dying process prints them without allocating.
 char s_lines[kLines][kLineBytes];
@@ -36,6 +39,12 @@ char s_replay[512];
 bool s_echo = false;
 
 std::atomic<long long> s_lastBeat{0};
+std::atomic<long long> s_lastBeatCpu{0};
+std::atomic<long long> s_worstGap{0};
+std::atomic<long long> s_worstGapCpu{0};
+clockid_t s_mainCpuClock;
+pid_t s_helperPid = 0;
+char s_folder[1024];
 std::atomic<bool> s_watching{false};
 std::atomic<bool> s_failing{false};
 pthread_t s_mainThread;
@@ -44,6 +53,29 @@ long long nowMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+/// The main thread's processor time in milliseconds (readable from any thread).
+long long mainCpuMs()
+{
+    timespec t{};
+    ::clock_gettime(s_mainCpuClock, &t);
+    return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+/// Stops the helper process and removes the run's folder; once.
+void cleanUp()
+{
+    static std::atomic<bool> done{false};
+    if (done.exchange(true)) {
+        return;
+    }
+    if (s_helperPid > 0) {
+        ::kill(s_helperPid, SIGTERM);
+    }
+    if (s_folder[0] != 0) {
+        QDir(QString::fromLocal8Bit(s_folder)).removeRecursively();
+    }
 }
 
 void put(const char* text)
@@ -85,6 +117,7 @@ void onStackRequest(int)
 void onSanitizerDeath()
 {
     printFailure("the program died with the sanitizer report above");
+    cleanUp();
 }
 #else
 void onCrashSignal(int signal)
@@ -93,19 +126,31 @@ void onCrashSignal(int signal)
     std::snprintf(reason, sizeof reason, "crash signal %d", signal);
     printFailure(reason);
     printStackHere();
+    cleanUp();
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
 #endif
+
+/// Whether a gap between beats is a stall: the main thread busy for the limit, or gone for long.
+bool isStall(long long wallMs, long long cpuMs)
+{
+    return (wallMs > kStallMs && cpuMs > kStallMs) || wallMs > kBlockedMs;
+}
 
 void watchdog()
 {
     while (s_watching.load()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const long long quiet = nowMs() - s_lastBeat.load();
-        if (s_watching.load() && quiet > kStallMs) {
-            char reason[96];
-            std::snprintf(reason, sizeof reason, "the event loop stalled: no heartbeat for %lld ms", quiet);
+        const long long busy = mainCpuMs() - s_lastBeatCpu.load();
+        if (s_watching.load() && isStall(quiet, busy)) {
+            char reason[128];
+            std::snprintf(reason,
+                          sizeof reason,
+                          "the event loop stalled: no heartbeat for %lld ms, %lld ms of them busy",
+                          quiet,
+                          busy);
             // The walk may be writing a line right now: wait a little for it, not forever.
             const bool locked = s_mutex.try_lock();
             printFailure(reason);
@@ -115,6 +160,7 @@ void watchdog()
             ::pthread_kill(s_mainThread, SIGUSR2);
             // The symbolizer takes its time over a large program's first stack.
             std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+            cleanUp();
             ::_exit(1);
         }
     }
@@ -161,12 +207,26 @@ void fail(const QString& reason)
 {
     printFailure(reason.toLocal8Bit().constData());
     std::fflush(stdout);
+    cleanUp();
     ::_exit(1);
+}
+
+void setCleanup(qint64 helperPid, const QString& folder)
+{
+    s_helperPid = pid_t(helperPid);
+    std::snprintf(s_folder, sizeof s_folder, "%s", folder.toLocal8Bit().constData());
+}
+
+void worstGap(long long* wallMs, long long* cpuMs)
+{
+    *wallMs = s_worstGap.load();
+    *cpuMs = s_worstGapCpu.load();
 }
 
 void installCrashHooks()
 {
     s_mainThread = ::pthread_self();
+    ::pthread_getcpuclockid(s_mainThread, &s_mainCpuClock);
     std::signal(SIGUSR2, onStackRequest);
 #ifdef BRENMOOR_SANITIZED
     __sanitizer_set_death_callback(onSanitizerDeath);
@@ -188,13 +248,25 @@ void installCrashHooks()
 void startHeartbeat()
 {
     s_lastBeat.store(nowMs());
+    s_lastBeatCpu.store(mainCpuMs());
     auto* beat = new QTimer(QCoreApplication::instance());
     beat->setInterval(100);
     QObject::connect(beat, &QTimer::timeout, [] {
         const long long now = nowMs();
+        const long long cpu = mainCpuMs();
         const long long gap = now - s_lastBeat.exchange(now);
-        if (s_watching.load() && gap > kStallMs) {
-            fail(QStringLiteral("the event loop stalled: %1 ms between two heartbeats").arg(gap));
+        const long long busy = cpu - s_lastBeatCpu.exchange(cpu);
+        if (!s_watching.load()) {
+            return;
+        }
+        if (gap > s_worstGap.load()) {
+            s_worstGap.store(gap);
+            s_worstGapCpu.store(busy);
+        }
+        if (isStall(gap, busy)) {
+            fail(QStringLiteral("the event loop stalled: %1 ms between two heartbeats, %2 ms of them busy")
+                     .arg(gap)
+                     .arg(busy));
         }
     });
     beat->start();

@@ -1,6 +1,7 @@
 #include "StoredRacesCheck.h"
 
 #include <QMap>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -36,19 +37,45 @@ QString text(sqlite3_stmt* statement, int column)
 struct Lap
 {
     int number;
+    /// The race time at the lap's end (the column lap_time) and the lap's own time (time_at_lap).
+    double raceTime;
     double duration;
 };
 
 struct Summary
 {
+    int rank;
     int bestLap;
     double bestTime;
     int lapsLeading;
 };
 
+/// Equal as stored times: a cumulative time is rounded once to the lap time format (at most
+/// three decimals), the sum of the laps is not.
 bool sameTime(double a, double b)
 {
-    return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(a));
+    return std::fabs(a - b) <= 0.0051;
+}
+
+/// The lap rows of one race in `table`, by racer, in lap order.
+QMap<qint64, QList<Lap>> lapsOf(sqlite3* db, const char* table, qint64 event, int* rows)
+{
+    QMap<qint64, QList<Lap>> laps;
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray sql = QByteArray("SELECT racer_id, lap_number, lap_time, time_at_lap FROM ") + table +
+                           " WHERE event_id = ? ORDER BY racer_id, lap_number;";
+    sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr);
+    sqlite3_bind_int64(statement, 1, event);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        laps[sqlite3_column_int64(statement, 0)].append({sqlite3_column_int(statement, 1),
+                                                         sqlite3_column_double(statement, 2),
+                                                         sqlite3_column_double(statement, 3)});
+        if (rows) {
+            ++*rows;
+        }
+    }
+    sqlite3_finalize(statement);
+    return laps;
 }
 
 } // namespace
@@ -79,36 +106,32 @@ StoredRacesReport checkStoredRaces(const QString& databaseFile)
         &error);
     report.races = int(events.size());
     for (qint64 event : events) {
+        const QString race = QStringLiteral("race %1: ").arg(event);
         QMap<qint64, QList<Summary>> summaries;
-        QMap<qint64, QList<Lap>> laps;
         sqlite3_stmt* statement = nullptr;
-        sqlite3_prepare_v2(db,
-                           "SELECT racer_id, best_lap, best_time, laps_leading FROM summary_table WHERE event_id = ?;",
-                           -1,
-                           &statement,
-                           nullptr);
+        sqlite3_prepare_v2(
+            db,
+            "SELECT racer_id, rank, best_lap, best_time, laps_leading FROM summary_table WHERE event_id = ?;",
+            -1,
+            &statement,
+            nullptr);
         sqlite3_bind_int64(statement, 1, event);
         while (sqlite3_step(statement) == SQLITE_ROW) {
             summaries[sqlite3_column_int64(statement, 0)].append({sqlite3_column_int(statement, 1),
-                                                                  sqlite3_column_double(statement, 2),
-                                                                  sqlite3_column_int(statement, 3)});
+                                                                  sqlite3_column_int(statement, 2),
+                                                                  sqlite3_column_double(statement, 3),
+                                                                  sqlite3_column_int(statement, 4)});
             ++report.summaryRows;
         }
         sqlite3_finalize(statement);
-        sqlite3_prepare_v2(db,
-                           "SELECT racer_id, lap_number, time_at_lap FROM laps_table WHERE event_id = ?;",
-                           -1,
-                           &statement,
-                           nullptr);
-        sqlite3_bind_int64(statement, 1, event);
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            laps[sqlite3_column_int64(statement, 0)].append(
-                {sqlite3_column_int(statement, 1), sqlite3_column_double(statement, 2)});
-            ++report.lapRows;
-        }
-        sqlite3_finalize(statement);
+        const QMap<qint64, QList<Lap>> laps = lapsOf(db, "laps_table", event, &report.lapRows);
+        const QMap<qint64, QList<Lap>> backup = lapsOf(db, "laps_backup_table", event, nullptr);
 
-        const QString race = QStringLiteral("race %1: ").arg(event);
+        if (summaries.isEmpty() && laps.isEmpty()) {
+            report.faults.append(race + QStringLiteral("a race row without results"));
+            continue;
+        }
+        QList<int> ranks;
         for (auto it = summaries.cbegin(); it != summaries.cend(); ++it) {
             const qint64 racer = it.key();
             if (it->size() > 1) {
@@ -120,13 +143,15 @@ StoredRacesReport checkStoredRaces(const QString& databaseFile)
                 continue;
             }
             const Summary& summary = it->front();
-            if (summary.lapsLeading > racerLaps.size()) {
+            ranks.append(summary.rank);
+            if (summary.lapsLeading < 0 || summary.lapsLeading > racerLaps.size()) {
                 report.faults.append(race + QStringLiteral("racer %1 led %2 laps of %3")
                                                 .arg(racer)
                                                 .arg(summary.lapsLeading)
                                                 .arg(racerLaps.size()));
             }
-            if (summary.bestLap > 0) {
+            // 999 is the engine's "no best lap yet", which it keeps across races.
+            if (summary.bestLap > 0 && summary.bestTime != 999) {
                 bool found = false;
                 for (const Lap& lap : racerLaps) {
                     found = found || (lap.number == summary.bestLap && sameTime(lap.duration, summary.bestTime));
@@ -139,10 +164,60 @@ StoredRacesReport checkStoredRaces(const QString& databaseFile)
                 }
             }
         }
-        for (auto it = laps.cbegin(); it != laps.cend(); ++it) {
-            if (!summaries.contains(it.key())) {
+        // A racer without laps takes a place but stores no row, so the ranks may leave a gap;
+        // two racers of one race never share a place.
+        std::sort(ranks.begin(), ranks.end());
+        for (int i = 0; i < ranks.size(); ++i) {
+            if (ranks[i] < 1 || (i > 0 && ranks[i] == ranks[i - 1])) {
+                QStringList shown;
+                for (int rank : ranks) {
+                    shown.append(QString::number(rank));
+                }
                 report.faults.append(
-                    race + QStringLiteral("racer %1 has %2 laps but no summary row").arg(it.key()).arg(it->size()));
+                    race + QStringLiteral("the ranks %1 are not distinct places").arg(shown.join(QLatin1Char(','))));
+                break;
+            }
+        }
+        for (auto it = laps.cbegin(); it != laps.cend(); ++it) {
+            const qint64 racer = it.key();
+            if (!summaries.contains(racer)) {
+                report.faults.append(
+                    race + QStringLiteral("racer %1 has %2 laps but no summary row").arg(racer).arg(it->size()));
+            }
+            double sum = 0;
+            for (int k = 0; k < it->size(); ++k) {
+                const Lap& lap = it->at(k);
+                if (lap.number != k + 1) {
+                    report.faults.append(race + QStringLiteral("racer %1's lap %2 is numbered %3 (a gap or a twin)")
+                                                    .arg(racer)
+                                                    .arg(k + 1)
+                                                    .arg(lap.number));
+                    break;
+                }
+                sum += lap.duration;
+                if (!sameTime(lap.raceTime, sum)) {
+                    report.faults.append(race +
+                                         QStringLiteral("racer %1's time at lap %2 is %3 s, its laps sum to %4 s")
+                                             .arg(racer)
+                                             .arg(lap.number)
+                                             .arg(lap.raceTime, 0, 'g', 12)
+                                             .arg(sum, 0, 'g', 12));
+                    break;
+                }
+            }
+            // The backup keeps the laps as the race stored them; a correction (merge, split)
+            // changes the laps but not the racer's time at its last lap. The backup may also
+            // hold laps of a deleted race whose number a later race took.
+            const QList<Lap> kept = backup.value(racer);
+            const double end = it->last().raceTime;
+            if (kept.isEmpty()) {
+                report.faults.append(race + QStringLiteral("racer %1's laps are not in the backup").arg(racer));
+            } else if (std::none_of(
+                           kept.begin(), kept.end(), [end](const Lap& lap) { return sameTime(lap.raceTime, end); })) {
+                report.faults.append(race +
+                                     QStringLiteral("racer %1's laps end at %2 s, which no lap of its backup does")
+                                         .arg(racer)
+                                         .arg(end, 0, 'g', 12));
             }
         }
     }

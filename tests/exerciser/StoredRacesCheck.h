@@ -15,7 +15,9 @@ struct StoredRacesReport
 };
 
 /// Runs PRAGMA integrity_check on the file, and checks each stored race (race_table) against its
-/// rows: every racer with a summary row has lap rows and every racer with lap rows one summary
-/// row; the summary's best lap is one of the racer's laps and its best time that lap's time; the
-/// laps led are no more than the laps.
+/// rows: it has results; every racer with a summary row has lap rows and every racer with lap rows
+/// one summary row; each racer's laps are numbered 1, 2, ... without a gap, and the time at each
+/// lap is the sum of its laps so far; its laps are in the backup table, which has a lap ending
+/// when its last lap does; no two racers share a rank; the laps led are no more than the laps; a
+/// best lap (other than the engine's 999, "none") is one of the racer's laps.
 StoredRacesReport checkStoredRaces(const QString& databaseFile);

@@ -7,11 +7,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QRegion>
 #include <QSocketNotifier>
@@ -27,15 +30,24 @@
 #include "LapCounterRecords.h"
 #include "PtyPair.h"
 #include "RandomSeams.h"
+#include "StepClock.h"
 #include "StepLog.h"
 #include "app/App.h"
+#include "core/Database.h"
+#include "core/Globals.h"
 #include "hardware/SerialLapCounters.h"
 #include "race/raceObject.h"
+#include "raceday/RaceClock.h"
+#include "raceday/RaceControl.h"
 #include "ui/main/RaceConfigPage.h"
 #include "ui/main/RaceScreenPage.h"
+#include "ui/main/StatisticsPage.h"
 #include "ui/main/mainWindow.h"
 #include "ui/widgets/Canvas.h"
+#include "ui/widgets/Label.h"
 #include "ui/widgets/PagePanel.h"
+#include "ui/widgets/PopupMenu.h"
+#include "ui/widgets/Rectangle.h"
 
 namespace {
 
@@ -105,14 +117,14 @@ bool isTextInput(const QWidget* widget)
 
 // ---- The race feeder ----
 
-RaceFeeder::RaceFeeder(const WalkPlan& plan, PtyPair* line)
+RaceFeeder::RaceFeeder(const WalkPlan& plan, PtyPair* line, const StepClock& clock)
     : m_plan(plan)
     , m_line(line)
+    , m_clock(clock)
     , m_rng(plan.seed * 7919 + 3)
 {
     if (m_line && m_line->deviceFd() >= 0) {
-        // The decoder hears its commands as they arrive, not only when it next sends: its clock
-        // restarts when the count-down ends, as a real one's does.
+        // What the program writes to the decoder is read as it arrives, so the line never fills.
         m_commands = std::make_unique<QSocketNotifier>(m_line->deviceFd(), QSocketNotifier::Read);
         QObject::connect(m_commands.get(), &QSocketNotifier::activated, m_commands.get(), [this] { takeCommands(); });
     }
@@ -122,15 +134,14 @@ RaceFeeder::~RaceFeeder() = default;
 
 void RaceFeeder::takeCommands()
 {
-    // The decoder's clock runs from its last reset, which the program sends at a race start
-    // and when the count-down ends ("\x01%\r\n"): in wall time, pauses of the race included.
     char bytes[256];
-    ssize_t n;
-    while ((n = ::read(m_line->deviceFd(), bytes, sizeof bytes)) > 0) {
-        if (QByteArray(bytes, int(n)).contains("\x01%")) {
-            m_deviceClock.start();
-        }
+    while (::read(m_line->deviceFd(), bytes, sizeof bytes) > 0) {
     }
+}
+
+void RaceFeeder::restartDeviceClock()
+{
+    m_deviceClockStart = m_clock.microseconds();
 }
 
 void RaceFeeder::sendPassing()
@@ -145,39 +156,75 @@ void RaceFeeder::sendPassing()
         QTest::keyClick(window, code.at(0).toLatin1());
     } else {
         takeCommands();
-        if (!m_deviceClock.isValid()) {
-            m_deviceClock.start();
-        }
-        m_line->writeDevice(iLapRecord(code, double(m_deviceClock.elapsed()) / 1000));
+        // The decoder's clock runs from its restart at the count-down's end, pauses included.
+        m_line->writeDevice(iLapRecord(code, (m_clock.microseconds() - m_deviceClockStart) / 1e6));
     }
     ++m_passings;
 }
 
 // ---- The walk ----
 
-Walker::Walker(const WalkPlan& plan, RaceFeeder& feeder, QString dumpFile)
+namespace {
+
+/// A race that runs this many steps without meeting its rule is ended by the walk, as a race
+/// director ends a race that has gone on too long; a Free Play race (which has no rule) sooner.
+constexpr int kLongestRaceSteps = 320;
+constexpr int kLongestFreePlaySteps = 80;
+
+/// The count-down ticks the walk runs without a step before it goes on regardless.
+constexpr int kLongestCountDown = 20000;
+
+} // namespace
+
+Walker::Walker(const WalkPlan& plan, RaceFeeder& feeder, StepClock& clock, QString dumpFile)
     : m_plan(plan)
     , m_feeder(feeder)
+    , m_clock(clock)
     , m_dumpFile(std::move(dumpFile))
     , m_rng(plan.seed)
     , m_next(new QTimer(this))
 {
     m_next->setSingleShot(true);
     connect(m_next, &QTimer::timeout, this, [this] { step(); });
-    // The race runs in a stretch of the walk: from somewhere in its first third to somewhere in
-    // its last third.
-    m_raceFrom = between(plan.steps / 10, plan.steps / 3);
-    m_raceTo = between(plan.steps * 2 / 3, plan.steps * 9 / 10);
+    // Races start in a stretch of the walk: from somewhere in its first tenth to somewhere in
+    // its last fifth, so that the last one has steps left to reach its end.
+    m_raceFrom = between(plan.steps / 20, plan.steps / 10);
+    m_raceTo = between(plan.steps * 7 / 10, plan.steps * 8 / 10);
 }
 
 void Walker::start()
 {
-    if (const mainWindow* window = mainWindow::openInstance(); window && !m_plan.keyboardMake) {
+    mainWindow* window = mainWindow::openInstance();
+    if (window && !m_plan.keyboardMake) {
         StepLog::note(
             QStringLiteral("the lap counter's port is %1")
                 .arg(window->SerialLapCounters1()->isOpen() ? QStringLiteral("open") : QStringLiteral("closed")));
     }
-    StepLog::note(QStringLiteral("walk of %1 steps; the race runs from step %2 to %3")
+    if (window) {
+        // The race clock ticks on the walk's steps, never on its own timers, and the date that
+        // names a race follows the same clock: races named by the wall clock would clash, or not,
+        // from run to run.
+        window->raceClock()->setManualTicks(true);
+        window->raceClock()->seedRandom(quint32(m_plan.seed));
+        // A passing sent on the serial line is waited for (socat carries it at no fixed pace), so
+        // that it reaches the race at the step that sent it.
+        connect(window->SerialLapCounters1(), &SerialLapCounters::DetectedUIDs, this, [this] {
+            ++m_passingsHeard;
+            m_lineQuiet = false;
+        });
+        const double origin = m_clock.microseconds();
+        window->raceConfigPage()->settings().setDateTimeSource([this, origin] {
+            return QDateTime(QDate(2026, 1, 1), QTime(12, 0))
+                .addMSecs(qint64((m_clock.microseconds() - origin) / 1000));
+        });
+        connect(window->raceClock(), &RaceClock::raceEndReached, this, [this] { m_endReached = true; });
+        connect(window->raceControl(), &RaceControl::raceStopped, this, [this] { ++m_ends; });
+        connect(window->raceControl(), &RaceControl::resultsStored, this, [this](const QString& name, bool hadLaps) {
+            ++m_figures.stored;
+            m_lastStored = hadLaps ? name : QString();
+        });
+    }
+    StepLog::note(QStringLiteral("walk of %1 steps; races start from step %2 to %3")
                       .arg(m_plan.steps)
                       .arg(m_raceFrom)
                       .arg(m_raceTo));
@@ -193,6 +240,21 @@ void Walker::schedule(int ms)
 raceObject* Walker::race() const
 {
     return App::instance()->race();
+}
+
+RaceClock* Walker::raceClock() const
+{
+    const mainWindow* window = mainWindow::openInstance();
+    return window ? window->raceClock() : nullptr;
+}
+
+WalkFigures Walker::figures() const
+{
+    WalkFigures figures = m_figures;
+    figures.stopped = m_ends - m_figures.endedByRule;
+    figures.controlsSeen = int(m_seen.size());
+    figures.controlsUsed = int(m_used.size());
+    return figures;
 }
 
 QString Walker::state() const
@@ -221,10 +283,100 @@ void Walker::note(const QString& action)
     StepLog::note(QStringLiteral("#%1 [%2] ").arg(m_step).arg(state()) + action);
 }
 
+void Walker::tick(void (RaceClock::*action)())
+{
+    RaceClock* clock = raceClock();
+    if (!clock) {
+        return;
+    }
+    // A window's own event loop opened inside the tick would run the next steps in it: the
+    // next step finds the flag still set.
+    g_inRaceTick = true;
+    m_endReached = false;
+    const int ends = m_ends;
+    m_lastStored.clear();
+    (clock->*action)();
+    g_inRaceTick = false;
+    if (m_endReached && m_ends > ends) {
+        ++m_figures.endedByRule;
+        note(QStringLiteral("the race ended by its rule"));
+        if (!m_lastStored.isEmpty()) {
+            ++m_figures.storedByRule;
+            // Read back at once: the walk may delete the race later.
+            const std::unique_ptr<RecordSet> laps =
+                G_Database
+                    ? G_Database->sqlSelect(QStringLiteral("SELECT COUNT(*) AS laps FROM laps_table JOIN race_table "
+                                                           "USING (event_id) WHERE event_name = ?;"),
+                                            {m_lastStored})
+                    : nullptr;
+            if (!laps || laps->eof() || laps->field(QStringLiteral("laps")).value().toInt() < 1) {
+                m_figures.unstoredRaces.append(m_lastStored);
+            }
+        }
+    }
+}
+
+bool Walker::runCountDown()
+{
+    RaceClock* clock = raceClock();
+    if (!clock || !clock->countDownTimerOn()) {
+        return false;
+    }
+    // One count-down period of the step clock, and its tick.
+    m_clock.advance(clock->countDownInterval());
+    const raceObject* r = race();
+    tick(&RaceClock::countDownTimer_Action);
+    if (r && r->M_RaceActive) {
+        m_feeder.restartDeviceClock();
+    }
+    return true;
+}
+
+void Walker::runRaceClock()
+{
+    RaceClock* clock = raceClock();
+    if (!clock) {
+        return;
+    }
+    const double now = m_clock.microseconds();
+    if (!clock->endCountDownTimerOn()) {
+        m_endCountDownDue = -1;
+    } else if (m_endCountDownDue < 0) {
+        m_endCountDownDue = now + RaceClock::kEndingTickMs * 1000.0;
+    } else if (now >= m_endCountDownDue) {
+        m_endCountDownDue = now + RaceClock::kEndingTickMs * 1000.0;
+        tick(&RaceClock::endCountDownTimer_Action);
+    }
+    if (clock->raceTimerOn()) {
+        tick(&RaceClock::raceTimer_Action);
+    }
+}
+
+void Walker::watchRace()
+{
+    const raceObject* r = race();
+    const bool racing = r && (r->countDownTimerActive || r->M_RaceActive);
+    const bool paused = racing && r->M_GamePaused;
+    if (racing && !m_wasRacing) {
+        ++m_figures.racesStarted;
+        m_raceSteps = 0;
+    }
+    if (paused && !m_wasPaused) {
+        ++m_figures.paused;
+    }
+    m_raceSteps = racing ? m_raceSteps + 1 : 0;
+    m_wasRacing = racing;
+    m_wasPaused = paused;
+}
+
 void Walker::step()
 {
     if (m_completed) {
         return;
+    }
+    if (g_inRaceTick) {
+        StepLog::fail(QStringLiteral("a window's own event loop ran inside a race-clock tick: the walk's next step "
+                                     "ran in it (a modal window opened by the tick)"));
     }
     if (QFile::exists(m_dumpFile)) {
         QFile dump(m_dumpFile);
@@ -235,24 +387,43 @@ void Walker::step()
         finishStep();
         return;
     }
-    const raceObject* r = race();
-    if (!r || !r->countDownTimerActive) {
-        m_countDownWaits = 0;
-    } else if (m_countDownWaits < 150) {
-        // The walk waits for the count-down, which runs on the clock, so that the race starts at
-        // the same step in every replay; a count-down set long goes on under the walk.
+    if (!m_lineQuiet && m_passingsHeard < m_passingsSent) {
+        if (++m_lineWaits <= 100) {
+            schedule(10);
+            return;
+        }
+        // The line carries nothing to the program (its port is closed or another one): no more
+        // waiting until a passing comes through again.
+        note(QStringLiteral("(no passing came through the serial line for 1 s)"));
+        m_lineQuiet = true;
+    }
+    m_lineWaits = 0;
+    m_passingsSent = m_passingsHeard;
+    // The walk waits for the count-down, a tick at a time on the step clock, so that the race
+    // starts at the same step in every replay.
+    if (m_countDownWaits < kLongestCountDown && runCountDown()) {
         ++m_countDownWaits;
-        schedule(100);
+        schedule(0);
         return;
     }
+    m_countDownWaits = 0;
     ++m_step;
+    m_clock.advance(kStepMs);
     // Queued first: the step may open a modal window, whose loop runs the next steps.
+    schedule(0);
+    runRaceClock();
+    watchRace();
     int delay = 0;
+    const raceObject* r = race();
     const bool racing = r && r->M_RaceActive;
-    if (racing && !r->M_GamePaused && chance(0.5)) {
+    if (racing && !r->M_GamePaused && chance(0.6)) {
+        const int before = m_feeder.passings();
         m_feeder.sendPassing();
-        // A frame on the serial line is read on a later pass of the event loop.
-        delay = m_plan.keyboardMake ? 0 : 30;
+        if (!m_plan.keyboardMake && m_feeder.passings() > before &&
+            mainWindow::openInstance()->SerialLapCounters1()->isOpen()) {
+            // Heard on a later pass of the event loop: the next step waits for it.
+            m_passingsSent = m_passingsHeard + 1;
+        }
     }
     if (racing && chance(0.02)) {
         // The walk stops for a while.
@@ -286,16 +457,138 @@ void Walker::actOnWindow()
         note(QStringLiteral("no window to act on"));
         return;
     }
+    if (QApplication::activeWindow() != window) {
+        // The window a user works in is the active one, as a click makes it. A notice that
+        // closes itself on the wall clock must not leave another window active for a number of
+        // steps that differs from run to run.
+        QApplication::setActiveWindow(window);
+    }
+    if (qobject_cast<QMessageBox*>(window) && chance(0.7)) {
+        answerMessageBox(window);
+        return;
+    }
+    const bool main = window == mainWindow::openInstance();
     const bool inRaceStretch = m_step >= m_raceFrom && m_step <= m_raceTo;
-    if (inRaceStretch && !racing && window == mainWindow::openInstance() && chance(0.15)) {
+    if (inRaceStretch && !racing && main && chance(0.2)) {
         startRace(window);
         return;
     }
-    if (racing && r->M_RaceActive && window == mainWindow::openInstance() && chance(0.03)) {
+    if (racing && main &&
+        m_raceSteps > (r->RaceType == RaceType::FreePlay ? kLongestFreePlaySteps : kLongestRaceSteps) && chance(0.3)) {
+        endLongRace(window);
+        return;
+    }
+    if (main && static_cast<mainWindow*>(window)->PagePanel1()->value() == mainWindow::kStatisticsPage &&
+        chance(0.25)) {
+        correctStoredRace(window);
+        return;
+    }
+    if (!main && chance(0.25) && chooseAndConfirm(window)) {
+        return;
+    }
+    if (racing && r->M_RaceActive && main && chance(r->M_GamePaused ? 0.15 : 0.02)) {
         pauseOrResumeRace(window);
         return;
     }
     act(window);
+}
+
+bool Walker::clickRow(QWidget* window, QAbstractItemView* view)
+{
+    if (!view || !view->isVisible() || !view->isEnabled() || !view->model()) {
+        return false;
+    }
+    QList<QModelIndex> rows;
+    const QRect shown = view->viewport()->rect();
+    const int columns = view->model()->columnCount(view->rootIndex());
+    for (int row = 0; row < std::min(view->model()->rowCount(view->rootIndex()), 400); ++row) {
+        // The row's first cell that shows: a list may hide its first column (an id) at width 0.
+        for (int column = 0; column < columns; ++column) {
+            const QModelIndex index = view->model()->index(row, column, view->rootIndex());
+            if (view->visualRect(index).intersects(shown)) {
+                rows.append(index);
+                break;
+            }
+        }
+    }
+    if (rows.isEmpty()) {
+        return false;
+    }
+    const QModelIndex index = pick(rows);
+    const QPoint at = pointIn(view->viewport(), view->visualRect(index));
+    if (at.x() < 0) {
+        return false;
+    }
+    note(QStringLiteral("click row %1 '%2' of %3 at %4")
+             .arg(index.row())
+             .arg(index.data().toString().left(40), describe(view), pointText(at)));
+    QPointer<QWidget> watched = view;
+    click(window, at);
+    return watched && !QApplication::activeModalWidget() && !QApplication::activePopupWidget();
+}
+
+void Walker::correctStoredRace(QWidget* window)
+{
+    // A correction of a stored race on a real selection: a race, one of its racers, a lap, then
+    // merge, split, delete or reassign.
+    StatisticsPage& page = *static_cast<mainWindow*>(window)->statisticsPage();
+    if (!clickRow(window, page.ListBox_ST_Events()) || !clickRow(window, page.ListBox_ST_Racers())) {
+        return;
+    }
+    QWidget* const buttons[] = {page.PushButton_ST_Merge(),
+                                page.PushButton_ST_Split(),
+                                page.BevelButton_ST_DeleteRacer(),
+                                page.BevelButton_ST_ReassignRacer()};
+    QWidget* button = buttons[between(0, 3)];
+    if (button == page.PushButton_ST_Merge() || button == page.PushButton_ST_Split()) {
+        if (!clickRow(window, page.ListBox_ST_IndividualRacerTable())) {
+            return;
+        }
+    }
+    if (button->isVisible() && button->isEnabled()) {
+        const QPoint at = pointIn(button);
+        note(QStringLiteral("click %1 at %2 (on that selection)").arg(describe(button), pointText(at)));
+        const QPointer<QWidget> reassign = button == page.BevelButton_ST_ReassignRacer() ? button : nullptr;
+        click(window, at);
+        // The reassign window it opens: a racer to take the results, then OK.
+        const QList<QWidget*> windows = topWindows();
+        if (reassign && !QApplication::activeModalWidget() && !windows.isEmpty() && windows.last() != window) {
+            chooseAndConfirm(windows.last());
+        }
+    }
+}
+
+bool Walker::chooseAndConfirm(QWidget* window)
+{
+    // A window with a list and an OK button (the reassign window, the racer choice): a row, then OK.
+    auto* ok = window->findChild<QAbstractButton*>(QStringLiteral("PushButton_OK"));
+    auto* view = window->findChild<QAbstractItemView*>();
+    if (!ok || !view || !clickRow(window, view) || !ok->isVisible() || !ok->isEnabled()) {
+        return false;
+    }
+    const QPoint at = pointIn(ok);
+    note(QStringLiteral("click PushButton_OK of %1 at %2 (with that row)").arg(describe(window), pointText(at)));
+    click(window, at);
+    return true;
+}
+
+void Walker::answerMessageBox(QWidget* box)
+{
+    static const QList<QPair<int, const char*>> keys = {
+        {Qt::Key_Return, "Return"},
+        {Qt::Key_Escape, "Escape"},
+        {Qt::Key_Space, "Space"},
+        {Qt::Key_Y, "Y"},
+        {Qt::Key_N, "N"},
+    };
+    const auto [code, name] = pick(keys);
+    QWidget* target =
+        QApplication::focusWidget() && QApplication::focusWidget()->window() == box ? QApplication::focusWidget() : box;
+    note(QStringLiteral("key %1 posted to the message box \"%2\" (on %3)")
+             .arg(QLatin1String(name), static_cast<QMessageBox*>(box)->text().left(80).simplified(), describe(target)));
+    const QString text = code == Qt::Key_Y ? QStringLiteral("y") : code == Qt::Key_N ? QStringLiteral("n") : QString();
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyPress, code, Qt::NoModifier, text));
+    QCoreApplication::postEvent(target, new QKeyEvent(QEvent::KeyRelease, code, Qt::NoModifier, text));
 }
 
 void Walker::finishStep()
@@ -341,12 +634,17 @@ QWidget* Walker::chooseWindow()
         return modal;
     }
     mainWindow* main = mainWindow::openInstance();
-    // Windows with nothing to use (a notice that closes itself on the clock) are left out, so
-    // that they change no choice of the walk.
+    // Windows with nothing to use but their texts (a notice that closes itself on the wall
+    // clock) are left out, so that they change no choice of the walk.
+    const auto usable = [this](QWidget* top) {
+        const QList<Control> controls = controlsOf(top);
+        return std::any_of(
+            controls.begin(), controls.end(), [](const Control& control) { return control.kind != Kind::Label; });
+    };
     QList<QWidget*> others;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top != main && top->isVisible() && top->windowType() != Qt::Popup && top->windowType() != Qt::ToolTip &&
-            top->windowType() != Qt::SplashScreen && !controlsOf(top).isEmpty()) {
+    for (QWidget* top : topWindows()) {
+        if (top != main && top->windowType() != Qt::Popup && top->windowType() != Qt::ToolTip &&
+            top->windowType() != Qt::SplashScreen && usable(top)) {
             others.append(top);
         }
     }
@@ -354,6 +652,33 @@ QWidget* Walker::chooseWindow()
         return pick(others);
     }
     return main && main->isVisible() ? main : nullptr;
+}
+
+QList<QWidget*> Walker::topWindows()
+{
+    // Qt lists its windows in the order of a hash of their addresses, which differs from run to
+    // run: the walk keeps them in the order it first saw them, new ones of a step by their names.
+    QList<QWidget*> fresh;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && !m_windows.contains(top)) {
+            fresh.append(top);
+        }
+    }
+    const auto name = [](const QWidget* w) {
+        return QString::fromLatin1(w->metaObject()->className()) + w->objectName() + w->windowTitle();
+    };
+    std::stable_sort(fresh.begin(), fresh.end(), [&](const QWidget* a, const QWidget* b) { return name(a) < name(b); });
+    m_windows.removeAll(nullptr);
+    for (QWidget* top : fresh) {
+        m_windows.append(top);
+    }
+    QList<QWidget*> shown;
+    for (const QPointer<QWidget>& top : std::as_const(m_windows)) {
+        if (top && top->isVisible()) {
+            shown.append(top);
+        }
+    }
+    return shown;
 }
 
 QList<Walker::Control> Walker::controlsOf(QWidget* window) const
@@ -389,6 +714,10 @@ QList<Walker::Control> Walker::controlsOf(QWidget* window) const
             controls.append({widget, Kind::SpinBox, 1});
         } else if (qobject_cast<Canvas*>(widget)) {
             controls.append({widget, Kind::Canvas, 1});
+        } else if (qobject_cast<Label*>(widget) || qobject_cast<Rectangle*>(widget)) {
+            // Texts and colour fields that answer a press: the race-screen rows, the racer's
+            // colour, the contact page.
+            controls.append({widget, Kind::Label, 1});
         }
     }
     return controls;
@@ -465,6 +794,31 @@ void Walker::drag(QWidget* window, QPoint from, QPoint to)
     if (hit) {
         QTest::mouseRelease(hit, Qt::LeftButton, {}, local + shift);
     }
+}
+
+void Walker::dropText(QWidget* window, QPoint at, const QString& text)
+{
+    // A drag from another program: it enters, moves over the point and drops there.
+    QPoint local;
+    QPointer<QWidget> hit = receiverAt(window, at, &local);
+    QMimeData data;
+    data.setText(text);
+    QDragEnterEvent enter(local, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(hit, &enter);
+    if (!hit || !enter.isAccepted()) {
+        return;
+    }
+    QDragMoveEvent move(local, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(hit, &move);
+    if (!hit || !move.isAccepted()) {
+        if (hit) {
+            QDragLeaveEvent leave;
+            QApplication::sendEvent(hit, &leave);
+        }
+        return;
+    }
+    QDropEvent drop(QPointF(local), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(hit, &drop);
 }
 
 void Walker::wheel(QWidget* window, QPoint at, int notches)
@@ -544,7 +898,7 @@ void Walker::navigate(QWidget* window)
 
 void Walker::pressKey(QWidget* window)
 {
-    QWidget* focus = QApplication::focusWidget();
+    QWidget* focus = window->focusWidget();
     QWidget* target = focus && focus->window() == window ? focus : window;
     static const QList<QPair<int, const char*>> keys = {
         {Qt::Key_Escape, "Escape"},
@@ -575,50 +929,84 @@ void Walker::pressKey(QWidget* window)
 void Walker::startRace(QWidget* window)
 {
     auto* main = static_cast<mainWindow*>(window);
-    const int page = main->PagePanel1()->value();
-    QWidget* button = nullptr;
-    if (page == mainWindow::kRaceConfigPage) {
-        // The director sets a short race before starting it: the walk may have typed anything
-        // into these fields before.
-        RaceConfigPage& config = *main->raceConfigPage();
-        const QList<QPair<QWidget*, QString>> fields = {
-            {config.countDownTimeField(), QString::number(between(1, 3))},
-            {config.lapsField(), QString::number(between(3, 6))},
-            {config.minLapTimeField(), m_plan.keyboardMake ? QStringLiteral("0") : QStringLiteral("1")},
-            {config.timeLimitField(), QStringLiteral("1")},
-        };
-        for (const auto& [field, value] : fields) {
-            if (!field->isVisible() || !field->isEnabled()) {
-                continue;
-            }
-            const QPoint at = pointIn(field);
-            note(QStringLiteral("click %1 at %2 and type \"%3\" over it").arg(describe(field), pointText(at), value));
-            QPointer<QWidget> typed = field;
+    if (main->PagePanel1()->value() != mainWindow::kRaceConfigPage) {
+        // Every start the walk makes goes by the configuration page, where it bounds the race.
+        auto* navigation = main->raceConfigCButton();
+        if (navigation->isVisible() && navigation->isEnabled()) {
+            const QPoint at = pointIn(navigation);
+            note(QStringLiteral("click navigation raceConfigCButton at %1 (to start a race)").arg(pointText(at)));
             click(window, at);
-            if (typed && !QApplication::activeModalWidget() && !QApplication::activePopupWidget()) {
-                QTest::keyClick(typed, Qt::Key_A, Qt::ControlModifier);
-                typeText(typed, value);
-            }
         }
+        return;
+    }
+    // The director sets a short race before starting it: the walk may have typed anything into
+    // these fields before, and a count-down or time limit left long would park the run.
+    RaceConfigPage& config = *main->raceConfigPage();
+    // Mostly a race with an end rule; now and then Free Play, which the walk ends itself.
+    static const QList<int> kinds = {1, 1, 1, 1, 0, 0, 2, 2, 3, 4};
+    const int kind = pick(kinds);
+    QComboBox* type = config.raceTypePopUpBox();
+    for (int turns = 0; turns < 6 && type->isVisible() && type->isEnabled() && type->currentIndex() != kind; ++turns) {
+        const QPoint at = pointIn(type);
+        note(QStringLiteral("wheel on raceTypePopUpBox at %1 (towards race type %2)").arg(pointText(at)).arg(kind));
+        wheel(window, at, type->currentIndex() > kind ? 1 : -1);
         if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
             return;
         }
-        button = config.startRaceButton();
-    } else if (page == mainWindow::kRaceScreenPage) {
-        button = main->raceScreenPage()->startStopButton();
     }
+    const QList<QPair<QLineEdit*, QString>> fields = {
+        {config.countDownTimeField(), QString::number(between(1, 3))},
+        {config.lapsField(), QString::number(between(3, 5))},
+        {config.minLapTimeField(), QStringLiteral("1")},
+        {config.timeLimitField(), QStringLiteral("1")},
+        {config.timeOutField(), QString::number(between(3, 12))},
+    };
+    for (const auto& [field, value] : fields) {
+        if (!field->isVisible() || !field->isEnabled()) {
+            continue;
+        }
+        const QPoint at = pointIn(field);
+        note(QStringLiteral("click %1 at %2 and type \"%3\" over it").arg(describe(field), pointText(at), value));
+        QPointer<QLineEdit> typed = field;
+        click(window, at);
+        if (!typed || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+            return;
+        }
+        QTest::keyClick(typed, Qt::Key_A, Qt::ControlModifier);
+        typeText(typed, value);
+        if (!typed || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+            return;
+        }
+        if (typed->isEnabled() && typed->text().toDouble() != value.toDouble()) {
+            // The field did not take the bound: no start with what it holds.
+            note(QStringLiteral("%1 holds \"%2\": no start").arg(describe(field), typed->text().left(40)));
+            return;
+        }
+    }
+    QWidget* button = config.startRaceButton();
     if (button && button->isVisible() && button->isEnabled()) {
         const QPoint at = pointIn(button);
         note(QStringLiteral("click %1 to start a race at %2").arg(describe(button), pointText(at)));
-        ++m_racesStarted;
+        click(window, at);
+    }
+}
+
+void Walker::endLongRace(QWidget* window)
+{
+    auto* main = static_cast<mainWindow*>(window);
+    QWidget* button = main->raceScreenPage()->stopRaceButton();
+    if (main->PagePanel1()->value() == mainWindow::kRaceScreenPage && button->isVisible() && button->isEnabled()) {
+        const QPoint at = pointIn(button);
+        note(QStringLiteral("click stopRaceButton at %1 (the race has gone on %2 steps)")
+                 .arg(pointText(at))
+                 .arg(m_raceSteps));
         click(window, at);
         return;
     }
-    const char* name = chance(0.5) ? "raceConfigCButton" : "raceScreenCButton";
-    auto* navigation = window->findChild<QWidget*>(QString::fromLatin1(name));
-    if (navigation && navigation->isVisible() && navigation->isEnabled()) {
+    auto* navigation = main->raceScreenCButton();
+    if (navigation->isVisible() && navigation->isEnabled()) {
         const QPoint at = pointIn(navigation);
-        note(QStringLiteral("click navigation %1 at %2 (to start a race)").arg(QLatin1String(name), pointText(at)));
+        note(QStringLiteral("click navigation raceScreenCButton at %1 (to end a long race)").arg(pointText(at)));
         click(window, at);
     }
 }
@@ -633,7 +1021,15 @@ void Walker::pauseOrResumeRace(QWidget* window)
         click(window, at);
         return;
     }
-    QWidget* focus = QApplication::focusWidget();
+    auto* navigation = main->raceScreenCButton();
+    if ((m_plan.keyboardMake || chance(0.5)) && navigation->isVisible() && navigation->isEnabled()) {
+        // The Keyboard make takes its keys as passings: only the race screen's button pauses.
+        const QPoint at = pointIn(navigation);
+        note(QStringLiteral("click navigation raceScreenCButton at %1 (to pause or resume)").arg(pointText(at)));
+        click(window, at);
+        return;
+    }
+    QWidget* focus = window->focusWidget();
     QWidget* target = focus && focus->window() == window && !isTextInput(focus) ? focus : window;
     note(QStringLiteral("key 'p' (pause or resume) on ") + describe(target));
     key(target, 0, QStringLiteral("p"));
@@ -709,6 +1105,10 @@ void Walker::actOnControl(QWidget* window)
         note(QStringLiteral("nothing to use in ") + describe(window));
         return;
     }
+    const QString windowName = QString::fromLatin1(window->metaObject()->className()) + QLatin1Char('/');
+    for (const Control& control : controls) {
+        m_seen.insert(windowName + describe(control.widget));
+    }
     int roll = between(0, total - 1);
     const Control* chosen = &controls.front();
     for (const Control& control : controls) {
@@ -720,7 +1120,19 @@ void Walker::actOnControl(QWidget* window)
     }
     QWidget* widget = chosen->widget;
     const QString name = describe(widget);
+    m_used.insert(windowName + name);
     switch (chosen->kind) {
+    case Kind::Label: {
+        const QPoint at = pointIn(widget);
+        if (chance(0.4)) {
+            note(QStringLiteral("double-click %1 at %2").arg(name, pointText(at)));
+            doubleClick(window, at);
+        } else {
+            note(QStringLiteral("click %1 at %2").arg(name, pointText(at)));
+            click(window, at);
+        }
+        return;
+    }
     case Kind::List:
         actOnList(widget);
         return;
@@ -797,6 +1209,11 @@ void Walker::actOnControl(QWidget* window)
             click(window, at, Qt::RightButton);
             return;
         }
+        if (roll2 == 1 && chosen->kind != Kind::SpinBox) {
+            note(QStringLiteral("drop the text \"%1\" on %2 at %3").arg(text.left(80), name, pointText(at)));
+            dropText(window, at, text);
+            return;
+        }
         QPointer<QWidget> field = widget;
         note(QStringLiteral("click %1 at %2 and %3 \"%4\"")
                  .arg(name,
@@ -807,7 +1224,7 @@ void Walker::actOnControl(QWidget* window)
         if (!field || (QApplication::activeModalWidget() != nullptr && QApplication::activeModalWidget() != window)) {
             return;
         }
-        QWidget* focus = QApplication::focusWidget();
+        QWidget* focus = window->focusWidget();
         QWidget* target = focus && focus->window() == window ? focus : field.data();
         QPointer<QWidget> typed = target;
         if (roll2 < 4) {

@@ -4,12 +4,16 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QSet>
 #include <QStringList>
 #include <memory>
 #include <random>
 
 class PtyPair;
+class QAbstractItemView;
 class QSocketNotifier;
+class RaceClock;
+class StepClock;
 class QTimer;
 class QWidget;
 class raceObject;
@@ -32,10 +36,14 @@ struct WalkPlan
 class RaceFeeder
 {
 public:
-    RaceFeeder(const WalkPlan& plan, PtyPair* line);
+    RaceFeeder(const WalkPlan& plan, PtyPair* line, const StepClock& clock);
     ~RaceFeeder();
     /// One passing of a racer drawn at random.
     void sendPassing();
+    /// The decoder's clock restarts, as the program commands at the end of the count-down. Told
+    /// by the walk, which runs that count-down: the command itself comes through socat at no
+    /// fixed step.
+    void restartDeviceClock();
 
     int passings() const
     {
@@ -48,19 +56,46 @@ private:
 
     const WalkPlan& m_plan;
     PtyPair* m_line;
+    const StepClock& m_clock;
     std::mt19937_64 m_rng;
-    QElapsedTimer m_deviceClock;
+    /// The step clock when the decoder's clock last restarted.
+    double m_deviceClockStart = 0;
     std::unique_ptr<QSocketNotifier> m_commands;
     int m_passings = 0;
+};
+
+/// What a walk did, printed at its end; a walk that falls below the floors fails.
+struct WalkFigures
+{
+    int racesStarted = 0;
+    /// Ended by the race type's own rule (lap or time limit), and of those stored with laps.
+    int endedByRule = 0;
+    int storedByRule = 0;
+    /// Ended otherwise: the end button, a key, a close.
+    int stopped = 0;
+    int paused = 0;
+    /// Results stored (with laps or without).
+    int stored = 0;
+    int controlsSeen = 0;
+    int controlsUsed = 0;
+    /// The races ended by their rule and reported stored with laps, whose laps the database did
+    /// not hold when read back.
+    QStringList unstoredRaces;
 };
 
 /// The walk: a fixed number of steps of real input on whatever window a user could reach, each
 /// step run from the event loop (also the nested loop of a modal window), the next one queued
 /// before the step acts so that a step that opens a modal window does not stop the walk.
+///
+/// The race clock runs on the walk's steps: its ticks are fired by the walk on a step clock that
+/// moves a fixed amount a step, so that a seed replays step for step.
 class Walker : public QObject
 {
 public:
-    Walker(const WalkPlan& plan, RaceFeeder& feeder, QString dumpFile);
+    /// Each step moves the step clock this much.
+    static constexpr int kStepMs = 500;
+
+    Walker(const WalkPlan& plan, RaceFeeder& feeder, StepClock& clock, QString dumpFile);
 
     /// Queues the first step; the walk ends by closing the program's window and the event loop.
     void start();
@@ -70,10 +105,8 @@ public:
         return m_completed;
     }
 
-    int racesStarted() const
-    {
-        return m_racesStarted;
-    }
+    /// The figures so far; the controls are counted over every window the walk acted in.
+    WalkFigures figures() const;
 
 private:
     enum class Kind
@@ -88,6 +121,7 @@ private:
         Tabs,
         SpinBox,
         Canvas,
+        Label,
     };
 
     struct Control
@@ -109,8 +143,28 @@ private:
     void pressKey(QWidget* window);
     void startRace(QWidget* window);
     void pauseOrResumeRace(QWidget* window);
+    void endLongRace(QWidget* window);
+    /// Clicks a row of the list drawn at random; false when there is none, or the click opened
+    /// a modal window or a pop-up.
+    bool clickRow(QWidget* window, QAbstractItemView* view);
+    void correctStoredRace(QWidget* window);
+    /// A row of the window's list, then its OK button; false when the window has no such pair.
+    bool chooseAndConfirm(QWidget* window);
+    /// Answers a message box with a key posted to it, as a user's key press arrives.
+    void answerMessageBox(QWidget* box);
+
+    /// Runs the race clock's due ticks on the step clock; false when a count-down tick ran (the
+    /// walk waits for the count-down without taking a step).
+    bool runCountDown();
+    void runRaceClock();
+    void tick(void (RaceClock::*action)());
+    /// Notes race starts and pauses from the race's state.
+    void watchRace();
+    RaceClock* raceClock() const;
 
     QWidget* chooseWindow();
+    /// The visible top-level windows in the order the walk first saw them.
+    QList<QWidget*> topWindows();
     QList<Control> controlsOf(QWidget* window) const;
 
     // Real input at a point of a window: it goes to the widget under the point, as a click does.
@@ -118,6 +172,7 @@ private:
     void doubleClick(QWidget* window, QPoint at);
     void drag(QWidget* window, QPoint from, QPoint to);
     void wheel(QWidget* window, QPoint at, int notches);
+    void dropText(QWidget* window, QPoint at, const QString& text);
     void typeText(QWidget* target, const QString& text);
     void key(QWidget* target, int key, const QString& text = QString());
     /// A point inside what is visible of the widget, in its window's coordinates (or an invalid
@@ -145,6 +200,7 @@ private:
 
     const WalkPlan& m_plan;
     RaceFeeder& m_feeder;
+    StepClock& m_clock;
     QString m_dumpFile;
     std::mt19937_64 m_rng;
     int m_step = 0;
@@ -152,9 +208,23 @@ private:
     int m_countDownWaits = 0;
     int m_raceFrom = 0;
     int m_raceTo = 0;
-    int m_racesStarted = 0;
+    WalkFigures m_figures;
+    QSet<QString> m_seen;
+    QSet<QString> m_used;
+    bool m_wasRacing = false;
+    bool m_wasPaused = false;
+    int m_raceSteps = 0;
+    bool m_endReached = false;
+    int m_ends = 0;
+    QString m_lastStored;
+    double m_endCountDownDue = -1;
+    int m_passingsHeard = 0;
+    int m_passingsSent = 0;
+    int m_lineWaits = 0;
+    bool m_lineQuiet = false;
     bool m_completed = false;
     bool m_closing = false;
     QTimer* m_next;
     QPointer<QWidget> m_lastPopup;
+    QList<QPointer<QWidget>> m_windows;
 };

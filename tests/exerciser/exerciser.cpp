@@ -1,9 +1,11 @@
 // The exerciser: the real program, started as main() starts it on a fresh program folder with the
-// built-in theme, driven by a seeded walk of real input (clicks, double clicks, wheel, drags and
-// keys on what is visible and enabled) while a race takes passings from a lap counter. It fails
-// on a crash or a sanitizer report, a crash report of the program, an event loop that stalls for
-// more than 2 s, a damaged database, or a stored race whose summary and lap rows disagree; the
-// failure prints the last steps and the command that replays the seed.
+// built-in theme, driven by a seeded walk of real input (clicks, double clicks, wheel, drags,
+// drops and keys on what is visible and enabled) while races take passings from a lap counter. It
+// fails on a crash or a sanitizer report, a crash report of the program, an event loop that
+// stalls, a modal window opened inside a race-clock tick, a damaged database, a stored race whose
+// rows disagree, and a walk that drove too little: no race started, no passings, no race that
+// ended by its own rule and was stored, or too few of the windows' controls used. A failure
+// prints the last steps and the command that replays the seed.
 //
 //   exerciser [--seed N] [--steps N] [--make ilap|keyboard] [--verbose]
 
@@ -22,10 +24,12 @@
 
 #include "PtyPair.h"
 #include "RandomSeams.h"
+#include "StepClock.h"
 #include "StepLog.h"
 #include "StoredRacesCheck.h"
 #include "Walker.h"
 #include "app/App.h"
+#include "core/Clock.h"
 #include "core/Database.h"
 #include "core/DatabaseSchema.h"
 #include "core/Globals.h"
@@ -57,6 +61,9 @@ struct Options
 };
 
 bool s_verbose = false;
+
+/// The least share of the controls seen in the windows that a walk acts on, in percent.
+constexpr double kLeastControlShare = 30;
 
 /// Qt's own messages go into the step log (the usual ones from test input are left out).
 void onQtMessage(QtMsgType type, const QMessageLogContext&, const QString& message)
@@ -235,18 +242,23 @@ int main(int argc, char** argv)
             StepLog::fail(QStringLiteral("no pty pair: ") + line->errorText());
         }
     }
+    StepLog::setCleanup(line ? line->socatPid() : 0, root.path());
     prepareDatabase(plan, line ? line->driverPath() : QString());
 
-    RaceFeeder feeder(plan, line.get());
-    Walker walker(plan, feeder, QDir(programFolder).filePath(QStringLiteral("dump.txt")));
+    StepClock stepClock;
+    RaceFeeder feeder(plan, line.get(), stepClock);
+    Walker walker(plan, feeder, stepClock, QDir(programFolder).filePath(QStringLiteral("dump.txt")));
     StepLog::note(QStringLiteral("start-up"));
     // As main() does: the start-up sequence runs once the event loop is ready.
-    QTimer::singleShot(0, &app, [&app, &walker] {
+    QTimer::singleShot(0, &app, [&app, &walker, &stepClock] {
         app.Event_Open();
         mainWindow* window = mainWindow::openInstance();
         if (!window || !window->windowOpened) {
             StepLog::fail(QStringLiteral("the main window did not open"));
         }
+        // From here the program's clock moves with the walk's steps, from where it stands.
+        stepClock.setNow(GM_Microseconds());
+        GM_SetClock(&stepClock);
         StepLog::startHeartbeat();
         walker.start();
     });
@@ -260,19 +272,58 @@ int main(int argc, char** argv)
         G_Database->close();
     }
     const StoredRacesReport report = checkStoredRaces(QDir(programFolder).filePath(QStringLiteral("BrenmoorDB")));
-    if (!report.faults.isEmpty()) {
-        StepLog::fail(QStringLiteral("the database after the walk:\n  ") + report.faults.join(QStringLiteral("\n  ")));
-    }
-    std::printf("exerciser: seed %llu passed in %.0f s: %d steps, %d race starts, %d passings sent, %d races stored "
-                "(%d summary rows, %d lap rows)\n",
+    const WalkFigures figures = walker.figures();
+    long long worstWall = 0;
+    long long worstCpu = 0;
+    StepLog::worstGap(&worstWall, &worstCpu);
+    const double share = figures.controlsSeen > 0 ? 100.0 * figures.controlsUsed / figures.controlsSeen : 0;
+    std::printf("exerciser: seed %llu: %d steps in %.0f s; controls used %d of %d (%.0f%%); races started %d, ended by "
+                "rule %d (stored %d), stopped %d, paused %d, stored %d; %d passings sent; database: %d races, %d "
+                "summary rows, %d lap rows; longest event-loop gap %lld ms (%lld ms busy)\n",
                 static_cast<unsigned long long>(plan.seed),
-                double(clock.elapsed()) / 1000,
                 plan.steps,
-                walker.racesStarted(),
+                double(clock.elapsed()) / 1000,
+                figures.controlsUsed,
+                figures.controlsSeen,
+                share,
+                figures.racesStarted,
+                figures.endedByRule,
+                figures.storedByRule,
+                figures.stopped,
+                figures.paused,
+                figures.stored,
                 feeder.passings(),
                 report.races,
                 report.summaryRows,
-                report.lapRows);
+                report.lapRows,
+                worstWall,
+                worstCpu);
+    std::fflush(stdout);
+    QStringList faults = report.faults;
+    // The floors: a walk that drives nothing proves nothing.
+    if (figures.racesStarted < 1) {
+        faults.append(QStringLiteral("the walk started no race"));
+    }
+    if (feeder.passings() < 10) {
+        faults.append(QStringLiteral("the walk sent %1 passings (fewer than 10)").arg(feeder.passings()));
+    }
+    if (figures.storedByRule < 1) {
+        faults.append(QStringLiteral("no race ended by its own rule (lap or time limit) and was stored with laps"));
+    }
+    if (share < kLeastControlShare) {
+        faults.append(QStringLiteral("the walk used %1% of the controls it saw (fewer than %2%)")
+                          .arg(share, 0, 'f', 0)
+                          .arg(kLeastControlShare));
+    }
+    for (const QString& name : figures.unstoredRaces) {
+        faults.append(
+            QStringLiteral("the race \"%1\" ended by its rule, was reported stored, and has no laps in the database")
+                .arg(name.left(80)));
+    }
+    if (!faults.isEmpty()) {
+        StepLog::fail(QStringLiteral("after the walk:\n  ") + faults.join(QStringLiteral("\n  ")));
+    }
+    std::printf("exerciser: seed %llu passed\n", static_cast<unsigned long long>(plan.seed));
     std::fflush(stdout);
     return 0;
 }

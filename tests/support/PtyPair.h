@@ -52,6 +52,13 @@ public:
     /// Reads whatever arrives at the device end until nothing has come for `quietMs`.
     QByteArray drainDevice(int quietMs = 150);
 
+    /// The socat process's id (0 when it does not run), for a run that must end it without the
+    /// destructor.
+    qint64 socatPid() const
+    {
+        return m_socat.processId();
+    }
+
     /// Unplugs the line: kills socat and closes the device end. The driver's end hangs up.
     void hangUp();
 
