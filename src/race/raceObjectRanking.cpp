@@ -48,6 +48,13 @@ void raceObject::CalculatePlace(int index, double time)
             standings.append(racer.get());
         }
     }
+    // A racer deleted during the race has left the racer list but races on in the field: it is
+    // ranked with the others, or its old place would be stored beside another racer's.
+    for (const raceCarPtr& racer : std::as_const(activeRacers)) {
+        if (racer && racer->Active && !standings.contains(racer.get())) {
+            standings.append(racer.get());
+        }
+    }
 
     // Each comparison says whether a ranks strictly ahead of b. A stable sort by it gives the
     // same order as exchanging neighbours from the front until none is out of order.

@@ -718,6 +718,64 @@ TEST_F(RacerManagementTest, RacersOfOneNameAndCodeEditedDuringAPracticeRaceAreSt
     w.raceClock()->setManualTicks(false);
 }
 
+// A racer deleted while it leads a practice race keeps its laps so far, and its place in the
+// stored race is ranked with the others: no two racers share a place.
+TEST_F(RacerManagementTest, ARacerDeletedWhileLeadingAPracticeRaceIsRankedWithTheOthers)
+{
+    const QString make = G_Preferences->hardwareType;
+    G_Preferences->hardwareType = QStringLiteral("Keyboard");
+    run("DELETE FROM race_table; DELETE FROM summary_table; DELETE FROM laps_table; DELETE FROM laps_backup_table;"
+        "DELETE FROM racer_table;");
+    racers().clear();
+    s_program->addRacer(1, "Ann", "a");
+    s_program->addRacer(2, "Ben", "b");
+    page().populateRacerList();
+
+    mainWindow& w = window();
+    w.raceClock()->setManualTicks(true);
+    RaceConfigPage& config = *w.raceConfigPage();
+    w.PagePanel1()->setValue(mainWindow::kRaceConfigPage);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    config.raceTypePopUpBox()->setListIndex(1); // laps
+    config.lapsField()->setText("100");
+    config.countDownTimeField()->setText("1");
+    config.timeOutField()->setText("600");
+    config.roundTypePopUpMenu()->setListIndex(0);
+    ASSERT_EQ(s_program->race.roundType, "Practice");
+    s_program->race.minLapTime = 0;
+    QTest::mouseClick(config.startRaceButton(), Qt::LeftButton);
+    s_program->runCountDown();
+    ASSERT_TRUE(s_program->race.M_RaceActive);
+
+    // Ben leads with three laps to Ann's one, is deleted, and Ann drives on past him.
+    showRacerPage();
+    for (const Qt::Key key : {Qt::Key_A, Qt::Key_B, Qt::Key_B, Qt::Key_A, Qt::Key_B, Qt::Key_B}) {
+        QTest::keyClick(&w, key);
+    }
+    clickListRow(list(), rowOfRacer(2), 1);
+    s_program->notes.answers = {true};
+    click(page().deleteButton());
+    QApplication::processEvents();
+    showRacerPage();
+    for (int lap = 0; lap < 4; ++lap) {
+        QTest::keyClick(&w, Qt::Key_A);
+    }
+    w.PagePanel1()->setValue(mainWindow::kRaceScreenPage);
+    QTest::mouseClick(w.raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+    ASSERT_FALSE(s_program->race.M_RaceActive);
+    QApplication::processEvents();
+
+    QStringList ranks;
+    const auto summary = G_Database->sqlSelect("SELECT racer_id, rank FROM summary_table ORDER BY rank, racer_id");
+    for (; summary && !summary->eof(); summary->moveNext()) {
+        ranks.append(summary->field("racer_id").stringValue() + ": " + summary->field("rank").stringValue());
+    }
+    EXPECT_EQ(ranks, (QStringList{"1: 1", "2: 2"}));
+    G_Preferences->hardwareType = make;
+    w.raceClock()->setManualTicks(false);
+}
+
 TEST_F(RacerManagementTest, TypedMakesAndModelsAreAskedForAndAModelNeedsAStoredMake)
 {
     ComboBox* make = page().makePopUpMenu();
