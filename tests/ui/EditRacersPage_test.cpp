@@ -222,6 +222,34 @@ protected:
     }
 
     /// The window on the racer page, shown, so clicks land where the list draws its rows.
+    /// Starts a practice race of 100 laps on the race settings page, as a director does, and
+    /// runs its count-down of one second.
+    void startPracticeRace()
+    {
+        mainWindow& w = window();
+        RaceConfigPage& config = *w.raceConfigPage();
+        w.PagePanel1()->setValue(mainWindow::kRaceConfigPage);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        config.raceTypePopUpBox()->setListIndex(1); // laps
+        config.lapsField()->setText("100");
+        config.countDownTimeField()->setText("1");
+        config.timeOutField()->setText("600");
+        config.roundTypePopUpMenu()->setListIndex(0);
+        ASSERT_EQ(s_program->race.roundType, "Practice");
+        s_program->race.minLapTime = 0;
+        QTest::mouseClick(config.startRaceButton(), Qt::LeftButton);
+        s_program->runCountDown();
+    }
+
+    /// Stops the race with the race screen's Stop button; its results are stored.
+    void stopRace()
+    {
+        window().PagePanel1()->setValue(mainWindow::kRaceScreenPage);
+        QTest::mouseClick(window().raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+        QApplication::processEvents();
+    }
+
     void showRacerPage()
     {
         mainWindow& w = window();
@@ -567,29 +595,15 @@ TEST_F(RacerManagementTest, EnabledBoxClicksDuringAPracticeRaceKeepTheRacesLaps)
 
     mainWindow& w = window();
     w.raceClock()->setManualTicks(true);
-    RaceConfigPage& config = *w.raceConfigPage();
-    w.PagePanel1()->setValue(mainWindow::kRaceConfigPage);
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    config.raceTypePopUpBox()->setListIndex(1); // laps
-    config.lapsField()->setText("100");
-    config.countDownTimeField()->setText("1");
-    config.timeOutField()->setText("600");
-    config.roundTypePopUpMenu()->setListIndex(0);
-    ASSERT_EQ(s_program->race.roundType, "Practice");
-    s_program->race.minLapTime = 0;
-    QTest::mouseClick(config.startRaceButton(), Qt::LeftButton);
-    s_program->runCountDown();
+    startPracticeRace();
     ASSERT_TRUE(s_program->race.M_RaceActive);
 
     showRacerPage();
     // The passings alternate: 25 of each racer, 24 laps each.
     clickFiftyEnabledBoxes(clicked, [&](int click) { QTest::keyClick(&w, click % 2 == 0 ? Qt::Key_A : Qt::Key_B); });
     ASSERT_TRUE(s_program->race.M_RaceActive);
-    w.PagePanel1()->setValue(mainWindow::kRaceScreenPage);
-    QTest::mouseClick(w.raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+    stopRace();
     ASSERT_FALSE(s_program->race.M_RaceActive);
-    QApplication::processEvents();
     const auto laps = [](const QString& name) {
         return G_Database
             ->sqlSelect("SELECT count(*) AS n FROM laps_table l JOIN racer_table r ON r.racer_id = l.racer_id"
@@ -666,19 +680,7 @@ TEST_F(RacerManagementTest, RacersOfOneNameAndCodeEditedDuringAPracticeRaceAreSt
         s_program->addRacer(2, "Bob", "b");
         page().populateRacerList();
 
-        RaceConfigPage& config = *w.raceConfigPage();
-        w.PagePanel1()->setValue(mainWindow::kRaceConfigPage);
-        w.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-        config.raceTypePopUpBox()->setListIndex(1); // laps
-        config.lapsField()->setText("100");
-        config.countDownTimeField()->setText("1");
-        config.timeOutField()->setText("600");
-        config.roundTypePopUpMenu()->setListIndex(0);
-        ASSERT_EQ(s_program->race.roundType, "Practice");
-        s_program->race.minLapTime = 0;
-        QTest::mouseClick(config.startRaceButton(), Qt::LeftButton);
-        s_program->runCountDown();
+        startPracticeRace();
         ASSERT_TRUE(s_program->race.M_RaceActive);
 
         // Racer 2 joins and drives two laps, the edit follows, then three more passings.
@@ -692,10 +694,8 @@ TEST_F(RacerManagementTest, RacersOfOneNameAndCodeEditedDuringAPracticeRaceAreSt
         for (int key = 0; key < 3; ++key) {
             QTest::keyClick(&w, Qt::Key_B);
         }
-        w.PagePanel1()->setValue(mainWindow::kRaceScreenPage);
-        QTest::mouseClick(w.raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+        stopRace();
         ASSERT_FALSE(s_program->race.M_RaceActive);
-        QApplication::processEvents();
 
         QStringList stored;
         const auto summary = G_Database->sqlSelect(
@@ -733,19 +733,7 @@ TEST_F(RacerManagementTest, ARacerDeletedWhileLeadingAPracticeRaceIsRankedWithTh
 
     mainWindow& w = window();
     w.raceClock()->setManualTicks(true);
-    RaceConfigPage& config = *w.raceConfigPage();
-    w.PagePanel1()->setValue(mainWindow::kRaceConfigPage);
-    w.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    config.raceTypePopUpBox()->setListIndex(1); // laps
-    config.lapsField()->setText("100");
-    config.countDownTimeField()->setText("1");
-    config.timeOutField()->setText("600");
-    config.roundTypePopUpMenu()->setListIndex(0);
-    ASSERT_EQ(s_program->race.roundType, "Practice");
-    s_program->race.minLapTime = 0;
-    QTest::mouseClick(config.startRaceButton(), Qt::LeftButton);
-    s_program->runCountDown();
+    startPracticeRace();
     ASSERT_TRUE(s_program->race.M_RaceActive);
 
     // Ben leads with three laps to Ann's one, is deleted, and Ann drives on past him.
@@ -761,10 +749,8 @@ TEST_F(RacerManagementTest, ARacerDeletedWhileLeadingAPracticeRaceIsRankedWithTh
     for (int lap = 0; lap < 4; ++lap) {
         QTest::keyClick(&w, Qt::Key_A);
     }
-    w.PagePanel1()->setValue(mainWindow::kRaceScreenPage);
-    QTest::mouseClick(w.raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+    stopRace();
     ASSERT_FALSE(s_program->race.M_RaceActive);
-    QApplication::processEvents();
 
     QStringList ranks;
     const auto summary = G_Database->sqlSelect("SELECT racer_id, rank FROM summary_table ORDER BY rank, racer_id");
