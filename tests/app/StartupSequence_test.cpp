@@ -23,6 +23,7 @@
 #include "DamagedDatabase.h"
 #include "QtPrinters.h"
 #include "SchemaDatabase.h"
+#include "SmallDisk.h"
 #include "TestSupport.h"
 #include "app/StartupSequence.h"
 #include "app/TranslationFile.h"
@@ -949,52 +950,6 @@ TEST_F(StartupOnAFailingDisk, AFullDiskStopsTheStartWithoutAGapAndTheNextStartCo
         folders.clear();
     }
 }
-
-/// A small disk of its own for one test: a tmpfs mounted on a temporary folder, which needs
-/// the superuser (or the right to mount).
-class SmallDisk
-{
-public:
-    explicit SmallDisk(qint64 bytes)
-    {
-        m_mounted = ::mount("tmpfs",
-                            QFile::encodeName(m_dir.path()).constData(),
-                            "tmpfs",
-                            0,
-                            QByteArray("size=" + QByteArray::number(bytes)).constData()) == 0;
-    }
-
-    ~SmallDisk()
-    {
-        if (m_mounted) {
-            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
-        }
-    }
-
-    bool mounted() const
-    {
-        return m_mounted;
-    }
-
-    QString path() const
-    {
-        return m_dir.path();
-    }
-
-    /// Makes room, as a user who frees space would.
-    bool grow(qint64 bytes)
-    {
-        return ::mount("tmpfs",
-                       QFile::encodeName(m_dir.path()).constData(),
-                       "tmpfs",
-                       MS_REMOUNT,
-                       QByteArray("size=" + QByteArray::number(bytes)).constData()) == 0;
-    }
-
-private:
-    QTemporaryDir m_dir;
-    bool m_mounted = false;
-};
 
 TEST_F(StartupOnAFailingDisk, AStartOnARealSmallDiskStopsWithoutAGapAndCompletesOnceThereIsRoom)
 {

@@ -20,6 +20,7 @@
 #include "DamagedDatabase.h"
 #include "QtPrinters.h"
 #include "SchemaDatabase.h"
+#include "SmallDisk.h"
 #include "TestSupport.h"
 #include "core/Database.h"
 #include "core/DatabaseSchema.h"
@@ -840,41 +841,6 @@ TEST_F(OpenDatabase, ALinkToAMissingFileCreatesNothing)
     EXPECT_TRUE(QFileInfo(folder.filePath("BrenmoorDB")).isSymLink());
     EXPECT_EQ(databaseFiles(), QStringList());
 }
-
-/// A small disk of its own: a tmpfs on a temporary folder (needs the superuser).
-class SmallDisk
-{
-public:
-    explicit SmallDisk(qint64 bytes)
-    {
-        m_mounted = ::mount("tmpfs",
-                            QFile::encodeName(m_dir.path()).constData(),
-                            "tmpfs",
-                            0,
-                            QByteArray("size=" + QByteArray::number(bytes)).constData()) == 0;
-    }
-
-    ~SmallDisk()
-    {
-        if (m_mounted) {
-            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
-        }
-    }
-
-    bool mounted() const
-    {
-        return m_mounted;
-    }
-
-    QString path() const
-    {
-        return m_dir.path();
-    }
-
-private:
-    QTemporaryDir m_dir;
-    bool m_mounted = false;
-};
 
 TEST_F(OpenDatabase, AFullDiskAtTheStartMovesNothingAndTheNextStartFindsEverything)
 {
