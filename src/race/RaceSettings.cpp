@@ -196,6 +196,11 @@ void RaceSettings::applyAutoName(bool ticked)
 
 void RaceSettings::alterEventName()
 {
+    // A race set up or running keeps the name it was stored under: its results are found, shown
+    // and mailed by it when it ends (a profile dialog left open can still apply settings).
+    if (m_race.M_RaceActive || m_race.countDownTimerActive) {
+        return;
+    }
     const QString when = m_now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const QStringList rounds = Translations::popupEntries(PopupList::RoundType);
     const int row = m_view.roundTypeRow;

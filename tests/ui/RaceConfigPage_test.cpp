@@ -5,6 +5,8 @@
 #include "race/raceObject.h"
 #include "themes/theme.h"
 #include "ui/main/RaceConfigPage.h"
+#include "ui/main/RaceScreenPage.h"
+#include "ui/main/StatisticsPage.h"
 #include "ui/main/manageRaceProfiles.h"
 
 class RaceConfigPageTest : public WindowFixture
@@ -243,6 +245,64 @@ TEST_F(RaceConfigPageTest, EveryControlWritesTheRaceAndThePreferencesAtOnce)
     ASSERT_TRUE(rs && !rs->eof());
     EXPECT_EQ(rs->idxField(0).integerValue(), 0);
 
+    w.PagePanel1()->setValue(mainWindow::kStartPage);
+    w.hide();
+}
+
+// The profile dialog is not modal: one left open at the start of a race can create a profile
+// while the race runs. The race keeps the name it was stored under, so once it ends it is the
+// race the statistics page selects (and mails) by that name.
+TEST_F(RaceConfigPageTest, AProfileCreatedDuringARaceLeavesTheRacesName)
+{
+    mainWindow& w = window();
+    RaceConfigPage& page = *w.raceConfigPage();
+    raceObject& race = s_program->race;
+    const QString make = G_Preferences->hardwareType;
+    G_Preferences->hardwareType = QStringLiteral("Keyboard");
+    s_program->addRacer(1, "Ann", "a");
+    w.raceClock()->setManualTicks(true);
+    w.PagePanel1()->setValue(mainWindow::kRaceConfigPage);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    page.raceTypePopUpBox()->setListIndex(1); // laps
+    page.lapsField()->setText("100");
+    page.countDownTimeField()->setText("1");
+    if (!page.checkBox_RC_AutoName()->isChecked()) {
+        QTest::mouseClick(page.checkBox_RC_AutoName(), Qt::LeftButton);
+    }
+    race.minLapTime = 0;
+    // Names carry the time to the second: the dialog's OK comes a minute after the start.
+    QDateTime now(QDate(2026, 5, 1), QTime(19, 0));
+    page.settings().setDateTimeSource([&now] { return now; });
+
+    QTest::mouseClick(page.PushButton_RC_Create(), Qt::LeftButton);
+    manageRaceProfiles* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(page.startRaceButton(), Qt::LeftButton);
+    s_program->runCountDown();
+    ASSERT_TRUE(race.M_RaceActive);
+    const QString started = race.eventName;
+    for (int passing = 0; passing < 3; ++passing) {
+        QTest::keyClick(&w, Qt::Key_A);
+    }
+
+    now = now.addSecs(60);
+    QTest::keyClicks(dialog->EditField_Name(), "Night");
+    QTest::mouseClick(dialog->PushButton_OK(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(race.eventName, started);
+
+    w.PagePanel1()->setValue(mainWindow::kRaceScreenPage);
+    QTest::mouseClick(w.raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+    ASSERT_FALSE(race.M_RaceActive);
+    QApplication::processEvents();
+    Listbox& events = *w.statisticsPage()->ListBox_ST_Events();
+    ASSERT_GE(events.listIndex(), 0) << "the race just stored is selected";
+    EXPECT_EQ(events.cell(events.listIndex(), 0), started);
+
+    page.settings().setDateTimeSource([] { return QDateTime::currentDateTime(); });
+    G_Preferences->hardwareType = make;
+    w.raceClock()->setManualTicks(false);
     w.PagePanel1()->setValue(mainWindow::kStartPage);
     w.hide();
 }
