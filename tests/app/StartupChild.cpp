@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "FaultyDisk.h"
+#include "ProgramEnd.h"
 #include "TestSupport.h"
 #include "app/StartupSequence.h"
 #include "core/Database.h"
@@ -42,19 +43,7 @@ int main(int argc, char** argv)
     {
         StartupSequence sequence(QDir(args[2]).filePath(QStringLiteral("Brenmoor Racing.lock")));
         result = sequence.run();
-        // A window takes its pop-up lists (top-level widgets of their own) with it.
-        QList<QPointer<QWidget>> windows;
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            windows.append(widget);
-        }
-        for (const QPointer<QWidget>& widget : windows) {
-            delete widget.data();
-        }
-        delete G_Preferences;
-        G_Preferences = nullptr;
-        if (G_Database) {
-            G_Database->close();
-        }
+        endProgram();
     }
     GM_SetInitialThemeCreator(nullptr);
 

@@ -21,6 +21,7 @@
 
 #include "../texts/QmFile.h"
 #include "DamagedDatabase.h"
+#include "ProgramEnd.h"
 #include "QtPrinters.h"
 #include "SchemaDatabase.h"
 #include "SmallDisk.h"
@@ -207,19 +208,7 @@ protected:
     /// What the end of the process would release.
     void endRun()
     {
-        // A window takes its pop-up lists (windows of their own) with it.
-        QList<QPointer<QWidget>> windows;
-        for (QWidget* widget : QApplication::topLevelWidgets()) {
-            windows.append(widget);
-        }
-        for (const QPointer<QWidget>& widget : windows) {
-            delete widget.data();
-        }
-        delete G_Preferences;
-        G_Preferences = nullptr;
-        if (G_Database) {
-            G_Database->close();
-        }
+        endProgram();
     }
 
     StartupSequence::Result start()
