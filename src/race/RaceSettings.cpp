@@ -69,12 +69,11 @@ RaceSettings::RaceSettings(raceObject& race, Preferences& prefs, Database* db)
     : m_race(race)
     , m_prefs(prefs)
     , m_db(db)
-    , m_now([] { return QDateTime::currentDateTime(); })
 {}
 
 void RaceSettings::setDateTimeSource(std::function<QDateTime()> now)
 {
-    m_now = std::move(now);
+    m_race.setDateTimeSource(std::move(now));
 }
 
 Database* RaceSettings::database() const
@@ -201,7 +200,7 @@ void RaceSettings::alterEventName()
     if (m_race.M_RaceActive || m_race.countDownTimerActive) {
         return;
     }
-    const QString when = m_now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString when = m_race.dateTimeNow().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const QStringList rounds = Translations::popupEntries(PopupList::RoundType);
     const int row = m_view.roundTypeRow;
     const QString round = row >= 0 && row < rounds.size() ? rounds[row] : QString();

@@ -159,7 +159,8 @@ public:
     /// text and the date and time: "Club Night Heat 2026-12-10 14:03:39".
     void alterEventName();
 
-    /// The clock of the event names; tests set a fixed one.
+    /// The clock of the event names and of the stored race's date (the race object's); tests
+    /// set a fixed one.
     void setDateTimeSource(std::function<QDateTime()> now);
 
     /// The rows of the rank-interval pop-up, "1" to "30".
@@ -195,5 +196,4 @@ private:
     Database* m_db;
     RaceConfigView m_view;
     bool m_opened = false;
-    std::function<QDateTime()> m_now;
 };

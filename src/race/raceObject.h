@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <array>
+#include <functional>
 #include <optional>
 
 #include "core/Globals.h"
@@ -172,6 +174,15 @@ public:
     /// program clock. Never below 1 microsecond, so that a passing always leaves a mark.
     double raceTimeOf(double time) const;
 
+    /// The wall clock that names a race and dates its stored row; tests and the exerciser set
+    /// one of their own, so that both follow the same time.
+    void setDateTimeSource(std::function<QDateTime()> now);
+
+    QDateTime dateTimeNow() const
+    {
+        return m_now();
+    }
+
     // The storage below shows nothing itself: a failure returns false (or nothing, or an empty
     // text) and sets `error` to the message for the caller to show.
 
@@ -221,4 +232,5 @@ private:
     double m_pausedMicros = 0.0;
     /// Program clock at the start of the pause that runs, or a negative value.
     double m_pausedAt = -1.0;
+    std::function<QDateTime()> m_now = [] { return QDateTime::currentDateTime(); };
 };

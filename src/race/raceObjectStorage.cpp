@@ -30,6 +30,11 @@ bool hasOwnId(const raceCar& racer)
 
 } // namespace
 
+void raceObject::setDateTimeSource(std::function<QDateTime()> now)
+{
+    m_now = std::move(now);
+}
+
 bool raceObject::StoreEventToDatabase(QString* error)
 {
     const QString insert = QStringLiteral(
@@ -40,7 +45,7 @@ bool raceObject::StoreEventToDatabase(QString* error)
         return false;
     }
     Database& db = *m_db;
-    const QString now = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QString now = m_now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     // Committed or rolled back before the caller shows any message: a modal box must find no
     // write half done.
     const std::optional<QString> failure = [&]() -> std::optional<QString> {

@@ -282,6 +282,11 @@ TEST_F(RaceNightTest, EveryRaceOfASessionIsStoredUnderTheNameItsStartBuilds)
               QStringList({"Club Night Heat 2026-12-10 19:00:05: 1 racer, 2 laps",
                            "Club Night Heat 2026-12-10 19:07:41: 1 racer, 2 laps"}));
     EXPECT_EQ(shownOnStatistics(), QStringList({"Club Night Heat 2026-12-10 19:07:41", "Ann"}));
+    // Each race is dated by the clock that named it, and the list shows the newest first.
+    Listbox& events = *w.statisticsPage()->ListBox_ST_Events();
+    ASSERT_EQ(events.rowCount(), 2);
+    EXPECT_EQ(QStringList({events.cell(0, 1), events.cell(1, 1)}),
+              QStringList({"2026-12-10 19:07:41", "2026-12-10 19:00:05"}));
     w.PagePanel1()->setValue(mainWindow::kStatisticsPage);
     saveShot(w, QStringLiteral("statistics-after-race-end.png"));
     EXPECT_EQ(page.eventNameField()->text(), "Club Night") << "the field keeps the user's part";
