@@ -118,6 +118,21 @@ public:
         return room.width() - 2 * margin;
     }
 
+    /// A cell fitted to its column in a smaller font keeps the size the list's own font gives
+    /// it. Rows that shrank with the fit could hide the scroll bar, which widens the columns,
+    /// which grows the fonts and the rows again, and so on without end.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const bool bold = cell.font.bold();
+        cell.font = m_list->font();
+        cell.font.setBold(bold);
+        cell.fontMetrics = QFontMetrics(cell.font);
+        const QStyle* style = cell.widget ? cell.widget->style() : QApplication::style();
+        return style->sizeFromContents(QStyle::CT_ItemViewItem, &cell, QSize(), cell.widget);
+    }
+
     /// A cell too narrow for its text, even in the smallest font, shows it whole as a tooltip.
     bool helpEvent(QHelpEvent* event,
                    QAbstractItemView* view,

@@ -1,3 +1,4 @@
+#include <QHeaderView>
 #include <QPainter>
 #include <QTest>
 
@@ -153,4 +154,55 @@ TEST(Listbox, HeadingsAndCellsShrinkToTheirColumnsAndGrowBack)
     list.setCellBold(row, 0, false);
     EXPECT_FALSE(item.font(0).bold());
     EXPECT_EQ(actions, 0);
+}
+
+// A list whose rows just fill it settles: the fit of its texts must not change the row or
+// heading heights, or the scroll bar comes and goes, the columns' room with it, and the list
+// fits again without end (the race director's window stops answering).
+TEST(Listbox, AListOfFittedTextsSettlesAtEveryHeight)
+{
+    Listbox list;
+    QFont designed = list.font();
+    designed.setPixelSize(16);
+    list.setFont(designed);
+    list.header()->setFont(designed);
+    list.setColumnWidths(QStringLiteral("*,80"));
+    list.setHeadings({QStringLiteral("Event"), QStringLiteral("Date added to the database")});
+    constexpr int kRows = 15;
+    for (int row = 0; row < kRows; ++row) {
+        list.addRow({QStringLiteral("Club Night Main 2026-01-01 12:06:%1 and more").arg(row),
+                     QStringLiteral("2026-01-01 12:06:23")});
+    }
+    list.resize(300, 900);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const int rowHeight = list.visualItemRect(list.topLevelItem(0)).height();
+    const int filled = list.height() - list.viewport()->height() + kRows * rowHeight;
+
+    int resizes = 0;
+
+    struct Counter : QObject
+    {
+        int& count;
+
+        explicit Counter(int& c)
+            : count(c)
+        {}
+
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::Resize;
+            return false;
+        }
+    } counter(resizes);
+
+    list.viewport()->installEventFilter(&counter);
+    // Around the height at which the rows, in the list's font, just fill it.
+    for (int height = filled - rowHeight; height <= filled + 2; height += 2) {
+        list.resize(300, height);
+        QTest::qWait(20);
+        resizes = 0;
+        QTest::qWait(60);
+        ASSERT_EQ(resizes, 0) << "the list still resizes itself at a height of " << height;
+    }
 }
