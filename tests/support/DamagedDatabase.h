@@ -8,6 +8,13 @@
 
 #include "core/Database.h"
 
+/// The page size of an open database, or 0.
+inline qint64 pageSizeOf(Database& db)
+{
+    auto size = db.sqlSelect(QStringLiteral("PRAGMA page_size;"));
+    return size && !size->eof() ? size->idxField(1).int64Value() : 0;
+}
+
 /// Damages a database file as a disk that failed under a write would: the middle leaf pages of
 /// `table` are overwritten from their start (page header, cell pointers and the first rows), so
 /// the file still opens and its schema reads, and only a walk over the table's pages finds it.
@@ -22,8 +29,7 @@ inline bool damageTablePages(const QString& file, const QString& table, int page
         if (!db.connect()) {
             return false;
         }
-        auto size = db.sqlSelect(QStringLiteral("PRAGMA page_size;"));
-        pageSize = size && !size->eof() ? size->idxField(1).int64Value() : 0;
+        pageSize = pageSizeOf(db);
         auto rs = db.sqlSelect(
             QStringLiteral("SELECT pageno FROM dbstat WHERE name = ? AND pagetype = 'leaf' ORDER BY pageno;"), {table});
         for (; rs && !rs->eof(); rs->moveNext()) {
@@ -60,8 +66,7 @@ inline bool swapFirstChildPages(const QString& file, const QString& table)
         if (!db.connect()) {
             return false;
         }
-        auto size = db.sqlSelect(QStringLiteral("PRAGMA page_size;"));
-        pageSize = size && !size->eof() ? size->idxField(1).int64Value() : 0;
+        pageSize = pageSizeOf(db);
         auto rs = db.sqlSelect(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?;"), {table});
         root = rs && !rs->eof() ? rs->idxField(1).int64Value() : 0;
     }
