@@ -36,9 +36,11 @@
 #include "core/Database.h"
 #include "core/Globals.h"
 #include "hardware/SerialLapCounters.h"
+#include "prefs/Preferences.h"
 #include "race/raceObject.h"
 #include "raceday/RaceClock.h"
 #include "raceday/RaceControl.h"
+#include "ui/main/GeneralConfigPage.h"
 #include "ui/main/RaceConfigPage.h"
 #include "ui/main/RaceScreenPage.h"
 #include "ui/main/StatisticsPage.h"
@@ -926,9 +928,81 @@ void Walker::pressKey(QWidget* window)
     }
 }
 
+bool Walker::lapCounterAsPlanned() const
+{
+    const QString make = m_plan.keyboardMake ? QStringLiteral("Keyboard") : QStringLiteral("I-Lap");
+    if (G_Preferences->hardwareType != make) {
+        return false;
+    }
+    const SerialLapCounters* counter = mainWindow::openInstance()->SerialLapCounters1();
+    return m_plan.keyboardMake || (counter->isOpen() && counter->hardwaretype == make);
+}
+
+void Walker::restoreLapCounter(QWidget* window)
+{
+    auto* main = static_cast<mainWindow*>(window);
+    if (main->PagePanel1()->value() != mainWindow::kGeneralConfigPage) {
+        auto* navigation = main->generalConfigCButton();
+        if (navigation->isVisible() && navigation->isEnabled()) {
+            const QPoint at = pointIn(navigation);
+            note(QStringLiteral("click navigation generalConfigCButton at %1 (to set the lap counter back)")
+                     .arg(pointText(at)));
+            click(window, at);
+        }
+        return;
+    }
+    GeneralConfigPage& page = *main->generalConfigPage();
+    const QString make = m_plan.keyboardMake ? QStringLiteral("Keyboard") : QStringLiteral("I-Lap");
+    QComboBox* makes = page.PopupMenu1_GC_HWType();
+    const int wanted = makes->findText(make);
+    for (int turns = 0;
+         turns < 30 && wanted >= 0 && makes->isVisible() && makes->isEnabled() && makes->currentIndex() != wanted;
+         ++turns) {
+        const QPoint at = pointIn(makes);
+        note(QStringLiteral("wheel on PopupMenu1_GC_HWType at %1 (towards %2)").arg(pointText(at), make));
+        wheel(window, at, makes->currentIndex() > wanted ? 1 : -1);
+        if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+            return;
+        }
+    }
+    if (m_plan.keyboardMake) {
+        return;
+    }
+    // The decoder's port, typed into the port box as a director types a port the system does
+    // not list, then opened with the make.
+    QComboBox* ports = page.selectDevicePopUpMenu();
+    QPointer<QLineEdit> field = ports->lineEdit();
+    if (field && field->isVisible() && field->isEnabled() && ports->currentText() != m_plan.port) {
+        const QPoint at = pointIn(field);
+        note(QStringLiteral("click selectDevicePopUpMenu at %1 and type the decoder's port").arg(pointText(at)));
+        click(window, at);
+        if (!field || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+            return;
+        }
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, m_plan.port);
+        QTest::keyClick(field, Qt::Key_Return);
+        if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+            return;
+        }
+    }
+    QWidget* open = page.openButton();
+    if (open->isVisible() && open->isEnabled()) {
+        const QPoint at = pointIn(open);
+        note(QStringLiteral("click openButton at %1 (the decoder's port, with its make)").arg(pointText(at)));
+        click(window, at);
+    }
+}
+
 void Walker::startRace(QWidget* window)
 {
     auto* main = static_cast<mainWindow*>(window);
+    if (!lapCounterAsPlanned()) {
+        // The walk may have picked another make or port: the race would hear none of its
+        // passings.
+        restoreLapCounter(window);
+        return;
+    }
     if (main->PagePanel1()->value() != mainWindow::kRaceConfigPage) {
         // Every start the walk makes goes by the configuration page, where it bounds the race.
         auto* navigation = main->raceConfigCButton();

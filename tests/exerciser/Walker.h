@@ -28,6 +28,8 @@ struct WalkPlan
     bool keyboardMake = false;
     /// The racers' transponder codes, as stored (the keys of the Keyboard make).
     QStringList codes;
+    /// The port the I-Lap decoder is on.
+    QString port;
 };
 
 /// Sends the racers' passings: I-Lap frames into the device end of the pty, or number keys typed
@@ -142,6 +144,10 @@ private:
     void navigate(QWidget* window);
     void pressKey(QWidget* window);
     void startRace(QWidget* window);
+    /// True while the lap counter is set up as the walk's passings need it.
+    bool lapCounterAsPlanned() const;
+    /// One step back to the planned lap counter on the general configuration page.
+    void restoreLapCounter(QWidget* window);
     void pauseOrResumeRace(QWidget* window);
     void endLongRace(QWidget* window);
     /// Clicks a row of the list drawn at random; false when there is none, or the click opened

@@ -243,7 +243,8 @@ int main(int argc, char** argv)
         }
     }
     StepLog::setCleanup(line ? line->socatPid() : 0, root.path());
-    prepareDatabase(plan, line ? line->driverPath() : QString());
+    plan.port = line ? line->driverPath() : QString();
+    prepareDatabase(plan, plan.port);
 
     StepClock stepClock;
     RaceFeeder feeder(plan, line.get(), stepClock);
