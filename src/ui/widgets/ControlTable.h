@@ -83,7 +83,15 @@ template <class Control, class Hook> using ControlHandler = typename ControlHand
 template <class Control, class Owner, class R, class... A>
 void bindControlHook(std::function<R(A...)>& hook, Control* control, Owner* owner, R (Owner::*handler)(Control*, A...))
 {
-    hook = [control, owner, handler](A... args) -> R { return (owner->*handler)(control, std::forward<A>(args)...); };
+    hook = [control, owner, handler](A... args) -> R {
+        // An owner that can guard its handlers is not deleted while one of them runs.
+        if constexpr (requires { typename Owner::HandlerScope; }) {
+            const typename Owner::HandlerScope running(*owner);
+            return (owner->*handler)(control, std::forward<A>(args)...);
+        } else {
+            return (owner->*handler)(control, std::forward<A>(args)...);
+        }
+    };
 }
 
 // A for-each over a parenthesised list, with one fixed argument: FOR_EACH_IN(m, x, (a, b))

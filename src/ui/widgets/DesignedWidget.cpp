@@ -1,5 +1,6 @@
 #include "ui/widgets/DesignedWidget.h"
 
+#include <QEvent>
 #include <QSet>
 #include <algorithm>
 
@@ -17,6 +18,16 @@ DesignedWidget::~DesignedWidget()
     for (QObject* control : findChildren<QObject*>()) {
         control->blockSignals(true);
     }
+}
+
+bool DesignedWidget::event(QEvent* event)
+{
+    if (event->type() == QEvent::DeferredDelete && m_handlersRunning > 0) {
+        // Deleted once the running handlers have returned (see HandlerScope).
+        m_deleteWhenIdle = true;
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 QRect DesignedWidget::designedBounds(const ControlSpec& designRow)

@@ -77,6 +77,37 @@ public:
         return m_origin;
     }
 
+    /// Held while one of this widget's handlers runs. A deletion asked for meanwhile (a window
+    /// that deletes itself on close, closed inside a message box's loop its handler opened)
+    /// waits until the outermost handler has returned, which would otherwise go on in a freed
+    /// object.
+    class HandlerScope
+    {
+    public:
+        explicit HandlerScope(DesignedWidget& owner)
+            : m_owner(owner)
+        {
+            ++m_owner.m_handlersRunning;
+        }
+
+        ~HandlerScope()
+        {
+            if (--m_owner.m_handlersRunning == 0 && m_owner.m_deleteWhenIdle) {
+                m_owner.m_deleteWhenIdle = false;
+                m_owner.deleteLater();
+            }
+        }
+
+        HandlerScope(const HandlerScope&) = delete;
+        HandlerScope& operator=(const HandlerScope&) = delete;
+
+    private:
+        DesignedWidget& m_owner;
+    };
+
+protected:
+    bool event(QEvent* event) override;
+
 private:
     struct Entry
     {
@@ -92,4 +123,6 @@ private:
     QList<const ControlSpec*> m_order;
     QPoint m_origin;
     QStringList m_problems;
+    int m_handlersRunning = 0;
+    bool m_deleteWhenIdle = false;
 };

@@ -1,8 +1,11 @@
+#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <deque>
 #include <optional>
 
@@ -652,4 +655,44 @@ TEST_F(ThemeEditorTest, ActionsShowTheirNoticesInTheNoticeWindow)
                            "Importing 100 shown timed out closed"}));
     EXPECT_EQ(notices().value(0), "Error, theme was not imported") << notices().join('|').toStdString();
     delete &editor;
+}
+
+// A window closed while a box its own handler opened is up (a logout closes every window, the
+// box's loop runs meanwhile) is deleted only once that handler has returned: the handler goes
+// on after the box, and must not go on in a freed window.
+TEST_F(ThemeEditorTest, AnEditorClosedWhileItsSaveShowsABoxOutlivesTheSave)
+{
+    struct ClosingNotifier : Notifier
+    {
+        QPointer<themeWindow> editor;
+        bool aliveAfterTheBox = false;
+
+        void notice(const QString&) override
+        {
+            // The box's own loop runs, and the window is closed in it.
+            QEventLoop loop;
+            QTimer::singleShot(0, &loop, [this, &loop] {
+                editor->close();
+                QTimer::singleShot(0, &loop, &QEventLoop::quit);
+            });
+            loop.exec();
+            aliveAfterTheBox = !editor.isNull();
+        }
+
+        bool question(const QString&, QuestionDefault, QuestionIcon) override
+        {
+            return false;
+        }
+    } closing;
+
+    themeWindow& editor = openEditor();
+    closing.editor = &editor;
+    typeThemeName(editor, QString());
+    GM_SetNotifier(&closing);
+    QTest::mouseClick(editor.PushButton_Save(), Qt::LeftButton);
+    GM_SetNotifier(&s_program->notes);
+    EXPECT_TRUE(closing.aliveAfterTheBox) << "deleted while its Save still ran";
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closing.editor.isNull()) << "deleted once its Save returned";
 }
