@@ -928,6 +928,17 @@ void Walker::pressKey(QWidget* window)
     }
 }
 
+bool Walker::clickNavigation(QWidget* window, QWidget* navigation, const QString& why)
+{
+    if (!navigation->isVisible() || !navigation->isEnabled()) {
+        return false;
+    }
+    const QPoint at = pointIn(navigation);
+    note(QStringLiteral("click navigation %1 at %2 (%3)").arg(navigation->objectName(), pointText(at), why));
+    click(window, at);
+    return true;
+}
+
 bool Walker::lapCounterAsPlanned() const
 {
     const QString make = m_plan.keyboardMake ? QStringLiteral("Keyboard") : QStringLiteral("I-Lap");
@@ -942,13 +953,7 @@ void Walker::restoreLapCounter(QWidget* window)
 {
     auto* main = static_cast<mainWindow*>(window);
     if (main->PagePanel1()->value() != mainWindow::kGeneralConfigPage) {
-        auto* navigation = main->generalConfigCButton();
-        if (navigation->isVisible() && navigation->isEnabled()) {
-            const QPoint at = pointIn(navigation);
-            note(QStringLiteral("click navigation generalConfigCButton at %1 (to set the lap counter back)")
-                     .arg(pointText(at)));
-            click(window, at);
-        }
+        clickNavigation(window, main->generalConfigCButton(), QStringLiteral("to set the lap counter back"));
         return;
     }
     GeneralConfigPage& page = *main->generalConfigPage();
@@ -1005,12 +1010,7 @@ void Walker::startRace(QWidget* window)
     }
     if (main->PagePanel1()->value() != mainWindow::kRaceConfigPage) {
         // Every start the walk makes goes by the configuration page, where it bounds the race.
-        auto* navigation = main->raceConfigCButton();
-        if (navigation->isVisible() && navigation->isEnabled()) {
-            const QPoint at = pointIn(navigation);
-            note(QStringLiteral("click navigation raceConfigCButton at %1 (to start a race)").arg(pointText(at)));
-            click(window, at);
-        }
+        clickNavigation(window, main->raceConfigCButton(), QStringLiteral("to start a race"));
         return;
     }
     // The director sets a short race before starting it: the walk may have typed anything into
@@ -1077,12 +1077,7 @@ void Walker::endLongRace(QWidget* window)
         click(window, at);
         return;
     }
-    auto* navigation = main->raceScreenCButton();
-    if (navigation->isVisible() && navigation->isEnabled()) {
-        const QPoint at = pointIn(navigation);
-        note(QStringLiteral("click navigation raceScreenCButton at %1 (to end a long race)").arg(pointText(at)));
-        click(window, at);
-    }
+    clickNavigation(window, main->raceScreenCButton(), QStringLiteral("to end a long race"));
 }
 
 void Walker::pauseOrResumeRace(QWidget* window)
@@ -1095,12 +1090,9 @@ void Walker::pauseOrResumeRace(QWidget* window)
         click(window, at);
         return;
     }
-    auto* navigation = main->raceScreenCButton();
-    if ((m_plan.keyboardMake || chance(0.5)) && navigation->isVisible() && navigation->isEnabled()) {
-        // The Keyboard make takes its keys as passings: only the race screen's button pauses.
-        const QPoint at = pointIn(navigation);
-        note(QStringLiteral("click navigation raceScreenCButton at %1 (to pause or resume)").arg(pointText(at)));
-        click(window, at);
+    // The Keyboard make takes its keys as passings: only the race screen's button pauses.
+    if ((m_plan.keyboardMake || chance(0.5)) &&
+        clickNavigation(window, main->raceScreenCButton(), QStringLiteral("to pause or resume"))) {
         return;
     }
     QWidget* focus = window->focusWidget();

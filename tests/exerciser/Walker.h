@@ -144,6 +144,9 @@ private:
     void navigate(QWidget* window);
     void pressKey(QWidget* window);
     void startRace(QWidget* window);
+    /// Clicks a navigation button of the main window, for the reason given; false when it
+    /// cannot be clicked.
+    bool clickNavigation(QWidget* window, QWidget* navigation, const QString& why);
     /// True while the lap counter is set up as the walk's passings need it.
     bool lapCounterAsPlanned() const;
     /// One step back to the planned lap counter on the general configuration page.
