@@ -134,6 +134,22 @@ protected:
         return db;
     }
 
+    /// A database in use for a while: the base schema and 20,000 laps, closed.
+    bool createWithLaps(const QString& name)
+    {
+        auto db = createNew(name);
+        DatabaseStatement lap(*db,
+                              "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (?,?,?,?);");
+        for (int i = 0; i < 20000; ++i) {
+            if (!lap.execute({i / 300, i % 10, i % 30, 24.5 + i % 7})) {
+                return false;
+            }
+        }
+        db->commit();
+        db->close();
+        return true;
+    }
+
     /// An existing file, connected and installed as G_Database.
     std::unique_ptr<Database> open(const QString& name, bool create = false)
     {
@@ -530,16 +546,7 @@ TEST_F(OpenDatabase, DamagedPagesAreFoundAfterAnUncleanEndOrOnceASessionHasMetTh
         }
         // A database in use for a while: the base schema and many laps, then pages of the laps
         // damaged. The file still opens and its schema reads.
-        {
-            auto db = createNew("BrenmoorDB");
-            DatabaseStatement lap(
-                *db, "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (?,?,?,?);");
-            for (int i = 0; i < 20000; ++i) {
-                ASSERT_TRUE(lap.execute({i / 300, i % 10, i % 30, 24.5 + i % 7}));
-            }
-            db->commit();
-            db->close();
-        }
+        ASSERT_TRUE(createWithLaps("BrenmoorDB"));
         ASSERT_TRUE(damageTablePages(folder.filePath("BrenmoorDB"), "laps_table"));
         const QByteArray damaged = bytesOf("BrenmoorDB");
         notes.notices.clear();
@@ -579,16 +586,7 @@ TEST_F(OpenDatabase, DamagedPagesAreFoundAfterAnUncleanEndOrOnceASessionHasMetTh
 
 TEST_F(OpenDatabase, TheNoticeOfDamageShowsTheFindingNotTheHeadingOfTheReport)
 {
-    {
-        auto db = createNew("BrenmoorDB");
-        DatabaseStatement lap(*db,
-                              "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (?,?,?,?);");
-        for (int i = 0; i < 20000; ++i) {
-            ASSERT_TRUE(lap.execute({i / 300, i % 10, i % 30, 24.5}));
-        }
-        db->commit();
-        db->close();
-    }
+    ASSERT_TRUE(createWithLaps("BrenmoorDB"));
     ASSERT_TRUE(swapFirstChildPages(folder.filePath("BrenmoorDB"), "laps_table"));
 
     ASSERT_TRUE(GM_OpenDatabase(true));
@@ -638,16 +636,7 @@ TEST_F(OpenDatabase, APageThatHoldsNoRowsIsNoDamage)
 
 TEST_F(OpenDatabase, ADamagedFileIsKeptWithItsLogExactlyAsAKilledWriterLeftIt)
 {
-    {
-        auto db = createNew("BrenmoorDB");
-        DatabaseStatement lap(*db,
-                              "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (?,?,?,?);");
-        for (int i = 0; i < 20000; ++i) {
-            ASSERT_TRUE(lap.execute({i / 300, i % 10, i % 30, 24.5}));
-        }
-        db->commit();
-        db->close();
-    }
+    ASSERT_TRUE(createWithLaps("BrenmoorDB"));
     ASSERT_TRUE(damageTablePages(folder.filePath("BrenmoorDB"), "laps_table"));
     // A writer in WAL mode that dies after its commit: the racer is only in the log.
     const pid_t child = fork();

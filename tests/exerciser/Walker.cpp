@@ -941,12 +941,11 @@ bool Walker::clickNavigation(QWidget* window, QWidget* navigation, const QString
 
 bool Walker::lapCounterAsPlanned() const
 {
-    const QString make = m_plan.keyboardMake ? QStringLiteral("Keyboard") : QStringLiteral("I-Lap");
-    if (G_Preferences->hardwareType != make) {
+    if (G_Preferences->hardwareType != m_plan.make()) {
         return false;
     }
     const SerialLapCounters* counter = mainWindow::openInstance()->SerialLapCounters1();
-    return m_plan.keyboardMake || (counter->isOpen() && counter->hardwaretype == make);
+    return m_plan.keyboardMake || (counter->isOpen() && counter->hardwaretype == m_plan.make());
 }
 
 void Walker::restoreLapCounter(QWidget* window)
@@ -957,7 +956,7 @@ void Walker::restoreLapCounter(QWidget* window)
         return;
     }
     GeneralConfigPage& page = *main->generalConfigPage();
-    const QString make = m_plan.keyboardMake ? QStringLiteral("Keyboard") : QStringLiteral("I-Lap");
+    const QString make = m_plan.make();
     QComboBox* makes = page.PopupMenu1_GC_HWType();
     const int wanted = makes->findText(make);
     for (int turns = 0;

@@ -30,6 +30,12 @@ struct WalkPlan
     QStringList codes;
     /// The port the I-Lap decoder is on.
     QString port;
+
+    /// The lap counter's make as the settings name it.
+    QString make() const
+    {
+        return keyboardMake ? QStringLiteral("Keyboard") : QStringLiteral("I-Lap");
+    }
 };
 
 /// Sends the racers' passings: I-Lap frames into the device end of the pty, or number keys typed

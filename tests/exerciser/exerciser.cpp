@@ -138,7 +138,7 @@ void prepareDatabase(const WalkPlan& plan, const QString& port)
     }
     GM_UpgradeDatabase();
     const QList<QPair<QString, QString>> settings = {
-        {QStringLiteral("hardwareType"), plan.keyboardMake ? QStringLiteral("Keyboard") : QStringLiteral("I-Lap")},
+        {QStringLiteral("hardwareType"), plan.make()},
         {QStringLiteral("comPort"), plan.keyboardMake ? QStringLiteral("none") : port},
         {QStringLiteral("raceType"), QStringLiteral("Lap")},
         {QStringLiteral("numLaps"), QStringLiteral("6")},
