@@ -12,16 +12,16 @@ class StoredRaceCorrectionsTest : public StoredRacesFixture
 protected:
     StoredRaceCorrections corrections{db(), *prefs};
 
-    void expectLaps(const QString& event, int racer, const QVector<LapRow>& expected)
+    void expectLaps(const QString& event, int racer, const QVector<LapRow>& expected, double tolerance = kTolerance)
     {
         const QVector<LapRow> rows = lapRows(event, racer);
         ASSERT_EQ(rows.size(), expected.size()) << "racer " << racer;
         for (int k = 0; k < rows.size(); ++k) {
             SCOPED_TRACE(testing::Message() << "racer " << racer << " row " << k);
             EXPECT_EQ(rows[k].number, expected[k].number);
-            EXPECT_NEAR(rows[k].end, expected[k].end, kTolerance);
-            EXPECT_NEAR(rows[k].lag, expected[k].lag, kTolerance);
-            EXPECT_NEAR(rows[k].duration, expected[k].duration, kTolerance);
+            EXPECT_NEAR(rows[k].end, expected[k].end, tolerance);
+            EXPECT_NEAR(rows[k].lag, expected[k].lag, tolerance);
+            EXPECT_NEAR(rows[k].duration, expected[k].duration, tolerance);
             EXPECT_EQ(rows[k].place, expected[k].place);
         }
     }
@@ -225,8 +225,9 @@ TEST_P(LapEdits, RewriteTheRacersLapsAndRebuildTheRace)
     for (int k = 0; k < c.after.size(); ++k) {
         expected.append({k + 1, c.after[k].end, 0.0, c.after[k].duration, 1});
     }
-    expectLaps(event, 1, expected);
-    expectLaps(event, 2, {{1, 100, 100 - c.after[0].end, 100, 2}});
+    // Exactly: a lap made here is rounded as recorded laps are, without binary noise.
+    expectLaps(event, 1, expected, 0.0);
+    expectLaps(event, 2, {{1, 100, 100 - c.after[0].end, 100, 2}}, 0.0);
     // The backup keeps the laps as the race ended.
     EXPECT_EQ(lapRows(event, 1, "laps_backup_table").size(), c.before.size());
     EXPECT_TRUE(notifier.notices.isEmpty()) << notifier.notices.join('\n').toStdString();
@@ -250,7 +251,16 @@ INSTANTIATE_TEST_SUITE_P(
             "SplitFirst", true, 1, {{30.25, 30.25}, {60, 29.75}}, {{15.12, 15.12}, {30.25, 15.13}, {60, 29.75}}},
         // 16.08 * 100 is 1607.999... in binary: the stored hundredth must not be lost.
         LapEditCase{"SplitKeepsEveryStoredHundredth", true, 1, {{16.08, 16.08}}, {{8.04, 8.04}, {16.08, 8.04}}},
-        LapEditCase{"SplitSingleLap", true, 1, {{30, 30}}, {{15, 15}, {30, 15}}}),
+        LapEditCase{"SplitSingleLap", true, 1, {{30, 30}}, {{15, 15}, {30, 15}}},
+        // Unrounded, 2.2 + 1.1 is 3.3000000000000003, 90.4 + 30.2 is 120.60000000000001 and
+        // 3.3 + 9.05 is 12.350000000000001.
+        LapEditCase{"MergeIsRounded", false, 1, {{1.1, 1.1}, {3.3, 2.2}, {21.4, 18.1}}, {{3.3, 3.3}, {21.4, 18.1}}},
+        LapEditCase{"MergeLastIsRounded", false, 3, {{30, 30}, {90.4, 60.4}, {120.6, 30.2}}, {{30, 30}, {120.6, 90.6}}},
+        LapEditCase{"SplitIsRounded",
+                    true,
+                    3,
+                    {{1.1, 1.1}, {3.3, 2.2}, {21.4, 18.1}},
+                    {{1.1, 1.1}, {3.3, 2.2}, {12.35, 9.05}, {21.4, 9.05}}}),
     [](const testing::TestParamInfo<LapEditCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StoredRaceCorrectionsTest, RewriteDropsLapZeroAndAFirstLapEndingAtTheStart)

@@ -1,7 +1,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <cmath>
 #include <memory>
@@ -523,31 +522,6 @@ TEST_F(RaceControlTest, ADoublePressActsOnlyOnTwoPressesOnTheSameRow)
     EXPECT_FALSE(control.rowPressed(Column::BestLap, 0, 231, first, "Car 1")) << "31 ticks apart";
     EXPECT_TRUE(control.rowPressed(Column::BestLap, 0, 260, first, "Car 1"));
     EXPECT_EQ(race().M_Slots[0]->best_time, raceCar::kNoBestLap);
-}
-
-TEST_F(RaceControlTest, KeysAreCommandsUnlessTheLapCounterIsTheKeyboard)
-{
-    QSignalSpy clubEvents(&control, &RaceControl::clubEventPageRequested);
-    control.keyDown(QStringLiteral("M"));
-    EXPECT_EQ(clubEvents.size(), 1);
-    control.keyDown(QStringLiteral("e"));
-    EXPECT_EQ(race().state, RaceState::Stopped) << "no race to end";
-
-    startAndRun();
-    clock.now = race().M_StartTime + 1e6;
-    control.keyDown(QStringLiteral("s"));
-    EXPECT_EQ(race().state, RaceState::Stopped) << "\"s\" ends a running race";
-
-    prefs->hardwareType = QStringLiteral("Keyboard");
-    startAndRun();
-    host.speech.clear();
-    for (const char* key : {"m", "s", "p", "e", "q", "r"}) {
-        control.keyDown(QString::fromLatin1(key));
-    }
-    EXPECT_EQ(clubEvents.size(), 1);
-    EXPECT_TRUE(race().M_RaceActive);
-    EXPECT_EQ(race().state, RaceState::Started);
-    EXPECT_TRUE(host.speech.empty());
 }
 
 TEST_F(RaceControlTest, ClosingDuringTheCountDownLeavesNoEmptyEvent)

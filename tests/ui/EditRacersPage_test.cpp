@@ -5,7 +5,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QStyleOptionViewItem>
 #include <QTest>
 #include <functional>
@@ -14,6 +13,8 @@
 #include "ScriptedColorDialogs.h"
 #include "ScriptedFileDialogs.h"
 #include "WindowFixture.h"
+#include "hardware/SerialLapCounters.h"
+#include "race/TTSThread.h"
 #include "raceday/LapInput.h"
 #include "raceday/RaceClock.h"
 #include "texts/Translations.h"
@@ -92,18 +93,26 @@ TEST_F(EditRacersPageTest, RacerListHasItsHeadingsCheckColumnStripesAndSwatches)
     w.hide();
 }
 
+// Speak hands the spoken name, or else the name, to the window's speech queue, ahead of
+// whatever waits there.
 TEST_F(EditRacersPageTest, SpeakAsksForTheSpokenNameOrElseTheName)
 {
-    EditRacersPage& page = *window().editRacersPage();
-    QSignalSpy speak(&page, &EditRacersPage::speakRequested);
-    page.nameField()->setText("Ann Driver");
-    page.pronounceNameField()->setText("Anne Dryver");
-    QTest::mouseClick(page.PushButton_ER_Speak(), Qt::LeftButton);
+    mainWindow& w = window();
+    EditRacersPage& page = *w.editRacersPage();
+    const TTSThread& speech = *w.TTSThread1();
+    const bool audio = G_Preferences->useAudio;
+    G_Preferences->useAudio = true;
+    page.nameField()->clear();
+    QTest::keyClicks(page.nameField(), "Ann Driver");
     page.pronounceNameField()->clear();
+    QTest::keyClicks(page.pronounceNameField(), "Anne Dryver");
     QTest::mouseClick(page.PushButton_ER_Speak(), Qt::LeftButton);
-    ASSERT_EQ(speak.size(), 2);
-    EXPECT_EQ(speak[0].at(0).toString(), "Anne Dryver");
-    EXPECT_EQ(speak[1].at(0).toString(), "Ann Driver");
+    EXPECT_EQ(speech.waitingTexts().value(0), "Anne Dryver");
+    page.pronounceNameField()->selectAll();
+    QTest::keyClick(page.pronounceNameField(), Qt::Key_Backspace);
+    QTest::mouseClick(page.PushButton_ER_Speak(), Qt::LeftButton);
+    EXPECT_EQ(speech.waitingTexts().value(0), "Ann Driver");
+    G_Preferences->useAudio = audio;
 }
 
 namespace {
@@ -829,29 +838,58 @@ TEST_F(RacerManagementTest, ASaveKeepsStoredValuesThatTheListsDoNotHold)
     EXPECT_TRUE(notices().isEmpty()) << notices().join("|").toStdString();
 }
 
+// A LapZ lap counter on a real serial line, opened by the start-up from the stored port: a
+// passing read during the scan Scan UID starts brings a known code's racer into the form and
+// selects its row; an unknown code, or any code while the form's code reads "none", only goes
+// into the code field.
 TEST_F(RacerManagementTest, AScannedCodeFillsTheFormOrShowsItsRacer)
 {
-    QSignalSpy scan(&page(), &EditRacersPage::scanRequested);
+    PtyPair line;
+    ASSERT_TRUE(line.isReady()) << line.errorText().toStdString();
     createAndSave("Ann", "A1");
     createAndSave("Ben", "B2");
-    page().scanForUIDButton()->setVisible(true);
-    click(page().scanForUIDButton());
-    EXPECT_EQ(scan.size(), 1);
+    const QString make = G_Preferences->hardwareType;
+    G_Preferences->hardwareType = "LapZ";
+    G_Preferences->write("hardwareType", "LapZ");
+    G_Preferences->write("comPort", line.driverPath());
+    delete mainWindow::openInstance();
+    ASSERT_TRUE(window().SerialLapCounters1()->isOpen());
+    showPage();
+    QLineEdit& code = *page().uidField()->lineEdit();
 
-    // The form shows Ben; a code of Ann's brings Ann into the form and selects her row.
-    const int annId = list().cell(rowOf("Ann"), 0).toInt();
-    page().applyScannedTransponder("A1", annId);
-    EXPECT_EQ(page().nameField()->text(), "Ann");
-    EXPECT_EQ(list().listIndex(), rowOf("Ann"));
-    // An unknown code only goes into the field.
-    page().applyScannedTransponder("Z9", -1);
-    EXPECT_EQ(page().nameField()->text(), "Ann");
-    EXPECT_EQ(page().uidField()->currentText(), "Z9");
-    // A form reading "none" just takes the code.
-    page().uidField()->setCurrentText("NONE");
-    page().applyScannedTransponder("B2", list().cell(rowOf("Ben"), 0).toInt());
-    EXPECT_EQ(page().nameField()->text(), "Ann");
-    EXPECT_EQ(page().uidField()->currentText(), "B2");
+    const struct
+    {
+        const char* typedCode; ///< typed into the code field before the scan; none: left as shown
+        QByteArray frame;
+        const char* name;
+        const char* code;
+    } scans[] = {
+        {nullptr, "#xA1000100$", "Ann", "A1"},
+        {nullptr, "#xC3000200$", "Ann", "C3"},
+        {"none", "#xB2000300$", "Ann", "B2"},
+    };
+
+    clickListRow(list(), rowOf("Ben"), 1);
+    ASSERT_EQ(page().nameField()->text(), "Ben");
+    for (const auto& scan : scans) {
+        SCOPED_TRACE(scan.frame.toStdString());
+        if (scan.typedCode) {
+            QTest::keyClick(&code, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(&code, scan.typedCode);
+        }
+        click(page().scanForUIDButton());
+        ASSERT_TRUE(window().lapInput()->editorScanActive());
+        ASSERT_TRUE(line.writeDevice(scan.frame));
+        ASSERT_TRUE(PtyPair::waitFor([&] { return !window().lapInput()->editorScanActive(); }));
+        EXPECT_EQ(page().nameField()->text(), scan.name);
+        EXPECT_EQ(page().uidField()->currentText(), scan.code);
+        EXPECT_EQ(list().cell(list().listIndex(), 1), scan.name);
+    }
+
+    G_Preferences->hardwareType = make;
+    G_Preferences->write("hardwareType", make);
+    G_Preferences->write("comPort", "none");
+    delete mainWindow::openInstance(); // closes the port before the line goes
 }
 
 TEST_F(RacerManagementTest, TheExchangeFileButtonsExportAndImportAndTheEngineFollows)
@@ -1027,39 +1065,6 @@ TEST_F(RacerManagementTest, AMakeChosenInTheFormIsSavedAlsoWhenItIsTheRowTheBoxS
     EXPECT_EQ(make.currentText(), "Alfa");
     EXPECT_EQ(storedMakeAndModel("Ben"), "/");
     EXPECT_TRUE(notices().isEmpty()) << notices().join("|").toStdString();
-}
-
-} // namespace
-
-namespace {
-
-// A lap counter on a real serial line: a "LapZ" passing read during the editor's scan brings its
-// racer into the form, through the two connections the window makes.
-TEST_F(RacerManagementTest, AScanFromALapCounterOnASerialLineShowsTheRacer)
-{
-    PtyPair line;
-    ASSERT_TRUE(line.isReady()) << line.errorText().toStdString();
-    createAndSave("Ann", "A1");
-    createAndSave("Ben", "B2");
-    const QString type = G_Preferences->hardwareType;
-    G_Preferences->hardwareType = "LapZ";
-    {
-        LapInput input(s_program->race, *G_Preferences, G_Database);
-        QObject::connect(&page(), &EditRacersPage::scanRequested, &input, &LapInput::startEditorScan);
-        QObject::connect(&input, &LapInput::transponderScanned, &page(), &EditRacersPage::applyScannedTransponder);
-        QObject::connect(&input, &LapInput::scanProgress, &page(), &EditRacersPage::setScanProgress);
-        ASSERT_EQ(input.savePrimaryPort(line.driverPath()), LapInput::SaveOutcome::Connected);
-        page().scanForUIDButton()->setVisible(true);
-        click(page().scanForUIDButton());
-        ASSERT_TRUE(input.editorScanActive());
-        ASSERT_TRUE(line.writeDevice("#xA1000100$"));
-        ASSERT_TRUE(PtyPair::waitFor([&] { return !input.editorScanActive(); }));
-        EXPECT_EQ(page().nameField()->text(), "Ann");
-        EXPECT_EQ(page().uidField()->currentText(), "A1");
-        EXPECT_EQ(list().cell(list().listIndex(), 1), "Ann");
-        input.stopEditorScan();
-    }
-    G_Preferences->hardwareType = type;
 }
 
 } // namespace

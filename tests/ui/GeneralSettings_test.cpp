@@ -23,6 +23,7 @@
 #include "themes/theme.h"
 #include "ui/main/ContactPage.h"
 #include "ui/main/GeneralConfigPage.h"
+#include "ui/main/RaceScreenPage.h"
 #include "ui/main/messageWindow.h"
 
 namespace {
@@ -308,9 +309,37 @@ TEST_F(GeneralSettingsTest, TheThemeChangeNoticeIsOnTheScreenWhileTheThemeLoads)
 TEST_F(GeneralSettingsTest, RowSpacingAndAudioTakeEffectAtOnce)
 {
     GeneralConfigPage& gc = page();
-    gc.PopupMenu_GC_rowSpacing()->setListIndex(gc.PopupMenu_GC_rowSpacing()->findText(QStringLiteral("5")));
-    EXPECT_EQ(window().rowSpacing, 5);
-    EXPECT_EQ(G_Preferences->readI(QStringLiteral("rowSpacing")), 5);
+    mainWindow& w = window();
+    const RaceScreenPage& screen = *w.raceScreenPage();
+    w.PagePanel1()->setValue(mainWindow::kGeneralConfigPage);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QString kept = QString::number(G_Preferences->rowSpacing);
+
+    // The race screen's rows move at once: below the separator by the spacing when it is
+    // positive, each row taller or shorter by it when it is negative.
+    for (const int spacing : {5, -10}) {
+        // The offscreen platform does not activate a window shown again: made active by hand.
+        QApplication::setActiveWindow(&w);
+        gc.PopupMenu_GC_rowSpacing()->setFocus();
+        ASSERT_TRUE(chooseWithKeys(*gc.PopupMenu_GC_rowSpacing(), QString::number(spacing)));
+        EXPECT_EQ(G_Preferences->readI(QStringLiteral("rowSpacing")), spacing);
+        const int top = screen.Separator_RS()->y() + 1 + std::max(spacing, 0);
+        const int height = RaceScreenPage::kRowHeight + std::min(spacing, 0);
+        for (const int row : {0, 1, 49}) {
+            for (const QWidget* cell : {static_cast<QWidget*>(screen.RankText(row)),
+                                        static_cast<QWidget*>(screen.NameRankText(row)),
+                                        static_cast<QWidget*>(screen.BestLapRankText(row))}) {
+                EXPECT_EQ(cell->y(), top + row * (RaceScreenPage::kRowHeight + spacing))
+                    << cell->objectName().toStdString() << " at spacing " << spacing;
+                EXPECT_EQ(cell->height(), height) << cell->objectName().toStdString() << " at spacing " << spacing;
+            }
+        }
+    }
+    QApplication::setActiveWindow(&w);
+    gc.PopupMenu_GC_rowSpacing()->setFocus();
+    ASSERT_TRUE(chooseWithKeys(*gc.PopupMenu_GC_rowSpacing(), kept));
+    w.hide();
 
     // Each click turns the box over, whichever way it stood: both ways are a real change.
     CheckBox& audio = *gc.CheckBox_GC_Audio();

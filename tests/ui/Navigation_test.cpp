@@ -1,5 +1,8 @@
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTest>
 #include <QUrl>
 
@@ -201,7 +204,7 @@ TEST_F(NavigationTest, RaceLocksTheStripButMainRaceScreenAndStatistics)
 }
 
 // The race end gives each race setting back the state its race type calls for: a setting the
-// race type leaves out stays greyed, and keys typed into it store nothing.
+// race type leaves out stays greyed, and keys typed into it change and store nothing.
 TEST_F(NavigationTest, AfterARaceTheSettingsTheRaceTypeLeavesOutStayGreyed)
 {
     mainWindow& w = window();
@@ -209,50 +212,117 @@ TEST_F(NavigationTest, AfterARaceTheSettingsTheRaceTypeLeavesOutStayGreyed)
     RaceConfigPage& config = *w.raceConfigPage();
     s_program->addRacer(1, "Ann", "A");
     w.raceClock()->setManualTicks(true);
+    const QString keptRaceType = race.raceTypeText;
+
+    const QStringList settings{"startRaceButton",
+                               "raceTypePopUpBox",
+                               "countDownTimeField",
+                               "minLapTimeField",
+                               "lapsField",
+                               "addToLapsButton",
+                               "timeLimitField",
+                               "addToTimeLimitButton",
+                               "endingCountDownTimeField1",
+                               "CheckBox_RC_EndingHorn",
+                               "CheckBox_GC_AnnouceRanks",
+                               "PopupMenu_GC_RankAnnoucementTiming",
+                               "Popupmenu_RC_RankChangeAnnounce",
+                               "Popupmenu_RC_RankMethod",
+                               "roundTypePopUpMenu",
+                               "eventNameField",
+                               "checkBox_RC_AutoName"};
 
     const struct
     {
         const char* raceType;
-        TextField* greyed;
-        const char* greyedSetting;
-        TextField* open;
+        QStringList greyed;
     } races[] = {
-        {"Timed", config.lapsField(), "numLaps", config.timeLimitField()},
-        {"Lap", config.timeLimitField(), "timeLimit", config.lapsField()},
+        {"Timed", {"lapsField", "addToLapsButton"}},
+        {"Lap", {"timeLimitField", "addToTimeLimitButton", "endingCountDownTimeField1"}},
+        {"Lap and Timed", {}},
+        {"Staggered Time", {"lapsField", "addToLapsButton", "endingCountDownTimeField1", "CheckBox_RC_EndingHorn"}},
+        {"Free Play",
+         {"lapsField",
+          "addToLapsButton",
+          "timeLimitField",
+          "addToTimeLimitButton",
+          "endingCountDownTimeField1",
+          "CheckBox_RC_EndingHorn",
+          "CheckBox_GC_AnnouceRanks",
+          "PopupMenu_GC_RankAnnoucementTiming",
+          "Popupmenu_RC_RankChangeAnnounce",
+          "roundTypePopUpMenu",
+          "eventNameField",
+          "checkBox_RC_AutoName"}},
+    };
+
+    // What a setting shows, and every stored preference and race setting the keys could reach.
+    const auto shown = [](QWidget* control) -> QString {
+        if (auto* field = qobject_cast<QLineEdit*>(control)) {
+            return field->text();
+        }
+        if (auto* box = qobject_cast<QComboBox*>(control)) {
+            return box->currentText();
+        }
+        return QString::number(qobject_cast<QAbstractButton*>(control)->isChecked());
+    };
+    const auto stored = [&race] {
+        QStringList rows{QString::number(race.numLaps),
+                         QString::number(race.timeLimit),
+                         QString::number(race.endingCountDown),
+                         QString::number(race.endinghorn),
+                         race.roundType,
+                         race.eventName};
+        auto set = G_Database->sqlSelect(QStringLiteral("SELECT name, value FROM preferences_table ORDER BY name"));
+        for (; set && !set->eof(); set->moveNext()) {
+            rows.append(set->idxField(1).stringValue() + QLatin1Char('=') + set->idxField(2).stringValue());
+        }
+        return rows;
     };
 
     for (const auto& each : races) {
+        SCOPED_TRACE(each.raceType);
         click(w.raceConfigCButton());
-        ASSERT_TRUE(chooseWithMouse(*config.raceTypePopUpBox(), each.raceType));
+        // The offscreen platform does not activate a window shown again: made active by hand.
+        QApplication::setActiveWindow(&w);
+        config.raceTypePopUpBox()->setFocus();
+        ASSERT_TRUE(chooseWithKeys(*config.raceTypePopUpBox(), each.raceType));
         ASSERT_EQ(race.raceTypeText, each.raceType);
-        config.countDownTimeField()->setText("1");
+        QTest::mouseClick(config.countDownTimeField(), Qt::LeftButton);
+        QTest::keyClick(config.countDownTimeField(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(config.countDownTimeField(), "1");
+        ASSERT_EQ(race.countDownTime, 1);
         QTest::mouseClick(config.startRaceButton(), Qt::LeftButton);
+        ASSERT_TRUE(race.countDownTimerActive) << s_program->notes.notices.join('|').toStdString();
         s_program->runCountDown();
-        ASSERT_TRUE(race.M_RaceActive) << each.raceType;
+        ASSERT_TRUE(race.M_RaceActive);
         click(w.raceScreenCButton());
         QTest::mouseClick(w.raceScreenPage()->stopRaceButton(), Qt::LeftButton);
-        ASSERT_FALSE(race.M_RaceActive) << each.raceType;
+        ASSERT_FALSE(race.M_RaceActive);
 
         click(w.raceConfigCButton());
-        const int laps = race.numLaps;
-        const double timeLimit = race.timeLimit;
-        const QString stored = G_Preferences->readS(each.greyedSetting);
-        const QString shown = each.greyed->text();
-        QTest::mouseClick(each.greyed, Qt::LeftButton);
-        QTest::keyClicks(each.greyed, "10");
-        EXPECT_FALSE(each.greyed->isEnabled()) << each.raceType;
-        EXPECT_EQ(each.greyed->text(), shown) << each.raceType;
-        EXPECT_EQ(G_Preferences->readS(each.greyedSetting), stored) << each.raceType;
-        EXPECT_EQ(race.numLaps, laps) << each.raceType;
-        EXPECT_EQ(race.timeLimit, timeLimit) << each.raceType;
-        EXPECT_TRUE(each.open->isEnabled()) << each.raceType;
-        for (QWidget* unlocked : std::initializer_list<QWidget*>{config.startRaceButton(),
-                                                                 config.raceTypePopUpBox(),
-                                                                 config.countDownTimeField(),
-                                                                 config.roundTypePopUpMenu()}) {
-            EXPECT_TRUE(unlocked->isEnabled()) << unlocked->objectName().toStdString() << " after " << each.raceType;
+        for (const QString& name : settings) {
+            QWidget* control = w.findControl(name);
+            ASSERT_NE(control, nullptr) << name.toStdString();
+            const bool greyed = each.greyed.contains(name);
+            EXPECT_EQ(control->isEnabled(), !greyed) << name.toStdString();
+            if (!greyed) {
+                continue;
+            }
+            const QString before = shown(control);
+            const QStringList storedBefore = stored();
+            if (qobject_cast<QLineEdit*>(control)) {
+                QTest::keyClicks(control, "10");
+            } else {
+                QTest::keyClick(control, qobject_cast<QComboBox*>(control) ? Qt::Key_Down : Qt::Key_Space);
+            }
+            EXPECT_EQ(shown(control), before) << name.toStdString();
+            EXPECT_EQ(stored(), storedBefore) << name.toStdString();
         }
     }
+    QApplication::setActiveWindow(&w);
+    config.raceTypePopUpBox()->setFocus();
+    ASSERT_TRUE(chooseWithKeys(*config.raceTypePopUpBox(), keptRaceType));
     w.raceClock()->setManualTicks(false);
 }
 

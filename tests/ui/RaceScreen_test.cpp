@@ -207,6 +207,73 @@ TEST_F(RaceScreenTest, AWholeRaceOnTheRaceScreen)
     w.lapInput()->savePrimaryPort(QString());
 }
 
+// Keys typed on the window are race commands: "m" the club-event page, "s" starts or ends, "p"
+// pauses and resumes, "r" speaks the ranks, "e" ends. With the keyboard as the lap counter
+// every key is a passing and none is a command.
+TEST_F(RaceScreenTest, KeysAreCommandsUnlessTheLapCounterIsTheKeyboard)
+{
+    mainWindow& w = window();
+    w.show();
+    raceObject& race = s_program->race;
+    TTSThread& speech = *w.TTSThread1();
+    const QString make = G_Preferences->hardwareType;
+    G_Preferences->useAudio = true;
+    w.raceClock()->setManualTicks(true);
+    addRacer(1);
+    race.setRaceType(QStringLiteral("Timed"));
+    race.countDownTime = 1;
+    const auto showRaceScreen = [&] {
+        w.PagePanel1()->setValue(mainWindow::kRaceScreenPage);
+        w.AnimateRaceScreen();
+    };
+
+    w.lapInput()->selectHardwareType(QStringLiteral("I-Lap"));
+    showRaceScreen();
+    QTest::keyClick(&w, Qt::Key_M);
+    EXPECT_EQ(w.PagePanel1()->value(), mainWindow::kClubEventsPage);
+    showRaceScreen();
+    QTest::keyClick(&w, Qt::Key_E);
+    EXPECT_FALSE(race.countDownTimerActive || race.M_RaceActive) << "no race to end";
+    QTest::keyClick(&w, Qt::Key_S);
+    ASSERT_TRUE(race.countDownTimerActive)
+        << "\"s\" starts a race: " << s_program->notes.notices.join('|').toStdString();
+    s_program->runCountDown();
+    ASSERT_TRUE(race.M_RaceActive);
+    QTest::keyClick(&w, Qt::Key_P);
+    EXPECT_EQ(race.state, RaceState::Paused);
+    QTest::keyClick(&w, Qt::Key_P);
+    EXPECT_EQ(race.state, RaceState::Started);
+    QTest::keyClick(&w, Qt::Key_R);
+    EXPECT_TRUE(speech.waitingTexts().contains(race.LiveRankString()));
+    QTest::keyClick(&w, Qt::Key_S);
+    EXPECT_FALSE(race.M_RaceActive) << "\"s\" ends a running race";
+    EXPECT_EQ(race.state, RaceState::Stopped);
+
+    w.lapInput()->selectHardwareType(QStringLiteral("Keyboard"));
+    QTest::mouseClick(w.raceScreenPage()->startStopButton(), Qt::LeftButton);
+    ASSERT_TRUE(race.countDownTimerActive) << s_program->notes.notices.join('|').toStdString();
+    s_program->runCountDown();
+    ASSERT_TRUE(race.M_RaceActive);
+    showRaceScreen();
+    ASSERT_TRUE(race.activeRacers.isEmpty());
+    const QStringList waiting = speech.waitingTexts();
+    for (const Qt::Key key : {Qt::Key_M, Qt::Key_S, Qt::Key_P, Qt::Key_E, Qt::Key_Q, Qt::Key_R, Qt::Key_A}) {
+        QTest::keyClick(&w, key);
+    }
+    EXPECT_EQ(w.PagePanel1()->value(), mainWindow::kRaceScreenPage);
+    EXPECT_TRUE(race.M_RaceActive);
+    EXPECT_EQ(race.state, RaceState::Started);
+    EXPECT_EQ(speech.waitingTexts(), waiting) << "nothing spoken";
+    ASSERT_TRUE(race.M_Slots[0]);
+    EXPECT_EQ(race.M_Slots[0]->theName, "Car 1") << "\"a\" is Car 1's passing";
+
+    QTest::mouseClick(w.raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+    EXPECT_FALSE(race.M_RaceActive);
+    w.lapInput()->selectHardwareType(make);
+    w.raceClock()->setManualTicks(false);
+    w.hide();
+}
+
 // A make that gives the program's clock: the button pauses and resumes, with its captions.
 TEST_F(RaceScreenTest, TheStartStopButtonPausesWhereTheMakeAllowsIt)
 {

@@ -1,7 +1,6 @@
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QPointer>
-#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 #include <QVersionNumber>
@@ -18,6 +17,8 @@
 #include "texts/Translations.h"
 #include "ui/main/EditRacersPage.h"
 #include "ui/main/GeneralConfigPage.h"
+#include "ui/main/RaceConfigPage.h"
+#include "ui/main/RaceScreenPage.h"
 #include "ui/main/StartPage.h"
 #include "ui/main/StatisticsPage.h"
 #include "ui/widgets/PictureScaling.h"
@@ -212,6 +213,9 @@ TEST_F(MainWindowShellTest, StoredGeometryTooSmallMaximizes)
     }
 }
 
+// The window closed as a user closes it, each time a new one: the question comes as the close
+// prompt says, No keeps the window and its race, and a close that goes on during a race stores
+// the race's laps so far.
 TEST_F(MainWindowShellTest, ClosingAsksAsTheClosePromptSays)
 {
     struct Case
@@ -229,24 +233,66 @@ TEST_F(MainWindowShellTest, ClosingAsksAsTheClosePromptSays)
                           {"When Racing", false, std::nullopt, false},
                           {"Never", true, std::nullopt, false},
                           {"sometimes", true, std::nullopt, false}};
-    mainWindow& w = reopen();
-    QSignalSpy storeRace(&w, &mainWindow::raceStoreRequested);
+    raceObject& race = s_program->race;
+    const QString make = prefs().hardwareType;
+    prefs().hardwareType = QStringLiteral("Keyboard");
+    s_program->addRacer(71, "Ann", "A");
+    const QVariant racesBefore =
+        G_Database->sqlSelect("SELECT ifnull(max(event_id), 0) AS n FROM race_table")->field("n").integerValue();
+    const auto storedLaps = [] {
+        return G_Database
+            ->sqlSelect("SELECT count(*) AS n FROM laps_table WHERE event_id = (SELECT max(event_id) FROM race_table)")
+            ->field("n")
+            .integerValue();
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.prompt << (c.racing ? ", racing" : ""));
+        QPointer<mainWindow> w = &reopen();
+        w->show();
+        // Written after the opening, which puts an unknown prompt back to "When Racing".
         prefs().write("closePrompt", QString::fromLatin1(c.prompt));
-        s_program->race.M_RaceActive = c.racing;
+        if (c.racing) {
+            w->raceClock()->setManualTicks(true);
+            race.setRaceType(QStringLiteral("Timed"));
+            race.countDownTime = 1;
+            race.minLapTime = 0;
+            // Race names carry the start to the second: each race is named apart.
+            TextField& name = *w->raceConfigPage()->eventNameField();
+            QTest::keyClick(&name, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(&name, QStringLiteral("Close %1").arg(&c - cases));
+            QTest::mouseClick(w->raceConfigPage()->startRaceButton(), Qt::LeftButton);
+            ASSERT_TRUE(race.countDownTimerActive) << s_program->notes.notices.join('|').toStdString();
+            s_program->runCountDown();
+            ASSERT_TRUE(race.M_RaceActive);
+            for (int passing = 0; passing < 3; ++passing) {
+                QTest::keyClick(w, Qt::Key_A);
+            }
+            ASSERT_EQ(storedLaps(), 0);
+        }
         s_program->notes.questions.clear();
-        storeRace.clear();
         if (c.answer) {
             s_program->notes.answers = {*c.answer};
         }
-        EXPECT_EQ(w.Event_CancelClose(), c.staysOpen) << c.prompt;
+        EXPECT_EQ(w->close(), !c.staysOpen);
         EXPECT_EQ(s_program->notes.questions,
-                  c.answer ? QStringList{Translations::t_areyousuretoclose()} : QStringList{})
-            << c.prompt;
-        // Only a close that goes on while racing stores the race so far.
-        EXPECT_EQ(storeRace.size(), c.racing && !c.staysOpen ? 1 : 0) << c.prompt;
+                  c.answer ? QStringList{Translations::t_areyousuretoclose()} : QStringList{});
+        if (c.racing) {
+            EXPECT_EQ(race.M_RaceActive, c.staysOpen);
+            EXPECT_EQ(storedLaps(), c.staysOpen ? 0 : 2);
+            if (c.staysOpen) {
+                QTest::mouseClick(w->raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+            }
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(bool(w), c.staysOpen);
     }
-    s_program->race.M_RaceActive = false;
+    // The club is left as the test found it.
+    for (const char* table : {"summary_table", "laps_table", "laps_backup_table", "race_table"}) {
+        run(QStringLiteral("DELETE FROM %1 WHERE event_id > ?;").arg(QLatin1String(table)), {racesBefore});
+    }
+    run("DELETE FROM racer_table WHERE racer_id = 71;");
+    race.racers.removeIf([](const raceCarPtr& racer) { return racer->RacerID == 71; });
+    prefs().hardwareType = make;
     prefs().write("closePrompt", "When Racing");
 }
 
