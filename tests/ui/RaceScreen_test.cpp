@@ -217,6 +217,7 @@ TEST_F(RaceScreenTest, KeysAreCommandsUnlessTheLapCounterIsTheKeyboard)
     raceObject& race = s_program->race;
     TTSThread& speech = *w.TTSThread1();
     const QString make = G_Preferences->hardwareType;
+    const bool audio = G_Preferences->useAudio;
     G_Preferences->useAudio = true;
     w.raceClock()->setManualTicks(true);
     addRacer(1);
@@ -270,6 +271,7 @@ TEST_F(RaceScreenTest, KeysAreCommandsUnlessTheLapCounterIsTheKeyboard)
     QTest::mouseClick(w.raceScreenPage()->stopRaceButton(), Qt::LeftButton);
     EXPECT_FALSE(race.M_RaceActive);
     w.lapInput()->selectHardwareType(make);
+    G_Preferences->useAudio = audio;
     w.raceClock()->setManualTicks(false);
     w.hide();
 }
