@@ -122,8 +122,12 @@ bool eventManager::deleteEvent(const QString& eventName)
         return false;
     }
     const auto found = findEvent(eventName);
-    if (!found || found->first == 0) {
+    if (!found) {
         return false;
+    }
+    if (found->first == 0) {
+        // Nothing by that name: nothing to delete, and nothing went wrong.
+        return true;
     }
     const auto [id, stored] = *found;
     DatabaseTransaction transaction(*m_db);

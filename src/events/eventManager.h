@@ -66,9 +66,9 @@ public:
     /// new row; name and the settings stay as they were.
     bool createEvent(const QString& name);
     /// Deletes the event that name stands for (storedName) with its items and its registered
-    /// racers, in one transaction, and raises eventDeleted with the stored name. False, with
-    /// nothing raised, for a blank name, a name no event has, or a database error. The fields
-    /// keep their values.
+    /// racers, in one transaction, and raises eventDeleted with the stored name. A name no event
+    /// has deletes and raises nothing and is no failure. False, with nothing raised, for a blank
+    /// name or a database error. The fields keep their values.
     bool deleteEvent(const QString& name);
     /// Names of all stored events, sorted without regard to letter case.
     QStringList listOpenEvents();

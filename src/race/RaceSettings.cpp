@@ -31,6 +31,82 @@ constexpr bool kEnabledByRaceType[][5] = {
     {true, true, true, true, false},   // AutoName
 };
 
+using View = RaceConfigView;
+
+/// When the race object takes a pop-up's row: always, or only once the page has opened (the
+/// page's opening then shows the race object's value, matched in any letter case, and leaves
+/// the value as loaded).
+enum class Taken
+{
+    OnceOpen,
+    Always,
+};
+
+/// Whether the event name is built from a pop-up's setting, and so is rebuilt when it changes.
+enum class Naming
+{
+    None,
+    NamesTheEvent,
+};
+
+/// A pop-up whose rows are a value list: the view's row, the race object's setting and the
+/// preference it is stored under; for a setting the page must be able to show, what it says
+/// when the list does not hold the race object's value.
+struct ChoiceSetting
+{
+    PopupList list;
+    int View::*row;
+    QString raceObject::*value;
+    const char* key;
+    Taken taken = Taken::OnceOpen;
+    Naming naming = Naming::None;
+    const char* unknownMessage = nullptr;
+};
+
+/// In the order of RaceChoice.
+constexpr ChoiceSetting kChoices[] = {
+    {PopupList::RaceType,
+     &View::raceTypeRow,
+     &raceObject::raceTypeText,
+     "raceType",
+     Taken::Always,
+     Naming::NamesTheEvent,
+     "Error: Race Type Unreconizable"},
+    {PopupList::RoundType,
+     &View::roundTypeRow,
+     &raceObject::roundType,
+     "roundType",
+     Taken::Always,
+     Naming::NamesTheEvent,
+     "Error: Round Type Unreconizable"},
+    {PopupList::LapIndication, &View::lapIndicationRow, &raceObject::lapIndication, "lapIndication", Taken::Always},
+    {PopupList::RankMethod, &View::rankMethodRow, &raceObject::rankMethod, "rankMethod"},
+    {PopupList::RankChange, &View::rankChangeRow, &raceObject::rankchangeannouncement, "rankchangeannouncement"},
+    {PopupList::BestLapAnnouncement, &View::bestLapRow, &raceObject::bestlapannouncement, "bestlapannouncement"},
+    {PopupList::CountdownType, &View::countdownTypeRow, &raceObject::countdowntype, "countdowntype"},
+};
+static_assert(std::size(kChoices) == size_t(RaceChoice::Count));
+
+/// A check box: the view's tick, where the tick goes once the page has opened (the race object,
+/// the preferences object, or only the stored preference) and the preference it is stored
+/// under. A tick of a box the event name is built from rebuilds the name.
+struct SwitchSetting
+{
+    bool View::*shown;
+    bool raceObject::*raceValue;
+    bool Preferences::*prefsValue;
+    const char* key;
+    Naming naming = Naming::None;
+};
+
+/// In the order of RaceSwitch.
+constexpr SwitchSetting kSwitches[] = {
+    {&View::autoName, nullptr, nullptr, "autoNameEvent", Naming::NamesTheEvent},
+    {&View::endingHorn, &raceObject::endinghorn, nullptr, "endinghorn"},
+    {&View::announceRanks, nullptr, &Preferences::rankAnnoucements, "rankAnnoucements"},
+};
+static_assert(std::size(kSwitches) == size_t(RaceSwitch::Count));
+
 const RaceNumberRule& ruleOf(RaceNumberField field)
 {
     return GM_RaceNumberRules()[size_t(field)];
@@ -133,43 +209,85 @@ bool RaceSettings::beginChange()
     return m_opened;
 }
 
-// Race type and round type
+// Pop-ups and check boxes
 
-void RaceSettings::applyRaceType(int row)
+void RaceSettings::applyChoice(RaceChoice choice, int row)
 {
-    if (validRow(PopupList::RaceType, row)) {
-        m_view.raceTypeRow = row;
-        m_race.setRaceType(Translations::storedValue(PopupList::RaceType, row));
-        for (size_t group = 0; group < std::size(kEnabledByRaceType); ++group) {
-            m_view.enabled[group] = kEnabledByRaceType[group][row];
+    const ChoiceSetting& setting = kChoices[size_t(choice)];
+    if (validRow(setting.list, row)) {
+        m_view.*setting.row = row;
+        if (setting.taken == Taken::Always || m_opened) {
+            m_race.*setting.value = Translations::storedValue(setting.list, row);
         }
-        if (m_race.RaceType == RaceType::FreePlay) {
-            // Free play is open track time: nothing announced, nothing named by hand.
-            applyAnnounceRanks(false);
-            applyEventName(QString());
-            applyAutoName(true);
-            applyRoundType(0);
-        }
+        followChoice(choice, row);
     }
     if (m_opened) {
-        m_prefs.write(QStringLiteral("raceType"), m_race.raceTypeText);
-        if (m_prefs.readB(QStringLiteral("autoNameEvent"))) {
+        m_prefs.write(QString::fromLatin1(setting.key), m_race.*setting.value);
+        if (setting.naming == Naming::NamesTheEvent && m_prefs.readB(QStringLiteral("autoNameEvent"))) {
             alterEventName();
         }
     }
 }
 
-void RaceSettings::applyRoundType(int row)
+void RaceSettings::followChoice(RaceChoice choice, int row)
 {
-    if (validRow(PopupList::RoundType, row)) {
-        m_view.roundTypeRow = row;
-        m_race.roundType = Translations::storedValue(PopupList::RoundType, row);
+    switch (choice) {
+    case RaceChoice::RaceType:
+        // The race rules follow the type the text names.
+        m_race.setRaceType(m_race.raceTypeText);
+        for (size_t group = 0; group < std::size(kEnabledByRaceType); ++group) {
+            m_view.enabled[group] = kEnabledByRaceType[group][row];
+        }
+        if (m_race.RaceType == RaceType::FreePlay) {
+            // Free play is open track time: nothing announced, nothing named by hand.
+            applySwitch(RaceSwitch::AnnounceRanks, false);
+            applyEventName(QString());
+            applySwitch(RaceSwitch::AutoName, true);
+            applyChoice(RaceChoice::RoundType, 0);
+        }
+        break;
+    case RaceChoice::LapIndication: {
+        // A spoken lap difference leaves no room for a best-lap announcement but the racer's own.
+        const bool bestLapOffered = !isDifferenceRow(row);
+        m_view.enabled[size_t(RaceConfigGroup::BestLapAnnouncement)] = bestLapOffered;
+        if (!bestLapOffered) {
+            applyChoice(RaceChoice::BestLap, 0);
+        }
+        break;
     }
-    if (m_prefs.readB(QStringLiteral("autoNameEvent"))) {
+    default:
+        break;
+    }
+}
+
+void RaceSettings::showChoice(RaceChoice choice)
+{
+    const ChoiceSetting& setting = kChoices[size_t(choice)];
+    const int row = rowOf(setting.list, m_race.*setting.value);
+    if (row >= 0) {
+        applyChoice(choice, row);
+    } else if (setting.unknownMessage) {
+        // An unknown stored value stays in the race object and the row as it was.
+        GM_MsgBox(QString::fromLatin1(setting.unknownMessage));
+    }
+}
+
+void RaceSettings::applySwitch(RaceSwitch box, bool ticked)
+{
+    const SwitchSetting& setting = kSwitches[size_t(box)];
+    m_view.*setting.shown = ticked;
+    if (!m_opened) {
+        return;
+    }
+    if (setting.raceValue) {
+        m_race.*setting.raceValue = ticked;
+    }
+    if (setting.prefsValue) {
+        m_prefs.*setting.prefsValue = ticked;
+    }
+    m_prefs.write(QString::fromLatin1(setting.key), ticked);
+    if (setting.naming == Naming::NamesTheEvent && ticked) {
         alterEventName();
-    }
-    if (m_opened) {
-        m_prefs.write(QStringLiteral("roundType"), m_race.roundType);
     }
 }
 
@@ -179,18 +297,6 @@ void RaceSettings::applyEventName(const QString& text)
 {
     m_view.eventNameText = text;
     m_race.eventName = text;
-}
-
-void RaceSettings::applyAutoName(bool ticked)
-{
-    m_view.autoName = ticked;
-    if (!m_opened) {
-        return;
-    }
-    m_prefs.write(QStringLiteral("autoNameEvent"), ticked);
-    if (ticked) {
-        alterEventName();
-    }
 }
 
 void RaceSettings::alterEventName()
@@ -256,94 +362,7 @@ void RaceSettings::applyField(RaceNumberField field, const QString& text)
     }
 }
 
-// Announcements, ranking and count-down
-
-void RaceSettings::applyLapIndication(int row)
-{
-    if (validRow(PopupList::LapIndication, row)) {
-        m_view.lapIndicationRow = row;
-        m_race.lapIndication = Translations::storedValue(PopupList::LapIndication, row);
-        // A spoken lap difference leaves no room for a best-lap announcement but the racer's own.
-        const bool bestLapOffered = !isDifferenceRow(row);
-        m_view.enabled[size_t(RaceConfigGroup::BestLapAnnouncement)] = bestLapOffered;
-        if (!bestLapOffered) {
-            applyBestLap(0);
-        }
-    }
-    if (m_opened) {
-        m_prefs.write(QStringLiteral("lapIndication"), m_race.lapIndication);
-    }
-}
-
-void RaceSettings::applyRankMethod(int row)
-{
-    if (validRow(PopupList::RankMethod, row)) {
-        m_view.rankMethodRow = row;
-        if (m_opened) {
-            m_race.rankMethod = Translations::storedValue(PopupList::RankMethod, row);
-        }
-    }
-    if (m_opened) {
-        m_prefs.write(QStringLiteral("rankMethod"), m_race.rankMethod);
-    }
-}
-
-void RaceSettings::applyRankChange(int row)
-{
-    if (validRow(PopupList::RankChange, row)) {
-        m_view.rankChangeRow = row;
-        if (m_opened) {
-            m_race.rankchangeannouncement = Translations::storedValue(PopupList::RankChange, row);
-        }
-    }
-    if (m_opened) {
-        m_prefs.write(QStringLiteral("rankchangeannouncement"), m_race.rankchangeannouncement);
-    }
-}
-
-void RaceSettings::applyBestLap(int row)
-{
-    if (validRow(PopupList::BestLapAnnouncement, row)) {
-        m_view.bestLapRow = row;
-        if (m_opened) {
-            m_race.bestlapannouncement = Translations::storedValue(PopupList::BestLapAnnouncement, row);
-        }
-    }
-    if (m_opened) {
-        m_prefs.write(QStringLiteral("bestlapannouncement"), m_race.bestlapannouncement);
-    }
-}
-
-void RaceSettings::applyCountdownType(int row)
-{
-    if (validRow(PopupList::CountdownType, row)) {
-        m_view.countdownTypeRow = row;
-        if (m_opened) {
-            m_race.countdowntype = Translations::storedValue(PopupList::CountdownType, row);
-        }
-    }
-    if (m_opened) {
-        m_prefs.write(QStringLiteral("countdowntype"), m_race.countdowntype);
-    }
-}
-
-void RaceSettings::applyEndingHorn(bool ticked)
-{
-    m_view.endingHorn = ticked;
-    if (m_opened) {
-        m_race.endinghorn = ticked;
-        m_prefs.write(QStringLiteral("endinghorn"), ticked);
-    }
-}
-
-void RaceSettings::applyAnnounceRanks(bool ticked)
-{
-    m_view.announceRanks = ticked;
-    if (m_opened) {
-        m_prefs.rankAnnoucements = ticked;
-        m_prefs.write(QStringLiteral("rankAnnoucements"), ticked);
-    }
-}
+// Rank announcement interval
 
 void RaceSettings::applyRankInterval(int row)
 {
@@ -396,34 +415,14 @@ const RaceConfigView& RaceSettings::open()
 void RaceSettings::fillFromRace()
 {
     // Before the race type: "Free Play" clears the box whatever the preference says.
-    applyAnnounceRanks(m_prefs.readB(QStringLiteral("rankAnnoucements")));
-    // An unknown stored type keeps its value in the race object and the row as it was.
-    const int raceTypeRow = rowOf(PopupList::RaceType, m_race.raceTypeText);
-    if (raceTypeRow >= 0) {
-        applyRaceType(raceTypeRow);
-    } else {
-        GM_MsgBox(QStringLiteral("Error: Race Type Unreconizable"));
-    }
-    if (const int row = rowOf(PopupList::RankMethod, m_race.rankMethod); row >= 0) {
-        applyRankMethod(row);
-    }
-    if (const int row = rowOf(PopupList::RoundType, m_race.roundType); row >= 0) {
-        applyRoundType(row);
-    } else {
-        GM_MsgBox(QStringLiteral("Error: Round Type Unreconizable"));
-    }
-    if (const int row = rowOf(PopupList::LapIndication, m_race.lapIndication); row >= 0) {
-        applyLapIndication(row);
-    }
-    if (const int row = rowOf(PopupList::RankChange, m_race.rankchangeannouncement); row >= 0) {
-        applyRankChange(row);
-    }
-    if (const int row = rowOf(PopupList::BestLapAnnouncement, m_race.bestlapannouncement); row >= 0) {
-        applyBestLap(row);
-    }
-    if (const int row = rowOf(PopupList::CountdownType, m_race.countdowntype); row >= 0) {
-        applyCountdownType(row);
-    }
+    applySwitch(RaceSwitch::AnnounceRanks, m_prefs.readB(QStringLiteral("rankAnnoucements")));
+    showChoice(RaceChoice::RaceType);
+    showChoice(RaceChoice::RankMethod);
+    showChoice(RaceChoice::RoundType);
+    showChoice(RaceChoice::LapIndication);
+    showChoice(RaceChoice::RankChange);
+    showChoice(RaceChoice::BestLap);
+    showChoice(RaceChoice::CountdownType);
     // The time limit comes in minutes (as stored) and is held in seconds from here on.
     applyField(RaceNumberField::Laps, QString::number(m_race.numLaps));
     applyField(RaceNumberField::TimeLimit, RaceNumbers::shortest(m_race.timeLimit));
@@ -431,9 +430,9 @@ void RaceSettings::fillFromRace()
     applyField(RaceNumberField::CountDown, QString::number(m_race.countDownTime));
     applyField(RaceNumberField::EndCountDown, QString::number(m_race.endingCountDown));
     applyField(RaceNumberField::TimeOut, QString::number(m_race.timeOut));
-    applyEndingHorn(m_race.endinghorn);
+    applySwitch(RaceSwitch::EndingHorn, m_race.endinghorn);
     const bool autoName = m_prefs.readB(QStringLiteral("autoNameEvent"));
-    applyAutoName(autoName);
+    applySwitch(RaceSwitch::AutoName, autoName);
     if (autoName) {
         alterEventName();
     }
@@ -442,64 +441,57 @@ void RaceSettings::fillFromRace()
 void RaceSettings::refreshFromRace()
 {
     // Each step runs the rules of its control before the next step reads the race object.
-    const int raceTypeRow = rowOf(PopupList::RaceType, m_race.raceTypeText);
-    if (raceTypeRow >= 0) {
-        applyRaceType(raceTypeRow);
-    } else {
-        GM_MsgBox(QStringLiteral("Error: Race Type Unreconizable"));
-    }
-    if (const int row = rowOf(PopupList::RankMethod, m_race.rankMethod); row >= 0) {
-        applyRankMethod(row);
-    }
+    showChoice(RaceChoice::RaceType);
+    showChoice(RaceChoice::RankMethod);
     applyField(RaceNumberField::Laps, QString::number(m_race.numLaps));
     // Explicitly, not through a change of the field's text: the loaded minutes become seconds
     // also when the field already shows that number.
     applyField(RaceNumberField::TimeLimit, RaceNumbers::shortest(m_race.timeLimit));
     applyField(RaceNumberField::MinLapTime, RaceNumbers::shortest(m_race.minLapTime));
-    const int roundTypeRow = rowOf(PopupList::RoundType, m_race.roundType);
-    if (roundTypeRow >= 0) {
-        applyRoundType(roundTypeRow);
-    } else {
-        GM_MsgBox(QStringLiteral("Error: Round Type Unreconizable"));
-    }
+    showChoice(RaceChoice::RoundType);
     applyField(RaceNumberField::CountDown, QString::number(m_race.countDownTime));
     applyField(RaceNumberField::EndCountDown, QString::number(m_race.endingCountDown));
     applyField(RaceNumberField::TimeOut, QString::number(m_race.timeOut));
-    if (const int row = rowOf(PopupList::LapIndication, m_race.lapIndication); row >= 0) {
-        applyLapIndication(row);
-    }
-    applyAnnounceRanks(m_prefs.readB(QStringLiteral("rankAnnoucements")));
+    showChoice(RaceChoice::LapIndication);
+    applySwitch(RaceSwitch::AnnounceRanks, m_prefs.readB(QStringLiteral("rankAnnoucements")));
     const int intervalRow =
         indexOfText(rankIntervalRows(), m_prefs.readS(QStringLiteral("rankAnnInterval")), Qt::CaseInsensitive);
     if (intervalRow >= 0) {
         applyRankInterval(intervalRow);
     }
-    applyEndingHorn(m_race.endinghorn);
-    if (const int row = rowOf(PopupList::RankChange, m_race.rankchangeannouncement); row >= 0) {
-        applyRankChange(row);
-    }
-    applyBestLap(std::max(0, rowOf(PopupList::BestLapAnnouncement, m_race.bestlapannouncement)));
-    if (const int row = rowOf(PopupList::CountdownType, m_race.countdowntype); row >= 0) {
-        applyCountdownType(row);
-    }
+    applySwitch(RaceSwitch::EndingHorn, m_race.endinghorn);
+    showChoice(RaceChoice::RankChange);
+    // A best lap the list does not hold becomes the first row.
+    applyChoice(RaceChoice::BestLap, std::max(0, rowOf(PopupList::BestLapAnnouncement, m_race.bestlapannouncement)));
+    showChoice(RaceChoice::CountdownType);
 }
 
 // Change calls
 
-const RaceConfigView& RaceSettings::raceTypeChanged(int row)
+const RaceConfigView& RaceSettings::change(RaceChoice choice, int row)
 {
     if (beginChange()) {
-        applyRaceType(row);
+        applyChoice(choice, row);
     }
     return m_view;
 }
 
-const RaceConfigView& RaceSettings::roundTypeChanged(int row)
+const RaceConfigView& RaceSettings::change(RaceSwitch box, bool ticked)
 {
     if (beginChange()) {
-        applyRoundType(row);
+        applySwitch(box, ticked);
     }
     return m_view;
+}
+
+const RaceConfigView& RaceSettings::raceTypeChanged(int row)
+{
+    return change(RaceChoice::RaceType, row);
+}
+
+const RaceConfigView& RaceSettings::roundTypeChanged(int row)
+{
+    return change(RaceChoice::RoundType, row);
 }
 
 const RaceConfigView& RaceSettings::eventNameChanged(const QString& text)
@@ -513,10 +505,7 @@ const RaceConfigView& RaceSettings::eventNameChanged(const QString& text)
 
 const RaceConfigView& RaceSettings::autoNameToggled(bool ticked)
 {
-    if (beginChange()) {
-        applyAutoName(ticked);
-    }
-    return m_view;
+    return change(RaceSwitch::AutoName, ticked);
 }
 
 const RaceConfigView& RaceSettings::fieldTextChanged(RaceNumberField field, const QString& text)
@@ -529,58 +518,37 @@ const RaceConfigView& RaceSettings::fieldTextChanged(RaceNumberField field, cons
 
 const RaceConfigView& RaceSettings::lapIndicationChanged(int row)
 {
-    if (beginChange()) {
-        applyLapIndication(row);
-    }
-    return m_view;
+    return change(RaceChoice::LapIndication, row);
 }
 
 const RaceConfigView& RaceSettings::rankMethodChanged(int row)
 {
-    if (beginChange()) {
-        applyRankMethod(row);
-    }
-    return m_view;
+    return change(RaceChoice::RankMethod, row);
 }
 
 const RaceConfigView& RaceSettings::rankChangeAnnounceChanged(int row)
 {
-    if (beginChange()) {
-        applyRankChange(row);
-    }
-    return m_view;
+    return change(RaceChoice::RankChange, row);
 }
 
 const RaceConfigView& RaceSettings::bestLapAnnounceChanged(int row)
 {
-    if (beginChange()) {
-        applyBestLap(row);
-    }
-    return m_view;
+    return change(RaceChoice::BestLap, row);
 }
 
 const RaceConfigView& RaceSettings::countdownTypeChanged(int row)
 {
-    if (beginChange()) {
-        applyCountdownType(row);
-    }
-    return m_view;
+    return change(RaceChoice::CountdownType, row);
 }
 
 const RaceConfigView& RaceSettings::endingHornToggled(bool ticked)
 {
-    if (beginChange()) {
-        applyEndingHorn(ticked);
-    }
-    return m_view;
+    return change(RaceSwitch::EndingHorn, ticked);
 }
 
 const RaceConfigView& RaceSettings::announceRanksToggled(bool ticked)
 {
-    if (beginChange()) {
-        applyAnnounceRanks(ticked);
-    }
-    return m_view;
+    return change(RaceSwitch::AnnounceRanks, ticked);
 }
 
 const RaceConfigView& RaceSettings::rankIntervalChanged(int row)

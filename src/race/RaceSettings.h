@@ -42,6 +42,29 @@ enum class RaceNumberField
     Count
 };
 
+/// The pop-ups of the race configuration page whose rows are a value list, each one setting of
+/// the race object.
+enum class RaceChoice
+{
+    RaceType,
+    RoundType,
+    LapIndication,
+    RankMethod,
+    RankChange,
+    BestLap,
+    CountdownType,
+    Count
+};
+
+/// The check boxes of the race configuration page.
+enum class RaceSwitch
+{
+    AutoName,
+    EndingHorn,
+    AnnounceRanks,
+    Count
+};
+
 /// What the race configuration page shows: the selected rows, field texts, check boxes,
 /// enabled states and profile rows. It starts as the page is designed.
 struct RaceConfigView
@@ -169,19 +192,21 @@ public:
     static QStringList groupControls(RaceConfigGroup group);
 
 private:
-    void applyRaceType(int row);
-    void applyRoundType(int row);
+    /// A row of a pop-up: the view, the race object and, once open, the preference take it,
+    /// with what follows from it for the other controls. A row outside the list changes
+    /// nothing but writes the preference again.
+    void applyChoice(RaceChoice choice, int row);
+    /// What a new row of a pop-up means for the other controls.
+    void followChoice(RaceChoice choice, int row);
+    /// Shows the race object's value of a pop-up. A value the list does not hold leaves the row
+    /// as it was (said, for the settings the page must be able to show).
+    void showChoice(RaceChoice choice);
+    void applySwitch(RaceSwitch box, bool ticked);
     void applyEventName(const QString& text);
-    void applyAutoName(bool ticked);
     void applyField(RaceNumberField field, const QString& text);
-    void applyLapIndication(int row);
-    void applyRankMethod(int row);
-    void applyRankChange(int row);
-    void applyBestLap(int row);
-    void applyCountdownType(int row);
-    void applyEndingHorn(bool ticked);
-    void applyAnnounceRanks(bool ticked);
     void applyRankInterval(int row);
+    const RaceConfigView& change(RaceChoice choice, int row);
+    const RaceConfigView& change(RaceSwitch box, bool ticked);
     /// The page filled from the race object as the window opens.
     void fillFromRace();
     /// The page shown again after a profile has been loaded; writes the preferences through

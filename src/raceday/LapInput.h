@@ -87,7 +87,8 @@ public:
     /// Reopens the stored primary, relay and secondary ports, in that order, while the window is
     /// built. A stored relay port equal to the stored primary or secondary port is cleared; a
     /// stored secondary port equal to the primary or the relay port becomes "none" (no notice).
-    /// A port that does not open is reported with "Could not open <name>".
+    /// A port that does not open is reported with "Could not open <name>"; a stored relay port
+    /// that is not there keeps its setting, and the first light pattern says "error opening port".
     StartupRows reopenStoredPorts();
     /// The primary Save button with the chosen row's text (empty: no row or the blank row).
     /// Closes both primary objects, opens the port for the current type (the tag reader link for

@@ -117,6 +117,9 @@ LapInput::StartupRows LapInput::reopenStoredPorts()
                 m_prefs.relayPort.clear();
                 m_prefs.write(kRelayPort, QString());
             }
+        } else {
+            // Unplugged: the setting stays for the next start, and the lights say they are dead.
+            m_relay->markMissing();
         }
     }
 

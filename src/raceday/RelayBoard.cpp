@@ -12,6 +12,7 @@ bool RelayBoard::connectTo(const QString& location)
     setBaudRate(kBaudRate);
     setPortName(location);
     m_connected = open();
+    m_missing = false;
     m_failureReported = false;
     return m_connected;
 }
@@ -19,21 +20,35 @@ bool RelayBoard::connectTo(const QString& location)
 void RelayBoard::disconnectBoard()
 {
     m_connected = false;
+    m_missing = false;
+}
+
+void RelayBoard::markMissing()
+{
+    m_missing = true;
+}
+
+void RelayBoard::reportFailure()
+{
+    // Four commands make one light pattern, and patterns come from race-clock ticks: one
+    // notice, queued, until the board answers again.
+    if (!m_failureReported) {
+        m_failureReported = true;
+        GM_MsgBoxLater(QStringLiteral("error opening port"));
+    }
 }
 
 void RelayBoard::enablePort(const QString& port, qint32 relay, const QString& state)
 {
     if (!m_connected) {
+        if (m_missing) {
+            reportFailure();
+        }
         return;
     }
     setBaudRate(kBaudRate);
     if (!open()) {
-        // Four commands make one light pattern, and patterns come from race-clock ticks: one
-        // notice, queued, until the board answers again.
-        if (!m_failureReported) {
-            m_failureReported = true;
-            GM_MsgBoxLater(QStringLiteral("error opening port"));
-        }
+        reportFailure();
         return;
     }
     m_failureReported = false;

@@ -245,6 +245,18 @@ QString reportNotTransformedMessage()
     return kNotTransformed;
 }
 
+QStringList reportMessagesToShow(const ReportFilesResult& report)
+{
+    QStringList messages = report.messages;
+    if (report.written && !report.opened) {
+        // The files are there all the same: the director can open them by hand.
+        messages.append(QStringLiteral("The report was written to \"%1\", but it could not be opened: no web "
+                                       "browser could be started.")
+                            .arg(QDir::toNativeSeparators(report.page)));
+    }
+    return messages;
+}
+
 void writeReportPages(ReportFilesResult& result,
                       const QString& folder,
                       const QString& name,

@@ -32,6 +32,10 @@ struct ReportFilesResult
 /// The message of a report that could not be transformed or written.
 QString reportNotTransformedMessage();
 
+/// What a report written as files has to tell the user, in order: its messages and, when the
+/// page was written but no browser could open it, where the page is.
+QStringList reportMessagesToShow(const ReportFilesResult& report);
+
 /// Writes a report's pages into its folder: "<name>.html" transformed by `sheet`, the club logo
 /// beside it, "<name>.xml" indented by `indentSheet`; then opens the page. A failure leaves the
 /// result unwritten with the message.

@@ -307,14 +307,15 @@ TEST_F(EventManagerTest, RefusedDeleteKeepsTheEventWhole)
     EXPECT_EQ(manager->listOpenEvents(), QStringList{"Club Night"});
 }
 
-TEST_F(EventManagerTest, DeleteRefusesABlankOrUnknownNameAndFindsOneInAnyLetterCase)
+TEST_F(EventManagerTest, DeleteRefusesABlankNamePassesOverAnUnknownOneAndFindsOneInAnyLetterCase)
 {
     makeCurrent("Club Night");
     log.clear();
     EXPECT_FALSE(manager->deleteEvent(""));
     EXPECT_FALSE(manager->deleteEvent("  "));
-    EXPECT_FALSE(manager->deleteEvent("Nobody"));
+    EXPECT_TRUE(manager->deleteEvent("Nobody")) << "nothing to delete is no failure";
     EXPECT_TRUE(log.isEmpty());
+    EXPECT_EQ(selectRows(db(), "SELECT count(*) FROM event_table;"), QStringList{"1"});
     EXPECT_TRUE(manager->deleteEvent("CLUB NIGHT"));
     EXPECT_EQ(log, QStringList{"eventDeleted Club Night"}) << "raised with the stored name";
     EXPECT_EQ(selectRows(db(), "SELECT count(*) FROM event_table;"), QStringList{"0"});

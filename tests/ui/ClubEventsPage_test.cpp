@@ -497,7 +497,7 @@ TEST_F(ClubEventsPageTest, APointerEnteringARaceProfileListFillsItAfreshWithNoRo
 }
 
 // An event name is one name whatever its letter case: Create refuses it, Delete finds it, and a
-// delete that finds nothing says so and changes nothing on screen.
+// delete that finds nothing says nothing and changes nothing on screen.
 TEST_F(ClubEventsPageTest, AnEventNameIsOneNameWhateverItsLetterCase)
 {
     mainWindow& w = window();
@@ -526,11 +526,11 @@ TEST_F(ClubEventsPageTest, AnEventNameIsOneNameWhateverItsLetterCase)
     QTest::mouseClick(tree.PushButton1(), Qt::LeftButton);
     ASSERT_EQ(tree.emListbox()->topLevelItemCount(), 1);
 
-    // A name no event has: said, and nothing else happens.
+    // A name no event has: nothing to delete, and nothing happens.
     notes.notices.clear();
     typeEventName(editor, "Winter Cup");
     QTest::mouseClick(editor.PushButton_EM_DeleteEvent(), Qt::LeftButton);
-    EXPECT_EQ(notes.notices, QStringList{"Error deleting event"});
+    EXPECT_EQ(notes.notices, QStringList());
     EXPECT_EQ(rowsOf(*editor.PopupMenu_EM_Events()), QStringList({"Autumn Cup", "Spring Cup"}));
     EXPECT_EQ(editor.PopupMenu_EM_Events()->currentText(), "Winter Cup");
     EXPECT_EQ(tree.emListbox()->topLevelItemCount(), 1);

@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include "LoopbackHttpServer.h"
+#include "RecordingUrlOpener.h"
 #include "ScriptedColorDialogs.h"
 #include "ScriptedFileDialogs.h"
 #include "SmtpSink.h"
@@ -221,6 +222,31 @@ TEST_F(GeneralSettingsTest, VacuumRunsOutsideTheOpenTransactionAndReportsAFailur
     EXPECT_TRUE(notices().front().startsWith(QStringLiteral("The database could not be optimized.")));
     ASSERT_EQ(covered.size(), 2u);
     EXPECT_TRUE(covered[1]->closed) << "the notice goes before the message box";
+}
+
+// The racer inventory is written and opened in the browser; when no browser starts, the director
+// is told where it is, as View Report tells.
+TEST_F(GeneralSettingsTest, TheRacerInventorySaysWhereItIsWhenNoBrowserStarts)
+{
+    RecordingUrlOpener browser;
+    for (const bool starts : {true, false}) {
+        SCOPED_TRACE(starts ? "a browser starts" : "no browser starts");
+        browser.opens = starts;
+        browser.opened.clear();
+        notices().clear();
+        QTest::mouseClick(page().PushButton_GC_RacerInventory(), Qt::LeftButton);
+        ASSERT_EQ(browser.opened.size(), 1);
+        const QString report = browser.opened[0].toLocalFile();
+        EXPECT_TRUE(report.endsWith("/racerinventory.html")) << report.toStdString();
+        EXPECT_TRUE(QFile::exists(report));
+        if (starts) {
+            EXPECT_EQ(notices(), QStringList());
+        } else {
+            ASSERT_EQ(notices().size(), 1) << notices().join('|').toStdString();
+            EXPECT_TRUE(notices()[0].contains(report)) << notices()[0].toStdString();
+            EXPECT_TRUE(notices()[0].contains("could not be opened")) << notices()[0].toStdString();
+        }
+    }
 }
 
 TEST_F(GeneralSettingsTest, ImportAllDataAsksForTheOlderInstallationAndACancelChangesNothing)

@@ -102,7 +102,14 @@ protected:
         // Typed on the window, "a" is this racer's passing.
         s_program->addRacer(1, QStringLiteral("Ann"), QStringLiteral("A"));
         s_program->notes.notices.clear();
+        openRaceConfigPage();
+    }
 
+    /// Shows the window's race configuration page, set for a Lap race of 20 laps after a count-down
+    /// of one second.
+    void openRaceConfigPage()
+    {
+        raceObject& race = s_program->race;
         mainWindow& w = window();
         w.raceClock()->setManualTicks(true);
         RaceConfigPage& page = *w.raceConfigPage();
@@ -256,6 +263,37 @@ protected:
 
     QDateTime m_now{QDate(2026, 12, 10), QTime(19, 0, 5)};
 };
+
+// The start-light board the settings name is unplugged when the program starts: nothing is said
+// then, the first light step of the race says so once, and the race goes on. The setting stays
+// for the next start.
+TEST_F(RaceNightTest, AStartLightBoardMissingAtStartUpIsReportedOnceAndTheRaceGoesOn)
+{
+    QTemporaryDir dir;
+    RecordingNotifier& notes = s_program->notes;
+    // A port name no system lists, and a path where nothing is.
+    for (const QString& stored : {QStringLiteral("ttyBrenmoorRelay9"), dir.filePath(QStringLiteral("relay-board"))}) {
+        SCOPED_TRACE(stored.toStdString());
+        G_Preferences->write("relayPort", stored);
+        G_Preferences->relayPort = stored;
+        delete mainWindow::openInstance();
+        openRaceConfigPage();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(notes.notices, QStringList()) << "the start-up says nothing";
+
+        QTest::mouseClick(window().raceConfigPage()->startRaceButton(), Qt::LeftButton);
+        runRace();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(notes.notices, QStringList{"error opening port"});
+        EXPECT_EQ(G_Preferences->readS("relayPort"), stored);
+        notes.notices.clear();
+        m_now = m_now.addSecs(60); // the next race gets a name of its own
+    }
+    G_Preferences->write("relayPort", "none");
+    G_Preferences->relayPort = QStringLiteral("none");
+    delete mainWindow::openInstance();
+    openRaceConfigPage();
+}
 
 TEST_F(RaceNightTest, EveryRaceOfASessionIsStoredUnderTheNameItsStartBuilds)
 {

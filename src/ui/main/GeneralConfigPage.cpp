@@ -671,7 +671,7 @@ void GeneralConfigPage::PushButton_GC_RacerInventory_Action(PushButton*)
 {
     const ReportFilesResult result = racerInventoryReport(
         m_race.racers, m_preferences.clubLogoPath, m_preferences.readS(QStringLiteral("clubName")));
-    for (const QString& message : result.messages) {
+    for (const QString& message : reportMessagesToShow(result)) {
         GM_MsgBox(message);
     }
 }

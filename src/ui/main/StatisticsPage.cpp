@@ -1,6 +1,5 @@
 #include "ui/main/StatisticsPage.h"
 
-#include <QDir>
 #include <QPainter>
 #include <QPointer>
 #include <QSignalBlocker>
@@ -492,13 +491,7 @@ void StatisticsPage::BevelButton_ST_ViewReport_Action(PushButton*)
                      racers.cell(r, 6)});
     }
     const ReportFilesResult report = viewReport(db(), m_preferences, eventName, rows);
-    showAll(report.messages);
-    if (report.written && !report.opened) {
-        // The files are there all the same: the director can open them by hand.
-        GM_MsgBox(QStringLiteral("The report was written to \"%1\", but it could not be opened: no web browser "
-                                 "could be started.")
-                      .arg(QDir::toNativeSeparators(report.page)));
-    }
+    showAll(reportMessagesToShow(report));
 }
 
 void StatisticsPage::BevelButton_ST_EmailReport_Action(PushButton*)

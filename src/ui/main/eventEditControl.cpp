@@ -175,10 +175,13 @@ void eventEditControl::PushButton_EM_DeleteEvent_Action(PushButton*)
     }
     ComboBox& box = *PopupMenu_EM_Events();
     // The event the typed name stands for, as the manager finds it; a delete that finds none
-    // removes nothing and so changes nothing here either.
+    // removes nothing and so changes nothing here either, and says nothing.
     const QString name = bmEventManager->storedName(box.currentText());
     if (!bmEventManager->deleteEvent(box.currentText())) {
         GM_MsgBox(QStringLiteral("Error deleting event"));
+        return;
+    }
+    if (name.isEmpty()) {
         return;
     }
     for (int row = 0; row < box.count(); ++row) {
