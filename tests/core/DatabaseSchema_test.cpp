@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -477,7 +480,88 @@ protected:
         QFile file(folder.filePath(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
     }
+
+    /// The files beside the program that hold exactly `bytes`.
+    QStringList filesHolding(const QByteArray& bytes) const
+    {
+        QStringList holding;
+        for (const QString& name : databaseFiles()) {
+            if (bytesOf(name) == bytes) {
+                holding.append(name);
+            }
+        }
+        return holding;
+    }
+
+    /// A writer in WAL mode that dies after its commit: racer Anna is only in the log.
+    void writeRacerIntoTheLogAndDie()
+    {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Database writer;
+            writer.setDatabaseFile(folder.filePath("BrenmoorDB"));
+            if (!writer.connect()) {
+                _exit(2);
+            }
+            writer.sqlExecute("PRAGMA journal_mode=WAL;");
+            writer.sqlExecute("INSERT INTO racer_table (name, uid) VALUES ('Anna', '101');");
+            writer.commit();
+            _exit(writer.error() ? 3 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        ASSERT_TRUE(QFileInfo(folder.filePath("BrenmoorDB-wal")).size() > 0);
+    }
 };
+
+/// Runs a start after an unclean end in a child process that is killed right after the first
+/// file it renames, as a power cut during the start would. False when that could not be done.
+bool startKilledAfterItsFirstRename()
+{
+#if defined(__x86_64__)
+    const pid_t child = fork();
+    if (child < 0) {
+        return false;
+    }
+    if (child == 0) {
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        raise(SIGSTOP);
+        GM_OpenDatabase(true);
+        _exit(0);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) {
+        return false;
+    }
+    ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    int signal = 0;
+    for (;;) {
+        if (ptrace(PTRACE_SYSCALL, child, nullptr, reinterpret_cast<void*>(intptr_t(signal))) != 0 ||
+            waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) {
+            return false;
+        }
+        signal = 0;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            signal = WSTOPSIG(status);
+            continue;
+        }
+        user_regs_struct regs{};
+        ptrace(PTRACE_GETREGS, child, nullptr, &regs);
+        const bool rename =
+            regs.orig_rax == SYS_rename || regs.orig_rax == SYS_renameat || regs.orig_rax == SYS_renameat2;
+        // At the syscall's exit its result has replaced -ENOSYS.
+        if (rename && regs.rax == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return true;
+        }
+    }
+#else
+    return false;
+#endif
+}
 
 TEST_F(OpenDatabase, AMissingOrEmptyFileGetsTheBaseSchemaQuietly)
 {
@@ -638,24 +722,7 @@ TEST_F(OpenDatabase, ADamagedFileIsKeptWithItsLogExactlyAsAKilledWriterLeftIt)
 {
     ASSERT_TRUE(createWithLaps("BrenmoorDB"));
     ASSERT_TRUE(damageTablePages(folder.filePath("BrenmoorDB"), "laps_table"));
-    // A writer in WAL mode that dies after its commit: the racer is only in the log.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        Database writer;
-        writer.setDatabaseFile(folder.filePath("BrenmoorDB"));
-        if (!writer.connect()) {
-            _exit(2);
-        }
-        writer.sqlExecute("PRAGMA journal_mode=WAL;");
-        writer.sqlExecute("INSERT INTO racer_table (name, uid) VALUES ('Anna', '101');");
-        writer.commit();
-        _exit(writer.error() ? 3 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    ASSERT_TRUE(QFileInfo(folder.filePath("BrenmoorDB-wal")).size() > 0);
+    writeRacerIntoTheLogAndDie();
     const QByteArray file = bytesOf("BrenmoorDB");
     const QByteArray log = bytesOf("BrenmoorDB-wal");
 
@@ -666,11 +733,107 @@ TEST_F(OpenDatabase, ADamagedFileIsKeptWithItsLogExactlyAsAKilledWriterLeftIt)
     EXPECT_TRUE(kept[1].endsWith("-shm") && kept[2].endsWith("-wal")) << kept.join(' ').toStdString();
     EXPECT_TRUE(bytesOf(kept[0]) == file) << "the kept file is as it was found";
     EXPECT_TRUE(bytesOf(kept[2]) == log) << "its log is kept as it was found";
+    EXPECT_TRUE(notes.notices[0].contains("It is kept as \"" + QDir::toNativeSeparators(folder.filePath(kept[0])) +
+                                          "\" with the log \"" + QDir::toNativeSeparators(folder.filePath(kept[2])) +
+                                          "\" that was beside it"))
+        << notes.notices[0].toStdString();
     // The kept pair still holds the racer of the log.
     Database keptDb;
     keptDb.setDatabaseFile(folder.filePath(kept[0]));
     ASSERT_TRUE(keptDb.connect());
     EXPECT_EQ(selectRows(keptDb, "SELECT name FROM racer_table;"), QStringList{"Anna"});
+}
+
+TEST_F(OpenDatabase, AFileThatEndedCleanlyIsKeptWithoutLogsOfTheProgramsOwnMaking)
+{
+    // In WAL mode, as the program leaves it: a clean end leaves no log behind.
+    ASSERT_TRUE(createWithLaps("BrenmoorDB"));
+    {
+        auto db = open("BrenmoorDB");
+        db->sqlExecute("PRAGMA journal_mode=WAL;");
+        db->commit();
+    }
+    ASSERT_TRUE(damageTablePages(folder.filePath("BrenmoorDB"), "laps_table"));
+    ASSERT_EQ(databaseFiles(), QStringList{"BrenmoorDB"});
+    const QByteArray file = bytesOf("BrenmoorDB");
+
+    ASSERT_TRUE(GM_OpenDatabase(true));
+    const QStringList kept = QDir(folder.path()).entryList({"BrenmoorDB-damaged-*"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(kept.size(), 1) << kept.join(' ').toStdString();
+    EXPECT_TRUE(bytesOf(kept[0]) == file);
+    ASSERT_EQ(notes.notices.size(), 1) << notes.notices.join('\n').toStdString();
+    EXPECT_TRUE(notes.notices[0].contains("It is kept as \"" + QDir::toNativeSeparators(folder.filePath(kept[0])) +
+                                          "\", and Brenmoor Racing starts with a new, empty database."))
+        << notes.notices[0].toStdString();
+    EXPECT_FALSE(notes.notices[0].contains("log")) << notes.notices[0].toStdString();
+}
+
+TEST_F(OpenDatabase, AStartStoppedWhileItKeepsADamagedFileAsideLosesNoneOfItsLog)
+{
+    ASSERT_TRUE(createWithLaps("BrenmoorDB"));
+    ASSERT_TRUE(damageTablePages(folder.filePath("BrenmoorDB"), "laps_table"));
+    writeRacerIntoTheLogAndDie();
+    const QByteArray file = bytesOf("BrenmoorDB");
+    const QByteArray log = bytesOf("BrenmoorDB-wal");
+
+    if (!startKilledAfterItsFirstRename()) {
+        GTEST_SKIP() << "the start could not be stopped at its first rename here";
+    }
+    // Stopped between two moves: the file may lack its log, but no log is left without its file.
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath("BrenmoorDB"))) << databaseFiles().join(' ').toStdString();
+    EXPECT_EQ(filesHolding(log).size(), 1) << databaseFiles().join(' ').toStdString();
+
+    // The next start (the killed one ended uncleanly) keeps the file aside too.
+    ASSERT_TRUE(GM_OpenDatabase(true));
+    EXPECT_EQ(notes.notices.size(), 1) << notes.notices.join('\n').toStdString();
+    const QStringList logs = filesHolding(log);
+    ASSERT_EQ(logs.size(), 1) << databaseFiles().join(' ').toStdString();
+    EXPECT_TRUE(logs[0].startsWith("BrenmoorDB-damaged-") && logs[0].endsWith("-wal")) << logs[0].toStdString();
+    const QStringList files = filesHolding(file);
+    ASSERT_EQ(files.size(), 1) << databaseFiles().join(' ').toStdString();
+    EXPECT_TRUE(files[0].startsWith("BrenmoorDB-damaged-")) << files[0].toStdString();
+    EXPECT_EQ(versions(*G_Database), QStringList{"6"});
+}
+
+TEST_F(OpenDatabase, ALogFoundWithoutItsFileIsKeptAsideBeforeANewFileIsMade)
+{
+    // Left when the file was moved or deleted while the program was closed. A rollback journal
+    // starts with its own magic number.
+    const QByteArray journal = QByteArray::fromHex("d9d505f920a163d7") + QByteArray(504, '\0');
+    for (const char* suffix : {"-wal", "-journal"}) {
+        SCOPED_TRACE(suffix);
+        for (const QString& name : databaseFiles()) {
+            QFile::remove(folder.filePath(name));
+        }
+        notes.notices.clear();
+        QByteArray log = journal;
+        if (QLatin1String(suffix) == QLatin1String("-wal")) {
+            ASSERT_TRUE(createWithLaps("BrenmoorDB"));
+            writeRacerIntoTheLogAndDie();
+            log = bytesOf("BrenmoorDB-wal");
+        } else {
+            folder.writeFile(QStringLiteral("BrenmoorDB-journal"), journal);
+        }
+        QFile::remove(folder.filePath("BrenmoorDB"));
+
+        ASSERT_TRUE(GM_OpenDatabase());
+        const QStringList kept = filesHolding(log);
+        ASSERT_EQ(kept.size(), 1) << databaseFiles().join(' ').toStdString();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^BrenmoorDB-log-\\d{8}-\\d{6}") + suffix + "$")
+                        .match(kept[0])
+                        .hasMatch())
+            << kept[0].toStdString();
+        ASSERT_EQ(notes.notices.size(), 1) << notes.notices.join('\n').toStdString();
+        const QString native = QDir::toNativeSeparators(folder.filePath("BrenmoorDB"));
+        EXPECT_EQ(notes.notices[0],
+                  "The database file \"" + native + "\" is missing, but its log \"" + native + suffix +
+                      "\" was there. The log holds the latest changes of that file and is kept as \"" +
+                      QDir::toNativeSeparators(folder.filePath(kept[0])) +
+                      "\", and Brenmoor Racing starts with a new, empty database. The help pages tell what to do "
+                      "with it (Other tools, \"A damaged database\").");
+        EXPECT_EQ(versions(*G_Database), QStringList{"6"});
+        G_Database->close();
+    }
 }
 
 /// Runs GM_OpenDatabase in a child process as another user, who cannot read a file of the
