@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -833,6 +834,142 @@ TEST_F(OpenDatabase, ALogFoundWithoutItsFileIsKeptAsideBeforeANewFileIsMade)
                       "with it (Other tools, \"A damaged database\").");
         EXPECT_EQ(versions(*G_Database), QStringList{"6"});
         G_Database->close();
+    }
+}
+
+/// The commands of the help page's "A damaged database", in order, with `stamp` for its date
+/// and time.
+QStringList recoverySteps(const QString& stamp)
+{
+    QFile page(QStringLiteral(BRENMOOR_DATA_DIR "/documentation/en/chunks/ch10.html"));
+    if (!page.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QString html = QString::fromUtf8(page.readAll());
+    html = html.mid(html.indexOf("id=\"damaged-database\""));
+    html = html.left(html.indexOf("<h2", 1));
+    QStringList steps;
+    const QRegularExpression pre("<pre>(.*?)</pre>", QRegularExpression::DotMatchesEverythingOption);
+    for (auto it = pre.globalMatch(html); it.hasNext();) {
+        QString step = it.next().captured(1);
+        step.replace("<var>date</var>-<var>time</var>", stamp);
+        step.remove(QRegularExpression("<[^>]*>"));
+        step.replace("&gt;", ">").replace("&lt;", "<").replace("&quot;", "\"").replace("&amp;", "&");
+        steps.append(step);
+    }
+    return steps;
+}
+
+/// What `rows` lacks of `expected` and holds beyond it, the first few of each: empty when they are
+/// the same rows in any order.
+QString rowDifference(QStringList rows, QStringList expected)
+{
+    rows.sort();
+    expected.sort();
+    QStringList missing;
+    QStringList extra;
+    std::set_difference(expected.begin(), expected.end(), rows.begin(), rows.end(), std::back_inserter(missing));
+    std::set_difference(rows.begin(), rows.end(), expected.begin(), expected.end(), std::back_inserter(extra));
+    if (missing.isEmpty() && extra.isEmpty()) {
+        return QString();
+    }
+    return QString("%1 missing (%2), %3 extra (%4)")
+        .arg(missing.size())
+        .arg(missing.mid(0, 5).join(", "))
+        .arg(extra.size())
+        .arg(extra.mid(0, 5).join(", "));
+}
+
+TEST_F(OpenDatabase, TheHelpPagesStepsGiveBackEveryRacerAndRaceOnAReadablePage)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable("sqlite3").isEmpty())
+        << "the sqlite3 program the help page names (scripts/deps.sh installs it)";
+    const QString path = folder.filePath("BrenmoorDB");
+    const std::pair<const char*, QString> tables[] = {{"racer_table", "racer_id, name, uid, chassis, motor"},
+                                                      {"race_table", "event_id, event_name, race_type"},
+                                                      {"laps_table", "event_id, racer_id, lap_number, lap_time"}};
+    // A club's database in use: racers, races and their laps, in WAL mode as the program keeps it.
+    // The rows by table and row id.
+    QMap<QString, QMap<qint64, QString>> before;
+    {
+        SchemaDatabase club(path);
+        Database& db = club.db();
+        db.sqlExecute("PRAGMA journal_mode=WAL;");
+        DatabaseStatement racer(db, "INSERT INTO racer_table (name, uid, chassis, motor) VALUES (?,?,?,?);");
+        for (int i = 0; i < 600; ++i) {
+            ASSERT_TRUE(racer.execute({QString("Racer %1").arg(i), QString::number(1000 + i), "TC7", "17.5T"}));
+        }
+        DatabaseStatement race(db, "INSERT INTO race_table (event_name, race_type) VALUES (?,?);");
+        for (int i = 0; i < 600; ++i) {
+            ASSERT_TRUE(race.execute({QString("Club Night Heat %1").arg(i), "Lap"}));
+        }
+        DatabaseStatement lap(db,
+                              "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (?,?,?,?);");
+        for (int i = 0; i < 20000; ++i) {
+            ASSERT_TRUE(lap.execute({1 + i / 40, 1 + i % 600, 1 + i % 40, 20.0 + i % 97 / 10.0}));
+        }
+        db.commit();
+        for (const auto& [table, columns] : tables) {
+            auto rs = db.sqlSelect(QString("SELECT rowid, %1 FROM %2;").arg(columns, table));
+            ASSERT_TRUE(rs);
+            for (; !rs->eof(); rs->moveNext()) {
+                QStringList fields;
+                for (int i = 2; i <= rs->fieldCount(); ++i) {
+                    fields.append(rs->idxField(i).stringValue());
+                }
+                before[table][rs->idxField(1).int64Value()] = fields.join('|');
+            }
+        }
+    }
+    // A disk that failed under writes to each of them, and the last racer only in the log.
+    for (const auto& [table, columns] : tables) {
+        QList<qint64> lost;
+        ASSERT_TRUE(damageTablePages(path, table, 2, &lost)) << table;
+        ASSERT_FALSE(lost.isEmpty()) << table;
+        for (const qint64 rowid : lost) {
+            before[table].remove(rowid);
+        }
+    }
+    writeRacerIntoTheLogAndDie();
+    before["racer_table"][before["racer_table"].lastKey() + 1] =
+        QString::number(before["racer_table"].lastKey() + 1) + "|Anna|101||";
+
+    ASSERT_TRUE(GM_OpenDatabase(true));
+    ASSERT_EQ(notes.notices.size(), 1) << notes.notices.join('\n').toStdString();
+    const QRegularExpressionMatch kept =
+        QRegularExpression("It is kept as \"[^\"]*BrenmoorDB-damaged-([0-9-]+)\"").match(notes.notices[0]);
+    ASSERT_TRUE(kept.hasMatch()) << notes.notices[0].toStdString();
+    EXPECT_TRUE(notes.notices[0].contains("\"A damaged database\"")) << notes.notices[0].toStdString();
+    G_Database->close();
+
+    // The steps as the help page gives them, on this machine's sqlite3.
+    const QStringList steps = recoverySteps(kept.captured(1));
+    ASSERT_EQ(steps.size(), 5) << steps.join('\n').toStdString();
+    QStringList output;
+    for (const QString& step : steps) {
+        QProcess shell;
+        shell.setWorkingDirectory(folder.path());
+        shell.start("bash", {"-c", step});
+        ASSERT_TRUE(shell.waitForFinished(60000)) << step.toStdString();
+        output.append(QString::fromUtf8(shell.readAllStandardOutput()));
+    }
+    // What could not be read is named: the last row read of each damaged table.
+    for (const char* table : {"racer_table", "race_table", "laps_table"}) {
+        EXPECT_TRUE(output[1].contains(QLatin1String("INSERT INTO ") + table)) << table << "\n"
+                                                                               << output[1].toStdString();
+    }
+    EXPECT_EQ(output[3], QString("ok\n%1\n%2\n").arg(before["racer_table"].size()).arg(before["race_table"].size()));
+
+    // The program takes the recovered file as the club's database, with every row that lay on a
+    // readable page.
+    notes.notices.clear();
+    ASSERT_TRUE(GM_OpenDatabase(true));
+    EXPECT_EQ(notes.notices, QStringList());
+    for (const auto& [table, columns] : tables) {
+        EXPECT_EQ(rowDifference(selectRows(*G_Database, QString("SELECT %1 FROM %2;").arg(columns, table)),
+                                before[table].values()),
+                  QString())
+            << table;
     }
 }
 
