@@ -125,3 +125,26 @@ inline bool swapFirstChildPages(const QString& file, const QString& table)
     page.replace(second, 4, a);
     return out.seek((root - 1) * pageSize) && out.write(page) == pageSize;
 }
+
+/// Damages the root page of `table` as a failed write would: its page header (page type, first
+/// free block, cell count, start of the cell content) is overwritten, so every read or write of
+/// the table meets "database disk image is malformed". The file must not be open.
+inline bool damageRootPage(const QString& file, const QString& table)
+{
+    qint64 pageSize = 0;
+    qint64 root = 0;
+    {
+        Database db;
+        db.setDatabaseFile(file);
+        if (!db.connect()) {
+            return false;
+        }
+        pageSize = pageSizeOf(db);
+        auto rs = db.sqlSelect(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?;"), {table});
+        root = rs && !rs->eof() ? rs->idxField(1).int64Value() : 0;
+    }
+    QFile out(file);
+    // Page 1 starts with the file header; every other page with its own header.
+    return pageSize > 0 && root > 1 && out.open(QIODevice::ReadWrite) && out.seek((root - 1) * pageSize) &&
+           out.write(QByteArray(8, '\xff')) == 8;
+}
