@@ -517,31 +517,47 @@ protected:
     }
 };
 
+/// How a start stopped at its first rename went.
+enum class StoppedStart
+{
+    /// Killed right after its first rename.
+    Killed,
+    /// Ran to its end without renaming a file.
+    RenamedNothing,
+    /// The child could not be traced here.
+    NotTraced,
+};
+
 /// Runs a start after an unclean end in a child process that is killed right after the first
-/// file it renames, as a power cut during the start would. False when that could not be done.
-bool startKilledAfterItsFirstRename()
+/// file it renames, as a power cut during the start would.
+StoppedStart startKilledAfterItsFirstRename()
 {
 #if defined(__x86_64__)
     const pid_t child = fork();
     if (child < 0) {
-        return false;
+        return StoppedStart::NotTraced;
     }
     if (child == 0) {
-        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
+            _exit(4);
+        }
         raise(SIGSTOP);
         GM_OpenDatabase(true);
         _exit(0);
     }
     int status = 0;
     if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) {
-        return false;
+        return StoppedStart::NotTraced;
     }
     ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
     int signal = 0;
     for (;;) {
         if (ptrace(PTRACE_SYSCALL, child, nullptr, reinterpret_cast<void*>(intptr_t(signal))) != 0 ||
-            waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) {
-            return false;
+            waitpid(child, &status, 0) != child) {
+            return StoppedStart::NotTraced;
+        }
+        if (!WIFSTOPPED(status)) {
+            return StoppedStart::RenamedNothing;
         }
         signal = 0;
         if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
@@ -556,11 +572,11 @@ bool startKilledAfterItsFirstRename()
         if (rename && regs.rax == 0) {
             kill(child, SIGKILL);
             waitpid(child, &status, 0);
-            return true;
+            return StoppedStart::Killed;
         }
     }
 #else
-    return false;
+    return StoppedStart::NotTraced;
 #endif
 }
 
@@ -777,9 +793,11 @@ TEST_F(OpenDatabase, AStartStoppedWhileItKeepsADamagedFileAsideLosesNoneOfItsLog
     const QByteArray file = bytesOf("BrenmoorDB");
     const QByteArray log = bytesOf("BrenmoorDB-wal");
 
-    if (!startKilledAfterItsFirstRename()) {
-        GTEST_SKIP() << "the start could not be stopped at its first rename here";
+    const StoppedStart stopped = startKilledAfterItsFirstRename();
+    if (stopped == StoppedStart::NotTraced) {
+        GTEST_SKIP() << "a child process cannot be traced here";
     }
+    ASSERT_EQ(stopped, StoppedStart::Killed) << "the start kept nothing aside";
     // Stopped between two moves: the file may lack its log, but no log is left without its file.
     EXPECT_TRUE(QFileInfo::exists(folder.filePath("BrenmoorDB"))) << databaseFiles().join(' ').toStdString();
     EXPECT_EQ(filesHolding(log).size(), 1) << databaseFiles().join(' ').toStdString();
