@@ -16,7 +16,7 @@ set(_brenmoor_layers
     "charts:core"
     "events:core,texts,prefs"
     "reports:core,texts,prefs,race,hardware,themes,charts,events,sound"
-    "raceday:core,texts,prefs,race,hardware,themes,sound"
+    "raceday:core,texts,prefs,race,hardware,themes,sound,reports"
     "ui/widgets:core,texts")
 
 # tests/<folder> may use what src/<folder> reaches through the arrows (its library brings it to

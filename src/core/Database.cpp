@@ -199,11 +199,11 @@ bool Database::open(int flags)
     close();
     clearError();
     // The log files this open may make, to be removed again when it fails.
-    const QString logs[] = {m_file + QStringLiteral("-wal"), m_file + QStringLiteral("-shm")};
-    bool logExisted[2];
-    for (int i = 0; i < 2; ++i) {
-        logExisted[i] = QFileInfo::exists(logs[i]);
-    }
+    const QString wal = m_file + QStringLiteral("-wal");
+    const QString shm = m_file + QStringLiteral("-shm");
+    m_walFound = QFileInfo::exists(wal);
+    m_shmFound = QFileInfo::exists(shm);
+    m_keepAsFound = false;
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(m_file).constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -224,11 +224,11 @@ bool Database::open(int flags)
         close();
         // A failed open leaves nothing behind: a disk too full for the log's index leaves an
         // empty log and a stub of the index otherwise. The index holds no data of its own.
-        if (!logExisted[0] && QFileInfo(logs[0]).size() == 0) {
-            QFile::remove(logs[0]);
+        if (!m_walFound && QFileInfo(wal).size() == 0) {
+            QFile::remove(wal);
         }
-        if (!logExisted[1] && !QFileInfo::exists(logs[0])) {
-            QFile::remove(logs[1]);
+        if (!m_shmFound && !QFileInfo::exists(wal)) {
+            QFile::remove(shm);
         }
         return false;
     }
@@ -243,6 +243,7 @@ void Database::keepFilesAsTheyAreOnClose()
     sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     int persist = 1;
     sqlite3_file_control(m_db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    m_keepAsFound = true;
 }
 
 QString Database::damageMarkerFile(const QString& databaseFile)
@@ -276,6 +277,18 @@ void Database::close()
         }
         sqlite3_close_v2(m_db);
         m_db = nullptr;
+        if (m_keepAsFound) {
+            // Opening a file in WAL mode makes an empty log and its index: they were never part
+            // of what was found. The index holds no data of its own.
+            const QString wal = m_file + QStringLiteral("-wal");
+            if (!m_walFound && QFileInfo::exists(wal) && QFileInfo(wal).size() == 0) {
+                QFile::remove(wal);
+            }
+            if (!m_shmFound) {
+                QFile::remove(m_file + QStringLiteral("-shm"));
+            }
+            m_keepAsFound = false;
+        }
     }
 }
 

@@ -196,8 +196,9 @@ public:
         m_remembersDamage = remembers;
     }
 
-    /// Makes close() leave the file and its -wal and -shm as they are: no checkpoint, no log
-    /// removed. For a file about to be kept aside as damaged.
+    /// Makes close() leave the file and the -wal and -shm it was opened with as they are: no
+    /// checkpoint, no log removed. A -shm, or an empty -wal, that this connection's own open made
+    /// is removed, so that only what was found stays. For a file about to be kept aside as damaged.
     void keepFilesAsTheyAreOnClose();
 
     /// Runs one or more statements, each ending in ';'.
@@ -259,6 +260,10 @@ private:
     int m_nestedDepth = 0;
     bool m_nestedLost = false;
     bool m_remembersDamage = false;
+    /// Whether the -wal and the -shm existed before the open, and whether close() keeps them.
+    bool m_walFound = false;
+    bool m_shmFound = false;
+    bool m_keepAsFound = false;
 };
 
 /// One statement prepared once and run for many rows of the same shape (a write of thousands

@@ -197,19 +197,31 @@ FileCheck quickCheck(Database& db)
     return check;
 }
 
-/// Moves a file that is not a usable database, with its log and journal, to a dated name
-/// beside it. Returns the new path, or empty text (and everything where it was) on failure.
-QString setDamagedFileAside(const QString& file)
+/// The first of `base`, `base-2`, `base-3`, ... under which none of the files `suffixes` exists.
+QString freeName(const QString& base, const QStringList& suffixes)
 {
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString kept = file + QStringLiteral("-damaged-") + stamp;
-    for (int n = 2; QFileInfo::exists(kept) || QFileInfo(kept).isSymLink(); ++n) {
-        kept = file + QStringLiteral("-damaged-") + stamp + QLatin1Char('-') + QString::number(n);
+    QString name = base;
+    for (int n = 2;; ++n) {
+        const bool taken = std::any_of(suffixes.cbegin(), suffixes.cend(), [&name](const QString& suffix) {
+            return QFileInfo::exists(name + suffix) || QFileInfo(name + suffix).isSymLink();
+        });
+        if (!taken) {
+            return name;
+        }
+        name = base + QLatin1Char('-') + QString::number(n);
     }
-    // A log or journal left beside the new file would be played into it.
+}
+
+/// The files that belong to a database file: its log and journal before the file itself.
+const QStringList kLogsThenFile = {
+    QStringLiteral("-wal"), QStringLiteral("-journal"), QStringLiteral("-shm"), QString()};
+
+/// Renames the files `file` + suffix that exist to `kept` + suffix, in the order given. On a
+/// failure, what was moved is moved back, and the result is false.
+bool moveFiles(const QString& file, const QString& kept, const QStringList& suffixes)
+{
     QVector<std::pair<QString, QString>> moved;
-    for (const QString& suffix :
-         {QString(), QStringLiteral("-wal"), QStringLiteral("-journal"), QStringLiteral("-shm")}) {
+    for (const QString& suffix : suffixes) {
         if (!QFileInfo::exists(file + suffix)) {
             continue;
         }
@@ -217,11 +229,72 @@ QString setDamagedFileAside(const QString& file)
             for (auto it = moved.crbegin(); it != moved.crend(); ++it) {
                 QFile::rename(it->second, it->first);
             }
-            return QString();
+            return false;
         }
         moved.append({file + suffix, kept + suffix});
     }
-    return kept;
+    return true;
+}
+
+QString stamp()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+/// Moves a file that is not a usable database, with its log and journal, to a dated name
+/// beside it. Returns the new path, or empty text (and everything where it was) on failure.
+QString setDamagedFileAside(const QString& file)
+{
+    const QString kept = freeName(file + QStringLiteral("-damaged-") + stamp(), kLogsThenFile);
+    // The logs go first: a start stopped between two moves leaves a file without its log, which
+    // is still damaged and kept aside at the next start, and never a log without its file, which
+    // SQLite deletes when a new file of that name is made.
+    return moveFiles(file, kept, kLogsThenFile) ? kept : QString();
+}
+
+/// The log files kept beside `kept`, as the notice names them: what SQLite needs to read it.
+QStringList keptLogs(const QString& kept)
+{
+    QStringList logs;
+    for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-journal")}) {
+        if (QFileInfo::exists(kept + suffix)) {
+            logs.append(QLatin1Char('"') + QDir::toNativeSeparators(kept + suffix) + QLatin1Char('"'));
+        }
+    }
+    return logs;
+}
+
+/// A log or journal without its database file (a file moved or deleted while the program was
+/// closed) would be deleted by SQLite, or played into the new file made under that name: it is
+/// kept aside under a dated name first. False after a notice when it cannot be moved.
+bool setLonelyLogsAside(const QString& file)
+{
+    QStringList found;
+    for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-journal")}) {
+        if (QFileInfo::exists(file + suffix)) {
+            found.append(QLatin1Char('"') + QDir::toNativeSeparators(file + suffix) + QLatin1Char('"'));
+        }
+    }
+    if (found.isEmpty()) {
+        return true;
+    }
+    const QStringList logs = {QStringLiteral("-wal"), QStringLiteral("-journal"), QStringLiteral("-shm")};
+    const QString kept = freeName(file + QStringLiteral("-log-") + stamp(), logs);
+    if (!moveFiles(file, kept, logs)) {
+        GM_MsgBox(QStringLiteral("The database file \"%1\" is missing, but its log %2 is there and could not be "
+                                 "moved aside. Nothing was created. Put the database file back, or move the log "
+                                 "elsewhere, and start again. Brenmoor Racing ends now.")
+                      .arg(QDir::toNativeSeparators(file), found.join(QStringLiteral(" and "))));
+        return false;
+    }
+    GM_MsgBox(QStringLiteral("The database file \"%1\" is missing, but its log %2 was there. The log holds the "
+                             "latest changes of that file and is kept as %3, and Brenmoor Racing starts with a new, "
+                             "empty database. The help pages tell what to do with it (Other tools, \"A damaged "
+                             "database\").")
+                  .arg(QDir::toNativeSeparators(file),
+                       found.join(QStringLiteral(" and ")),
+                       keptLogs(kept).join(QStringLiteral(" and "))));
+    return true;
 }
 
 /// Runs the schema history on one connection. Every step works inside its own transaction, so
@@ -825,7 +898,7 @@ bool GM_OpenDatabase(bool checkWholeFile)
     // Without a database nothing of the program works: a file that cannot be made (a folder
     // that cannot be written, a full disk) ends the start after its message.
     if (!exists) {
-        return GM_CreateDatabaseAndTables();
+        return setLonelyLogsAside(path) && GM_CreateDatabaseAndTables();
     }
     QString reason;
     if (db.connect()) {
@@ -868,11 +941,16 @@ bool GM_OpenDatabase(bool checkWholeFile)
     }
     // The new file starts without the old one's reminder.
     QFile::remove(Database::damageMarkerFile(path));
-    GM_MsgBox(QStringLiteral("The database file \"%1\" is damaged (%2). It is kept as \"%3\", exactly as it was "
-                             "found, with its log files beside it, and Brenmoor Racing starts with a new, empty "
-                             "database. The help pages tell how to recover its racers and races (Other tools, \"A "
-                             "damaged database\").")
-                  .arg(file, reason, QDir::toNativeSeparators(kept)));
+    const QStringList logs = keptLogs(kept);
+    GM_MsgBox(QStringLiteral("The database file \"%1\" is damaged (%2). It is kept as \"%3\"%4, and Brenmoor Racing "
+                             "starts with a new, empty database. The help pages tell how to recover its racers and "
+                             "races (Other tools, \"A damaged database\").")
+                  .arg(file,
+                       reason,
+                       QDir::toNativeSeparators(kept),
+                       logs.isEmpty() ? QString()
+                                      : QStringLiteral(" with the log %1 that was beside it (keep them together)")
+                                            .arg(logs.join(QStringLiteral(" and ")))));
     return GM_CreateDatabaseAndTables();
 }
 

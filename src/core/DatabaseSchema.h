@@ -22,12 +22,13 @@ bool GM_CreateDatabaseAndTables();
 /// cleanly), or when a connection met damage in an earlier session (Database::damageMarkerFile).
 ///
 /// Only a file that SQLite finds damaged (no database at all, or pages whose rows cannot be read)
-/// is kept under a dated name beside it ("BrenmoorDB-damaged-yyyyMMdd-HHmmss"), exactly as found
-/// and with its log files, and replaced by a new one, with one notice that names the finding and
-/// the kept file. Any other failure to open or check the file (in use, a full disk, an I/O
-/// error, file rights, an unknown collation, a link to a missing file) moves and creates
-/// nothing: one notice names the file, the cause and the cure, and the result is false, as it is
-/// when a damaged file cannot be moved aside or a new one cannot be made.
+/// is kept under a dated name beside it ("BrenmoorDB-damaged-yyyyMMdd-HHmmss"), with the log files
+/// it was found with (moved before the file itself), and replaced by a new one, with one notice
+/// that names the finding, the kept file and its kept log. A log or journal found without its
+/// file is kept aside ("BrenmoorDB-log-yyyyMMdd-HHmmss-wal") with a notice before a new file is made. Any other failure
+/// to open or check the file (in use, a full disk, an I/O error, file rights, an unknown collation, a link to a missing
+/// file) moves and creates nothing: one notice names the file, the cause and the cure, and the result is false, as it
+/// is when a damaged file cannot be moved aside or a new one cannot be made.
 bool GM_OpenDatabase(bool checkWholeFile = false);
 
 /// Brings the database of G_Database to the final schema, at every start. A database without

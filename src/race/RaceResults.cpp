@@ -1,6 +1,8 @@
 // The results written at the race end. Every value reaches SQL as a bound parameter.
 #include "race/RaceResults.h"
 
+#include <algorithm>
+
 #include "core/Database.h"
 #include "race/RaceNumbers.h"
 #include "race/raceObject.h"
@@ -44,6 +46,13 @@ RaceResults RaceResults::take(const raceObject& race, const QVector<int>& field,
                 shown << quoted(value);
             }
             results.m_summaryShown.append(head + shown.join(QLatin1Char(',')) + QStringLiteral(");"));
+            // As the results file reads the lap rows below: the highest lap number and time.
+            FileRacer line{racer.theName, 0, 0, racer.theChassis, racer.theMotor};
+            for (qsizetype k = 0; k < racer.lapCounts.size(); ++k) {
+                line.laps = std::max(line.laps, int(racer.lapCounts[k]));
+                line.time = std::max(line.time, racer.lapTimes.value(k));
+            }
+            results.m_fileRacers.append(line);
             for (qsizetype k = 0; k < racer.lapCounts.size(); ++k) {
                 results.m_lapRows.append({racerId,
                                           eventId,
@@ -93,6 +102,8 @@ std::optional<RaceResults::Failure> RaceResults::store(Database& db) const
             cause = Failure::Cause::DiskFull;
         } else if (db.errorIsBusy()) {
             cause = Failure::Cause::DatabaseBusy;
+        } else if (db.errorIsDamage()) {
+            cause = Failure::Cause::Damaged;
         }
         return Failure{message, cause};
     };

@@ -31,6 +31,8 @@ public:
             DiskFull,
             /// Another program holds the database past the busy wait.
             DatabaseBusy,
+            /// SQLite found the file damaged: storing again meets the same pages.
+            Damaged,
             Other,
         };
 
@@ -48,6 +50,34 @@ public:
     /// database holds all of the race's results or none. Returns why it failed, or nothing
     /// when stored.
     std::optional<Failure> store(Database& db) const;
+
+    /// A racer with laps as the results file lists it: the highest lap number and the elapsed
+    /// race time at the last lap, in seconds, as the stored lap rows give them.
+    struct FileRacer
+    {
+        QString name;
+        int laps = 0;
+        double time = 0;
+        QString chassis;
+        QString motor;
+    };
+
+    /// The racers with laps, in race-slot order.
+    const QVector<FileRacer>& fileRacers() const
+    {
+        return m_fileRacers;
+    }
+
+    /// The results file these results were written to when they could not be stored, or empty.
+    const QString& keptFile() const
+    {
+        return m_keptFile;
+    }
+
+    void setKeptFile(const QString& file)
+    {
+        m_keptFile = file;
+    }
 
     /// Whether a racer had at least one lap (the results e-mail is then due).
     bool hadLaps() const
@@ -88,4 +118,6 @@ private:
     /// The summary statements as the failure message shows them, with their values in place.
     QStringList m_summaryShown;
     QVector<QVariantList> m_lapRows;
+    QVector<FileRacer> m_fileRacers;
+    QString m_keptFile;
 };

@@ -1,5 +1,7 @@
 #include "raceday/RaceControl.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 #include <QVariantList>
 #include <cmath>
@@ -18,6 +20,7 @@
 #include "raceday/LapInput.h"
 #include "raceday/RaceClock.h"
 #include "raceday/TagReaderLink.h"
+#include "reports/ResultsExport.h"
 #include "texts/Translations.h"
 
 namespace {
@@ -275,6 +278,11 @@ void RaceControl::endRaceForClose()
     }
     // The program ends: results still unstored get their last chance now, not after the loop.
     if (const std::optional<RaceResults::Failure> failure = storeUnstored()) {
+        // Whatever the director answers next, the results are in a file first.
+        for (RaceResults& results : m_unstored) {
+            QString error;
+            keepInFile(results, &error);
+        }
         askToStoreAgain(*failure, true);
     }
 }
@@ -320,35 +328,61 @@ void RaceControl::askToStoreAgain(RaceResults::Failure failure, bool closing)
     // director frees disk space or closes the program that holds the database.
     while (!m_unstored.isEmpty()) {
         const QString name = m_unstored.first().eventName();
-        QString remedy;
-        switch (failure.cause) {
-        case RaceResults::Failure::Cause::DiskFull:
-            remedy = QStringLiteral("The disk is full: free some disk space, then answer Yes to store them again.");
-            break;
-        case RaceResults::Failure::Cause::DatabaseBusy:
-            remedy = QStringLiteral("Another program is using the database: close it or let it finish, then answer "
-                                    "Yes to store them again.");
-            break;
-        case RaceResults::Failure::Cause::Other:
-            remedy = QStringLiteral("Answer Yes to store them again.");
-            break;
-        }
-        if (GM_Question(failure.message + kEol + kEol +
-                            QStringLiteral("The results of the race \"%1\" are not stored yet. ").arg(name) + remedy,
-                        QuestionDefault::No,
-                        QuestionIcon::Question)) {
-            const std::optional<RaceResults::Failure> again = storeUnstored();
-            if (!again) {
-                return;
+        const bool damaged = failure.cause == RaceResults::Failure::Cause::Damaged;
+        // A damaged database takes them no more than it did: only discarding them is offered.
+        if (!damaged) {
+            QString remedy;
+            switch (failure.cause) {
+            case RaceResults::Failure::Cause::DiskFull:
+                remedy = QStringLiteral("The disk is full: free some disk space, then answer Yes to store them again.");
+                break;
+            case RaceResults::Failure::Cause::DatabaseBusy:
+                remedy = QStringLiteral("Another program is using the database: close it or let it finish, then "
+                                        "answer Yes to store them again.");
+                break;
+            case RaceResults::Failure::Cause::Damaged:
+            case RaceResults::Failure::Cause::Other:
+                remedy = QStringLiteral("Answer Yes to store them again.");
+                break;
             }
-            failure = *again;
-            continue;
+            const QString& kept = m_unstored.first().keptFile();
+            const QString where = kept.isEmpty() ? QString()
+                                                 : QStringLiteral(" They are written to the results file \"%1\".")
+                                                       .arg(QDir::toNativeSeparators(kept));
+            if (GM_Question(failure.message + kEol + kEol +
+                                QStringLiteral("The results of the race \"%1\" are not stored yet.").arg(name) + where +
+                                QLatin1Char(' ') + remedy,
+                            QuestionDefault::No,
+                            QuestionIcon::Question)) {
+                const std::optional<RaceResults::Failure> again = storeUnstored();
+                if (!again) {
+                    return;
+                }
+                failure = *again;
+                continue;
+            }
         }
-        const QString discard =
-            QStringLiteral("Discard the results of the race \"%1\"? They are then lost.").arg(name) +
-            (closing ? QString()
-                     : QStringLiteral(" Answer No to keep them: the program stores them again "
-                                      "before the next race starts and when it closes."));
+        // Written before they may be discarded, so that the question can say where they are.
+        QString error;
+        const QString file = keepInFile(m_unstored.first(), &error);
+        QString discard = damaged ? failure.message + kEol + kEol +
+                                        QStringLiteral("The database is damaged: the results of the race \"%1\" "
+                                                       "cannot be stored in it. ")
+                                            .arg(name)
+                                  : QString();
+        discard += QStringLiteral("Discard the results of the race \"%1\"? ").arg(name);
+        discard +=
+            file.isEmpty()
+                ? QStringLiteral("They are then lost.")
+                : QStringLiteral("They are kept in the results file \"%1\".").arg(QDir::toNativeSeparators(file));
+        if (!closing) {
+            discard += damaged ? QStringLiteral(" Answer No to keep them in the program until it closes.")
+                               : QStringLiteral(" Answer No to keep them: the program stores them again before the "
+                                                "next race starts and when it closes.");
+        }
+        if (file.isEmpty()) {
+            discard += kEol + kEol + error;
+        }
         if (GM_Question(discard, QuestionDefault::No, QuestionIcon::Question)) {
             // The race's row goes too: a stored race without results would stay in the list.
             m_discarded.append(m_unstored.takeFirst().withoutResults());
@@ -364,6 +398,28 @@ void RaceControl::askToStoreAgain(RaceResults::Failure failure, bool closing)
             return;
         }
     }
+}
+
+QString RaceControl::keepInFile(RaceResults& results, QString* error)
+{
+    if (!results.keptFile().isEmpty()) {
+        return results.keptFile();
+    }
+    const QString club = m_prefs.readS(QStringLiteral("clubName"));
+    const QString folder = m_db ? QFileInfo(m_db->databaseFile()).absolutePath() : GM_PathBeside(QString());
+    const QString name = resultsFileSuggestedName(club, results.eventName());
+    // Never over another file: an earlier session's results may carry the same name.
+    QString file = QDir(folder).filePath(name);
+    for (int n = 2; QFileInfo::exists(file); ++n) {
+        file = QDir(folder).filePath(name.chopped(4) + QLatin1Char('-') + QString::number(n) + QStringLiteral(".txt"));
+    }
+    const ResultsExportResult written = writeResultsFile(resultsFileLines(results.fileRacers(), club), file);
+    if (!written.written) {
+        *error = written.messages.join(kEol);
+        return QString();
+    }
+    results.setKeptFile(file);
+    return file;
 }
 
 bool RaceControl::hasUnstoredResults() const

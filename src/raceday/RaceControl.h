@@ -61,7 +61,8 @@ public:
     void EndTheRace();
     /// The program closes (the question has been answered Yes): a running race is ended and
     /// stored as it stands; a race still in its count-down leaves no stored event behind.
-    /// Results that could not be stored are tried once more, and asked about when that fails.
+    /// Results that could not be stored are tried once more; when that fails they are written to
+    /// results files beside the database, and asked about.
     void endRaceForClose();
 
     /// A key typed on the main window: a passing in a running, unpaused race, then a command
@@ -79,8 +80,10 @@ public:
     /// Writes the summary, laps and backup rows of the racers in the race slots `field` in one
     /// transaction. When that fails nothing of the race is written and nothing is lost: after
     /// the caller's turn a question says the race is not stored yet and offers to store it
-    /// again (as often as it fails); a second one whether to discard it; kept results are
-    /// tried again before the next race starts and when the program closes. resultsStored is
+    /// again (as often as it fails; not for a damaged database, where that cannot succeed); a
+    /// second one whether to discard it, asked once the results are written to a results file
+    /// beside the database; kept results are tried again before the next race starts and when
+    /// the program closes. resultsStored is
     /// raised once the rows are in. Returns whether a racer had laps.
     bool storeResults(const QVector<int>& field);
     /// Whether an ended race's results still wait to be stored.
@@ -146,6 +149,9 @@ private:
     /// or else to discard them; kept on a No to both, unless the program is `closing`, where
     /// it asks again until they are stored or discarded.
     void askToStoreAgain(RaceResults::Failure failure, bool closing);
+    /// Writes the results kept back to a results file beside the database, once; the file's path
+    /// (kept in the results), or empty with `error` set when it cannot be written.
+    QString keepInFile(RaceResults& results, QString* error);
 
     raceObject& m_race;
     Preferences& m_prefs;

@@ -18,12 +18,6 @@ struct EventRacers
     QStringList racerIds;
 };
 
-struct ExportRacer
-{
-    QStringList fields;
-    double average = 0;
-};
-
 /// The racer ids of the event's summary rows in stored order; nothing after a failed select.
 std::optional<EventRacers> eventRacerIds(Database& db, const QString& eventName, QStringList& messages)
 {
@@ -86,8 +80,7 @@ resultsFileLines(Database& db, Preferences& prefs, const QString& eventName, QSt
                        "WHERE racer_id==? AND event_id==?;");
     const QString racerQuery = QStringLiteral("SELECT name, chassis, motor FROM racer_table WHERE racer_id==?;");
 
-    QVector<ExportRacer> withLaps;
-    QVector<ExportRacer> withoutLaps;
+    QVector<RaceResults::FileRacer> racers;
     for (const QString& racerId : event->racerIds) {
         const auto laps = db.sqlSelect(lapQuery, {racerId, event->eventId});
         if (!laps) {
@@ -99,29 +92,45 @@ resultsFileLines(Database& db, Preferences& prefs, const QString& eventName, QSt
             messages.append(queryFailure(db, racerQuery));
             continue;
         }
-        const int lapCount = laps->field(QStringLiteral("max_lap")).integerValue();
-        const double maxTime = laps->field(QStringLiteral("max_time")).doubleValue();
-        ExportRacer line;
-        line.fields = {racer->field(QStringLiteral("name")).stringValue(),
-                       lapCount > 0 ? laps->field(QStringLiteral("max_lap")).stringValue() : QStringLiteral("0"),
-                       resultsFileTime(maxTime),
-                       prefs.readS(QStringLiteral("clubName")),
+        racers.append({racer->field(QStringLiteral("name")).stringValue(),
+                       laps->field(QStringLiteral("max_lap")).integerValue(),
+                       laps->field(QStringLiteral("max_time")).doubleValue(),
                        racer->field(QStringLiteral("chassis")).stringValue(),
-                       racer->field(QStringLiteral("motor")).stringValue()};
-        if (lapCount > 0) {
-            line.average = maxTime / lapCount;
-            withLaps.append(line);
+                       racer->field(QStringLiteral("motor")).stringValue()});
+    }
+    return resultsFileLines(racers, prefs.readS(QStringLiteral("clubName")));
+}
+
+QStringList resultsFileLines(const QVector<RaceResults::FileRacer>& racers, const QString& clubName)
+{
+    struct Line
+    {
+        QString text;
+        double average = 0;
+    };
+
+    QVector<Line> withLaps;
+    QVector<Line> withoutLaps;
+    for (const RaceResults::FileRacer& racer : racers) {
+        const QString text = QStringList{racer.name,
+                                         QString::number(std::max(racer.laps, 0)),
+                                         resultsFileTime(racer.time),
+                                         clubName,
+                                         racer.chassis,
+                                         racer.motor}
+                                 .join(QLatin1Char(','));
+        if (racer.laps > 0) {
+            withLaps.append({text, racer.time / racer.laps});
         } else {
-            withoutLaps.append(line);
+            withoutLaps.append({text, 0});
         }
     }
-    std::stable_sort(withLaps.begin(), withLaps.end(), [](const ExportRacer& a, const ExportRacer& b) {
-        return a.average < b.average;
-    });
+    std::stable_sort(
+        withLaps.begin(), withLaps.end(), [](const Line& a, const Line& b) { return a.average < b.average; });
     QStringList lines;
     for (const auto* group : {&withLaps, &withoutLaps}) {
-        for (const ExportRacer& racer : *group) {
-            lines.append(racer.fields.join(QLatin1Char(',')));
+        for (const Line& line : *group) {
+            lines.append(line.text);
         }
     }
     return lines;
@@ -147,6 +156,13 @@ void writeLines(const QStringList& lines, const QString& file, ResultsExportResu
 }
 
 } // namespace
+
+ResultsExportResult writeResultsFile(const QStringList& lines, const QString& file)
+{
+    ResultsExportResult result;
+    writeLines(lines, file, result);
+    return result;
+}
 
 ResultsExportResult exportResultsFile(Database& db, Preferences& prefs, const QString& eventName, const QString& file)
 {

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "race/RaceResults.h"
+
 class Database;
 class Preferences;
 
@@ -32,6 +34,13 @@ QString resultsFileSuggestedName(const QString& clubName, const QString& eventNa
 /// queries fail gets no line and a message. Nothing when the event's racers cannot be read.
 std::optional<QStringList>
 resultsFileLines(Database& db, Preferences& prefs, const QString& eventName, QStringList& messages);
+
+/// The lines of the results file of the racers given in summary order (the format above): those
+/// with laps by ascending average lap, then those without, with the club's name on each.
+QStringList resultsFileLines(const QVector<RaceResults::FileRacer>& racers, const QString& clubName);
+
+/// Writes the lines as the results file `file` (replacing it), each ended by "\n".
+ResultsExportResult writeResultsFile(const QStringList& lines, const QString& file);
 
 /// Writes the results file of the event to `file` (replacing it), one line per racer, each line
 /// ended by "\n", nothing else. Nothing is written when the racers cannot be read.

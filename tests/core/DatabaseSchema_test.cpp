@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -14,6 +15,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
+#include <sys/user.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -477,7 +481,104 @@ protected:
         QFile file(folder.filePath(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
     }
+
+    /// The files beside the program that hold exactly `bytes`.
+    QStringList filesHolding(const QByteArray& bytes) const
+    {
+        QStringList holding;
+        for (const QString& name : databaseFiles()) {
+            if (bytesOf(name) == bytes) {
+                holding.append(name);
+            }
+        }
+        return holding;
+    }
+
+    /// A writer in WAL mode that dies after its commit: racer Anna is only in the log.
+    void writeRacerIntoTheLogAndDie()
+    {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Database writer;
+            writer.setDatabaseFile(folder.filePath("BrenmoorDB"));
+            if (!writer.connect()) {
+                _exit(2);
+            }
+            writer.sqlExecute("PRAGMA journal_mode=WAL;");
+            writer.sqlExecute("INSERT INTO racer_table (name, uid) VALUES ('Anna', '101');");
+            writer.commit();
+            _exit(writer.error() ? 3 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        ASSERT_TRUE(QFileInfo(folder.filePath("BrenmoorDB-wal")).size() > 0);
+    }
 };
+
+/// How a start stopped at its first rename went.
+enum class StoppedStart
+{
+    /// Killed right after its first rename.
+    Killed,
+    /// Ran to its end without renaming a file.
+    RenamedNothing,
+    /// The child could not be traced here.
+    NotTraced,
+};
+
+/// Runs a start after an unclean end in a child process that is killed right after the first
+/// file it renames, as a power cut during the start would.
+StoppedStart startKilledAfterItsFirstRename()
+{
+#if defined(__x86_64__)
+    const pid_t child = fork();
+    if (child < 0) {
+        return StoppedStart::NotTraced;
+    }
+    if (child == 0) {
+        if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
+            _exit(4);
+        }
+        raise(SIGSTOP);
+        GM_OpenDatabase(true);
+        _exit(0);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFSTOPPED(status)) {
+        return StoppedStart::NotTraced;
+    }
+    ptrace(PTRACE_SETOPTIONS, child, nullptr, PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL);
+    int signal = 0;
+    for (;;) {
+        if (ptrace(PTRACE_SYSCALL, child, nullptr, reinterpret_cast<void*>(intptr_t(signal))) != 0 ||
+            waitpid(child, &status, 0) != child) {
+            return StoppedStart::NotTraced;
+        }
+        if (!WIFSTOPPED(status)) {
+            return StoppedStart::RenamedNothing;
+        }
+        signal = 0;
+        if (WSTOPSIG(status) != (SIGTRAP | 0x80)) {
+            signal = WSTOPSIG(status);
+            continue;
+        }
+        user_regs_struct regs{};
+        ptrace(PTRACE_GETREGS, child, nullptr, &regs);
+        const bool rename =
+            regs.orig_rax == SYS_rename || regs.orig_rax == SYS_renameat || regs.orig_rax == SYS_renameat2;
+        // At the syscall's exit its result has replaced -ENOSYS.
+        if (rename && regs.rax == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            return StoppedStart::Killed;
+        }
+    }
+#else
+    return StoppedStart::NotTraced;
+#endif
+}
 
 TEST_F(OpenDatabase, AMissingOrEmptyFileGetsTheBaseSchemaQuietly)
 {
@@ -638,24 +739,7 @@ TEST_F(OpenDatabase, ADamagedFileIsKeptWithItsLogExactlyAsAKilledWriterLeftIt)
 {
     ASSERT_TRUE(createWithLaps("BrenmoorDB"));
     ASSERT_TRUE(damageTablePages(folder.filePath("BrenmoorDB"), "laps_table"));
-    // A writer in WAL mode that dies after its commit: the racer is only in the log.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        Database writer;
-        writer.setDatabaseFile(folder.filePath("BrenmoorDB"));
-        if (!writer.connect()) {
-            _exit(2);
-        }
-        writer.sqlExecute("PRAGMA journal_mode=WAL;");
-        writer.sqlExecute("INSERT INTO racer_table (name, uid) VALUES ('Anna', '101');");
-        writer.commit();
-        _exit(writer.error() ? 3 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    ASSERT_TRUE(QFileInfo(folder.filePath("BrenmoorDB-wal")).size() > 0);
+    writeRacerIntoTheLogAndDie();
     const QByteArray file = bytesOf("BrenmoorDB");
     const QByteArray log = bytesOf("BrenmoorDB-wal");
 
@@ -666,11 +750,245 @@ TEST_F(OpenDatabase, ADamagedFileIsKeptWithItsLogExactlyAsAKilledWriterLeftIt)
     EXPECT_TRUE(kept[1].endsWith("-shm") && kept[2].endsWith("-wal")) << kept.join(' ').toStdString();
     EXPECT_TRUE(bytesOf(kept[0]) == file) << "the kept file is as it was found";
     EXPECT_TRUE(bytesOf(kept[2]) == log) << "its log is kept as it was found";
+    EXPECT_TRUE(notes.notices[0].contains("It is kept as \"" + QDir::toNativeSeparators(folder.filePath(kept[0])) +
+                                          "\" with the log \"" + QDir::toNativeSeparators(folder.filePath(kept[2])) +
+                                          "\" that was beside it"))
+        << notes.notices[0].toStdString();
     // The kept pair still holds the racer of the log.
     Database keptDb;
     keptDb.setDatabaseFile(folder.filePath(kept[0]));
     ASSERT_TRUE(keptDb.connect());
     EXPECT_EQ(selectRows(keptDb, "SELECT name FROM racer_table;"), QStringList{"Anna"});
+}
+
+TEST_F(OpenDatabase, AFileThatEndedCleanlyIsKeptWithoutLogsOfTheProgramsOwnMaking)
+{
+    // In WAL mode, as the program leaves it: a clean end leaves no log behind.
+    ASSERT_TRUE(createWithLaps("BrenmoorDB"));
+    {
+        auto db = open("BrenmoorDB");
+        db->sqlExecute("PRAGMA journal_mode=WAL;");
+        db->commit();
+    }
+    ASSERT_TRUE(damageTablePages(folder.filePath("BrenmoorDB"), "laps_table"));
+    ASSERT_EQ(databaseFiles(), QStringList{"BrenmoorDB"});
+    const QByteArray file = bytesOf("BrenmoorDB");
+
+    ASSERT_TRUE(GM_OpenDatabase(true));
+    const QStringList kept = QDir(folder.path()).entryList({"BrenmoorDB-damaged-*"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(kept.size(), 1) << kept.join(' ').toStdString();
+    EXPECT_TRUE(bytesOf(kept[0]) == file);
+    ASSERT_EQ(notes.notices.size(), 1) << notes.notices.join('\n').toStdString();
+    EXPECT_TRUE(notes.notices[0].contains("It is kept as \"" + QDir::toNativeSeparators(folder.filePath(kept[0])) +
+                                          "\", and Brenmoor Racing starts with a new, empty database."))
+        << notes.notices[0].toStdString();
+    EXPECT_FALSE(notes.notices[0].contains("log")) << notes.notices[0].toStdString();
+}
+
+TEST_F(OpenDatabase, AStartStoppedWhileItKeepsADamagedFileAsideLosesNoneOfItsLog)
+{
+    ASSERT_TRUE(createWithLaps("BrenmoorDB"));
+    ASSERT_TRUE(damageTablePages(folder.filePath("BrenmoorDB"), "laps_table"));
+    writeRacerIntoTheLogAndDie();
+    const QByteArray file = bytesOf("BrenmoorDB");
+    const QByteArray log = bytesOf("BrenmoorDB-wal");
+
+    const StoppedStart stopped = startKilledAfterItsFirstRename();
+    if (stopped == StoppedStart::NotTraced) {
+        GTEST_SKIP() << "a child process cannot be traced here";
+    }
+    ASSERT_EQ(stopped, StoppedStart::Killed) << "the start kept nothing aside";
+    // Stopped between two moves: the file may lack its log, but no log is left without its file.
+    EXPECT_TRUE(QFileInfo::exists(folder.filePath("BrenmoorDB"))) << databaseFiles().join(' ').toStdString();
+    EXPECT_EQ(filesHolding(log).size(), 1) << databaseFiles().join(' ').toStdString();
+
+    // The next start (the killed one ended uncleanly) keeps the file aside too.
+    ASSERT_TRUE(GM_OpenDatabase(true));
+    EXPECT_EQ(notes.notices.size(), 1) << notes.notices.join('\n').toStdString();
+    const QStringList logs = filesHolding(log);
+    ASSERT_EQ(logs.size(), 1) << databaseFiles().join(' ').toStdString();
+    EXPECT_TRUE(logs[0].startsWith("BrenmoorDB-damaged-") && logs[0].endsWith("-wal")) << logs[0].toStdString();
+    const QStringList files = filesHolding(file);
+    ASSERT_EQ(files.size(), 1) << databaseFiles().join(' ').toStdString();
+    EXPECT_TRUE(files[0].startsWith("BrenmoorDB-damaged-")) << files[0].toStdString();
+    EXPECT_EQ(versions(*G_Database), QStringList{"6"});
+}
+
+TEST_F(OpenDatabase, ALogFoundWithoutItsFileIsKeptAsideBeforeANewFileIsMade)
+{
+    // Left when the file was moved or deleted while the program was closed. A rollback journal
+    // starts with its own magic number.
+    const QByteArray journal = QByteArray::fromHex("d9d505f920a163d7") + QByteArray(504, '\0');
+    for (const char* suffix : {"-wal", "-journal"}) {
+        SCOPED_TRACE(suffix);
+        for (const QString& name : databaseFiles()) {
+            QFile::remove(folder.filePath(name));
+        }
+        notes.notices.clear();
+        QByteArray log = journal;
+        if (QLatin1String(suffix) == QLatin1String("-wal")) {
+            ASSERT_TRUE(createWithLaps("BrenmoorDB"));
+            writeRacerIntoTheLogAndDie();
+            log = bytesOf("BrenmoorDB-wal");
+        } else {
+            folder.writeFile(QStringLiteral("BrenmoorDB-journal"), journal);
+        }
+        QFile::remove(folder.filePath("BrenmoorDB"));
+
+        ASSERT_TRUE(GM_OpenDatabase());
+        const QStringList kept = filesHolding(log);
+        ASSERT_EQ(kept.size(), 1) << databaseFiles().join(' ').toStdString();
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^BrenmoorDB-log-\\d{8}-\\d{6}") + suffix + "$")
+                        .match(kept[0])
+                        .hasMatch())
+            << kept[0].toStdString();
+        ASSERT_EQ(notes.notices.size(), 1) << notes.notices.join('\n').toStdString();
+        const QString native = QDir::toNativeSeparators(folder.filePath("BrenmoorDB"));
+        EXPECT_EQ(notes.notices[0],
+                  "The database file \"" + native + "\" is missing, but its log \"" + native + suffix +
+                      "\" was there. The log holds the latest changes of that file and is kept as \"" +
+                      QDir::toNativeSeparators(folder.filePath(kept[0])) +
+                      "\", and Brenmoor Racing starts with a new, empty database. The help pages tell what to do "
+                      "with it (Other tools, \"A damaged database\").");
+        EXPECT_EQ(versions(*G_Database), QStringList{"6"});
+        G_Database->close();
+    }
+}
+
+/// The commands of the help page's "A damaged database", in order, with `stamp` for its date
+/// and time.
+QStringList recoverySteps(const QString& stamp)
+{
+    QFile page(QStringLiteral(BRENMOOR_DATA_DIR "/documentation/en/chunks/ch10.html"));
+    if (!page.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QString html = QString::fromUtf8(page.readAll());
+    html = html.mid(html.indexOf("id=\"damaged-database\""));
+    html = html.left(html.indexOf("<h2", 1));
+    QStringList steps;
+    const QRegularExpression pre("<pre>(.*?)</pre>", QRegularExpression::DotMatchesEverythingOption);
+    for (auto it = pre.globalMatch(html); it.hasNext();) {
+        QString step = it.next().captured(1);
+        step.replace("<var>date</var>-<var>time</var>", stamp);
+        step.remove(QRegularExpression("<[^>]*>"));
+        step.replace("&gt;", ">").replace("&lt;", "<").replace("&quot;", "\"").replace("&amp;", "&");
+        steps.append(step);
+    }
+    return steps;
+}
+
+/// What `rows` lacks of `expected` and holds beyond it, the first few of each: empty when they are
+/// the same rows in any order.
+QString rowDifference(QStringList rows, QStringList expected)
+{
+    rows.sort();
+    expected.sort();
+    QStringList missing;
+    QStringList extra;
+    std::set_difference(expected.begin(), expected.end(), rows.begin(), rows.end(), std::back_inserter(missing));
+    std::set_difference(rows.begin(), rows.end(), expected.begin(), expected.end(), std::back_inserter(extra));
+    if (missing.isEmpty() && extra.isEmpty()) {
+        return QString();
+    }
+    return QString("%1 missing (%2), %3 extra (%4)")
+        .arg(missing.size())
+        .arg(missing.mid(0, 5).join(", "))
+        .arg(extra.size())
+        .arg(extra.mid(0, 5).join(", "));
+}
+
+TEST_F(OpenDatabase, TheHelpPagesStepsGiveBackEveryRacerAndRaceOnAReadablePage)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable("sqlite3").isEmpty())
+        << "the sqlite3 program the help page names (scripts/deps.sh installs it)";
+    const QString path = folder.filePath("BrenmoorDB");
+    const std::pair<const char*, QString> tables[] = {{"racer_table", "racer_id, name, uid, chassis, motor"},
+                                                      {"race_table", "event_id, event_name, race_type"},
+                                                      {"laps_table", "event_id, racer_id, lap_number, lap_time"}};
+    // A club's database in use: racers, races and their laps, in WAL mode as the program keeps it.
+    // The rows by table and row id.
+    QMap<QString, QMap<qint64, QString>> before;
+    {
+        SchemaDatabase club(path);
+        Database& db = club.db();
+        db.sqlExecute("PRAGMA journal_mode=WAL;");
+        DatabaseStatement racer(db, "INSERT INTO racer_table (name, uid, chassis, motor) VALUES (?,?,?,?);");
+        for (int i = 0; i < 600; ++i) {
+            ASSERT_TRUE(racer.execute({QString("Racer %1").arg(i), QString::number(1000 + i), "TC7", "17.5T"}));
+        }
+        DatabaseStatement race(db, "INSERT INTO race_table (event_name, race_type) VALUES (?,?);");
+        for (int i = 0; i < 600; ++i) {
+            ASSERT_TRUE(race.execute({QString("Club Night Heat %1").arg(i), "Lap"}));
+        }
+        DatabaseStatement lap(db,
+                              "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (?,?,?,?);");
+        for (int i = 0; i < 20000; ++i) {
+            ASSERT_TRUE(lap.execute({1 + i / 40, 1 + i % 600, 1 + i % 40, 20.0 + i % 97 / 10.0}));
+        }
+        db.commit();
+        for (const auto& [table, columns] : tables) {
+            auto rs = db.sqlSelect(QString("SELECT rowid, %1 FROM %2;").arg(columns, table));
+            ASSERT_TRUE(rs);
+            for (; !rs->eof(); rs->moveNext()) {
+                QStringList fields;
+                for (int i = 2; i <= rs->fieldCount(); ++i) {
+                    fields.append(rs->idxField(i).stringValue());
+                }
+                before[table][rs->idxField(1).int64Value()] = fields.join('|');
+            }
+        }
+    }
+    // A disk that failed under writes to each of them, and the last racer only in the log.
+    for (const auto& [table, columns] : tables) {
+        QList<qint64> lost;
+        ASSERT_TRUE(damageTablePages(path, table, 2, &lost)) << table;
+        ASSERT_FALSE(lost.isEmpty()) << table;
+        for (const qint64 rowid : lost) {
+            before[table].remove(rowid);
+        }
+    }
+    writeRacerIntoTheLogAndDie();
+    before["racer_table"][before["racer_table"].lastKey() + 1] =
+        QString::number(before["racer_table"].lastKey() + 1) + "|Anna|101||";
+
+    ASSERT_TRUE(GM_OpenDatabase(true));
+    ASSERT_EQ(notes.notices.size(), 1) << notes.notices.join('\n').toStdString();
+    const QRegularExpressionMatch kept =
+        QRegularExpression("It is kept as \"[^\"]*BrenmoorDB-damaged-([0-9-]+)\"").match(notes.notices[0]);
+    ASSERT_TRUE(kept.hasMatch()) << notes.notices[0].toStdString();
+    EXPECT_TRUE(notes.notices[0].contains("\"A damaged database\"")) << notes.notices[0].toStdString();
+    G_Database->close();
+
+    // The steps as the help page gives them, on this machine's sqlite3.
+    const QStringList steps = recoverySteps(kept.captured(1));
+    ASSERT_EQ(steps.size(), 5) << steps.join('\n').toStdString();
+    QStringList output;
+    for (const QString& step : steps) {
+        QProcess shell;
+        shell.setWorkingDirectory(folder.path());
+        shell.start("bash", {"-c", step});
+        ASSERT_TRUE(shell.waitForFinished(60000)) << step.toStdString();
+        output.append(QString::fromUtf8(shell.readAllStandardOutput()));
+    }
+    // What could not be read is named: the last row read of each damaged table.
+    for (const char* table : {"racer_table", "race_table", "laps_table"}) {
+        EXPECT_TRUE(output[1].contains(QLatin1String("INSERT INTO ") + table)) << table << "\n"
+                                                                               << output[1].toStdString();
+    }
+    EXPECT_EQ(output[3], QString("ok\n%1\n%2\n").arg(before["racer_table"].size()).arg(before["race_table"].size()));
+
+    // The program takes the recovered file as the club's database, with every row that lay on a
+    // readable page.
+    notes.notices.clear();
+    ASSERT_TRUE(GM_OpenDatabase(true));
+    EXPECT_EQ(notes.notices, QStringList());
+    for (const auto& [table, columns] : tables) {
+        EXPECT_EQ(rowDifference(selectRows(*G_Database, QString("SELECT %1 FROM %2;").arg(columns, table)),
+                                before[table].values()),
+                  QString())
+            << table;
+    }
 }
 
 /// Runs GM_OpenDatabase in a child process as another user, who cannot read a file of the

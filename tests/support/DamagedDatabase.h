@@ -15,11 +15,45 @@ inline qint64 pageSizeOf(Database& db)
     return size && !size->eof() ? size->idxField(1).int64Value() : 0;
 }
 
+/// Reads a variable-length integer of the file format at `at`, moving `at` past it.
+inline qint64 readVarint(const QByteArray& page, qsizetype& at)
+{
+    qint64 value = 0;
+    for (int i = 0; i < 9 && at < page.size(); ++i) {
+        const auto byte = quint8(page[at++]);
+        if (i == 8) {
+            return (value << 8) | byte;
+        }
+        value = (value << 7) | (byte & 0x7f);
+        if ((byte & 0x80) == 0) {
+            break;
+        }
+    }
+    return value;
+}
+
+/// The row ids on a leaf page of a rowid table (page type 13; other pages give none).
+inline QList<qint64> rowidsOnLeafPage(const QByteArray& page)
+{
+    QList<qint64> rowids;
+    if (page.size() < 8 || page[0] != 13) {
+        return rowids;
+    }
+    const quint16 cells = qFromBigEndian<quint16>(page.constData() + 3);
+    for (quint16 i = 0; i < cells && 8 + 2 * i + 2 <= page.size(); ++i) {
+        qsizetype at = qFromBigEndian<quint16>(page.constData() + 8 + 2 * i);
+        readVarint(page, at); // the payload's length
+        rowids.append(readVarint(page, at));
+    }
+    return rowids;
+}
+
 /// Damages a database file as a disk that failed under a write would: the middle leaf pages of
 /// `table` are overwritten from their start (page header, cell pointers and the first rows), so
 /// the file still opens and its schema reads, and only a walk over the table's pages finds it.
+/// The row ids that lay on the damaged pages are added to `lost` when given.
 /// The file must not be open. False when the table has too few pages to damage.
-inline bool damageTablePages(const QString& file, const QString& table, int pages = 2)
+inline bool damageTablePages(const QString& file, const QString& table, int pages = 2, QList<qint64>* lost = nullptr)
 {
     QList<qint64> leaves;
     qint64 pageSize = 0;
@@ -45,7 +79,11 @@ inline bool damageTablePages(const QString& file, const QString& table, int page
     }
     const qsizetype first = leaves.size() / 2;
     for (int i = 0; i < pages; ++i) {
-        if (!out.seek((leaves[first + i] - 1) * pageSize) || out.write(QByteArray(pageSize / 2, '\x5a')) < 0) {
+        const qint64 offset = (leaves[first + i] - 1) * pageSize;
+        if (lost && out.seek(offset)) {
+            lost->append(rowidsOnLeafPage(out.read(pageSize)));
+        }
+        if (!out.seek(offset) || out.write(QByteArray(pageSize / 2, '\x5a')) < 0) {
             return false;
         }
     }
@@ -86,4 +124,27 @@ inline bool swapFirstChildPages(const QString& file, const QString& table)
     page.replace(first, 4, page.mid(second, 4));
     page.replace(second, 4, a);
     return out.seek((root - 1) * pageSize) && out.write(page) == pageSize;
+}
+
+/// Damages the root page of `table` as a failed write would: its page header (page type, first
+/// free block, cell count, start of the cell content) is overwritten, so every read or write of
+/// the table meets "database disk image is malformed". The file must not be open.
+inline bool damageRootPage(const QString& file, const QString& table)
+{
+    qint64 pageSize = 0;
+    qint64 root = 0;
+    {
+        Database db;
+        db.setDatabaseFile(file);
+        if (!db.connect()) {
+            return false;
+        }
+        pageSize = pageSizeOf(db);
+        auto rs = db.sqlSelect(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?;"), {table});
+        root = rs && !rs->eof() ? rs->idxField(1).int64Value() : 0;
+    }
+    QFile out(file);
+    // Page 1 starts with the file header; every other page with its own header.
+    return pageSize > 0 && root > 1 && out.open(QIODevice::ReadWrite) && out.seek((root - 1) * pageSize) &&
+           out.write(QByteArray(8, '\xff')) == 8;
 }

@@ -1,13 +1,17 @@
 // A race night in the real window: races started from either button, each named at its start
 // and stored under that name, the ended race shown on the statistics page.
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/mount.h>
 
+#include "DamagedDatabase.h"
 #include "WindowFixture.h"
 #include "raceday/RaceClock.h"
 #include "texts/Translations.h"
@@ -86,6 +90,53 @@ private:
     QTemporaryDir m_dir;
     QString m_original;
     bool m_mounted = false;
+};
+
+/// The program's database swapped for a copy whose summary table a failed disk damaged, for the
+/// object's life: no race end can store its results in it.
+class DamagedDatabaseCopy
+{
+public:
+    DamagedDatabaseCopy()
+        : m_original(G_Database->databaseFile())
+    {
+        G_Database->close();
+        const QString copy = m_dir.filePath(QStringLiteral("BrenmoorDB"));
+        m_damaged = QFile::copy(m_original, copy) && damageRootPage(copy, QStringLiteral("summary_table"));
+        G_Database->setDatabaseFile(copy);
+        G_Database->connect();
+    }
+
+    ~DamagedDatabaseCopy()
+    {
+        G_Database->close();
+        G_Database->setDatabaseFile(m_original);
+        G_Database->connect();
+    }
+
+    DamagedDatabaseCopy(const DamagedDatabaseCopy&) = delete;
+    DamagedDatabaseCopy& operator=(const DamagedDatabaseCopy&) = delete;
+
+    bool damaged() const
+    {
+        return m_damaged;
+    }
+
+    /// The results files beside the database.
+    QStringList resultsFiles() const
+    {
+        return QDir(m_dir.path()).entryList({QStringLiteral("TVNA_*.txt")}, QDir::Files);
+    }
+
+    QString path(const QString& name) const
+    {
+        return QDir::toNativeSeparators(m_dir.filePath(name));
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_original;
+    bool m_damaged = false;
 };
 
 class RaceNightTest : public WindowFixture
@@ -376,6 +427,80 @@ TEST_F(RaceNightTest, ClosingStoresARaceAFullDiskKeptBackOrAsksBeforeItIsLost)
         }
         // The next round and the fixture's tear-down use a fresh window.
         SetUp();
+    }
+}
+
+// A race whose results a damaged database cannot take: storing them again is not offered (it
+// cannot succeed), and before they may be discarded, at the race end or at the close, they are
+// written to a results file beside the database, which the question names.
+TEST_F(RaceNightTest, ResultsADamagedDatabaseCannotTakeAreWrittenToAResultsFileBeforeTheyMayBeDiscarded)
+{
+    for (const bool discardedAtEnd : {true, false}) {
+        SCOPED_TRACE(discardedAtEnd ? "discarded at the race end" : "kept, then discarded at the close");
+        {
+            QPointer<mainWindow> w = &window();
+            DamagedDatabaseCopy copy;
+            ASSERT_TRUE(copy.damaged());
+            RaceConfigPage& page = *w->raceConfigPage();
+            if (page.checkBox_RC_AutoName()->isChecked()) {
+                QTest::mouseClick(page.checkBox_RC_AutoName(), Qt::LeftButton);
+            }
+            page.eventNameField()->clear();
+            QTest::keyClicks(page.eventNameField(), "Damaged");
+            QTest::mouseClick(page.startRaceButton(), Qt::LeftButton);
+            s_program->runCountDown();
+            ASSERT_TRUE(s_program->race.M_RaceActive);
+            for (int key = 0; key < 3; ++key) {
+                QTest::keyClick(w, Qt::Key_A);
+            }
+            RecordingNotifier& notes = s_program->notes;
+            notes.questions.clear();
+            notes.answers = {discardedAtEnd};
+            QTest::mouseClick(w->raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+            QCoreApplication::processEvents();
+
+            const QStringList files = copy.resultsFiles();
+            ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
+            const QString club = G_Preferences->readS(QStringLiteral("clubName"));
+            QFile results(QDir(QFileInfo(G_Database->databaseFile()).absolutePath()).filePath(files[0]));
+            ASSERT_TRUE(results.open(QIODevice::ReadOnly));
+            const QString written = QString::fromUtf8(results.readAll());
+            EXPECT_TRUE(QRegularExpression("^Ann,2,\\d+:\\d\\d\\.\\d\\d," + QRegularExpression::escape(club) + ",,\n$")
+                            .match(written)
+                            .hasMatch())
+                << written.toStdString();
+            ASSERT_EQ(notes.questions.size(), 1) << notes.questions.join('|').toStdString();
+            EXPECT_TRUE(notes.questions[0].contains("database disk image is malformed"))
+                << notes.questions[0].toStdString();
+            EXPECT_TRUE(notes.questions[0].endsWith(
+                "The database is damaged: the results of the race \"Damaged\" cannot be stored in it. Discard the "
+                "results of the race \"Damaged\"? They are kept in the results file \"" +
+                copy.path(files[0]) + "\". Answer No to keep them in the program until it closes."))
+                << notes.questions[0].toStdString();
+            ASSERT_EQ(w->raceControl()->hasUnstoredResults(), !discardedAtEnd);
+
+            notes.questions.clear();
+            notes.answers = {true};
+            EXPECT_TRUE(w->close());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_FALSE(w);
+            if (discardedAtEnd) {
+                EXPECT_EQ(notes.questions, QStringList());
+            } else {
+                ASSERT_EQ(notes.questions.size(), 1) << notes.questions.join('|').toStdString();
+                EXPECT_TRUE(notes.questions[0].endsWith("Discard the results of the race \"Damaged\"? They are kept in "
+                                                        "the results file \"" +
+                                                        copy.path(files[0]) + "\"."))
+                    << notes.questions[0].toStdString();
+            }
+            EXPECT_EQ(copy.resultsFiles(), files) << "written once";
+            EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('|').toStdString();
+        }
+        // The next round and the fixture's tear-down use a fresh window.
+        SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
     }
 }
 
