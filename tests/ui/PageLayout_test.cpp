@@ -347,6 +347,11 @@ TEST_F(PageLayoutTest, EveryDesignedTextFitsItsControlAtTheDesignedSize)
     }
     saveShot(makes, QStringLiteral("fit-make-model-editor.png"));
     EXPECT_EQ(cutTexts(makes), QStringList()) << "the make and model editor";
+    for (const char* box : {"PopupMenu_DeleteMake", "PopupMenu_Make"}) {
+        EXPECT_EQ(QFontInfo(makes.findChild<QComboBox*>(QString::fromLatin1(box))->font()).pixelSize(),
+                  QFontInfo(makes.font()).pixelSize())
+            << box << ": a club's makes show in the window's own size";
+    }
     makes.close();
     G_Database->sqlExecute(QStringLiteral("DELETE FROM lu_make WHERE make IN ('Kyosho','Team Associated');"));
     G_Database->commit();
@@ -461,6 +466,17 @@ TEST_F(PageLayoutTest, BoxAndFieldTextsTooLongForTheSmallestFontShowWholeAsATool
 
     QToolTip::hideText();
     makes.close();
+
+    // A password too long for its field is drawn small, but never shown as a tooltip.
+    w.PagePanel1()->setValue(mainWindow::kGeneralConfigPage);
+    auto& password = *w.generalConfigPage()->findChild<QLineEdit*>(QStringLiteral("EditField_GC_EmailPassword"));
+    const QString stored = password.text();
+    password.setFocus();
+    QTest::keyClicks(&password, QStringLiteral("correct-horse-battery-staple-9421"));
+    EXPECT_EQ(tooltipAt(password, QPoint(password.width() / 2, password.height() / 2)), password.toolTip());
+    password.selectAll();
+    QTest::keyClick(&password, Qt::Key_Delete);
+    QTest::keyClicks(&password, stored);
     G_Database->sqlExecute(QStringLiteral("DELETE FROM lu_make WHERE make = ?;"), {longMake});
     G_Database->commit();
 
