@@ -343,7 +343,7 @@ TEST_F(PageLayoutTest, EveryDesignedTextFitsItsControlAtTheDesignedSize)
     QWidget& makes = *openedWindow("racersMakeWindow");
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&makes));
     for (const char* box : {"PopupMenu_DeleteMake", "PopupMenu_Make"}) {
-        QTest::keyClick(makes.findChild<QComboBox*>(QString::fromLatin1(box)), Qt::Key_Home);
+        QTest::keyClick(makes.findChild<QComboBox*>(QString::fromLatin1(box)), Qt::Key_End);
     }
     saveShot(makes, QStringLiteral("fit-make-model-editor.png"));
     EXPECT_EQ(cutTexts(makes), QStringList()) << "the make and model editor";
