@@ -4,7 +4,10 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QLineEdit>
 #include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QStyleOptionGroupBox>
 #include <QTest>
 #include <QToolTip>
@@ -21,6 +24,7 @@
 #include "ui/main/StartPage.h"
 #include "ui/main/StatisticsPage.h"
 #include "ui/main/selectRacersWindow.h"
+#include "ui/themeeditor/TabPanel.h"
 #include "ui/themeeditor/themeWindow.h"
 #include "ui/widgets/Label.h"
 #include "ui/widgets/Listbox.h"
@@ -114,8 +118,67 @@ QStringList cutListTexts(const Listbox& list)
     return cut;
 }
 
-/// "name: text" for every label, button, check box, group box, list heading and list cell
-/// under `root` whose text is cut.
+/// The width a field lays its text out in without scrolling it, as QLineEdit measures it: the
+/// contents less the text margins, 2 pixels on each side and one for the caret.
+int fieldRoom(const QLineEdit& field)
+{
+    QStyleOptionFrame panel;
+    panel.initFrom(&field);
+    panel.rect = field.rect();
+    panel.lineWidth = field.hasFrame() ? field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, &field) : 0;
+    const QRect contents = field.style()->subElementRect(QStyle::SE_LineEditContents, &panel, &field);
+    return contents.marginsRemoved(field.textMargins()).width() - 2 * 2 - 1;
+}
+
+/// Every text a drop-down can show (each row, and the typed text of an editable box) or the
+/// text of a field that is drawn below the smallest size, or cut in a font the control could
+/// still have made smaller. As in a list, a text cut at the smallest size is allowed: it shows
+/// whole as a tooltip (BoxAndFieldTextsTooLongForTheSmallestFontShowWholeAsATooltip).
+QStringList cutBoxTexts(const QWidget& control)
+{
+    QStringList texts;
+    QFont font = control.font();
+    int room = 0;
+    if (const auto* box = qobject_cast<const QComboBox*>(&control)) {
+        for (int row = 0; row < box->count(); ++row) {
+            texts.append(box->itemText(row));
+        }
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.editable = box->isEditable();
+        option.frame = box->hasFrame();
+        const QRect edit =
+            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+        if (box->isEditable()) {
+            texts.append(box->currentText());
+            font = box->lineEdit()->font();
+            room = fieldRoom(*box->lineEdit());
+        } else {
+            room = edit.width() - 2; // the style keeps a pixel free on each side
+        }
+    } else if (const auto* field = qobject_cast<const QLineEdit*>(&control)) {
+        if (qobject_cast<const QComboBox*>(field->parentWidget())) {
+            return {}; // measured with its box
+        }
+        texts.append(field->displayText());
+        room = fieldRoom(*field);
+    }
+    const int pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    QStringList cut;
+    for (const QString& text : std::as_const(texts)) {
+        if (text.isEmpty() || cut.contains(text)) {
+            continue;
+        }
+        const bool whole = std::ceil(QFontMetricsF(font).horizontalAdvance(text)) <= room;
+        if (pixels < kSmallestListPixels || (pixels > kSmallestListPixels && !whole)) {
+            cut.append(text);
+        }
+    }
+    return cut;
+}
+
+/// "name: text" for every label, button, check box, group box, list heading, list cell,
+/// drop-down row and field under `root` whose text is cut.
 QStringList cutTexts(const QWidget& root)
 {
     QStringList cut;
@@ -123,13 +186,41 @@ QStringList cutTexts(const QWidget& root)
         if (const QString text = cutText(*control); !text.isEmpty()) {
             cut.append(control->objectName() + QStringLiteral(": ") + text);
         }
+        QStringList texts = cutBoxTexts(*control);
         if (const auto* list = qobject_cast<const Listbox*>(control)) {
-            for (const QString& text : cutListTexts(*list)) {
-                cut.append(control->objectName() + QStringLiteral(": ") + text);
-            }
+            texts += cutListTexts(*list);
+        }
+        for (const QString& text : std::as_const(texts)) {
+            cut.append(control->objectName() + QStringLiteral(": ") + text);
         }
     }
     return cut;
+}
+
+/// How far apart two colours are to the eye: 1 for the same brightness, 21 for black on white
+/// (the ratio of their relative luminances, each plus 0.05).
+double contrast(const QColor& first, const QColor& second)
+{
+    auto luminance = [](const QColor& colour) {
+        auto channel = [](double value) {
+            return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+    };
+    const double a = luminance(first) + 0.05;
+    const double b = luminance(second) + 0.05;
+    return std::max(a, b) / std::min(a, b);
+}
+
+/// The shown window of that class, null for none.
+QWidget* openedWindow(const char* className)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->inherits(className) && top->isVisible()) {
+            return top;
+        }
+    }
+    return nullptr;
 }
 
 /// Shows the tooltip a pointer resting at `at` of `target` asks for; its text, empty for none.
@@ -220,7 +311,61 @@ TEST_F(PageLayoutTest, EveryDesignedTextFitsItsControlAtTheDesignedSize)
     QApplication::processEvents();
     saveShot(editor, QStringLiteral("fit-theme-editor.png"));
     EXPECT_EQ(cutTexts(editor), QStringList()) << "the theme editor";
+    // Each colour's name is drawn in that colour: on a cell it can be read against.
+    editor.TabPanel_Theme()->setValue(2);
+    Listbox& colours = *editor.Listbox_ItemColors();
+    QApplication::processEvents();
+    saveShot(colours, QStringLiteral("fit-theme-colours.png"));
+    ASSERT_GT(colours.rowCount(), 10);
+    for (int row = 0; row < colours.rowCount(); ++row) {
+        // The most distinct pixel of the row's text against the cell beyond its end.
+        colours.scrollToItem(colours.topLevelItem(row));
+        const QImage drawn = colours.viewport()->grab().toImage();
+        const QRect cell = colours.visualItemRect(colours.topLevelItem(row)).adjusted(0, 2, 0, -2);
+        const QColor background = drawn.pixelColor(cell.right() - 2, cell.center().y());
+        double best = 1;
+        for (int y = cell.top(); y <= cell.bottom(); ++y) {
+            for (int x = cell.left(); x < cell.right() - 2; ++x) {
+                best = std::max(best, contrast(drawn.pixelColor(x, y), background));
+            }
+        }
+        EXPECT_GE(best, 4.5) << colours.cell(row, 0).toStdString();
+    }
     editor.close();
+
+    // The small windows of the pages, each opened by its button.
+    G_Database->sqlExecute(QStringLiteral("INSERT INTO lu_make (make) VALUES ('Kyosho'),('Team Associated');"));
+    G_Database->commit();
+    w.PagePanel1()->setValue(mainWindow::kGeneralConfigPage);
+    QTest::mouseClick(w.generalConfigPage()->findChild<QWidget*>(QStringLiteral("PushButton_EditMakeModel")),
+                      Qt::LeftButton);
+    ASSERT_NE(openedWindow("racersMakeWindow"), nullptr);
+    QWidget& makes = *openedWindow("racersMakeWindow");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&makes));
+    for (const char* box : {"PopupMenu_DeleteMake", "PopupMenu_Make"}) {
+        QTest::keyClick(makes.findChild<QComboBox*>(QString::fromLatin1(box)), Qt::Key_End);
+    }
+    saveShot(makes, QStringLiteral("fit-make-model-editor.png"));
+    EXPECT_EQ(cutTexts(makes), QStringList()) << "the make and model editor";
+    for (const char* box : {"PopupMenu_DeleteMake", "PopupMenu_Make"}) {
+        EXPECT_EQ(QFontInfo(makes.findChild<QComboBox*>(QString::fromLatin1(box))->font()).pixelSize(),
+                  QFontInfo(makes.font()).pixelSize())
+            << box << ": a club's makes show in the window's own size";
+    }
+    makes.close();
+    G_Database->sqlExecute(QStringLiteral("DELETE FROM lu_make WHERE make IN ('Kyosho','Team Associated');"));
+    G_Database->commit();
+
+    w.PagePanel1()->setValue(mainWindow::kRaceConfigPage);
+    QTest::mouseClick(w.raceConfigPage()->findChild<QWidget*>(QStringLiteral("PushButton_RC_Create")), Qt::LeftButton);
+    ASSERT_NE(openedWindow("manageRaceProfiles"), nullptr);
+    QWidget& profile = *openedWindow("manageRaceProfiles");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&profile));
+    QTest::keyClicks(profile.focusWidget(), QStringLiteral("Club Night Stock Buggy 1/10 Heats"));
+    saveShot(profile, QStringLiteral("fit-profile-name.png"));
+    EXPECT_EQ(cutTexts(profile), QStringList()) << "the profile name window";
+    profile.close();
+    w.PagePanel1()->setValue(mainWindow::kStartPage);
 
     G_Database->sqlExecute(QStringLiteral("INSERT INTO racer_table (name, uid, enabled, hidden, color) VALUES "
                                           "('Maximilian Oberholzer-Featherstonehaugh','M1',1,0,'184,184,184');"));
@@ -285,6 +430,92 @@ TEST_F(PageLayoutTest, ListTextsTooLongForTheSmallestFontShowWholeAsATooltip)
               QString());
     racers.removeRow(racers.rowCount() - 1);
     QToolTip::hideText();
+    w.hide();
+}
+
+TEST_F(PageLayoutTest, BoxAndFieldTextsTooLongForTheSmallestFontShowWholeAsATooltip)
+{
+    mainWindow& w = shownAtDesignedSize();
+    w.PagePanel1()->setValue(mainWindow::kGeneralConfigPage);
+    QTest::mouseClick(w.generalConfigPage()->findChild<QWidget*>(QStringLiteral("PushButton_EditMakeModel")),
+                      Qt::LeftButton);
+    ASSERT_NE(openedWindow("racersMakeWindow"), nullptr);
+    QWidget& makes = *openedWindow("racersMakeWindow");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&makes));
+    auto& field = *makes.findChild<QLineEdit*>(QStringLiteral("EditField_Make"));
+    auto& box = *makes.findChild<QComboBox*>(QStringLiteral("PopupMenu_DeleteMake"));
+    const QString longMake = QStringLiteral("Zandvoort Scale Replica Racing Company");
+
+    QTest::keyClicks(&field, longMake);
+    const QPoint middle(field.width() / 2, field.height() / 2);
+    EXPECT_EQ(tooltipAt(field, middle), longMake) << "a field shows its cut text";
+    QTest::mouseClick(makes.findChild<QWidget*>(QStringLiteral("PushButton_InsertMake")), Qt::LeftButton);
+    QTest::keyClicks(&field, QStringLiteral("Xray"));
+    EXPECT_EQ(tooltipAt(field, middle), QString()) << "and nothing for a whole one";
+
+    box.setFocus();
+    QTest::keyClick(&box, Qt::Key_Home);
+    ASSERT_NE(box.currentText(), longMake);
+    EXPECT_EQ(tooltipAt(box, QPoint(box.width() / 3, box.height() / 2)), QString()) << box.currentText().toStdString();
+    QTest::keyClick(&box, Qt::Key_End);
+    ASSERT_EQ(box.currentText(), longMake);
+    saveShot(makes, QStringLiteral("fit-make-model-long.png"));
+    EXPECT_EQ(tooltipAt(box, QPoint(box.width() / 3, box.height() / 2)), longMake);
+    const QFontInfo shown(box.font());
+    EXPECT_EQ(shown.pixelSize(), kSmallestListPixels) << "drawn as small as a list draws";
+
+    QToolTip::hideText();
+    makes.close();
+
+    // A password too long for its field is drawn small, but never shown as a tooltip.
+    w.PagePanel1()->setValue(mainWindow::kGeneralConfigPage);
+    auto& password = *w.generalConfigPage()->findChild<QLineEdit*>(QStringLiteral("EditField_GC_EmailPassword"));
+    const QString stored = password.text();
+    password.setFocus();
+    QTest::keyClicks(&password, QStringLiteral("correct-horse-battery-staple-9421"));
+    EXPECT_EQ(tooltipAt(password, QPoint(password.width() / 2, password.height() / 2)), password.toolTip());
+    password.selectAll();
+    QTest::keyClick(&password, Qt::Key_Delete);
+    QTest::keyClicks(&password, stored);
+    G_Database->sqlExecute(QStringLiteral("DELETE FROM lu_make WHERE make = ?;"), {longMake});
+    G_Database->commit();
+
+    // The longest designed rows, chosen by keys, show whole: the lap indications in the size of
+    // the page's other boxes, the mail recipients in a smaller one. A whole text has only the
+    // box's own help as its tooltip.
+    const struct
+    {
+        int page;
+        const char* box;
+        const char* sameSizeAs;
+        const char* shot;
+    } pages[] = {
+        {mainWindow::kRaceConfigPage, "LapIndicationPopUpMenu", "raceTypePopUpBox", "fit-race-config-longest.png"},
+        {mainWindow::kGeneralConfigPage, "PopupMenu_GC_EmailRecipients", nullptr, "fit-general-config-longest.png"},
+    };
+
+    for (const auto& c : pages) {
+        w.PagePanel1()->setValue(c.page);
+        QWidget& page = *w.PagePanel1()->page(c.page);
+        auto& chosen = *page.findChild<QComboBox*>(QString::fromLatin1(c.box));
+        const int designed = chosen.currentIndex();
+        chosen.setFocus();
+        QTest::keyClick(&chosen, Qt::Key_End);
+        QApplication::processEvents();
+        saveShot(w, QString::fromLatin1(c.shot));
+        ASSERT_EQ(chosen.currentIndex(), chosen.count() - 1);
+        EXPECT_EQ(tooltipAt(chosen, QPoint(chosen.width() / 3, chosen.height() / 2)), chosen.toolTip()) << c.box;
+        if (c.sameSizeAs) {
+            const auto& other = *page.findChild<QComboBox*>(QString::fromLatin1(c.sameSizeAs));
+            EXPECT_EQ(QFontInfo(chosen.font()).pixelSize(), QFontInfo(other.font()).pixelSize()) << c.box;
+        }
+        for (int row = chosen.currentIndex(); row > designed; --row) {
+            QTest::keyClick(&chosen, Qt::Key_Up);
+        }
+        EXPECT_EQ(chosen.currentIndex(), designed);
+    }
+    QToolTip::hideText();
+    w.PagePanel1()->setValue(mainWindow::kStartPage);
     w.hide();
 }
 

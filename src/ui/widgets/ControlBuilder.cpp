@@ -1,11 +1,17 @@
 #include "ui/widgets/ControlBuilder.h"
 
+#include <QComboBox>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QHash>
+#include <QHelpEvent>
+#include <QLineEdit>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionFrame>
 #include <QStyleOptionGroupBox>
+#include <QToolTip>
 #include <QWidget>
 #include <cmath>
 
@@ -124,6 +130,9 @@ QHash<const QObject*, FitState>& fitStates()
 }
 
 constexpr int kSmallestPixels = 6;
+// Drop-downs and fields show values the director chooses or types, and go no smaller than a
+// list's cells; a value that does not fit even so shows whole as a tooltip.
+constexpr int kSmallestValuePixels = 8;
 // Room kept free on each side of a button caption, so it does not touch the frame.
 constexpr int kCaptionInset = 2;
 
@@ -197,7 +206,88 @@ bool groupTitleFits(const QGroupBox& group, const QFont& font)
            title.height() >= option.fontMetrics.height();
 }
 
+/// The width a field lays out its text in without scrolling it: the contents less the text
+/// margins, the 2 pixels QLineEdit keeps on each side and one for the caret.
+int fieldRoom(const QLineEdit& field)
+{
+    QStyleOptionFrame panel;
+    panel.initFrom(&field);
+    panel.rect = field.rect();
+    panel.lineWidth = field.hasFrame() ? field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, &field) : 0;
+    const QRect contents = field.style()->subElementRect(QStyle::SE_LineEditContents, &panel, &field);
+    return contents.marginsRemoved(field.textMargins()).width() - 2 * 2 - 1;
+}
+
+/// The width a drop-down draws its shown text in.
+int boxRoom(const QComboBox& box)
+{
+    if (box.isEditable() && box.lineEdit()) {
+        return fieldRoom(*box.lineEdit());
+    }
+    QStyleOptionComboBox option;
+    option.initFrom(&box);
+    option.editable = box.isEditable();
+    option.frame = box.hasFrame();
+    const QRect edit = box.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &box);
+    return edit.width() - 2; // the style keeps a pixel free on each side of the text
+}
+
+bool lineFits(const QFont& font, const QString& text, int room)
+{
+    return std::ceil(QFontMetricsF(font).horizontalAdvance(text)) <= room;
+}
+
+/// A field inside a drop-down is fitted with its box.
+const QLineEdit* ownField(const QWidget& widget)
+{
+    const auto* field = qobject_cast<const QLineEdit*>(&widget);
+    return field && !qobject_cast<const QComboBox*>(field->parentWidget()) ? field : nullptr;
+}
+
+/// A drop-down fits when every row fits, so that no choice is cut; an editable one also
+/// fits the text typed into it.
+bool boxFits(const QComboBox& box, const QFont& font)
+{
+    const int room = boxRoom(box);
+    for (int row = 0; row < box.count(); ++row) {
+        if (!lineFits(font, box.itemText(row), room)) {
+            return false;
+        }
+    }
+    return !box.isEditable() || lineFits(font, box.currentText(), room);
+}
+
+int smallestPixels(const QWidget& widget)
+{
+    return qobject_cast<const QComboBox*>(&widget) || ownField(widget) ? kSmallestValuePixels : kSmallestPixels;
+}
+
 } // namespace
+
+QString wholeTextIfCut(const QWidget& widget)
+{
+    if (const auto* box = qobject_cast<const QComboBox*>(&widget)) {
+        const QFont font = box->isEditable() && box->lineEdit() ? box->lineEdit()->font() : box->font();
+        return lineFits(font, box->currentText(), boxRoom(*box)) ? QString() : box->currentText();
+    }
+    if (const QLineEdit* field = ownField(widget)) {
+        // A password is never shown, not even as a tooltip.
+        const bool shown = field->echoMode() == QLineEdit::Normal;
+        return !shown || lineFits(field->font(), field->text(), fieldRoom(*field)) ? QString() : field->text();
+    }
+    return {};
+}
+
+bool showWholeText(QWidget& widget, const QHelpEvent& help)
+{
+    const QString whole = wholeTextIfCut(widget);
+    if (whole.isEmpty()) {
+        return false;
+    }
+    const QString designed = widget.toolTip();
+    QToolTip::showText(help.globalPos(), designed.isEmpty() ? whole : whole + QLatin1Char('\n') + designed, &widget);
+    return true;
+}
 
 bool textFits(const QWidget& widget, const QFont& font)
 {
@@ -212,6 +302,12 @@ bool textFits(const QWidget& widget, const QFont& font)
     }
     if (const auto* group = qobject_cast<const QGroupBox*>(&widget)) {
         return groupTitleFits(*group, font);
+    }
+    if (const auto* box = qobject_cast<const QComboBox*>(&widget)) {
+        return boxFits(*box, font);
+    }
+    if (const QLineEdit* field = ownField(widget)) {
+        return lineFits(font, field->displayText(), fieldRoom(*field));
     }
     return true;
 }
@@ -240,7 +336,8 @@ void fitText(QWidget& widget)
         return;
     }
     QFont font = start;
-    for (int pixels = pixelsOf(font); !textFits(widget, font) && pixels > kSmallestPixels;) {
+    const int smallest = smallestPixels(widget);
+    for (int pixels = pixelsOf(font); !textFits(widget, font) && pixels > smallest;) {
         font.setPixelSize(--pixels);
     }
     state.shrunk = font != start;

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QFont;
+class QHelpEvent;
 class QWidget;
 struct ControlSpec;
 
@@ -45,16 +46,25 @@ void applySettings(QWidget& widget, const ControlSpec& designRow, QStringList& p
 bool hasSetting(const ControlSpec& designRow, const QString& word);
 
 /// True when the control's own text (a label's text, a button's or check box's caption, a
-/// group box's title) is drawn whole inside the control with `font`; every line of it, and for
-/// a word-wrapped label every line it wraps into. Controls without such a text always fit.
+/// group box's title, a field's text, every row of a drop-down and the text typed into it) is
+/// drawn whole inside the control with `font`; every line of it, and for a word-wrapped label
+/// every line it wraps into. Controls without such a text always fit.
 bool textFits(const QWidget& widget, const QFont& font);
+
+/// The text a drop-down or field shows, when its font draws it cut; empty when it is whole.
+QString wholeTextIfCut(const QWidget& widget);
+
+/// Shows a drop-down's or field's cut text whole as the tooltip `help` asks for, followed by
+/// the control's own tooltip; false when the text is whole, for the control's own tooltip.
+bool showWholeText(QWidget& widget, const QHelpEvent& help);
 
 /// Makes a placed control keep its text whole: from now on fitText() works on it. The
 /// designed bounds come from narrower fonts than this platform's, so a text may not fit them.
 void enableTextFit(QWidget& widget);
 
 /// Draws the text of a control given to enableTextFit() one pixel smaller at a time until it
-/// fits (down to 6 pixels); a text that fits again returns to the font the control had before.
+/// fits (down to 6 pixels, 8 for drop-downs and fields, which then show their text whole as a
+/// tooltip); a text that fits again returns to the font the control had before.
 /// A font that code set since the last fit becomes the new starting font. Cheap when the text
 /// fits: the widgets call it on every text change and resize.
 void fitText(QWidget& widget);

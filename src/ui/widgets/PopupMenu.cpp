@@ -1,7 +1,11 @@
 #include "ui/widgets/PopupMenu.h"
 
+#include <QAbstractItemModel>
+#include <QHelpEvent>
 #include <QSignalBlocker>
 #include <utility>
+
+#include "ui/widgets/ControlBuilder.h"
 
 PopupMenu::PopupMenu(QWidget* parent)
     : QComboBox(parent)
@@ -10,6 +14,28 @@ PopupMenu::PopupMenu(QWidget* parent)
     connect(this, &QComboBox::currentIndexChanged, this, [this] { selectionChanged(); });
     // Raised only for the user's own choice, by the mouse or the keys, also of the row shown.
     connect(this, &QComboBox::activated, this, [this] { noteUserChoice(); });
+    // Every row is a text the box may show: the font fits the widest, whenever the rows or the
+    // typed text change.
+    auto fit = [this] { ControlBuilder::fitText(*this); };
+    connect(model(), &QAbstractItemModel::rowsInserted, this, fit);
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, fit);
+    connect(model(), &QAbstractItemModel::modelReset, this, fit);
+    connect(model(), &QAbstractItemModel::dataChanged, this, fit);
+    connect(this, &QComboBox::currentTextChanged, this, fit);
+}
+
+bool PopupMenu::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && ControlBuilder::showWholeText(*this, *static_cast<QHelpEvent*>(event))) {
+        return true;
+    }
+    return QComboBox::event(event);
+}
+
+void PopupMenu::resizeEvent(QResizeEvent* event)
+{
+    QComboBox::resizeEvent(event);
+    ControlBuilder::fitText(*this);
 }
 
 QStringList PopupMenu::rowTexts() const

@@ -57,6 +57,9 @@ protected:
     /// The selection changed; a combo box reports its value instead.
     virtual void selectionChanged();
 
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
     void noteUserChoice()
     {
         m_userChose = true;

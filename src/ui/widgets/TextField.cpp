@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -13,6 +14,7 @@
 #include <QRegularExpressionValidator>
 
 #include "core/EntryMask.h"
+#include "ui/widgets/ControlBuilder.h"
 #include "ui/widgets/KeyText.h"
 
 TextField::TextField(QWidget* parent)
@@ -23,10 +25,25 @@ TextField::TextField(QWidget* parent)
     colors.setColor(QPalette::Base, QColor(255, 255, 255));
     setPalette(colors);
     connect(this, &QLineEdit::textChanged, this, [this] {
+        ControlBuilder::fitText(*this);
         if (onTextChange) {
             onTextChange();
         }
     });
+}
+
+bool TextField::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && ControlBuilder::showWholeText(*this, *static_cast<QHelpEvent*>(event))) {
+        return true;
+    }
+    return QLineEdit::event(event);
+}
+
+void TextField::resizeEvent(QResizeEvent* event)
+{
+    QLineEdit::resizeEvent(event);
+    ControlBuilder::fitText(*this);
 }
 
 void TextField::setMask(const QString& mask)
