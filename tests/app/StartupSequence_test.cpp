@@ -21,6 +21,7 @@
 
 #include "../texts/QmFile.h"
 #include "DamagedDatabase.h"
+#include "LogRecorder.h"
 #include "ProgramEnd.h"
 #include "QtPrinters.h"
 #include "SchemaDatabase.h"
@@ -137,28 +138,6 @@ void compileTranslation(const QList<std::pair<const char*, QString>>& translated
     out.write(QmFile::build(messages));
 #endif
 }
-
-/// The log lines of a stretch of code.
-class LogRecorder
-{
-public:
-    LogRecorder()
-    {
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext&, const QString& text) { s_lines.append(text); });
-    }
-
-    ~LogRecorder()
-    {
-        qInstallMessageHandler(m_previous);
-    }
-
-    static inline QStringList s_lines;
-
-private:
-    QtMessageHandler m_previous = nullptr;
-};
 
 /// The offset of each record of one tag in the messages block of a compiled translation.
 QList<qsizetype> recordsOf(const QByteArray& qm, char tag)
