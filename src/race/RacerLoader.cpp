@@ -5,17 +5,19 @@
 #include "core/Notifier.h"
 #include "race/raceObject.h"
 
-void GM_FillRacersControlStructure(raceObject& race)
+bool GM_FillRacersControlStructure(raceObject& race, bool reportDamage)
 {
     Database* db = race.database();
     if (!db) {
-        return;
+        return true;
     }
 
     const auto rows = db->sqlSelect(QStringLiteral("SELECT * FROM racer_table"));
     if (!rows) {
-        GM_MsgBox(QStringLiteral("No racers found to update!"));
-        return;
+        if (reportDamage || !db->errorIsDamage()) {
+            GM_MsgBox(QStringLiteral("No racers found to update!"));
+        }
+        return false;
     }
 
     race.racers.clear();
@@ -47,4 +49,5 @@ void GM_FillRacersControlStructure(raceObject& race)
         racer->Active = false;
         race.racers.append(racer);
     }
+    return true;
 }
