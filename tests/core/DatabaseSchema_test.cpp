@@ -1013,6 +1013,78 @@ TEST_F(OpenDatabase, AFullDiskAtTheStartMovesNothingAndTheNextStartFindsEverythi
     GM_SetBaseFolder(previous);
 }
 
+TEST_F(OpenDatabase, ARepairThatFindsTheDiskFullMovesNothingAndTheNextStartRepairs)
+{
+    SmallDisk disk(4 << 20);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "mounting a small tmpfs needs the superuser";
+    }
+    const QString previous = GM_BaseFolder();
+    GM_SetBaseFolder(disk.path());
+    const QString file = QDir(disk.path()).filePath("BrenmoorDB");
+    const QString sums = "SELECT count(*), sum(lap_time) FROM laps_table;";
+    QStringList laps;
+    {
+        Database db;
+        db.setDatabaseFile(file);
+        Database* before = std::exchange(G_Database, &db);
+        ASSERT_TRUE(GM_CreateDatabaseAndTables());
+        G_Database = before;
+        db.sqlExecute("PRAGMA journal_mode=WAL;");
+        DatabaseStatement lap(db,
+                              "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (?,?,?,?);");
+        for (int i = 0; i < 20000; ++i) {
+            ASSERT_TRUE(lap.execute({i / 300, i % 10, i % 30, 24.5 + i % 7}));
+        }
+        db.commit();
+        db.sqlExecute("DELETE FROM laps_table WHERE event_id >= 30;");
+        db.commit();
+        laps = selectRows(db, sums);
+        db.close();
+    }
+    ASSERT_TRUE(breakFreeList(file));
+    // Something else fills the disk until less is free than the file's size: enough to open
+    // and check it, too little to write it afresh.
+    {
+        QFile filler(QDir(disk.path()).filePath("filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(16 << 10, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        filler.close();
+        ASSERT_TRUE(filler.resize(filler.size() - (128 << 10)));
+    }
+    const QStringList before = QDir(disk.path()).entryList(QDir::Files, QDir::Name);
+    const QByteArray bytes = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    EXPECT_FALSE(GM_OpenDatabase(true));
+    ASSERT_EQ(notes.notices.size(), 1) << notes.notices.join('\n').toStdString();
+    EXPECT_TRUE(notes.notices[0].startsWith("The database file \"" + QDir::toNativeSeparators(file) +
+                                            "\" could not be repaired ("))
+        << notes.notices[0].toStdString();
+    EXPECT_TRUE(notes.notices[0].contains("Free space")) << notes.notices[0].toStdString();
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files, QDir::Name), before);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll() == bytes) << "the file is as it was found";
+    }
+    G_Database->close();
+
+    // With space freed, the next start repairs it and finds every lap.
+    ASSERT_TRUE(QFile::remove(QDir(disk.path()).filePath("filler")));
+    notes.notices.clear();
+    ASSERT_TRUE(GM_OpenDatabase(true));
+    EXPECT_EQ(notes.notices, QStringList());
+    EXPECT_EQ(selectRows(*G_Database, sums), laps);
+    EXPECT_EQ(selectRows(*G_Database, "PRAGMA integrity_check;"), QStringList{"ok"});
+    G_Database->close();
+    GM_SetBaseFolder(previous);
+}
+
 TEST_F(OpenDatabase, AFileThatCannotBeMovedAsideEndsTheStart)
 {
     if (geteuid() != 0) {
