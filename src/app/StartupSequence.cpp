@@ -329,13 +329,14 @@ StartupSequence::Result StartupSequence::runSteps()
         m_race = std::make_unique<raceObject>(*preferences, G_Database);
         m_race->followSettings();
 
+        // A new file that fails as well lies on a failing disk: the last round goes on with it,
+        // says what fails, and leaves the reminder for the next start.
+        const bool lastRound = round == 2;
         GM_LogToSplash(QStringLiteral("Filling Race Control Structure"));
-        GM_FillRacersControlStructure(*m_race, false);
+        GM_FillRacersControlStructure(*m_race, lastRound);
 
         const QString damage = damageMetInThisStart();
-        // A new file that fails as well lies on a failing disk: the session goes on with it, and
-        // the next start acts on the reminder the connection leaves.
-        if (damage.isEmpty() || round == 2) {
+        if (damage.isEmpty() || lastRound) {
             break;
         }
         m_race.reset();

@@ -5,11 +5,11 @@
 #include "core/Notifier.h"
 #include "race/raceObject.h"
 
-bool GM_FillRacersControlStructure(raceObject& race, bool reportDamage)
+void GM_FillRacersControlStructure(raceObject& race, bool reportDamage)
 {
     Database* db = race.database();
     if (!db) {
-        return true;
+        return;
     }
 
     const auto rows = db->sqlSelect(QStringLiteral("SELECT * FROM racer_table"));
@@ -17,7 +17,7 @@ bool GM_FillRacersControlStructure(raceObject& race, bool reportDamage)
         if (reportDamage || !db->errorIsDamage()) {
             GM_MsgBox(QStringLiteral("No racers found to update!"));
         }
-        return false;
+        return;
     }
 
     race.racers.clear();
@@ -49,5 +49,4 @@ bool GM_FillRacersControlStructure(raceObject& race, bool reportDamage)
         racer->Active = false;
         race.racers.append(racer);
     }
-    return true;
 }

@@ -7,5 +7,5 @@ class raceObject;
 /// database (nothing happens without one).
 /// A failing query shows "No racers found to update!" and leaves the roster as it was; a query
 /// that meets damage in the file shows nothing when reportDamage is false (the start-up acts on
-/// the damage with a message of its own). False when the racers could not be read.
-bool GM_FillRacersControlStructure(raceObject& race, bool reportDamage = true);
+/// the damage with a message of its own).
+void GM_FillRacersControlStructure(raceObject& race, bool reportDamage = true);
