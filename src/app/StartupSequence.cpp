@@ -144,6 +144,21 @@ StartupSequence::Guard StartupSequence::takeLock(QLockFile& lock, const QString&
     return Guard::Held;
 }
 
+QString StartupSequence::damageMetInThisStart()
+{
+    // The connection remembers damage it meets beside the file; the open has removed an older
+    // reminder, or acted on it.
+    QFile marker(Database::damageMarkerFile(G_Database->databaseFile()));
+    if (!marker.exists()) {
+        return QString();
+    }
+    QString finding;
+    if (marker.open(QIODevice::ReadOnly)) {
+        finding = QString::fromUtf8(marker.readLine()).trimmed();
+    }
+    return finding.isEmpty() ? G_Database->errorMessage() : finding;
+}
+
 void StartupSequence::abandon()
 {
     GM_CloseSplash();
@@ -215,10 +230,10 @@ void StartupSequence::installTranslation()
     }
 }
 
-bool StartupSequence::openDatabase(bool afterUncleanEnd)
+bool StartupSequence::openDatabase(bool afterUncleanEnd, const QString& damageMetAgain)
 {
     GM_LogToSplash(QStringLiteral("Opening Database"));
-    if (!GM_OpenDatabase(afterUncleanEnd)) {
+    if (!GM_OpenDatabase(afterUncleanEnd, damageMetAgain)) {
         return false;
     }
     G_Database->sqlExecute(QStringLiteral("PRAGMA default_cache_size = 65536;"));
@@ -302,15 +317,37 @@ StartupSequence::Result StartupSequence::runSteps()
         return Result::Ended;
     }
 
-    // The constructor runs to its end before anyone can reach the object through G_Preferences.
-    auto* preferences = new Preferences;
-    G_Preferences = preferences;
-    G_Preferences->appStartTime = m_startTime;
-    m_race = std::make_unique<raceObject>(*preferences, G_Database);
-    m_race->followSettings();
+    // Damage met before the window shows is acted on now, before the session writes into a
+    // file that the next start would keep aside: the file is checked again (and repaired, or
+    // kept aside with one message and replaced), and the steps that read it run again. Met once
+    // more after that check, the file is kept aside at once.
+    for (int round = 0;; ++round) {
+        // The constructor runs to its end before anyone can reach the object through G_Preferences.
+        auto* preferences = new Preferences;
+        G_Preferences = preferences;
+        G_Preferences->appStartTime = m_startTime;
+        m_race = std::make_unique<raceObject>(*preferences, G_Database);
+        m_race->followSettings();
 
-    GM_LogToSplash(QStringLiteral("Filling Race Control Structure"));
-    GM_FillRacersControlStructure(*m_race);
+        // A new file that fails as well lies on a failing disk: the last round goes on with it,
+        // says what fails, and leaves the reminder for the next start.
+        const bool lastRound = round == 2;
+        GM_LogToSplash(QStringLiteral("Filling Race Control Structure"));
+        GM_FillRacersControlStructure(*m_race, lastRound);
+
+        const QString damage = damageMetInThisStart();
+        if (damage.isEmpty() || lastRound) {
+            break;
+        }
+        m_race.reset();
+        G_Preferences = nullptr;
+        delete preferences;
+        G_Database->keepFilesAsTheyAreOnClose();
+        G_Database->close();
+        if (!openDatabase(leftBehind, round == 0 ? QString() : damage)) {
+            return Result::Ended;
+        }
+    }
 
     GM_LogToSplash(QStringLiteral("Initializing Main Window"));
     mainWindow::setRaceObject(m_race.get());

@@ -84,8 +84,11 @@ private:
     /// a damaged file is skipped (one line in the log) for the next candidate.
     void installTranslation();
     /// afterUncleanEnd: the last session left the database's lock behind, so the whole file is
-    /// checked for damage.
-    bool openDatabase(bool afterUncleanEnd);
+    /// checked for damage. damageMetAgain: see GM_OpenDatabase.
+    bool openDatabase(bool afterUncleanEnd, const QString& damageMetAgain = QString());
+    /// What SQLite reported when this start's connection met damage in the database, or empty
+    /// text when it met none.
+    static QString damageMetInThisStart();
     /// Closes the splash window and frees the guards.
     void abandon();
 

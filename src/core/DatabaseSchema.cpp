@@ -122,14 +122,24 @@ int tableCount(Database& db)
     return rs && !rs->eof() ? rs->idxField(1).integerValue() : -1;
 }
 
+/// The number of pages of the connected file, or -1 when it cannot be read.
+qint64 pageCount(Database& db)
+{
+    auto rs = db.sqlSelect(QStringLiteral("PRAGMA page_count;"));
+    return rs && !rs->eof() ? rs->idxField(1).int64Value() : -1;
+}
+
 /// What the whole-file check made of the connected file.
 struct FileCheck
 {
     enum Outcome
     {
-        /// Every row is readable (findings that lose nothing, such as pages never used, are
-        /// only logged).
+        /// Every row is readable and the file takes writes (findings that lose nothing, such
+        /// as pages never used, are only logged).
         Sound,
+        /// Every row is readable, but an index or the list of free pages is damaged: repair
+        /// names the statement that rebuilds it from the rows.
+        Repairable,
         /// SQLite finds pages or rows it cannot read.
         Damaged,
         /// The check itself could not run (in use, a full disk, an I/O error, an unknown
@@ -142,24 +152,43 @@ struct FileCheck
     QString reason;
     /// SQLite's code of a failure.
     int code = 0;
+    /// For Repairable: "REINDEX" (indexes only) or "VACUUM" (the list of free pages).
+    QString repair;
 };
 
-/// A finding that leaves every row readable: a page that no table or index uses, or a wrong
-/// count in the list of free pages. Such pages hold no rows.
+/// A finding that leaves every row readable and every write working: a page that no table or
+/// index uses holds no rows and is never handed out.
 bool losesNoRows(const QString& finding)
 {
-    return finding.contains(QLatin1String("never used"), Qt::CaseInsensitive) ||
-           finding.contains(QLatin1String("freelist"), Qt::CaseInsensitive);
+    return finding.contains(QLatin1String("never used"), Qt::CaseInsensitive);
 }
 
-/// SQLite's quick check over every page of the connected file, without the slower comparison of
-/// the indexes with their tables. Run only where damage is likely: it reads the whole file.
-FileCheck quickCheck(Database& db)
+/// An index that does not match its table: the rows are all in the table, and REINDEX builds
+/// the index again from them.
+bool indexOnly(const QString& finding)
+{
+    return finding.contains(QLatin1String(" missing from index "), Qt::CaseInsensitive) ||
+           finding.startsWith(QLatin1String("wrong # of entries in index "), Qt::CaseInsensitive);
+}
+
+/// Damage to the list of free pages: it holds no rows, but every write that needs a page may
+/// be handed a broken one and fail. VACUUM writes the file afresh from its rows.
+bool freeListOnly(const QString& finding)
+{
+    return finding.contains(QLatin1String("freelist"), Qt::CaseInsensitive);
+}
+
+/// SQLite's check over every page of the connected file. The quick check leaves out the
+/// comparison of the indexes with their tables; the full one (fullCheck) makes it too, and is
+/// the one that sees an index that lacks a row, which a write meets as damage. Run only where
+/// damage is likely: it reads the whole file.
+FileCheck checkFile(Database& db, bool fullCheck)
 {
     // Read through a memory map for the check alone: page by page through read calls it takes
     // several times as long.
     db.sqlExecute(QStringLiteral("PRAGMA mmap_size = 1073741824;"));
-    auto rs = db.sqlSelect(QStringLiteral("PRAGMA quick_check;"));
+    auto rs =
+        db.sqlSelect(fullCheck ? QStringLiteral("PRAGMA integrity_check;") : QStringLiteral("PRAGMA quick_check;"));
     FileCheck check;
     if (!rs) {
         check.outcome = db.errorIsDamage() ? FileCheck::Damaged : FileCheck::Failed;
@@ -181,20 +210,70 @@ FileCheck quickCheck(Database& db)
                 line.compare(QLatin1String("ok"), Qt::CaseInsensitive) == 0) {
                 continue;
             }
-            if (!losesNoRows(line)) {
+            if (losesNoRows(line)) {
+                if (harmless.isEmpty()) {
+                    harmless = line;
+                }
+                continue;
+            }
+            if (!indexOnly(line) && !freeListOnly(line)) {
                 check.outcome = FileCheck::Damaged;
                 check.reason = line.left(200);
                 return check;
             }
-            if (harmless.isEmpty()) {
-                harmless = line;
+            if (check.outcome == FileCheck::Sound) {
+                check.outcome = FileCheck::Repairable;
+                check.reason = line.left(200);
+            }
+            // VACUUM rebuilds the indexes too.
+            if (check.repair != QLatin1String("VACUUM")) {
+                check.repair = freeListOnly(line) ? QStringLiteral("VACUUM") : QStringLiteral("REINDEX");
             }
         }
     }
-    if (!harmless.isEmpty()) {
+    if (check.outcome == FileCheck::Sound && !harmless.isEmpty()) {
         qInfo().noquote() << "The database check found only pages that hold no rows:" << harmless;
     }
     return check;
+}
+
+/// Rebuilds what a check found Repairable from the rows, then checks the whole file again: the
+/// file is Sound only when nothing but pages without rows is left. A repair that cannot run for
+/// want of space or of the file (a full disk, in use) is Failed and changes nothing; one that
+/// SQLite refuses otherwise leaves the file Damaged with the check's finding.
+FileCheck repairFile(Database& db, const FileCheck& found)
+{
+    const bool vacuum = found.repair == QLatin1String("VACUUM");
+    bool done = false;
+    if (vacuum) {
+        done = db.vacuum();
+    } else {
+        db.sqlExecute(QStringLiteral("REINDEX;"));
+        if (!db.error()) {
+            db.commit();
+        }
+        done = !db.error();
+    }
+    if (!done) {
+        FileCheck failed = found;
+        const bool storage = db.errorIsStorage() || db.errorIsBusy();
+        failed.outcome = storage ? FileCheck::Failed : FileCheck::Damaged;
+        failed.code = db.errorCode();
+        if (storage) {
+            failed.reason = db.errorMessage();
+        }
+        db.rollback();
+        return failed;
+    }
+    FileCheck after = checkFile(db, true);
+    if (after.outcome == FileCheck::Repairable) {
+        after.outcome = FileCheck::Damaged;
+    }
+    if (after.outcome == FileCheck::Sound) {
+        qInfo().noquote() << QStringLiteral("The database check found \"%1\" and repaired it (%2); every row is kept.")
+                                 .arg(found.reason, found.repair);
+    }
+    return after;
 }
 
 /// The first of `base`, `base-2`, `base-3`, ... under which none of the files `suffixes` exists.
@@ -878,7 +957,7 @@ bool GM_CreateDatabaseAndTables()
     return createBaseSchema(db);
 }
 
-bool GM_OpenDatabase(bool checkWholeFile)
+bool GM_OpenDatabase(bool checkWholeFile, const QString& damageMetAgain)
 {
     const bool exists = GM_PrepareDatabase();
     Database& db = *G_Database;
@@ -901,24 +980,44 @@ bool GM_OpenDatabase(bool checkWholeFile)
         return setLonelyLogsAside(path) && GM_CreateDatabaseAndTables();
     }
     QString reason;
-    if (db.connect()) {
-        // Left by a first start that ended before its schema was committed: nothing in it.
-        if (tableCount(db) == 0) {
-            GM_LogToSplash(QStringLiteral("Creating Database"));
-            return createBaseSchema(db);
-        }
+    if (!damageMetAgain.isEmpty()) {
+        // Met after the file was checked or repaired in this start: nothing more is read.
+        reason = damageMetAgain;
+    } else if (db.connect()) {
         const QString marker = Database::damageMarkerFile(path);
-        if (!checkWholeFile && !QFileInfo::exists(marker)) {
+        const bool damageMet = QFileInfo::exists(marker);
+        FileCheck check;
+        if (tableCount(db) == 0) {
+            // Left by a first start that ended before its schema was committed: nothing in it.
+            // A file of more pages than its schema's own has lost its list of tables, not its
+            // rows.
+            const qint64 pages = pageCount(db);
+            if (pages >= 0 && pages <= 1) {
+                GM_LogToSplash(QStringLiteral("Creating Database"));
+                return createBaseSchema(db);
+            }
+            check.outcome = FileCheck::Damaged;
+            check.reason = QStringLiteral("its list of tables is empty, yet it holds %1 pages").arg(pages);
+        } else if (!checkWholeFile && !damageMet) {
             return true;
+        } else {
+            // Where a connection met damage, the check must see what it met.
+            check = checkFile(db, damageMet);
+            if (check.outcome == FileCheck::Repairable) {
+                check = repairFile(db, check);
+            }
         }
-        const FileCheck check = quickCheck(db);
         switch (check.outcome) {
         case FileCheck::Sound:
             QFile::remove(marker);
             return true;
         case FileCheck::Failed:
             db.close();
-            return endWithoutChange(file, QStringLiteral("checked"), check.reason, check.code);
+            return endWithoutChange(file,
+                                    check.repair.isEmpty() ? QStringLiteral("checked") : QStringLiteral("repaired"),
+                                    check.reason,
+                                    check.code);
+        case FileCheck::Repairable:
         case FileCheck::Damaged:
             break;
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <functional>
 
 class Database;
@@ -15,21 +16,31 @@ bool GM_CreateDatabaseAndTables();
 
 /// Start-up's database step: prepares G_Database and connects it to "BrenmoorDB" beside the
 /// program. A missing file is created with the base schema, and so is a file without any table
-/// (left by a first start that ended early).
+/// and without pages beyond its first (left by a first start that ended early); a file that
+/// lists no table yet holds more pages has lost its schema and is damaged.
 ///
-/// A normal start reads no more of the file than its schema. The whole file is read (SQLite's
-/// quick check) only where damage is likely: checkWholeFile (after a session that did not end
-/// cleanly), or when a connection met damage in an earlier session (Database::damageMarkerFile).
+/// A normal start reads no more of the file than its schema. The whole file is read only where
+/// damage is likely: SQLite's quick check after a session that did not end cleanly
+/// (checkWholeFile), and its full check, which also compares the indexes with their tables,
+/// when a connection met damage in the file (Database::damageMarkerFile).
 ///
-/// Only a file that SQLite finds damaged (no database at all, or pages whose rows cannot be read)
-/// is kept under a dated name beside it ("BrenmoorDB-damaged-yyyyMMdd-HHmmss"), with the log files
-/// it was found with (moved before the file itself), and replaced by a new one, with one notice
-/// that names the finding, the kept file and its kept log. A log or journal found without its
-/// file is kept aside ("BrenmoorDB-log-yyyyMMdd-HHmmss-wal") with a notice before a new file is made. Any other failure
-/// to open or check the file (in use, a full disk, an I/O error, file rights, an unknown collation, a link to a missing
-/// file) moves and creates nothing: one notice names the file, the cause and the cure, and the result is false, as it
-/// is when a damaged file cannot be moved aside or a new one cannot be made.
-bool GM_OpenDatabase(bool checkWholeFile = false);
+/// Damage that leaves every row readable is repaired in place, checked again and logged in one
+/// line: an index that does not match its table is rebuilt (REINDEX), a damaged list of free
+/// pages, which fails later writes, by writing the file afresh (VACUUM). Only a file that SQLite
+/// finds damaged otherwise (no database at all, or pages whose rows cannot be read), or that
+/// cannot be repaired, is kept under a dated name beside it ("BrenmoorDB-damaged-yyyyMMdd-HHmmss"),
+/// with the log files it was found with (moved before the file itself), and replaced by a new
+/// one, with one notice that names the finding, the kept file and its kept log. A log or journal
+/// found without its file is kept aside ("BrenmoorDB-log-yyyyMMdd-HHmmss-wal") with a notice
+/// before a new file is made. Any other failure to open, check or repair the file (in use, a
+/// full disk, an I/O error, file rights, an unknown collation, a link to a missing file) moves
+/// and creates nothing: one notice names the file, the cause and the cure, and the result is
+/// false, as it is when a damaged file cannot be moved aside or a new one cannot be made.
+///
+/// damageMetAgain: what SQLite reported when this start met damage in the file after it had
+/// been checked (or repaired) in this start; the file is then kept aside with that finding at
+/// once, without another check. G_Database must have been closed, keeping its files as they are.
+bool GM_OpenDatabase(bool checkWholeFile = false, const QString& damageMetAgain = QString());
 
 /// Brings the database of G_Database to the final schema, at every start. A database without
 /// dbinfo is rebuilt to version 1 and goes on through the numbered steps in the same start; any

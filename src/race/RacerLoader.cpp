@@ -5,7 +5,7 @@
 #include "core/Notifier.h"
 #include "race/raceObject.h"
 
-void GM_FillRacersControlStructure(raceObject& race)
+void GM_FillRacersControlStructure(raceObject& race, bool reportDamage)
 {
     Database* db = race.database();
     if (!db) {
@@ -14,7 +14,9 @@ void GM_FillRacersControlStructure(raceObject& race)
 
     const auto rows = db->sqlSelect(QStringLiteral("SELECT * FROM racer_table"));
     if (!rows) {
-        GM_MsgBox(QStringLiteral("No racers found to update!"));
+        if (reportDamage || !db->errorIsDamage()) {
+            GM_MsgBox(QStringLiteral("No racers found to update!"));
+        }
         return;
     }
 

@@ -21,6 +21,7 @@
 
 #include "../texts/QmFile.h"
 #include "DamagedDatabase.h"
+#include "LogRecorder.h"
 #include "ProgramEnd.h"
 #include "QtPrinters.h"
 #include "SchemaDatabase.h"
@@ -137,28 +138,6 @@ void compileTranslation(const QList<std::pair<const char*, QString>>& translated
     out.write(QmFile::build(messages));
 #endif
 }
-
-/// The log lines of a stretch of code.
-class LogRecorder
-{
-public:
-    LogRecorder()
-    {
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext&, const QString& text) { s_lines.append(text); });
-    }
-
-    ~LogRecorder()
-    {
-        qInstallMessageHandler(m_previous);
-    }
-
-    static inline QStringList s_lines;
-
-private:
-    QtMessageHandler m_previous = nullptr;
-};
 
 /// The offset of each record of one tag in the messages block of a compiled translation.
 QList<qsizetype> recordsOf(const QByteArray& qm, char tag)
@@ -460,6 +439,55 @@ TEST_F(StartupSequenceTest, DamagedPagesAreKeptAsideAfterAnUncleanEndAndANewData
     EXPECT_EQ(laps->idxField(1).integerValue(), 0);
     EXPECT_TRUE(sequence.race()->racers.isEmpty());
     EXPECT_EQ(versionsIn(file), versionRange(6, kFinalSchemaVersion));
+}
+
+TEST_F(StartupSequenceTest, DamageMetBeforeTheWindowShowsKeepsTheFileAsideAtOnceWithOneMessage)
+{
+    // A club's database with its racers, whose racer table then lies on pages a failing disk
+    // broke; the last session ended cleanly.
+    copyProgramFiles();
+    ASSERT_EQ(start(), StartupSequence::Result::Started);
+    {
+        DatabaseStatement racer(*G_Database,
+                                "INSERT INTO racer_table (name, uid, enabled, hidden) VALUES (?, ?, 1, 0);");
+        for (int i = 0; i < 400; ++i) {
+            ASSERT_TRUE(
+                racer.execute({QStringLiteral("Racer number %1 of the club").arg(i), QString::number(1000 + i)}));
+        }
+    }
+    G_Database->commit();
+    endRun();
+    const QString file = folder.filePath("BrenmoorDB");
+    ASSERT_TRUE(damageTablePages(file, "racer_table"));
+    QFile damagedFile(file);
+    ASSERT_TRUE(damagedFile.open(QIODevice::ReadOnly));
+    const QByteArray damaged = damagedFile.readAll();
+    damagedFile.close();
+    notes.notices.clear();
+
+    StartupSequence sequence(lockFile());
+    ASSERT_EQ(sequence.run(), StartupSequence::Result::Started);
+    EXPECT_TRUE(mainWindow::instance()->isVisible());
+
+    // One message, about the kept file; no box about racers that could not be read.
+    const QStringList notices = notes.notices;
+    ASSERT_EQ(notices.size(), 1) << notices.join('\n').toStdString();
+    EXPECT_TRUE(notices[0].startsWith("The database file \"" + QDir::toNativeSeparators(file) + "\" is damaged ("))
+        << notices[0].toStdString();
+    const QStringList kept = QDir(folder.path()).entryList({"BrenmoorDB-damaged-*"}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(kept.isEmpty());
+    EXPECT_TRUE(notices[0].contains(kept[0])) << notices[0].toStdString();
+    QFile keptFile(folder.filePath(kept[0]));
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(keptFile.readAll() == damaged) << "the damaged file is kept as it was";
+
+    // The session works on a new database: what is entered now is not written into the kept file.
+    EXPECT_EQ(G_Database->databaseFile(), file);
+    EXPECT_EQ(versionsIn(file), versionRange(6, kFinalSchemaVersion));
+    EXPECT_TRUE(sequence.race()->racers.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(file + ".check"));
+    G_Preferences->write(QStringLiteral("numLaps"), 9);
+    EXPECT_EQ(stored("numLaps"), "9");
 }
 
 TEST_F(StartupSequenceTest, OlderInstallationIsUpgradedAndItsSettingsStoredInOneStart)

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "DamagedDatabase.h"
+#include "LogRecorder.h"
 #include "QtPrinters.h"
 #include "SchemaDatabase.h"
 #include "SmallDisk.h"
@@ -735,6 +736,121 @@ TEST_F(OpenDatabase, APageThatHoldsNoRowsIsNoDamage)
     EXPECT_EQ(selectRows(*G_Database, "SELECT name FROM racer_table;"), QStringList{"Anna"});
 }
 
+TEST_F(OpenDatabase, AnIndexThatLacksARowIsRebuiltOnceASessionHasMetItAndTheFileStaysInUse)
+{
+    {
+        auto db = createNew("BrenmoorDB");
+        db->sqlExecute("INSERT INTO racer_table (name, uid) VALUES ('Anna', '101'), ('Ben', '102'), ('Cy', '103');");
+        db->commit();
+        db->close();
+    }
+    ASSERT_TRUE(dropLastIndexEntry(folder.filePath("BrenmoorDB"), "sqlite_autoindex_racer_table_1"));
+    // A session meets the damage when it deletes the racer that the index lacks; the quick
+    // check sees nothing of it.
+    ASSERT_TRUE(GM_OpenDatabase());
+    ASSERT_EQ(selectRows(*G_Database, "PRAGMA quick_check;"), QStringList{"ok"});
+    G_Database->sqlExecute("DELETE FROM racer_table WHERE name = 'Cy';");
+    ASSERT_TRUE(G_Database->errorIsDamage()) << G_Database->errorMessage().toStdString();
+    G_Database->rollback();
+    G_Database->close();
+    ASSERT_EQ(databaseFiles(), (QStringList{"BrenmoorDB", "BrenmoorDB.check"}));
+
+    LogRecorder log;
+    ASSERT_TRUE(GM_OpenDatabase());
+    EXPECT_EQ(notes.notices, QStringList());
+    EXPECT_EQ(databaseFiles(), QStringList{"BrenmoorDB"});
+    EXPECT_EQ(log.s_lines.filter("database check"),
+              QStringList{"The database check found \"row 3 missing from index sqlite_autoindex_racer_table_1\" "
+                          "and repaired it (REINDEX); every row is kept."});
+    G_Database->sqlExecute("DELETE FROM racer_table WHERE name = 'Cy';");
+    EXPECT_FALSE(G_Database->error()) << G_Database->errorMessage().toStdString();
+    G_Database->commit();
+    EXPECT_EQ(selectRows(*G_Database, "PRAGMA integrity_check;"), QStringList{"ok"});
+    EXPECT_EQ(selectRows(*G_Database, "SELECT name FROM racer_table ORDER BY uid;"), (QStringList{"Anna", "Ben"}));
+}
+
+TEST_F(OpenDatabase, AListOfFreePagesThatFailsWritesIsRepairedWithEveryRow)
+{
+    const QString file = folder.filePath("BrenmoorDB");
+    for (const bool uncleanEnd : {true, false}) {
+        SCOPED_TRACE(uncleanEnd ? "after an unclean end" : "after a session that met the damage");
+        for (const QString& name : databaseFiles()) {
+            QFile::remove(folder.filePath(name));
+        }
+        ASSERT_TRUE(createWithLaps("BrenmoorDB"));
+        const QString sums = "SELECT count(*), sum(lap_time) FROM laps_table;";
+        QStringList laps;
+        {
+            // The laps of deleted races leave their pages on the list of free pages.
+            auto db = open("BrenmoorDB");
+            db->sqlExecute("DELETE FROM laps_table WHERE event_id >= 30;");
+            db->commit();
+            laps = selectRows(*db, sums);
+            db->close();
+        }
+        ASSERT_TRUE(breakFreeList(file));
+        const auto addLaps = [](Database& db) {
+            DatabaseStatement lap(
+                db, "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (?,?,?,?);");
+            for (int i = 0; i < 20000; ++i) {
+                if (!lap.execute({100, i % 10, i / 10, 30.0})) {
+                    db.rollback();
+                    return false;
+                }
+            }
+            db.commit();
+            return !db.error();
+        };
+        if (!uncleanEnd) {
+            // A start without a reason to check uses the file: its rows read, but a race's laps
+            // cannot be stored.
+            ASSERT_TRUE(GM_OpenDatabase());
+            ASSERT_EQ(selectRows(*G_Database, sums), laps);
+            ASSERT_FALSE(addLaps(*G_Database));
+            G_Database->close();
+            ASSERT_EQ(databaseFiles(), (QStringList{"BrenmoorDB", "BrenmoorDB.check"}));
+        }
+
+        LogRecorder log;
+        ASSERT_TRUE(GM_OpenDatabase(uncleanEnd));
+        EXPECT_EQ(notes.notices, QStringList());
+        EXPECT_EQ(databaseFiles(), QStringList{"BrenmoorDB"});
+        const QStringList lines = log.s_lines.filter("database check");
+        ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+        EXPECT_TRUE(QRegularExpression("^The database check found \"Main freelist: invalid page number \\d+\" and "
+                                       "repaired it \\(VACUUM\\); every row is kept\\.$")
+                        .match(lines[0])
+                        .hasMatch())
+            << lines[0].toStdString();
+        EXPECT_EQ(selectRows(*G_Database, sums), laps);
+        EXPECT_TRUE(addLaps(*G_Database)) << G_Database->errorMessage().toStdString();
+        EXPECT_EQ(selectRows(*G_Database, "PRAGMA integrity_check;"), QStringList{"ok"});
+        G_Database->close();
+    }
+}
+
+TEST_F(OpenDatabase, AFileWhoseSchemaReadsEmptyButHoldsPagesIsKeptAsideNotTakenForAFirstStart)
+{
+    ASSERT_TRUE(createWithLaps("BrenmoorDB"));
+    ASSERT_TRUE(emptySchemaPage(folder.filePath("BrenmoorDB")));
+    const QByteArray damaged = bytesOf("BrenmoorDB");
+
+    // A normal start: no unclean end, no damage met before.
+    ASSERT_TRUE(GM_OpenDatabase());
+    const QStringList files = databaseFiles();
+    ASSERT_EQ(files.size(), 2) << files.join(' ').toStdString();
+    const QString kept = files[1];
+    EXPECT_TRUE(kept.startsWith("BrenmoorDB-damaged-")) << kept.toStdString();
+    EXPECT_TRUE(bytesOf(kept) == damaged) << "the kept file is as it was found";
+    ASSERT_EQ(notes.notices.size(), 1) << notes.notices.join('\n').toStdString();
+    EXPECT_TRUE(notes.notices[0].startsWith("The database file \"" +
+                                            QDir::toNativeSeparators(folder.filePath("BrenmoorDB")) +
+                                            "\" is damaged (its list of tables is empty, yet it holds "))
+        << notes.notices[0].toStdString();
+    EXPECT_EQ(versions(*G_Database), QStringList{"6"});
+    EXPECT_EQ(selectRows(*G_Database, "SELECT count(*) FROM laps_table;"), QStringList{"0"});
+}
+
 TEST_F(OpenDatabase, ADamagedFileIsKeptWithItsLogExactlyAsAKilledWriterLeftIt)
 {
     ASSERT_TRUE(createWithLaps("BrenmoorDB"));
@@ -1053,6 +1169,8 @@ TEST_F(OpenDatabase, AFileThisUserMayNotOpenIsLeftWhereItIsAndNothingIsMade)
         {
             auto db = createNew("BrenmoorDB");
             db->close();
+            // Only the child opens the file: nothing of this one may be left for the end of the test.
+            G_Database = nullptr;
         }
         if (logs) {
             // The superuser's session died in WAL mode, leaving its log and index, readable by
@@ -1209,6 +1327,78 @@ TEST_F(OpenDatabase, AFullDiskAtTheStartMovesNothingAndTheNextStartFindsEverythi
     ASSERT_TRUE(GM_OpenDatabase(true));
     EXPECT_EQ(notes.notices, QStringList());
     EXPECT_EQ(selectRows(*G_Database, "SELECT count(*) FROM laps_table;"), QStringList{"20000"});
+    G_Database->close();
+    GM_SetBaseFolder(previous);
+}
+
+TEST_F(OpenDatabase, ARepairThatFindsTheDiskFullMovesNothingAndTheNextStartRepairs)
+{
+    SmallDisk disk(4 << 20);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "mounting a small tmpfs needs the superuser";
+    }
+    const QString previous = GM_BaseFolder();
+    GM_SetBaseFolder(disk.path());
+    const QString file = QDir(disk.path()).filePath("BrenmoorDB");
+    const QString sums = "SELECT count(*), sum(lap_time) FROM laps_table;";
+    QStringList laps;
+    {
+        Database db;
+        db.setDatabaseFile(file);
+        Database* before = std::exchange(G_Database, &db);
+        ASSERT_TRUE(GM_CreateDatabaseAndTables());
+        G_Database = before;
+        db.sqlExecute("PRAGMA journal_mode=WAL;");
+        DatabaseStatement lap(db,
+                              "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (?,?,?,?);");
+        for (int i = 0; i < 20000; ++i) {
+            ASSERT_TRUE(lap.execute({i / 300, i % 10, i % 30, 24.5 + i % 7}));
+        }
+        db.commit();
+        db.sqlExecute("DELETE FROM laps_table WHERE event_id >= 30;");
+        db.commit();
+        laps = selectRows(db, sums);
+        db.close();
+    }
+    ASSERT_TRUE(breakFreeList(file));
+    // Something else fills the disk until less is free than the file's size: enough to open
+    // and check it, too little to write it afresh.
+    {
+        QFile filler(QDir(disk.path()).filePath("filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(16 << 10, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        filler.close();
+        ASSERT_TRUE(filler.resize(filler.size() - (128 << 10)));
+    }
+    const QStringList before = QDir(disk.path()).entryList(QDir::Files, QDir::Name);
+    const QByteArray bytes = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    EXPECT_FALSE(GM_OpenDatabase(true));
+    ASSERT_EQ(notes.notices.size(), 1) << notes.notices.join('\n').toStdString();
+    EXPECT_TRUE(notes.notices[0].startsWith("The database file \"" + QDir::toNativeSeparators(file) +
+                                            "\" could not be repaired ("))
+        << notes.notices[0].toStdString();
+    EXPECT_TRUE(notes.notices[0].contains("Free space")) << notes.notices[0].toStdString();
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files, QDir::Name), before);
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll() == bytes) << "the file is as it was found";
+    }
+    G_Database->close();
+
+    // With space freed, the next start repairs it and finds every lap.
+    ASSERT_TRUE(QFile::remove(QDir(disk.path()).filePath("filler")));
+    notes.notices.clear();
+    ASSERT_TRUE(GM_OpenDatabase(true));
+    EXPECT_EQ(notes.notices, QStringList());
+    EXPECT_EQ(selectRows(*G_Database, sums), laps);
+    EXPECT_EQ(selectRows(*G_Database, "PRAGMA integrity_check;"), QStringList{"ok"});
     G_Database->close();
     GM_SetBaseFolder(previous);
 }

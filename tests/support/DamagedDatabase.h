@@ -126,6 +126,13 @@ inline bool swapFirstChildPages(const QString& file, const QString& table)
     return out.seek((root - 1) * pageSize) && out.write(page) == pageSize;
 }
 
+/// The root page of an index or table named in the schema, or 0.
+inline qint64 rootPageOf(Database& db, const QString& name)
+{
+    auto rs = db.sqlSelect(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?;"), {name});
+    return rs && !rs->eof() ? rs->idxField(1).int64Value() : 0;
+}
+
 /// Damages the root page of `table` as a failed write would: its page header (page type, first
 /// free block, cell count, start of the cell content) is overwritten, so every read or write of
 /// the table meets "database disk image is malformed". The file must not be open.
@@ -140,11 +147,98 @@ inline bool damageRootPage(const QString& file, const QString& table)
             return false;
         }
         pageSize = pageSizeOf(db);
-        auto rs = db.sqlSelect(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?;"), {table});
-        root = rs && !rs->eof() ? rs->idxField(1).int64Value() : 0;
+        root = rootPageOf(db, table);
     }
     QFile out(file);
     // Page 1 starts with the file header; every other page with its own header.
     return pageSize > 0 && root > 1 && out.open(QIODevice::ReadWrite) && out.seek((root - 1) * pageSize) &&
            out.write(QByteArray(8, '\xff')) == 8;
+}
+
+/// Damages `index` as a write lost on its way to the disk would: the last entry of its root
+/// page (a leaf) is dropped from the page's cell count, and its bytes are counted as free, so
+/// the page itself is sound. Its row is still in the table but no longer in the index, which
+/// SQLite's quick check does not see ("row 3 missing from index …" in the full check). The
+/// file must not be open. False when the root page is no index leaf with an entry.
+inline bool dropLastIndexEntry(const QString& file, const QString& index)
+{
+    qint64 pageSize = 0;
+    qint64 root = 0;
+    {
+        Database db;
+        db.setDatabaseFile(file);
+        if (!db.connect()) {
+            return false;
+        }
+        pageSize = pageSizeOf(db);
+        root = rootPageOf(db, index);
+    }
+    QFile out(file);
+    if (pageSize <= 0 || root <= 1 || !out.open(QIODevice::ReadWrite) || !out.seek((root - 1) * pageSize)) {
+        return false;
+    }
+    QByteArray page = out.read(pageSize);
+    const quint16 cells = page.size() == pageSize ? qFromBigEndian<quint16>(page.constData() + 3) : 0;
+    if (page.size() != pageSize || page[0] != 10 || cells == 0) {
+        return false;
+    }
+    // An index leaf cell: the payload's size as a varint, then the payload (short keys only).
+    const quint16 last = qFromBigEndian<quint16>(page.constData() + 8 + 2 * (cells - 1));
+    const auto payload = quint8(page[last]);
+    const int cellSize = 1 + payload;
+    if (payload >= 0x80 || quint8(page[7]) + cellSize > 255) {
+        return false;
+    }
+    qToBigEndian<quint16>(cells - 1, page.data() + 3);
+    page[7] = char(quint8(page[7]) + cellSize);
+    return out.seek((root - 1) * pageSize) && out.write(page) == pageSize;
+}
+
+/// Damages the list of free pages: the first page the first trunk page of the list hands out
+/// is made a page number beyond the end of the file ("Main freelist: invalid page number …"),
+/// so a write that needs a new page fails. The file must not be open. False when the file has
+/// no free page listed on a trunk.
+inline bool breakFreeList(const QString& file)
+{
+    QFile out(file);
+    if (!out.open(QIODevice::ReadWrite)) {
+        return false;
+    }
+    const QByteArray header = out.read(100);
+    if (header.size() != 100) {
+        return false;
+    }
+    const quint16 sizeField = qFromBigEndian<quint16>(header.constData() + 16);
+    const qint64 pageSize = sizeField == 1 ? 65536 : sizeField;
+    const quint32 trunk = qFromBigEndian<quint32>(header.constData() + 32);
+    if (pageSize < 512 || trunk == 0 || !out.seek((trunk - 1) * pageSize + 4)) {
+        return false;
+    }
+    const QByteArray leaves = out.read(4);
+    if (leaves.size() != 4 || qFromBigEndian<quint32>(leaves.constData()) == 0) {
+        return false;
+    }
+    char beyond[4];
+    qToBigEndian<quint32>(quint32(out.size() / pageSize + 1000), beyond);
+    return out.seek((trunk - 1) * pageSize + 8) && out.write(beyond, 4) == 4;
+}
+
+/// Damages page 1 below the file header: its b-tree header becomes that of an empty leaf, so
+/// the file opens and its schema reads as empty while its other pages still hold the tables'
+/// rows. The file must not be open.
+inline bool emptySchemaPage(const QString& file)
+{
+    QFile out(file);
+    if (!out.open(QIODevice::ReadWrite)) {
+        return false;
+    }
+    const QByteArray header = out.read(100);
+    if (header.size() != 100) {
+        return false;
+    }
+    const quint16 pageSize = qFromBigEndian<quint16>(header.constData() + 16);
+    // An empty table leaf: no free block, no cell, its content area starting at the page's end.
+    char leaf[8] = {13, 0, 0, 0, 0, 0, 0, 0};
+    qToBigEndian<quint16>(pageSize == 1 ? 0 : pageSize, leaf + 5);
+    return out.seek(100) && out.write(leaf, 8) == 8;
 }
