@@ -29,6 +29,7 @@
 #include "core/Notifier.h"
 #include "prefs/Preferences.h"
 #include "race/RacerLoader.h"
+#include "race/StoredResults.h"
 #include "race/raceObject.h"
 #include "ui/main/mainWindow.h"
 
@@ -300,6 +301,9 @@ StartupSequence::Result StartupSequence::runSteps()
 
     if (!openDatabase(leftBehind)) {
         return Result::Ended;
+    }
+    if (leftBehind) {
+        StoredResults::removeRacesLostInACrash(*G_Database);
     }
 
     // The constructor runs to its end before anyone can reach the object through G_Preferences.

@@ -1,11 +1,13 @@
 #include "race/StoredResults.h"
 
+#include <QDebug>
 #include <QHash>
 #include <QLocale>
 #include <cmath>
 
 #include "core/Conversions.h"
 #include "core/Database.h"
+#include "core/Notifier.h"
 #include "prefs/Preferences.h"
 #include "race/RaceTimeText.h"
 #include "race/StoredRaceCorrections.h"
@@ -349,6 +351,64 @@ bool deleteRacerResults(
         return !db.error();
     }
     return false;
+}
+
+QStringList removeRacesLostInACrash(Database& db)
+{
+    // What the caller left pending is not part of this removal.
+    db.commit();
+    // NOT IN reads each table once; a row without an event id must not make it match nothing.
+    const auto lost = db.sqlSelect(QStringLiteral(
+        "SELECT event_id,event_name FROM race_table WHERE "
+        "event_id NOT IN (SELECT event_id FROM summary_table WHERE event_id IS NOT NULL) AND "
+        "event_id NOT IN (SELECT event_id FROM laps_table WHERE event_id IS NOT NULL) AND "
+        "event_id NOT IN (SELECT event_id FROM laps_backup_table WHERE event_id IS NOT NULL) ORDER BY event_id"));
+    if (!lost) {
+        // Only a database that the start-up could not bring up to date fails here, and that
+        // start has said so already.
+        qWarning().noquote() << "Could not look for races left without results:" << db.errorMessage();
+        return {};
+    }
+    QVariantList ids;
+    QStringList names;
+    for (; !lost->eof(); lost->moveNext()) {
+        ids.append(lost->idxField(1).value());
+        names.append(lost->idxField(2).stringValue());
+    }
+    if (ids.isEmpty()) {
+        return {};
+    }
+
+    QString error;
+    {
+        DatabaseTransaction transaction(db);
+        DatabaseStatement remove(db, QStringLiteral("DELETE FROM race_table WHERE event_id==?;"));
+        bool ok = !db.error();
+        for (qsizetype i = 0; ok && i < ids.size(); ++i) {
+            ok = remove.execute({ids[i]});
+        }
+        if (!ok || !transaction.commit()) {
+            error = db.errorMessage();
+        }
+    }
+
+    const bool one = names.size() == 1;
+    QString message = (one ? QStringLiteral("The program ended unexpectedly during the race %1, so its results could "
+                                            "not be stored.")
+                           : QStringLiteral("The program ended unexpectedly during the races %1, so their results "
+                                            "could not be stored."))
+                          .arg(QLatin1Char('"') + names.join(QStringLiteral("\", \"")) + QLatin1Char('"'));
+    if (!error.isEmpty()) {
+        message += (one ? QStringLiteral(" Its empty entry could not be removed from the stored races: ")
+                        : QStringLiteral(" Their empty entries could not be removed from the stored races: ")) +
+                   error;
+        names.clear();
+    } else {
+        message += one ? QStringLiteral(" The race was removed from the stored races.")
+                       : QStringLiteral(" The races were removed from the stored races.");
+    }
+    GM_MsgBox(message);
+    return names;
 }
 
 } // namespace StoredResults
