@@ -9,6 +9,7 @@
 #include "core/Database.h"
 #include "core/Notifier.h"
 #include "prefs/Preferences.h"
+#include "race/RaceNumbers.h"
 #include "race/RaceTimeText.h"
 #include "race/StoredRaceCorrections.h"
 
@@ -146,7 +147,7 @@ EventResults eventResults(Database& db, Preferences& prefs, const QString& event
         row.racerId = summary->idxField(1).stringValue();
         row.name = summary->idxField(7).stringValue();
         row.rank = summary->idxField(2).stringValue();
-        row.average = summary->idxField(3).stringValue();
+        row.average = RaceNumbers::readable(summary->idxField(3).stringValue());
         row.bestLap = summary->idxField(4).stringValue() + QLatin1Char('/') +
                       QString::number(summary->idxField(5).doubleValue(), 'f', decimals);
         row.lapsLeading = summary->idxField(6).stringValue();
@@ -222,15 +223,21 @@ QString lapValueHeading(const QString& graphType)
 
 QString lapValueText(const LapRow& lap, const QString& graphType)
 {
+    // No time is kept finer than thousandths. Older versions stored lags as computed: the noise
+    // of a difference of two times lies in the digits of those times (20.36 - 20.3 is
+    // 0.05999999999999872), where no count of significant digits of the result can find it.
+    const auto time = [](double seconds) {
+        return plainNumber(RaceNumbers::roundTo(seconds, QStringLiteral("0.000")));
+    };
     const QString type = graphType.toLower();
     if (type == QLatin1String("laps versus time")) {
-        return plainNumber(lap.lapTime);
+        return time(lap.lapTime);
     }
     if (type == QLatin1String("laps versus lag")) {
-        return plainNumber(lap.lagTime);
+        return time(lap.lagTime);
     }
     if (type == QLatin1String("time per lap")) {
-        return plainNumber(lap.timeAtLap);
+        return time(lap.timeAtLap);
     }
     if (type == QLatin1String("rank versus time")) {
         return plainNumber(lap.place);
@@ -251,7 +258,7 @@ int lapPosition(const QVector<LapRow>& laps, int lapNumber)
 
 QString plainNumber(double value)
 {
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    return RaceNumbers::readable(QString::number(value, 'g', QLocale::FloatingPointShortest));
 }
 
 std::optional<double> raceTimeSeconds(const QString& text)

@@ -102,7 +102,8 @@ RacerLaps racerLaps(Database& db, Preferences& prefs, const QString& eventId, co
 /// The heading of the lap table's third column for a graph type ("Laps Versus Time" and so on,
 /// letter case ignored): "Time", "Lag", "Time" or "Rank"; empty for another text.
 QString lapValueHeading(const QString& graphType);
-/// The third column's value of a lap for the graph type, as a plain number; empty for another text.
+/// The third column's value of a lap for the graph type, as a plain number (a time rounded to
+/// thousandths); empty for another text.
 QString lapValueText(const LapRow& lap, const QString& graphType);
 
 /// The position from 1 among a racer's laps that the lap corrections take, of the lap numbered
@@ -112,7 +113,7 @@ QString lapValueText(const LapRow& lap, const QString& graphType);
 int lapPosition(const QVector<LapRow>& laps, int lapNumber);
 
 /// A number as the lists show it: whole numbers without a decimal point, others in their
-/// shortest form.
+/// shortest form, with at most 15 significant digits (no binary noise of a stored sum).
 QString plainNumber(double value);
 
 /// The race time of a result list cell in seconds: "1:02.35" is 62.35, "45.20" is 45.2, ".50" is

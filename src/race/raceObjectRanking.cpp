@@ -168,5 +168,7 @@ void raceObject::CalculateLag(int index)
             lag += leader->timeAtLap[m];
         }
     }
-    racer.lagTimes.append(lag);
+    // Rounded as the laps are: a difference of two rounded times carries binary noise
+    // (20.36 - 20.3 is 0.05999999999999872).
+    racer.lagTimes.append(roundLap(lag));
 }
