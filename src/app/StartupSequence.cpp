@@ -29,6 +29,7 @@
 #include "core/Notifier.h"
 #include "prefs/Preferences.h"
 #include "race/RacerLoader.h"
+#include "race/StoredResults.h"
 #include "race/raceObject.h"
 #include "ui/main/mainWindow.h"
 
@@ -315,6 +316,9 @@ StartupSequence::Result StartupSequence::runSteps()
 
     if (!openDatabase(leftBehind)) {
         return Result::Ended;
+    }
+    if (leftBehind) {
+        StoredResults::removeRacesLostInACrash(*G_Database);
     }
 
     // Damage met before the window shows is acted on now, before the session writes into a

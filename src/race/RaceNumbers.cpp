@@ -26,6 +26,23 @@ QString shortest(double x)
     return QString::number(x, 'f', QLocale::FloatingPointShortest);
 }
 
+QString readable(const QString& text)
+{
+    const qsizetype slash = text.indexOf(QLatin1Char('/'));
+    if (slash >= 0) {
+        return readable(text.left(slash)) + QLatin1Char('/') + readable(text.mid(slash + 1));
+    }
+    bool number = false;
+    const double value = text.toDouble(&number);
+    if (!number) {
+        return text;
+    }
+    // Sums of stored doubles carry binary noise (4.199999999999999); 15 digits always read back
+    // as the decimal number they were meant to be.
+    const double meant = QString::number(value, 'g', 15).toDouble();
+    return meant == value ? text : shortest(meant);
+}
+
 double ceilWhole(double x)
 {
     // 30.1 * 10 is 301.00000000000006 in binary; the pace of such a racer is 301, not 302.

@@ -124,7 +124,9 @@ bool StoredRaceCorrections::RecalculateRaceValues(const QString& eventId)
         const double leaderTime = field.front()->lapTimes[n];
         for (int place = 0; place < field.size(); ++place) {
             RebuiltRacer& racer = *field[place];
-            const double gap = racer.lapTimes[n] - leaderTime;
+            // Rounded as a lap made here is, to thousandths: a difference of two stored times
+            // carries binary noise (20.36 - 20.3 is 0.05999999999999872).
+            const double gap = RaceNumbers::roundTo(racer.lapTimes[n] - leaderTime, QStringLiteral("0.000"));
             racer.lagTimes.append(gap);
             if (gap == 0.0) {
                 ++racer.lapsLeading;

@@ -1,12 +1,15 @@
 #include "race/StoredResults.h"
 
+#include <QDebug>
 #include <QHash>
 #include <QLocale>
 #include <cmath>
 
 #include "core/Conversions.h"
 #include "core/Database.h"
+#include "core/Notifier.h"
 #include "prefs/Preferences.h"
+#include "race/RaceNumbers.h"
 #include "race/RaceTimeText.h"
 #include "race/StoredRaceCorrections.h"
 
@@ -144,7 +147,7 @@ EventResults eventResults(Database& db, Preferences& prefs, const QString& event
         row.racerId = summary->idxField(1).stringValue();
         row.name = summary->idxField(7).stringValue();
         row.rank = summary->idxField(2).stringValue();
-        row.average = summary->idxField(3).stringValue();
+        row.average = RaceNumbers::readable(summary->idxField(3).stringValue());
         row.bestLap = summary->idxField(4).stringValue() + QLatin1Char('/') +
                       QString::number(summary->idxField(5).doubleValue(), 'f', decimals);
         row.lapsLeading = summary->idxField(6).stringValue();
@@ -220,15 +223,21 @@ QString lapValueHeading(const QString& graphType)
 
 QString lapValueText(const LapRow& lap, const QString& graphType)
 {
+    // No time is kept finer than thousandths. Older versions stored lags as computed: the noise
+    // of a difference of two times lies in the digits of those times (20.36 - 20.3 is
+    // 0.05999999999999872), where no count of significant digits of the result can find it.
+    const auto time = [](double seconds) {
+        return plainNumber(RaceNumbers::roundTo(seconds, QStringLiteral("0.000")));
+    };
     const QString type = graphType.toLower();
     if (type == QLatin1String("laps versus time")) {
-        return plainNumber(lap.lapTime);
+        return time(lap.lapTime);
     }
     if (type == QLatin1String("laps versus lag")) {
-        return plainNumber(lap.lagTime);
+        return time(lap.lagTime);
     }
     if (type == QLatin1String("time per lap")) {
-        return plainNumber(lap.timeAtLap);
+        return time(lap.timeAtLap);
     }
     if (type == QLatin1String("rank versus time")) {
         return plainNumber(lap.place);
@@ -249,7 +258,7 @@ int lapPosition(const QVector<LapRow>& laps, int lapNumber)
 
 QString plainNumber(double value)
 {
-    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+    return RaceNumbers::readable(QString::number(value, 'g', QLocale::FloatingPointShortest));
 }
 
 std::optional<double> raceTimeSeconds(const QString& text)
@@ -349,6 +358,64 @@ bool deleteRacerResults(
         return !db.error();
     }
     return false;
+}
+
+QStringList removeRacesLostInACrash(Database& db)
+{
+    // What the caller left pending is not part of this removal.
+    db.commit();
+    // NOT IN reads each table once; a row without an event id must not make it match nothing.
+    const auto lost = db.sqlSelect(QStringLiteral(
+        "SELECT event_id,event_name FROM race_table WHERE "
+        "event_id NOT IN (SELECT event_id FROM summary_table WHERE event_id IS NOT NULL) AND "
+        "event_id NOT IN (SELECT event_id FROM laps_table WHERE event_id IS NOT NULL) AND "
+        "event_id NOT IN (SELECT event_id FROM laps_backup_table WHERE event_id IS NOT NULL) ORDER BY event_id"));
+    if (!lost) {
+        // Only a database that the start-up could not bring up to date fails here, and that
+        // start has said so already.
+        qWarning().noquote() << "Could not look for races left without results:" << db.errorMessage();
+        return {};
+    }
+    QVariantList ids;
+    QStringList names;
+    for (; !lost->eof(); lost->moveNext()) {
+        ids.append(lost->idxField(1).value());
+        names.append(lost->idxField(2).stringValue());
+    }
+    if (ids.isEmpty()) {
+        return {};
+    }
+
+    QString error;
+    {
+        DatabaseTransaction transaction(db);
+        DatabaseStatement remove(db, QStringLiteral("DELETE FROM race_table WHERE event_id==?;"));
+        bool ok = !db.error();
+        for (qsizetype i = 0; ok && i < ids.size(); ++i) {
+            ok = remove.execute({ids[i]});
+        }
+        if (!ok || !transaction.commit()) {
+            error = db.errorMessage();
+        }
+    }
+
+    const bool one = names.size() == 1;
+    QString message = (one ? QStringLiteral("The program ended unexpectedly during the race %1, so its results could "
+                                            "not be stored.")
+                           : QStringLiteral("The program ended unexpectedly during the races %1, so their results "
+                                            "could not be stored."))
+                          .arg(QLatin1Char('"') + names.join(QStringLiteral("\", \"")) + QLatin1Char('"'));
+    if (!error.isEmpty()) {
+        message += (one ? QStringLiteral(" Its empty entry could not be removed from the stored races: ")
+                        : QStringLiteral(" Their empty entries could not be removed from the stored races: ")) +
+                   error;
+        names.clear();
+    } else {
+        message += one ? QStringLiteral(" The race was removed from the stored races.")
+                       : QStringLiteral(" The races were removed from the stored races.");
+    }
+    GM_MsgBox(message);
+    return names;
 }
 
 } // namespace StoredResults

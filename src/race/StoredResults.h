@@ -11,10 +11,10 @@
 class Database;
 class Preferences;
 
-/// The statistics page's reads of stored races, and the two deletions it makes, without any
-/// widget. Everything is read afresh at each call; every value reaches SQL as a bound parameter.
-/// A failing select shows nothing here: its message (named at each function) goes back to the
-/// caller, which shows it.
+/// The statistics page's reads of stored races and the two deletions it makes, and the start-up's
+/// removal of races lost in a crash, without any widget. Everything is read afresh at each call;
+/// every value reaches SQL as a bound parameter. A failing select of the page's shows nothing here:
+/// its message (named at each function) goes back to the caller, which shows it.
 namespace StoredResults {
 
 /// One row of race_table as the event list shows it.
@@ -102,7 +102,8 @@ RacerLaps racerLaps(Database& db, Preferences& prefs, const QString& eventId, co
 /// The heading of the lap table's third column for a graph type ("Laps Versus Time" and so on,
 /// letter case ignored): "Time", "Lag", "Time" or "Rank"; empty for another text.
 QString lapValueHeading(const QString& graphType);
-/// The third column's value of a lap for the graph type, as a plain number; empty for another text.
+/// The third column's value of a lap for the graph type, as a plain number (a time rounded to
+/// thousandths); empty for another text.
 QString lapValueText(const LapRow& lap, const QString& graphType);
 
 /// The position from 1 among a racer's laps that the lap corrections take, of the lap numbered
@@ -112,7 +113,7 @@ QString lapValueText(const LapRow& lap, const QString& graphType);
 int lapPosition(const QVector<LapRow>& laps, int lapNumber);
 
 /// A number as the lists show it: whole numbers without a decimal point, others in their
-/// shortest form.
+/// shortest form, with at most 15 significant digits (no binary noise of a stored sum).
 QString plainNumber(double value);
 
 /// The race time of a result list cell in seconds: "1:02.35" is 62.35, "45.20" is 45.2, ".50" is
@@ -128,5 +129,12 @@ bool deleteEvent(Database& db, const QString& eventId, QString* message = nullpt
 /// whether stored rows changed; on a failure nothing changed (and `error` names a failed deletion).
 bool deleteRacerResults(
     Database& db, Preferences& prefs, const QString& eventId, const QString& racerId, QString* error = nullptr);
+
+/// For the start after an unclean end: removes each race_table row that holds no summary row and
+/// no row in either lap table, as one transaction. Such a row is a race the program ended during
+/// (results are stored only at a race end), which the statistics page would list empty. One
+/// message names the races removed; none is shown when there are none. On a database error
+/// nothing is removed and the message says so. Returns the names of the races removed.
+QStringList removeRacesLostInACrash(Database& db);
 
 } // namespace StoredResults

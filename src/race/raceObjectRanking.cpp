@@ -131,25 +131,30 @@ void raceObject::CalculateLag(int index)
 {
     const double clock = timeElapsed;
     const QVector<int> active = FindActiveRacerIndexes();
-
-    int leaderIndex = 0;
-    int lowestPlace = 25;
-    for (int i : active) {
-        if (racers[i]->currentPlace < lowestPlace) {
-            lowestPlace = racers[i]->currentPlace;
-            leaderIndex = i;
-        }
-    }
     if (!active.contains(index)) {
         return;
     }
 
+    // The leader is the racer placed first among all who race, a racer deleted during the race
+    // among them, as CalculatePlace ranks them. Of a shared lowest place the earlier one leads.
+    const raceCar* leader = nullptr;
+    const auto consider = [&leader](const raceCarPtr& racer) {
+        if (racer && racer->Active && (!leader || racer->currentPlace < leader->currentPlace)) {
+            leader = racer.get();
+        }
+    };
+    for (int i : active) {
+        consider(racers[i]);
+    }
+    for (const raceCarPtr& racer : std::as_const(activeRacers)) {
+        consider(racer);
+    }
+
     raceCar& racer = *racers[index];
     double lag = 0.0;
-    if (index != leaderIndex) {
-        const raceCar* leader = racers.value(leaderIndex).get();
+    if (&racer != leader && leader) {
         const qsizetype n = racer.lapTimes.size() - 1;
-        const qsizetype m = leader ? leader->lapTimes.size() - 1 : -1;
+        const qsizetype m = leader->lapTimes.size() - 1;
         if (n == -1) {
             return;
         }
@@ -163,5 +168,7 @@ void raceObject::CalculateLag(int index)
             lag += leader->timeAtLap[m];
         }
     }
-    racer.lagTimes.append(lag);
+    // Rounded as the laps are: a difference of two rounded times carries binary noise
+    // (20.36 - 20.3 is 0.05999999999999872).
+    racer.lagTimes.append(roundLap(lag));
 }

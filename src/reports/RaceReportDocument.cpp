@@ -28,27 +28,10 @@ QString lookUp(const QString& stored, std::initializer_list<TypeText> table)
 /// Writes a value that may be a stored number, carrying at most 15 significant digits.
 void writeNumberElement(QXmlStreamWriter& xml, const char* name, const QString& text)
 {
-    writeReportElement(xml, name, reportNumber(text));
+    writeReportElement(xml, name, RaceNumbers::readable(text));
 }
 
 } // namespace
-
-QString reportNumber(const QString& text)
-{
-    const qsizetype slash = text.indexOf(QLatin1Char('/'));
-    if (slash >= 0) {
-        return reportNumber(text.left(slash)) + QLatin1Char('/') + reportNumber(text.mid(slash + 1));
-    }
-    bool number = false;
-    const double value = text.toDouble(&number);
-    if (!number) {
-        return text;
-    }
-    // Sums of stored doubles carry binary noise (4.199999999999999); 15 digits always read back
-    // as the decimal number they were meant to be.
-    const double meant = QString::number(value, 'g', 15).toDouble();
-    return meant == value ? text : RaceNumbers::shortest(meant);
-}
 
 void writeReportElement(QXmlStreamWriter& xml, const char* name, const QString& text)
 {

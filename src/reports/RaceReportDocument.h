@@ -55,11 +55,6 @@ struct RaceReportData
 /// `event`, `translations` (the ten headings in the current language) and `summary`.
 QByteArray raceReportDocument(const RaceReportData& data);
 
-/// A value of the report as written: a number with more than 15 significant digits (binary
-/// noise of a sum, 3.3000000000000003) as the shortest text of its first 15; "lap/time" part by
-/// part; any other text unchanged.
-QString reportNumber(const QString& text);
-
 /// The named text of a stored race type, compared without letter case; empty for any other.
 QString raceTypeText(const QString& stored);
 /// The named text of a stored round type ("Time Trial" and unknown types give the empty text).

@@ -41,6 +41,7 @@
 #include "themes/theme.h"
 #include "ui/main/EditRacersPage.h"
 #include "ui/main/GeneralConfigPage.h"
+#include "ui/main/StatisticsPage.h"
 #include "ui/main/mainWindow.h"
 
 namespace {
@@ -488,6 +489,76 @@ TEST_F(StartupSequenceTest, DamageMetBeforeTheWindowShowsKeepsTheFileAsideAtOnce
     EXPECT_FALSE(QFileInfo::exists(file + ".check"));
     G_Preferences->write(QStringLiteral("numLaps"), 9);
     EXPECT_EQ(stored("numLaps"), "9");
+}
+
+// A race's results are stored at its end: a session that dies during a count-down or a race
+// leaves its race_table row without any. The start after such an end removes those rows and says
+// which races were lost; a start after a clean end leaves every row alone.
+TEST_F(StartupSequenceTest, RacesLeftWithoutResultsByAnUncleanEndAreRemovedWithOneMessage)
+{
+    copyProgramFiles();
+    ASSERT_EQ(start(), StartupSequence::Result::Started);
+    G_Database->sqlExecute(
+        "INSERT INTO race_table (event_id, event_name, date_added) VALUES (1, 'Heat 1', '2026-05-01 19:00:00'),"
+        " (2, 'Heat 2', '2026-05-01 19:10:00'), (3, 'Heat 3', '2026-05-01 19:20:00'),"
+        " (4, 'Heat 4', '2026-05-01 19:30:00'), (5, 'Heat 5', '2026-05-01 19:40:00');"
+        // Heat 1 was stored at its end; Heat 3 had its results deleted (the backup keeps its laps);
+        // a summary row of Heat 5 is left of a racer whose laps were deleted.
+        "INSERT INTO summary_table (event_id, racer_id, rank) VALUES (1, 7, 1), (5, 7, 1);"
+        "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (1, 7, 1, 20.5);"
+        "INSERT INTO laps_backup_table (event_id, racer_id, lap_number, lap_time) VALUES (1, 7, 1, 20.5),"
+        " (3, 7, 1, 20.5);"
+        // Rows of no race, and lap rows without an event id, make no race look stored.
+        "INSERT INTO laps_backup_table (event_id, racer_id, lap_number, lap_time) VALUES (NULL, 7, 1, 1), (9, 7, 1, "
+        "1);");
+    ASSERT_FALSE(G_Database->error()) << G_Database->errorMessage().toStdString();
+    G_Database->commit();
+    const auto races = [] {
+        QStringList names;
+        auto rows = G_Database->sqlSelect("SELECT event_name FROM race_table ORDER BY event_id;");
+        for (; rows && !rows->eof(); rows->moveNext()) {
+            names.append(rows->field("event_name").stringValue());
+        }
+        return names;
+    };
+    const auto listed = [] {
+        QStringList names;
+        const Listbox& list = *mainWindow::instance()->statisticsPage()->ListBox_ST_Events();
+        for (int row = 0; row < list.rowCount(); ++row) {
+            names.append(list.cell(row, 0));
+        }
+        names.sort();
+        return names;
+    };
+    endRun();
+    notes.notices.clear();
+
+    ASSERT_EQ(start(), StartupSequence::Result::Started);
+    EXPECT_EQ(notes.notices, QStringList());
+    EXPECT_EQ(races(), (QStringList{"Heat 1", "Heat 2", "Heat 3", "Heat 4", "Heat 5"})) << "a clean end removes none";
+    endRun();
+
+    // The session dies during Heat 4's count-down: its database lock stays behind without a holder.
+    folder.writeFile("BrenmoorDB.lock", "4242\nbrenmoor-racing\nclubpc\n");
+    ASSERT_EQ(start(), StartupSequence::Result::Started);
+    EXPECT_EQ(notes.notices,
+              QStringList{"The program ended unexpectedly during the races \"Heat 2\", \"Heat 4\", so their results "
+                          "could not be stored. The races were removed from the stored races."});
+    EXPECT_EQ(races(), (QStringList{"Heat 1", "Heat 3", "Heat 5"}));
+    EXPECT_EQ(listed(), (QStringList{"Heat 1", "Heat 3", "Heat 5"})) << "the statistics page lists no empty race";
+
+    // One race lost: the message speaks of it alone.
+    G_Database->sqlExecute("INSERT INTO race_table (event_id, event_name, date_added) VALUES "
+                           "(6, 'Practice 2026-05-01 20:00:00', '2026-05-01 20:00:00');");
+    G_Database->commit();
+    endRun();
+    notes.notices.clear();
+    folder.writeFile("BrenmoorDB.lock", "4242\nbrenmoor-racing\nclubpc\n");
+    ASSERT_EQ(start(), StartupSequence::Result::Started);
+    EXPECT_EQ(notes.notices,
+              QStringList{"The program ended unexpectedly during the race \"Practice 2026-05-01 20:00:00\", so its "
+                          "results could not be stored. The race was removed from the stored races."});
+    EXPECT_EQ(races(), (QStringList{"Heat 1", "Heat 3", "Heat 5"}));
 }
 
 TEST_F(StartupSequenceTest, OlderInstallationIsUpgradedAndItsSettingsStoredInOneStart)

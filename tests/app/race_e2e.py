@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A race run in the built program, driven from outside as a race director would.
 
-    own_display.py -s "-screen 0 1280x1024x24" -- race_e2e.py {whole|close|tworaces|pause|sigterm|sighup|sigint} PROGRAM SCREENSHOTS_DIR
+    own_display.py -s "-screen 0 1280x1024x24" -- race_e2e.py {whole|close|tworaces|pause|sigterm|sighup|sigint|sigkill} PROGRAM SCREENSHOTS_DIR
 
 Copies the program folder into a temporary folder, lets a first start create the database,
 stores an I-Lap decoder on a socat pty as the lap counter, a short lap race and three racers,
@@ -16,6 +16,10 @@ SCREENSHOTS_DIR/e2e-race-screen.png.
 Yes, and the race so far must be stored.
 "sigterm", "sighup", "sigint": started with "s", the signal is sent to the program during the
 race; it must close without a question, the race so far stored and the lock freed.
+"sigkill": started with "s", the program is killed during the race (kill -9, as a power cut ends
+it): nothing of the race can be stored. The next start shows one message over the splash window
+(saved as SCREENSHOTS_DIR/e2e-lost-race-message.png), answered with Return, and the race's row
+without results is gone when the main window opens.
 "tworaces": two races in one session, Car 1 alone by its key, the first started with the race
 screen's button, the second with the race configuration page's "Start Race"; both are stored,
 each under the name its own start built.
@@ -197,10 +201,13 @@ class Program:
             db.executemany("INSERT INTO racer_table(racer_id, name, uid, enabled) VALUES (?, ?, ?, 1)", RACERS)
         db.close()
 
-    def start(self):
+    def launch(self):
         with open(self.log, "wb") as log:
             self.process = subprocess.Popen([self.path], env=self.env, stdout=log, stderr=subprocess.STDOUT,
                                             stdin=subprocess.DEVNULL)
+
+    def start(self):
+        self.launch()
         self.window = wait_for("the main window", lambda: self.alive() and visible_window(CLUB), 60)
         xdotool("windowfocus", self.window)
 
@@ -500,6 +507,43 @@ def signal_during_race(program, decoder, folder, signal_name):
     print(f"{signal_name}: stored", summary, laps, sep="\n  ")
 
 
+def killed_during_race(program, decoder, folder, screenshots):
+    """A kill -9 mid-race leaves the race's row without results; the next start removes it and says so."""
+    start_race(program, decoder, by_key=True)
+    rows = ScreenPart(program, folder, "rows", ROWS_BOX)
+    decoder.send(("CAR3000", 1.0), ("CAR2000", 2.0), ("CAR3000", 12.0), ("CAR2000", 14.0))
+    rows.wait_changed("the laps to show on the race screen")
+    program.process.kill()
+    program.process.wait(WAIT)
+    if program.count("SELECT count(*) FROM race_table") != 1 or program.count("SELECT count(*) FROM laps_table"):
+        fail(f"after the kill: races {program.rows('SELECT * FROM race_table')}, "
+             f"laps {program.rows('SELECT * FROM laps_table')}")
+
+    # The splash window and, over it, the message share the program's title; the message is the
+    # newer window. The main window waits until it is answered.
+    program.launch()
+
+    def message():
+        program.alive()
+        status, ids = xdotool("search", "--onlyvisible", "--name", "^Brenmoor Racing$")
+        return str(max(int(i) for i in ids)) if status == 0 and len(ids) >= 2 else None
+
+    box = wait_for("the message of the lost race", message, 60)
+    time.sleep(0.5)  # the box draws its text
+    if visible_window(CLUB):
+        fail("the main window opened before the message was answered")
+    program.grab(os.path.join(screenshots, "e2e-lost-race-message.png"))
+    xdotool("windowfocus", box)
+    xdotool("key", "Return")
+    program.window = wait_for("the main window", lambda: program.alive() and visible_window(CLUB), 60)
+    if program.count("SELECT count(*) FROM race_table") != 0:
+        fail(f"the lost race is still listed: {program.rows('SELECT * FROM race_table')}")
+
+    close_window(program.window)
+    program.wait_clean_exit()
+    print("the lost race was removed after the message")
+
+
 SIGNAL_CASES = {"sigterm": "SIGTERM", "sighup": "SIGHUP", "sigint": "SIGINT"}
 
 
@@ -556,7 +600,7 @@ def two_races(program, decoder, folder):
 
 
 def main():
-    if len(sys.argv) != 4 or sys.argv[1] not in ("whole", "close", "tworaces", "pause", *SIGNAL_CASES):
+    if len(sys.argv) != 4 or sys.argv[1] not in ("whole", "close", "tworaces", "pause", "sigkill", *SIGNAL_CASES):
         sys.exit(__doc__)
     case, source, screenshots = sys.argv[1:]
     if not os.environ.get("DISPLAY"):
@@ -585,6 +629,8 @@ def main():
                 two_races(program, decoder, root)
             elif case == "pause":
                 paused_race(program, decoder)
+            elif case == "sigkill":
+                killed_during_race(program, decoder, root, os.path.abspath(screenshots))
             else:
                 close_during_race(program, decoder, root)
         finally:

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "RaceFixture.h"
+#include "race/RacerStore.h"
 
 namespace {
 
@@ -275,6 +276,28 @@ TEST_F(RankingTest, AScriptedRaceRecordsPlacesLeadsAndLags)
     // B moved into the lead on its second lap.
     ASSERT_FALSE(host.speech.empty());
     EXPECT_EQ(host.speech.front().text, "Car 2 takes the lead");
+}
+
+// A racer deleted while it leads races on in the field: the racers behind it are measured to it.
+TEST_F(RankingTest, TheGapOfTheRacersBehindIsToALeaderDeletedDuringTheRace)
+{
+    race().bestlapannouncement = "None";
+    race().M_StartTime = 0;
+    const auto a = addRacer(1);
+    addRacer(2);
+    passAtClock(1, 0.5);
+    passAtClock(2, 0.6);
+    passAtClock(2, 10.0);
+    passAtClock(2, 20.0);
+    StoredRacer deleted;
+    deleted.racerId = 2;
+    ASSERT_TRUE(RacerStore(db(), race()).hide(deleted));
+    ASSERT_EQ(race().racers.size(), 1);
+    passAtClock(1, 21.0); // a lap behind: the leader's laps from A's, plus A's time since its lap
+    passAtClock(1, 30.0); // the same lap: 10 s after the leader
+    passAtClock(1, 40.0); // ahead of the deleted racer now
+    EXPECT_EQ(a->lapPlaces, (QVector<double>{2, 2, 1}));
+    EXPECT_EQ(a->lagTimes, (QVector<double>{20.0, 10.0, 0.0}));
 }
 
 TEST_F(RankingTest, ARacerWithoutALapIsNotRankedByAnOldAverage)

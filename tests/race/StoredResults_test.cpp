@@ -209,6 +209,24 @@ TEST_F(StoredResultsTest, DeletingARaceIsOneTransaction)
     EXPECT_EQ(committedCount(QStringLiteral("SELECT count(*) FROM laps_table WHERE event_id=?"), {other}), 1);
 }
 
+TEST_F(StoredResultsTest, LostRacesStayWhenTheirRemovalFailsAndTheMessageSaysSo)
+{
+    addEvent(QStringLiteral("Heat 1"));
+    addEvent(QStringLiteral("Heat 2"));
+    const QString stored = addEvent(QStringLiteral("Heat 3"));
+    addRacer(stored, 1, {{40.0, 40.0}});
+    db().sqlExecute(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON race_table WHEN old.event_name = 'Heat 2' "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;"));
+    db().commit();
+
+    EXPECT_EQ(StoredResults::removeRacesLostInACrash(db()), QStringList());
+    EXPECT_EQ(notifier.notices,
+              QStringList{"The program ended unexpectedly during the races \"Heat 1\", \"Heat 2\", so their results "
+                          "could not be stored. Their empty entries could not be removed from the stored races: "
+                          "refused by the test"});
+    EXPECT_EQ(committedCount(QStringLiteral("SELECT count(*) FROM race_table")), 3) << "none removed";
+}
+
 TEST_F(StoredResultsTest, DeletingARacersResultsRebuildsTheOthersOrChangesNothing)
 {
     addRacerRow(1, QStringLiteral("A"));

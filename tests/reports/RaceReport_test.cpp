@@ -9,6 +9,7 @@
 #include "QtPrinters.h"
 #include "ReportsFixture.h"
 #include "core/WebService.h"
+#include "race/RaceNumbers.h"
 #include "reports/RaceReport.h"
 #include "reports/RaceReportDocument.h"
 
@@ -256,7 +257,7 @@ TEST_F(RaceReportTest, NumbersAreWrittenWithAtMostFifteenSignificantDigits)
     };
 
     for (const auto& c : cases) {
-        EXPECT_EQ(reportNumber(QString::fromLatin1(c.stored)), QString::fromLatin1(c.written)) << c.stored;
+        EXPECT_EQ(RaceNumbers::readable(QString::fromLatin1(c.stored)), QString::fromLatin1(c.written)) << c.stored;
     }
 }
 

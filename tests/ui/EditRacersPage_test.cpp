@@ -728,7 +728,8 @@ TEST_F(RacerManagementTest, RacersOfOneNameAndCodeEditedDuringAPracticeRaceAreSt
 }
 
 // A racer deleted while it leads a practice race keeps its laps so far, and its place in the
-// stored race is ranked with the others: no two racers share a place.
+// stored race is ranked with the others: no two racers share a place. The racers behind it are
+// measured to it while it leads.
 TEST_F(RacerManagementTest, ARacerDeletedWhileLeadingAPracticeRaceIsRankedWithTheOthers)
 {
     const QString make = G_Preferences->hardwareType;
@@ -740,15 +741,22 @@ TEST_F(RacerManagementTest, ARacerDeletedWhileLeadingAPracticeRaceIsRankedWithTh
     s_program->addRacer(2, "Ben", "b");
     page().populateRacerList();
 
+    FakeClock clock;
     mainWindow& w = window();
     w.raceClock()->setManualTicks(true);
     startPracticeRace();
     ASSERT_TRUE(s_program->race.M_RaceActive);
+    // A key ten seconds after the last, with the race clock's tick in between.
+    const auto keyLater = [&](Qt::Key key) {
+        clock.advanceSeconds(10);
+        w.raceClock()->raceTimer_Action();
+        QTest::keyClick(&w, key);
+    };
 
     // Ben leads with three laps to Ann's one, is deleted, and Ann drives on past him.
     showRacerPage();
     for (const Qt::Key key : {Qt::Key_A, Qt::Key_B, Qt::Key_B, Qt::Key_A, Qt::Key_B, Qt::Key_B}) {
-        QTest::keyClick(&w, key);
+        keyLater(key);
     }
     clickListRow(list(), rowOfRacer(2), 1);
     s_program->notes.answers = {true};
@@ -756,7 +764,7 @@ TEST_F(RacerManagementTest, ARacerDeletedWhileLeadingAPracticeRaceIsRankedWithTh
     QApplication::processEvents();
     showRacerPage();
     for (int lap = 0; lap < 4; ++lap) {
-        QTest::keyClick(&w, Qt::Key_A);
+        keyLater(Qt::Key_A);
     }
     stopRace();
     ASSERT_FALSE(s_program->race.M_RaceActive);
@@ -767,6 +775,17 @@ TEST_F(RacerManagementTest, ARacerDeletedWhileLeadingAPracticeRaceIsRankedWithTh
         ranks.append(summary->field("racer_id").stringValue() + ": " + summary->field("rank").stringValue());
     }
     EXPECT_EQ(ranks, (QStringList{"1: 1", "2: 2"}));
+
+    // Ann's laps end at 40, 70, 80, 90 and 100 s, Ben's at 30, 50 and 60 s. Behind by a lap, the
+    // gap is Ben's laps from Ann's on plus Ann's time since her lap.
+    QStringList annLaps;
+    const auto laps = G_Database->sqlSelect(
+        "SELECT lap_number, lap_place, lag_time FROM laps_table WHERE racer_id = 1 ORDER BY lap_number");
+    for (; laps && !laps->eof(); laps->moveNext()) {
+        annLaps.append(laps->field("lap_number").stringValue() + ": " + laps->field("lap_place").stringValue() + " " +
+                       laps->field("lag_time").stringValue());
+    }
+    EXPECT_EQ(annLaps, (QStringList{"1: 2 10", "2: 2 30", "3: 2 20", "4: 1 0", "5: 1 0"}));
     G_Preferences->hardwareType = make;
     w.raceClock()->setManualTicks(false);
 }

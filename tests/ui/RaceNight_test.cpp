@@ -409,6 +409,48 @@ TEST_F(RaceNightTest, WithoutAutoNamingATypedNameIsKeptAndAnEmptyOneIsBuilt)
     QTest::mouseClick(page.checkBox_RC_AutoName(), Qt::LeftButton);
 }
 
+// A gap is the difference of two rounded lap ends, which carries binary noise (20.36 - 20.3 is
+// 0.05999999999999872): it is rounded as the laps are, stored so and shown so.
+TEST_F(RaceNightTest, TheGapBehindTheLeaderIsStoredAndShownAsTheLapsAreRounded)
+{
+    FakeClock clock;
+    s_program->addRacer(2, QStringLiteral("Ben"), QStringLiteral("B"));
+    mainWindow& w = window();
+    raceObject& race = s_program->race;
+    QTest::mouseClick(w.raceConfigPage()->startRaceButton(), Qt::LeftButton);
+    s_program->runCountDown();
+    ASSERT_TRUE(race.M_RaceActive);
+    const auto keyAt = [&](double seconds, Qt::Key key) {
+        clock.now = race.M_StartTime + seconds * 1e6;
+        QTest::keyClick(&w, key);
+    };
+    keyAt(1.0, Qt::Key_A);
+    keyAt(1.0, Qt::Key_B);
+    keyAt(20.3, Qt::Key_A);
+    keyAt(20.36, Qt::Key_B);
+    QTest::mouseClick(w.raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+    ASSERT_FALSE(race.M_RaceActive);
+
+    const auto stored = G_Database->sqlSelect(QStringLiteral("SELECT lag_time FROM laps_table WHERE racer_id = 2"));
+    ASSERT_TRUE(stored && !stored->eof());
+    EXPECT_EQ(stored->idxField(1).stringValue(), "0.06");
+
+    StatisticsPage& stats = *w.statisticsPage();
+    w.PagePanel1()->setValue(mainWindow::kStatisticsPage);
+    stats.windowOpened = true;
+    QTest::keyClick(stats.PopUpMenu_ST_GraphType(), Qt::Key_Down);
+    stats.windowOpened = false;
+    ASSERT_EQ(stats.graphTypeSelected(), "Laps Versus Lag");
+    Listbox& racers = *stats.ListBox_ST_Racers();
+    ASSERT_EQ(racers.rowCount(), 2);
+    clickListRow(racers, racers.cell(0, 0) == "Ben" ? 0 : 1);
+    const Listbox& laps = *stats.ListBox_ST_IndividualRacerTable();
+    ASSERT_EQ(laps.rowCount(), 1);
+    EXPECT_EQ(laps.cell(0, 2), "0.06");
+    QTest::keyClick(stats.PopUpMenu_ST_GraphType(), Qt::Key_Up);
+    EXPECT_TRUE(s_program->notes.notices.isEmpty()) << s_program->notes.notices.join('|').toStdString();
+}
+
 // A race the full disk kept back at its end, and kept on the director's No: the close stores
 // it once there is room, and otherwise says it is still unstored and asks before it is lost. A
 // race discarded at its end leaves no row behind once the disk has room again.

@@ -412,6 +412,54 @@ TEST_F(StoredRacePageTest, MergedAndSplitLapsAreStoredWithoutBinaryNoise)
     EXPECT_TRUE(notes().notices.isEmpty()) << notes().notices.join('|').toStdString();
 }
 
+// A lag is the difference of two stored times, which carries binary noise (20.36 - 20.3 is
+// 0.05999999999999872): the rebuild after a correction rounds it. What older versions stored
+// with noise is shown without: times to thousandths, other numbers with at most 15 significant
+// digits.
+TEST_F(StoredRacePageTest, LagsAndAveragesAreShownAndRebuiltWithoutBinaryNoise)
+{
+    run("INSERT INTO race_table(event_id,event_name,race_type,rankmethod,date_added) VALUES "
+        "(3,'Club Night','Lap','Total Laps','2024-05-04 19:00:00');");
+    addRacer("3", 2, 1, {{5.0, 5.0}, {20.3, 15.3}, {40.0, 19.7}});
+    addRacer("3", 4, 2, {{20.36, 20.36}, {40.5, 20.14}});
+    run("UPDATE laps_table SET lag_time = ? WHERE event_id = 3 AND racer_id = 4 AND lap_number = 1;"
+        "UPDATE laps_table SET lag_time = ? WHERE event_id = 3 AND racer_id = 4 AND lap_number = 2;"
+        "UPDATE summary_table SET average_time = ? WHERE event_id = 3 AND racer_id = 4;",
+        {0.06000000000000005, 40.5 - 40.36, 20.25 - 1e-14});
+    page().ShowAllEvents();
+    Listbox& events = *page().ListBox_ST_Events();
+    clickListRow(events, column(events, 0).indexOf("Club Night"));
+    page().windowOpened = true;
+    QTest::keyClick(page().PopUpMenu_ST_GraphType(), Qt::Key_Down);
+    ASSERT_EQ(page().graphTypeSelected(), "Laps Versus Lag");
+    Listbox& racers = *page().ListBox_ST_Racers();
+    const int dora = int(column(racers, 0).indexOf("Dora"));
+    EXPECT_EQ(racers.cell(dora, 5), "20.25") << "the average";
+    clickListRow(racers, dora);
+    Listbox& laps = *page().ListBox_ST_IndividualRacerTable();
+    EXPECT_EQ(column(laps, 2), QStringList({"0.06", "0.14"}));
+
+    // Ben's first lap merged into his second: the race is rebuilt, and Dora ends lap 1 0.06 s
+    // after him.
+    clickListRow(racers, column(racers, 0).indexOf("Ben"));
+    clickListRow(laps, 0);
+    notes().answers = {true};
+    QTest::mouseClick(page().PushButton_ST_Merge(), Qt::LeftButton);
+    QStringList lags;
+    const auto stored = G_Database->sqlSelect(
+        "SELECT lag_time FROM laps_table WHERE event_id = 3 AND racer_id = 4 ORDER BY lap_number");
+    for (; stored && !stored->eof(); stored->moveNext()) {
+        lags.append(stored->idxField(1).stringValue());
+    }
+    EXPECT_EQ(lags, QStringList({"0.06", "0.5"}));
+    clickListRow(racers, column(racers, 0).indexOf("Dora"));
+    EXPECT_EQ(column(laps, 2), QStringList({"0.06", "0.5"}));
+    saveShot(window(), "statistics-lags-without-noise.png");
+    QTest::keyClick(page().PopUpMenu_ST_GraphType(), Qt::Key_Up);
+    page().windowOpened = false;
+    EXPECT_TRUE(notes().notices.isEmpty()) << notes().notices.join('|').toStdString();
+}
+
 // A racer with one lap holds the best time of "no best lap" (999) and a lap number left from an
 // earlier race: the report the director opens shows no best lap for it.
 TEST_F(StoredRacePageTest, TheOpenedReportShowsNoBestLapForARacerWithOneLap)
