@@ -754,9 +754,13 @@ QString cureFor(int code)
     case SQLITE_IOERR:
         return QStringLiteral("Free space on its drive (a full drive fails this way too) and make sure the drive "
                               "works, then start again.");
+    case SQLITE_READONLY:
+        return QStringLiteral("Change the file rights so that this user may read and write the file, the files "
+                              "beside it whose names begin with \"BrenmoorDB\", and its folder (or start Brenmoor "
+                              "Racing as the user who owns them), and make sure its drive is not mounted read-only; "
+                              "then start again.");
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
-    case SQLITE_READONLY:
     case SQLITE_AUTH:
         return QStringLiteral("Make sure its drive is mounted and writable, and that this user may read and write "
                               "the file, the files beside it whose names begin with \"BrenmoorDB\", and its folder; "

@@ -1,7 +1,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -14,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -736,6 +736,7 @@ TEST_F(OpenDatabase, AFileThisUserMayNotOpenIsLeftWhereItIsAndNothingIsMade)
             auto db = createNew("BrenmoorDB");
             db->close();
         }
+        G_Database = nullptr; // the connection that made the file is gone
         if (logs) {
             // The superuser's session died in WAL mode, leaving its log and index, readable by
             // the superuser alone, beside a file that everyone may write.
@@ -774,6 +775,72 @@ TEST_F(OpenDatabase, AFileThisUserMayNotOpenIsLeftWhereItIsAndNothingIsMade)
         EXPECT_EQ(databaseFiles(), files);
         EXPECT_EQ(bytesOf("BrenmoorDB"), before);
         EXPECT_EQ(bytesOf("BrenmoorDB-wal"), log);
+    }
+}
+
+TEST_F(OpenDatabase, AFileOrFolderThisUserMayNotWriteIsLeftWhereItIsAndNothingIsMade)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "the test needs the superuser to give the file to one user and open it as another";
+    }
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const QFile::Permissions readOthers = QFile::ReadOther | QFile::ExeOther;
+
+    const struct
+    {
+        const char* name;
+        bool wal;
+        QFile::Permissions file;
+        QFile::Permissions folder;
+        const char* cause;
+    } cases[] = {
+        // Installed by the superuser, the file as the program leaves it (its log in WAL mode);
+        // the folder open to all, so SQLite would make the log files there while it reads.
+        {"a file this user may only read",
+         true,
+         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther,
+         owner | readOthers | QFile::WriteOther,
+         "(this user may read it but not write it: Permission denied)"},
+        // A file copied in from elsewhere (rollback journal) that everyone may write, in a
+        // folder this user may not write: every write needs its journal there.
+        {"a folder this user may only read",
+         false,
+         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther,
+         owner | readOthers,
+         "(this user may not write its folder \""},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QFile::setPermissions(folder.path(), owner));
+        for (const QString& name : databaseFiles()) {
+            QFile::remove(folder.filePath(name));
+        }
+        {
+            auto db = createNew("BrenmoorDB");
+            if (c.wal) {
+                db->sqlExecute("PRAGMA journal_mode=WAL;");
+            }
+            db->close();
+        }
+        G_Database = nullptr; // the connection that made the file is gone
+        ASSERT_TRUE(QFile::setPermissions(folder.filePath("BrenmoorDB"), c.file));
+        ASSERT_TRUE(QFile::setPermissions(folder.path(), c.folder));
+        const QStringList files = databaseFiles();
+        const QByteArray before = bytesOf("BrenmoorDB");
+
+        const OtherUserOpen run = openAsOtherUser(notes);
+        EXPECT_FALSE(run.opened);
+        ASSERT_EQ(run.notices.size(), 1) << run.notices.join('\n').toStdString();
+        const QString& notice = run.notices[0];
+        EXPECT_TRUE(notice.startsWith("The database file \"" + QDir::toNativeSeparators(folder.filePath("BrenmoorDB")) +
+                                      "\" could not be opened " + c.cause))
+            << notice.toStdString();
+        EXPECT_TRUE(notice.contains("Nothing was moved or created.")) << notice.toStdString();
+        EXPECT_TRUE(notice.contains("Change the file rights")) << notice.toStdString();
+        EXPECT_TRUE(notice.endsWith("Brenmoor Racing ends now.")) << notice.toStdString();
+        EXPECT_EQ(databaseFiles(), files);
+        EXPECT_EQ(bytesOf("BrenmoorDB"), before);
     }
 }
 
@@ -898,17 +965,19 @@ TEST_F(OpenDatabase, AFullDiskAtTheStartMovesNothingAndTheNextStartFindsEverythi
 TEST_F(OpenDatabase, AFileThatCannotBeMovedAsideEndsTheStart)
 {
     if (geteuid() != 0) {
-        GTEST_SKIP() << "an immutable file needs the superuser";
+        GTEST_SKIP() << "the test needs the superuser to give the file to one user and open it as another";
     }
+    // A file this user may write but not move: another user's, in a folder where each user
+    // may move only their own files (as in /tmp).
     const QString file = folder.writeFile("BrenmoorDB", QByteArray(4096, 'x'));
-    if (QProcess::execute("chattr", {"+i", file}) != 0) {
-        GTEST_SKIP() << "chattr +i is not available here";
-    }
-    const bool opened = GM_OpenDatabase();
-    QProcess::execute("chattr", {"-i", file});
-    EXPECT_FALSE(opened);
-    ASSERT_EQ(notes.notices.size(), 1);
-    EXPECT_TRUE(notes.notices[0].contains("could not be moved aside")) << notes.notices[0].toStdString();
+    ASSERT_TRUE(
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 01777), 0);
+
+    const OtherUserOpen run = openAsOtherUser(notes);
+    EXPECT_FALSE(run.opened);
+    ASSERT_EQ(run.notices.size(), 1) << run.notices.join('\n').toStdString();
+    EXPECT_TRUE(run.notices[0].contains("could not be moved aside")) << run.notices[0].toStdString();
     // The file is still to be checked at the next start.
     EXPECT_EQ(databaseFiles(), (QStringList{"BrenmoorDB", "BrenmoorDB.check"}));
     EXPECT_EQ(bytesOf("BrenmoorDB"), QByteArray(4096, 'x'));
