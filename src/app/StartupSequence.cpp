@@ -262,10 +262,13 @@ bool StartupSequence::openDatabase(bool afterUncleanEnd)
     G_Database->sqlExecute(QStringLiteral("PRAGMA journal_mode=WAL;"));
     G_Database->commit();
 
-    // The upgrade must never keep the program from opening: whatever escapes it is reported,
-    // its unfinished step is rolled back and start-up goes on.
+    // A failed step has said why and ends the start: the window would open on a half-upgraded
+    // file. Whatever escapes the upgrade is reported, its unfinished step is rolled back and
+    // start-up goes on.
     try {
-        GM_UpgradeDatabase();
+        if (!GM_UpgradeDatabase()) {
+            return false;
+        }
     } catch (const std::exception& e) {
         G_Database->rollback();
         GM_MsgBox(QStringLiteral("Unexpected error while upgrading the database: ") + QString::fromLocal8Bit(e.what()));

@@ -830,6 +830,74 @@ TEST_F(StartupSequenceTest, AStartThatEndsEarlyLeavesTheSignOfAnUncleanEndForThe
         << notices[0].toStdString();
 }
 
+TEST_F(StartupSequenceTest, AnUpgradeThatMeetsAFullDiskEndsTheStartAndTheNextStartWithSpaceGoesOnFromThere)
+{
+    SmallDisk disk(4 << 20);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "mounting a small tmpfs needs the superuser";
+    }
+    const QString previous = GM_BaseFolder();
+    GM_SetBaseFolder(disk.path());
+    const QString file = QDir(disk.path()).filePath("BrenmoorDB");
+    // An older installation's database at version 6: its racers and laps, which the next step
+    // copies into a backup table that files of that version lack.
+    {
+        Database db;
+        db.setDatabaseFile(file);
+        Database* before = std::exchange(G_Database, &db);
+        ASSERT_TRUE(GM_CreateDatabaseAndTables());
+        G_Database = before;
+        db.sqlExecute("DROP TABLE laps_backup_table;"
+                      "INSERT INTO racer_table (name, uid) VALUES ('Ann', 'A1'), ('Ben', 'B2');");
+        DatabaseStatement lap(db,
+                              "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (?,?,?,?);");
+        for (int i = 0; i < 20000; ++i) {
+            ASSERT_TRUE(lap.execute({i / 300, 1 + i % 2, i % 300, 24.5}));
+        }
+        db.commit();
+        db.close();
+    }
+    // Something else fills the disk, all but a little room.
+    const QString filler = QDir(disk.path()).filePath("filler");
+    {
+        QFile fill(filler);
+        ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
+        const QByteArray block(64 << 10, 'f');
+        while (fill.write(block) == block.size() && fill.flush()) {
+        }
+        fill.close();
+        ASSERT_TRUE(fill.resize(fill.size() - (128 << 10)));
+    }
+
+    EXPECT_EQ(start(), StartupSequence::Result::Ended);
+    ASSERT_EQ(notes.notices.size(), 1) << notes.notices.join('\n').toStdString();
+    EXPECT_EQ(notes.notices[0].toStdString(),
+              "Error creating backup laps table (database or disk is full). The database file \"" +
+                  QDir::toNativeSeparators(file).toStdString() +
+                  "\" stays at version 6, as its last complete upgrade step left it, and the next start goes on from "
+                  "there. Free space on its drive (a full drive fails this way too) and make sure the drive works, "
+                  "then start again. Brenmoor Racing ends now.");
+    EXPECT_EQ(mainWindow::openInstance(), nullptr);
+    endRun();
+    EXPECT_EQ(versionsIn(file), QStringList{"6"});
+
+    // With space freed, the next start goes on from there and every racer and lap is there.
+    ASSERT_TRUE(QFile::remove(filler));
+    notes.notices.clear();
+    StartupSequence sequence(lockFile());
+    ASSERT_EQ(sequence.run(), StartupSequence::Result::Started);
+    EXPECT_EQ(databaseNotices(notes.notices), QStringList());
+    EXPECT_EQ(versionsIn(file), versionRange(6, kFinalSchemaVersion));
+    ASSERT_EQ(sequence.race()->racers.size(), 2);
+    auto laps = G_Database->sqlSelect("SELECT (SELECT count(*) FROM laps_table), (SELECT count(*) FROM "
+                                      "laps_backup_table);");
+    ASSERT_TRUE(laps);
+    EXPECT_EQ(laps->idxField(1).integerValue(), 20000);
+    EXPECT_EQ(laps->idxField(2).integerValue(), 20000);
+    endRun();
+    GM_SetBaseFolder(previous);
+}
+
 TEST_F(StartupSequenceTest, ErrorThrownDuringStartUpIsReportedAndTheStartEnds)
 {
     StartupSequence sequence(lockFile());

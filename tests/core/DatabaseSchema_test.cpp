@@ -337,10 +337,16 @@ TEST_F(DatabaseSchemaTest, AFailedStepStopsTheUpgradeAndTheNextStartResumesThere
                    "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
     db->commit();
 
-    GM_UpgradeDatabase();
+    EXPECT_FALSE(GM_UpgradeDatabase());
     // Step 16 lands neither its index nor its row, and no later step runs: a later version row
     // would pass over it for good.
-    EXPECT_EQ(notes.notices, QStringList{"Error updating database version table to version 16"});
+    ASSERT_EQ(notes.notices.size(), 1) << notes.notices.join('\n').toStdString();
+    EXPECT_TRUE(notes.notices[0].startsWith(
+        "Error updating database version table to version 16 (disk full). The database file \"" +
+        QDir::toNativeSeparators(db->databaseFile()) +
+        "\" stays at version 15, as its last complete upgrade step left it, and the next start goes on from there. "))
+        << notes.notices[0].toStdString();
+    EXPECT_TRUE(notes.notices[0].endsWith(" Brenmoor Racing ends now.")) << notes.notices[0].toStdString();
     EXPECT_EQ(versions(*db), versionRange(6, 15));
     EXPECT_TRUE(
         selectRows(*db, "SELECT name FROM sqlite_master WHERE type = 'index' AND name = 'index_name';").isEmpty());
@@ -350,7 +356,7 @@ TEST_F(DatabaseSchemaTest, AFailedStepStopsTheUpgradeAndTheNextStartResumesThere
     db->sqlExecute("DROP TRIGGER refuse16;");
     db->commit();
     notes.notices.clear();
-    GM_UpgradeDatabase();
+    EXPECT_TRUE(GM_UpgradeDatabase());
     EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('\n').toStdString();
     EXPECT_EQ(versions(*db), versionRange(6, kFinalSchemaVersion));
     EXPECT_TRUE(hasTable(*db, "preferences_table"));
@@ -414,8 +420,10 @@ TEST_F(DatabaseSchemaTest, RefusedVersionRowRollsTheRacerRebuildBack)
     ASSERT_FALSE(db->error()) << db->errorMessage().toStdString();
     db->commit();
 
-    GM_UpgradeDatabase();
-    EXPECT_EQ(notes.notices, QStringList{"Error updating database version table to version 15"});
+    EXPECT_FALSE(GM_UpgradeDatabase());
+    ASSERT_EQ(notes.notices.size(), 1);
+    EXPECT_TRUE(notes.notices[0].startsWith("Error updating database version table to version 15 (refused). "))
+        << notes.notices[0].toStdString();
     EXPECT_EQ(versions(*db), versionRange(6, 14));
     // The table is back as it was before the step, with its racers, and nothing is left in the
     // temporary table.
@@ -436,9 +444,14 @@ TEST_F(DatabaseSchemaTest, RebuildThatCannotCopyLeavesTheOldTableAndRetriesClean
                    "INSERT INTO racer_table (name, uid) VALUES ('Anna', '1');");
     db->commit();
 
-    GM_UpgradeDatabase();
-    GM_UpgradeDatabase();
-    EXPECT_EQ(notes.notices, QStringList({"Copy of racer table failed", "Copy of racer table failed"}));
+    EXPECT_FALSE(GM_UpgradeDatabase());
+    EXPECT_FALSE(GM_UpgradeDatabase());
+    ASSERT_EQ(notes.notices.size(), 2);
+    EXPECT_EQ(notes.notices[0], notes.notices[1]);
+    EXPECT_TRUE(notes.notices[0].startsWith("Copy of racer table failed (table racer_table_temp has 13 columns but 3 "
+                                            "values were supplied). The database file \"" +
+                                            QDir::toNativeSeparators(db->databaseFile()) + "\" stays as it was found"))
+        << notes.notices[0].toStdString();
     EXPECT_FALSE(hasTable(*db, "racer_table_temp"));
     EXPECT_FALSE(hasTable(*db, "dbinfo"));
     EXPECT_EQ(selectRows(*db, "SELECT name FROM racer_table;"), QStringList{"Anna"});
