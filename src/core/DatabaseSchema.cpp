@@ -248,7 +248,7 @@ private:
     bool fail(const QString& message);
     /// The one notice of a failed step: its message, the cause, where the file stands, the cure.
     void reportFailure(qint64 version);
-    /// Writes the version row and commits; on failure rolls back and shows the message.
+    /// Writes the version row and commits; on failure rolls back, keeping the message for the run.
     bool finish(DatabaseTransaction& transaction, int version, const QString& versionMessage);
     bool writeVersion(int version);
     bool tableExists(const QString& table);
