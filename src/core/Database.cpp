@@ -217,8 +217,10 @@ bool Database::open(int flags)
         logExisted[i] = QFileInfo::exists(logs[i]);
     }
     if (m_requiresWriting) {
-        // The log files are made beside the file, at the first read of a file in WAL mode.
-        const QString folder = QFileInfo(m_file).absolutePath();
+        // The log files are made beside the file (beside a link's target), at the first read of
+        // a file in WAL mode.
+        const QString target = QFileInfo(m_file).canonicalFilePath();
+        const QString folder = QFileInfo(target.isEmpty() ? m_file : target).absolutePath();
         const QString why = whyNotWritable(folder);
         if (!why.isEmpty()) {
             setError(SQLITE_READONLY,
