@@ -117,6 +117,34 @@ StaleLock clearLockWithoutHolder(const QString& path)
     return !same || removed ? StaleLock::Cleared : StaleLock::Stuck;
 }
 
+/// The notice for a database lock that cannot be taken: the lock, its cause and its cure.
+QString lockCannotBeTakenNotice(const QString& path)
+{
+    const QFileInfo info(path);
+    QString cause;
+    QString cure = QStringLiteral("Change the file rights so that this user may write the lock file and its folder (or "
+                                  "start Brenmoor Racing as the user who owns them), and make sure its drive is not "
+                                  "mounted read-only; then start again.");
+    if (info.isDir()) {
+        cause = QStringLiteral("it is a folder");
+        cure =
+            QStringLiteral("Remove that folder (Brenmoor Racing makes its lock file there itself), then start again.");
+    } else if (info.exists() && ::access(QFile::encodeName(path).constData(), W_OK) != 0) {
+        cause = QStringLiteral("this user may not write it: ") + qt_error_string(errno);
+    } else if (::access(QFile::encodeName(info.absolutePath()).constData(), W_OK) != 0) {
+        cause = QStringLiteral("this user may not write its folder: ") + qt_error_string(errno);
+    } else {
+        cause = QStringLiteral("it could not be made or opened");
+    }
+    return QStringLiteral("The lock file \"%1\", which keeps a second copy of Brenmoor Racing from using the "
+                          "database \"%2\" at the same time, could not be taken (%3). Nothing was moved or created. "
+                          "%4 Brenmoor Racing ends now.")
+        .arg(QDir::toNativeSeparators(path),
+             QDir::toNativeSeparators(GM_PathBeside(QStringLiteral("BrenmoorDB"))),
+             cause,
+             cure);
+}
+
 } // namespace
 
 StartupSequence::Guard StartupSequence::takeLock(QLockFile& lock, const QString& path)
@@ -163,7 +191,16 @@ QString StartupSequence::damageMetInThisStart()
 void StartupSequence::abandon()
 {
     GM_CloseSplash();
+    const bool keepSign = m_uncleanEndSign && m_databaseGuard && m_databaseGuard->isLocked();
     m_databaseGuard.reset();
+    if (keepSign) {
+        // Unlocking removed the lock file, the one sign that the whole file must be checked: a
+        // start that ended before it could use the database puts it back as it was found.
+        QFile sign(databaseLockFile());
+        if (!sign.open(QIODevice::WriteOnly | QIODevice::NewOnly) || sign.write(*m_uncleanEndSign) < 0) {
+            qWarning().noquote() << "Could not put back the lock file left by an unclean end:" << sign.fileName();
+        }
+    }
     m_guard.reset();
 }
 
@@ -241,10 +278,13 @@ bool StartupSequence::openDatabase(bool afterUncleanEnd, const QString& damageMe
     G_Database->sqlExecute(QStringLiteral("PRAGMA journal_mode=WAL;"));
     G_Database->commit();
 
-    // The upgrade must never keep the program from opening: whatever escapes it is reported,
-    // its unfinished step is rolled back and start-up goes on.
+    // A failed step has said why and ends the start: the window would open on a half-upgraded
+    // file. Whatever escapes the upgrade is reported, its unfinished step is rolled back and
+    // start-up goes on.
     try {
-        GM_UpgradeDatabase();
+        if (!GM_UpgradeDatabase()) {
+            return false;
+        }
     } catch (const std::exception& e) {
         G_Database->rollback();
         GM_MsgBox(QStringLiteral("Unexpected error while upgrading the database: ") + QString::fromLocal8Bit(e.what()));
@@ -260,6 +300,8 @@ StartupSequence::Result StartupSequence::run()
     m_startTime = GM_Microseconds();
 
     m_guard = std::make_unique<QLockFile>(m_lockFile);
+    // A per-user guard that cannot be made (a runtime folder that cannot be written) stops
+    // nothing: the database's own guard keeps two copies off the database.
     if (takeLock(*m_guard, m_lockFile) == Guard::Held) {
         m_guard.reset();
         return Result::AnotherInstance;
@@ -292,13 +334,30 @@ StartupSequence::Result StartupSequence::runSteps()
     // A clean end removes the lock file; one that is still there without a holder was left by
     // a session that crashed or lost its power, where damage to the database is likely.
     const bool leftBehind = QFileInfo::exists(databaseLock);
+    QByteArray sign;
+    if (leftBehind) {
+        QFile file(databaseLock);
+        if (file.open(QIODevice::ReadOnly)) {
+            sign = file.read(4096);
+        }
+    }
     m_databaseGuard = std::make_unique<QLockFile>(databaseLock);
-    if (takeLock(*m_databaseGuard, databaseLock) == Guard::Held) {
+    switch (takeLock(*m_databaseGuard, databaseLock)) {
+    case Guard::Held:
         GM_MsgBox(QStringLiteral("Brenmoor Racing is already running from this folder, perhaps started by another "
                                  "user, and its database \"%1\" can be used by only one program at a time. This "
                                  "start ends.")
                       .arg(QDir::toNativeSeparators(GM_PathBeside(QStringLiteral("BrenmoorDB")))));
         return Result::Ended;
+    case Guard::Unusable:
+        // Without the guard two copies of the program could write the database at once.
+        GM_MsgBox(lockCannotBeTakenNotice(databaseLock));
+        return Result::Ended;
+    case Guard::Taken:
+        if (leftBehind) {
+            m_uncleanEndSign = sign;
+        }
+        break;
     }
 
     splashScreen* splash = splashScreen::instance();

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class QLockFile;
 class QTranslator;
@@ -69,8 +70,8 @@ private:
         Taken,
         /// A live process holds the lock.
         Held,
-        /// The lock cannot be made (a folder that cannot be written): the program starts
-        /// rather than be kept from racing.
+        /// The lock cannot be made or taken over (it is a folder, or this user may not write
+        /// it or its folder).
         Unusable,
     };
 
@@ -89,12 +90,15 @@ private:
     /// What SQLite reported when this start's connection met damage in the database, or empty
     /// text when it met none.
     static QString damageMetInThisStart();
-    /// Closes the splash window and frees the guards.
+    /// Closes the splash window and frees the guards. A database lock left by an unclean end
+    /// is left as it was found, so that the next start still checks the whole file.
     void abandon();
 
     QString m_lockFile;
     std::unique_ptr<QLockFile> m_guard;
     std::unique_ptr<QLockFile> m_databaseGuard;
+    /// The content of the database lock that an unclean end left and this start took over.
+    std::optional<QByteArray> m_uncleanEndSign;
     /// Installed on the application while the sequence (the run) lasts.
     /// The bytes m_translator reads from; they outlive it.
     QByteArray m_translationData;

@@ -1,9 +1,12 @@
 #include "core/Database.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace {
 
@@ -56,6 +59,15 @@ int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
             stmt, index, text.constData(), sqlite3_uint64(text.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
     }
     }
+}
+
+/// Why this user may not write `path`, or empty text when it may.
+QString whyNotWritable(const QString& path)
+{
+    if (::access(QFile::encodeName(path).constData(), W_OK) == 0) {
+        return QString();
+    }
+    return qt_error_string(errno);
 }
 
 bool isPragma(sqlite3_stmt* stmt)
@@ -204,10 +216,32 @@ bool Database::open(int flags)
     m_walFound = QFileInfo::exists(wal);
     m_shmFound = QFileInfo::exists(shm);
     m_keepAsFound = false;
+    if (m_requiresWriting) {
+        // The log files are made beside the file (beside a link's target), at the first read of
+        // a file in WAL mode.
+        const QString target = QFileInfo(m_file).canonicalFilePath();
+        const QString folder = QFileInfo(target.isEmpty() ? m_file : target).absolutePath();
+        const QString why = whyNotWritable(folder);
+        if (!why.isEmpty()) {
+            setError(SQLITE_READONLY,
+                     QStringLiteral("this user may not write its folder \"%1\": %2")
+                         .arg(QDir::toNativeSeparators(folder), why));
+            return false;
+        }
+    }
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(m_file).constData(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         setError(rc, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)));
+        sqlite3_close(db);
+        return false;
+    }
+    // SQLite opens a file it may not write read-only, without an error; it has read nothing yet.
+    if (m_requiresWriting && (flags & SQLITE_OPEN_READWRITE) && sqlite3_db_readonly(db, "main") == 1) {
+        const QString why = whyNotWritable(m_file);
+        setError(SQLITE_READONLY,
+                 QStringLiteral("this user may read it but not write it") +
+                     (why.isEmpty() ? QString() : QStringLiteral(": ") + why));
         sqlite3_close(db);
         return false;
     }
@@ -564,6 +598,11 @@ void Database::rollbackNested()
 bool Database::errorIsBusy() const
 {
     return m_error && (m_errorCode == SQLITE_BUSY || m_errorCode == SQLITE_LOCKED);
+}
+
+bool Database::errorIsConstraint() const
+{
+    return m_error && m_errorCode == SQLITE_CONSTRAINT;
 }
 
 bool Database::errorIsDiskFull() const

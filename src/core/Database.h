@@ -177,6 +177,9 @@ public:
     /// The code of the last failure (to connect, or of a statement): true when the file is in
     /// use by another program (locked past the wait), not when it is damaged or not a database.
     bool errorIsBusy() const;
+    /// True when a constraint refused the last statement's row (a unique column, a trigger): the
+    /// file is fine, and other rows may still be written.
+    bool errorIsConstraint() const;
     /// True when the last operation failed because the disk (or the database's size limit) is full.
     bool errorIsDiskFull() const;
     /// True when the last failure came from the file or the disk (full, an I/O error, read-only,
@@ -194,6 +197,15 @@ public:
     void setRemembersDamage(bool remembers)
     {
         m_remembersDamage = remembers;
+    }
+
+    /// Makes connect() refuse a file this user may read but not write, or one whose folder this
+    /// user may not write (its log files could not be made there), before it reads or makes
+    /// anything: SQLite would open such a file read-only without a word and fail each write.
+    /// The error is SQLITE_READONLY, its message the cause. For the club's database.
+    void setRequiresWriting(bool requiresWriting)
+    {
+        m_requiresWriting = requiresWriting;
     }
 
     /// Makes close() leave the file and the -wal and -shm it was opened with as they are: no
@@ -264,6 +276,7 @@ private:
     bool m_walFound = false;
     bool m_shmFound = false;
     bool m_keepAsFound = false;
+    bool m_requiresWriting = false;
 };
 
 /// One statement prepared once and run for many rows of the same shape (a write of thousands

@@ -376,6 +376,8 @@ bool setLonelyLogsAside(const QString& file)
     return true;
 }
 
+QString cureFor(int code);
+
 /// Runs the schema history on one connection. Every step works inside its own transaction, so
 /// a step either lands whole, with its version row, or leaves the database as it found it; the
 /// first step that fails ends the run, and the next start resumes there, so the versions in
@@ -387,14 +389,18 @@ public:
         : m_db(db)
     {}
 
-    void run();
+    /// False after a failed step, which has been shown in one notice.
+    bool run();
 
 private:
     /// Executes the statements; only the last one's result counts.
     bool execute(const QStringList& statements);
-    /// Rolls the step back and shows its message; false, for the step to return.
+    /// Keeps the step's message and the database's cause, and rolls the step back; false, for
+    /// the step to return.
     bool fail(const QString& message);
-    /// Writes the version row and commits; on failure rolls back and shows the message.
+    /// The one notice of a failed step: its message, the cause, where the file stands, the cure.
+    void reportFailure(qint64 version);
+    /// Writes the version row and commits; on failure rolls back, keeping the message for the run.
     bool finish(DatabaseTransaction& transaction, int version, const QString& versionMessage);
     bool writeVersion(int version);
     bool tableExists(const QString& table);
@@ -418,6 +424,10 @@ private:
     Database& m_db;
     /// The installer ran in this upgrade already (and has said what went wrong, if anything).
     bool m_themeTried = false;
+    /// The failed step's own message, and the database's message and code for it.
+    QString m_failure;
+    QString m_failureCause;
+    int m_failureCode = 0;
 };
 
 bool Upgrade::execute(const QStringList& statements)
@@ -430,10 +440,28 @@ bool Upgrade::execute(const QStringList& statements)
 
 bool Upgrade::fail(const QString& message)
 {
+    m_failure = message;
+    m_failureCause = m_db.error() ? m_db.errorMessage() : QString();
+    m_failureCode = m_db.error() ? m_db.errorCode() : 0;
     // Rolled back before the message box, which runs an event loop of its own.
     m_db.rollback();
-    GM_MsgBox(message);
     return false;
+}
+
+void Upgrade::reportFailure(qint64 version)
+{
+    QString text = m_failure;
+    if (!m_failureCause.isEmpty() && !m_failure.contains(m_failureCause)) {
+        text += QStringLiteral(" (%1)").arg(m_failureCause);
+    }
+    const QString file = QDir::toNativeSeparators(m_db.databaseFile());
+    const QString state = version > 0 ? QStringLiteral("The database file \"%1\" stays at version %2, as its last "
+                                                       "complete upgrade step left it")
+                                            .arg(file)
+                                            .arg(version)
+                                      : QStringLiteral("The database file \"%1\" stays as it was found").arg(file);
+    GM_MsgBox(QStringLiteral("%1. %2, and the next start goes on from there. %3 Brenmoor Racing ends now.")
+                  .arg(text, state, cureFor(m_failureCode)));
 }
 
 bool Upgrade::writeVersion(int version)
@@ -642,7 +670,7 @@ bool Upgrade::step21()
     return finish(transaction, 21, QStringLiteral("Error updating database version table to version 21"));
 }
 
-void Upgrade::run()
+bool Upgrade::run()
 {
     GM_LogToSplash(QStringLiteral("Upgrading Database"));
     // Whatever the caller left open belongs to the caller, not to the first step.
@@ -654,8 +682,12 @@ void Upgrade::run()
         probe.reset();
         // A file without any table is no older database but one whose creation failed: there
         // is nothing to rebuild.
-        if (tableCount(m_db) == 0 || !rebuildPath()) {
-            return;
+        if (tableCount(m_db) == 0) {
+            return true;
+        }
+        if (!rebuildPath()) {
+            reportFailure(0);
+            return false;
         }
         // The numbered steps follow at once: the preferences and the theme that the window and
         // the preferences object read in this start need their tables now.
@@ -850,7 +882,9 @@ void Upgrade::run()
             continue;
         }
         if (!step()) {
-            break;
+            // The window would open on tables and columns the program lacks: the start ends.
+            reportFailure(current);
+            return false;
         }
         current = version;
     }
@@ -858,6 +892,7 @@ void Upgrade::run()
     if (!m_themeTried) {
         installMissingTheme(current);
     }
+    return true;
 }
 
 void Upgrade::installMissingTheme(qint64 version)
@@ -906,9 +941,13 @@ QString cureFor(int code)
     case SQLITE_IOERR:
         return QStringLiteral("Free space on its drive (a full drive fails this way too) and make sure the drive "
                               "works, then start again.");
+    case SQLITE_READONLY:
+        return QStringLiteral("Change the file rights so that this user may read and write the file, the files "
+                              "beside it whose names begin with \"BrenmoorDB\", and its folder (or start Brenmoor "
+                              "Racing as the user who owns them), and make sure its drive is not mounted read-only; "
+                              "then start again.");
     case SQLITE_CANTOPEN:
     case SQLITE_PERM:
-    case SQLITE_READONLY:
     case SQLITE_AUTH:
         return QStringLiteral("Make sure its drive is mounted and writable, and that this user may read and write "
                               "the file, the files beside it whose names begin with \"BrenmoorDB\", and its folder; "
@@ -1053,13 +1092,13 @@ bool GM_OpenDatabase(bool checkWholeFile, const QString& damageMetAgain)
     return GM_CreateDatabaseAndTables();
 }
 
-void GM_UpgradeDatabase()
+bool GM_UpgradeDatabase()
 {
     if (!G_Database) {
         GM_LogToSplash(QStringLiteral("Upgrading Database"));
-        return;
+        return true;
     }
-    Upgrade(*G_Database).run();
+    return Upgrade(*G_Database).run();
 }
 
 void GM_EnsureQueryIndexes(Database& db)

@@ -44,10 +44,12 @@ bool GM_OpenDatabase(bool checkWholeFile = false, const QString& damageMetAgain 
 
 /// Brings the database of G_Database to the final schema, at every start. A database without
 /// dbinfo is rebuilt to version 1 and goes on through the numbered steps in the same start; any
-/// other runs the steps above its current version. Each step is one transaction: a failing step is rolled
-/// back and shown in a message box, writes no version row, and ends the upgrade, which the next
-/// start resumes from that step.
-void GM_UpgradeDatabase();
+/// other runs the steps above its current version. Each step is one transaction: a failing step
+/// is rolled back, writes no version row, and ends the upgrade, which the next start resumes
+/// from that step. It is shown in one message box: the step's own message, the database's cause,
+/// the version the file stays at, and the cure (free space for a full disk); the result is then
+/// false, and the start ends.
+bool GM_UpgradeDatabase();
 
 /// Creates the index that the reads of stored races need (laps_table by event and racer) when it
 /// is missing; run once at start-up when the main window is made, after the upgrade and outside

@@ -73,5 +73,7 @@ bool GM_PrepareDatabase()
     G_Database = s_database.get();
     const QString file = GM_PathBeside(QStringLiteral("BrenmoorDB"));
     G_Database->setDatabaseFile(file);
+    // The program's work is writing: a file it may only read is refused at the start.
+    G_Database->setRequiresWriting(true);
     return QFileInfo::exists(file);
 }

@@ -22,6 +22,7 @@ QString GM_AllowedTextSet();
 
 /// Makes a fresh, unconnected connection for the file "BrenmoorDB" beside the program, puts it
 /// in G_Database (replacing the one an earlier call made) and says whether that file exists.
+/// The connection refuses a file or folder this user may not write (Database::setRequiresWriting).
 bool GM_PrepareDatabase();
 
 /// The folder that holds the program and the files beside it. main() sets it from

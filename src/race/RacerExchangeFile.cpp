@@ -90,6 +90,7 @@ RacerExchangeFile::ImportResult importLines(Database& db, QFile& file, QString* 
                                             "(?,?,?,?,?,?,?,?,?,?,?,?,?,?);"));
     QTextStream in(&file);
     int lineNumber = 0;
+    bool writeFailed = false;
     while (!in.atEnd()) {
         QString line = in.readLine();
         ++lineNumber;
@@ -122,8 +123,16 @@ RacerExchangeFile::ImportResult importLines(Database& db, QFile& file, QString* 
             params.append(fields[i]);
         }
         params.append(known.codes.contains(fields[1]) ? 0 : 1);
-        // A refused row undoes only its own statement; the transaction goes on.
+        // A row a constraint refuses undoes only its own statement; the transaction goes on.
+        // Any other failure (a locked or full file) would meet every row alike: the import ends.
         if (!insert.execute(params)) {
+            if (!db.errorIsConstraint()) {
+                problems.append(QStringLiteral("Error importing, no racer was stored: ") + db.errorMessage());
+                writeFailed = true;
+                result.inserted = 0;
+                result.aborted = true;
+                break;
+            }
             refused.append(racerLabel(fields));
             continue;
         }
@@ -131,7 +140,8 @@ RacerExchangeFile::ImportResult importLines(Database& db, QFile& file, QString* 
         known.nameAndCode.insert({fields[0], fields[1]});
         ++result.inserted;
     }
-    if (result.inserted > 0 && !transaction.commit()) {
+    // After a failed write nothing is kept: the transaction's destructor rolls it back.
+    if (!writeFailed && result.inserted > 0 && !transaction.commit()) {
         problems.append(QStringLiteral("Error importing, no racer was stored: ") + db.errorMessage());
         result.inserted = 0;
     }

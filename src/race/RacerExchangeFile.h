@@ -34,14 +34,17 @@ struct ImportResult
 {
     int inserted = 0;
     /// A line without fourteen fields ended the import ("Error importing, check file for
-    /// valid format"); the racers of the lines before it stay.
+    /// valid format"); the racers of the lines before it stay. Also set when a failed write
+    /// ended it, with nothing stored.
     bool aborted = false;
     bool opened = false;
 };
 
 /// Adds the racers of `path` that the table lacks (same name and code, letter case counted)
 /// in one transaction; a racer is enabled only when no row has its code yet. A line without
-/// fourteen fields ends the import and keeps the racers before it. The duplicates, refused
+/// fourteen fields ends the import and keeps the racers before it. A row a constraint refuses
+/// is named as a possible duplicate code; any other failed write (a locked or full file) ends
+/// the import with nothing stored and the database's own message. The duplicates, refused
 /// rows and a bad line are named in one message (a bounded list). Then the race engine's
 /// racer list is rebuilt from the table, also after an abort or an unreadable file, so the
 /// engine always matches the table.

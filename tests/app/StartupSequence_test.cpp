@@ -819,6 +819,184 @@ TEST_F(StartupSequenceTest, TwoUsersOfOneProgramFolderNeverBothOpenTheDatabase)
     EXPECT_TRUE(probe.tryLock(0));
 }
 
+TEST_F(StartupSequenceTest, ADatabaseLockThatCannotBeTakenIsNamedWithItsCauseAndTheStartEnds)
+{
+    SmallDisk disk(8 << 20);
+    const QString previous = GM_BaseFolder();
+
+    const struct
+    {
+        const char* name;
+        QString folder;
+        const char* cause;
+        const char* cure;
+    } cases[] = {
+        {"a folder where the lock belongs", folder.path(), "(it is a folder)", "Remove that folder"},
+        // A program folder on a drive mounted read-only after a session that died, whose lock
+        // cannot be taken over.
+        {"a lock on a read-only drive",
+         disk.path(),
+         "(this user may not write it: Read-only file system)",
+         "Change the file rights"},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString lock = QDir(c.folder).filePath("BrenmoorDB.lock");
+        if (c.folder == folder.path()) {
+            ASSERT_TRUE(QDir().mkpath(lock));
+        } else {
+            if (!disk.mounted()) {
+                GTEST_SKIP() << "mounting a small tmpfs needs the superuser";
+            }
+            GM_SetBaseFolder(disk.path());
+            ASSERT_EQ(start(), StartupSequence::Result::Started);
+            endRun();
+            ASSERT_TRUE(QFile(lock).open(QIODevice::WriteOnly));
+            ASSERT_TRUE(disk.setReadOnly(true));
+        }
+        const QStringList files = QDir(c.folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+        notes.notices.clear();
+
+        EXPECT_EQ(start(), StartupSequence::Result::Ended);
+        ASSERT_EQ(notes.notices.size(), 1) << notes.notices.join('\n').toStdString();
+        const QString& notice = notes.notices[0];
+        EXPECT_TRUE(notice.startsWith("The lock file \"" + QDir::toNativeSeparators(lock) +
+                                      "\", which keeps a second "
+                                      "copy of Brenmoor Racing from using the database \"" +
+                                      QDir::toNativeSeparators(QDir(c.folder).filePath("BrenmoorDB")) +
+                                      "\" at the same time, could not be taken " + c.cause +
+                                      ". Nothing was moved or "
+                                      "created. " +
+                                      c.cure))
+            << notice.toStdString();
+        EXPECT_TRUE(notice.endsWith("Brenmoor Racing ends now.")) << notice.toStdString();
+        EXPECT_EQ(QDir(c.folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name), files);
+        EXPECT_EQ(mainWindow::openInstance(), nullptr);
+        QLockFile guard(lockFile());
+        EXPECT_TRUE(guard.tryLock(0)) << "the start has let go of its own guard";
+        guard.unlock();
+        endRun();
+    }
+    disk.setReadOnly(false);
+    GM_SetBaseFolder(previous);
+}
+
+TEST_F(StartupSequenceTest, AStartThatEndsEarlyLeavesTheSignOfAnUncleanEndForTheNextStart)
+{
+    // A club's database whose laps lie on pages a failing disk broke, after a session that died:
+    // its database lock stays behind without a holder.
+    ASSERT_EQ(start(), StartupSequence::Result::Started);
+    {
+        DatabaseStatement lap(*G_Database,
+                              "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (?,?,?,?);");
+        for (int i = 0; i < 5000; ++i) {
+            ASSERT_TRUE(lap.execute({i / 300, 1, i % 300, 24.5}));
+        }
+    }
+    G_Database->commit();
+    endRun();
+    const QString file = folder.filePath("BrenmoorDB");
+    ASSERT_TRUE(damageTablePages(file, "laps_table"));
+    const QByteArray sign = "4242\nbrenmoor-racing\nclubpc\n";
+    folder.writeFile("BrenmoorDB.lock", sign);
+    notes.notices.clear();
+    {
+        // Another program keeps the file locked: this start ends before it can use the file.
+        Database other;
+        other.setDatabaseFile(file);
+        ASSERT_TRUE(other.connect());
+        other.sqlExecute("PRAGMA locking_mode=EXCLUSIVE;");
+        other.sqlExecute("INSERT INTO racer_table (name, uid) VALUES ('Anna', '101');");
+        other.commit();
+        ASSERT_FALSE(other.error()) << other.errorMessage().toStdString();
+
+        EXPECT_EQ(start(), StartupSequence::Result::Ended);
+        ASSERT_EQ(notes.notices.size(), 1) << notes.notices.join('\n').toStdString();
+        EXPECT_TRUE(notes.notices[0].contains("in use by another program")) << notes.notices[0].toStdString();
+        QFile lock(folder.filePath("BrenmoorDB.lock"));
+        ASSERT_TRUE(lock.open(QIODevice::ReadOnly)) << "the sign of the unclean end is still there";
+        EXPECT_EQ(lock.readAll(), sign);
+    }
+    endRun();
+
+    // Once the other program has closed the file, the next start checks it whole.
+    notes.notices.clear();
+    ASSERT_EQ(start(), StartupSequence::Result::Started);
+    const QStringList notices = databaseNotices(notes.notices);
+    ASSERT_EQ(notices.size(), 1) << notes.notices.join('\n').toStdString();
+    EXPECT_TRUE(notices[0].startsWith("The database file \"" + QDir::toNativeSeparators(file) + "\" is damaged"))
+        << notices[0].toStdString();
+}
+
+TEST_F(StartupSequenceTest, AnUpgradeThatMeetsAFullDiskEndsTheStartAndTheNextStartWithSpaceGoesOnFromThere)
+{
+    SmallDisk disk(4 << 20);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "mounting a small tmpfs needs the superuser";
+    }
+    const QString previous = GM_BaseFolder();
+    GM_SetBaseFolder(disk.path());
+    const QString file = QDir(disk.path()).filePath("BrenmoorDB");
+    // An older installation's database at version 6: its racers and laps, which the next step
+    // copies into a backup table that files of that version lack.
+    {
+        Database db;
+        db.setDatabaseFile(file);
+        Database* before = std::exchange(G_Database, &db);
+        ASSERT_TRUE(GM_CreateDatabaseAndTables());
+        G_Database = before;
+        db.sqlExecute("DROP TABLE laps_backup_table;"
+                      "INSERT INTO racer_table (name, uid) VALUES ('Ann', 'A1'), ('Ben', 'B2');");
+        DatabaseStatement lap(db,
+                              "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (?,?,?,?);");
+        for (int i = 0; i < 20000; ++i) {
+            ASSERT_TRUE(lap.execute({i / 300, 1 + i % 2, i % 300, 24.5}));
+        }
+        db.commit();
+        db.close();
+    }
+    // Something else fills the disk, all but a little room.
+    const QString filler = QDir(disk.path()).filePath("filler");
+    {
+        QFile fill(filler);
+        ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
+        const QByteArray block(64 << 10, 'f');
+        while (fill.write(block) == block.size() && fill.flush()) {
+        }
+        fill.close();
+        ASSERT_TRUE(fill.resize(fill.size() - (128 << 10)));
+    }
+
+    EXPECT_EQ(start(), StartupSequence::Result::Ended);
+    ASSERT_EQ(notes.notices.size(), 1) << notes.notices.join('\n').toStdString();
+    EXPECT_EQ(notes.notices[0].toStdString(),
+              "Error creating backup laps table (database or disk is full). The database file \"" +
+                  QDir::toNativeSeparators(file).toStdString() +
+                  "\" stays at version 6, as its last complete upgrade step left it, and the next start goes on from "
+                  "there. Free space on its drive (a full drive fails this way too) and make sure the drive works, "
+                  "then start again. Brenmoor Racing ends now.");
+    EXPECT_EQ(mainWindow::openInstance(), nullptr);
+    endRun();
+    EXPECT_EQ(versionsIn(file), QStringList{"6"});
+
+    // With space freed, the next start goes on from there and every racer and lap is there.
+    ASSERT_TRUE(QFile::remove(filler));
+    notes.notices.clear();
+    StartupSequence sequence(lockFile());
+    ASSERT_EQ(sequence.run(), StartupSequence::Result::Started);
+    EXPECT_EQ(databaseNotices(notes.notices), QStringList());
+    EXPECT_EQ(versionsIn(file), versionRange(6, kFinalSchemaVersion));
+    ASSERT_EQ(sequence.race()->racers.size(), 2);
+    auto laps = G_Database->sqlSelect("SELECT (SELECT count(*) FROM laps_table), (SELECT count(*) FROM "
+                                      "laps_backup_table);");
+    ASSERT_TRUE(laps);
+    EXPECT_EQ(laps->idxField(1).integerValue(), 20000);
+    EXPECT_EQ(laps->idxField(2).integerValue(), 20000);
+    endRun();
+    GM_SetBaseFolder(previous);
+}
+
 TEST_F(StartupSequenceTest, ErrorThrownDuringStartUpIsReportedAndTheStartEnds)
 {
     StartupSequence sequence(lockFile());

@@ -110,8 +110,11 @@ TEST_F(DatabaseSchemaEventsTest, AFailedStepStopsTheUpgradeAndTheNextStartResume
     makeVersion22();
     db.sqlExecute("CREATE TABLE event_items (id INTEGER PRIMARY KEY);");
     db.commit();
-    GM_UpgradeDatabase();
-    EXPECT_EQ(notes.notices, QStringList{"Database upgrade failed, could not create event item table"});
+    EXPECT_FALSE(GM_UpgradeDatabase());
+    ASSERT_EQ(notes.notices.size(), 1);
+    EXPECT_TRUE(notes.notices[0].startsWith("Database upgrade failed, could not create event item table (table "
+                                            "event_items already exists). "))
+        << notes.notices[0].toStdString();
     // No later step lands after the failed one, so no version is ever passed over.
     EXPECT_EQ(selectRows(db, "SELECT version FROM dbinfo WHERE CAST(version AS INTEGER) > 22 ORDER BY id;"),
               QStringList({"23"}));

@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/ptrace.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/user.h>
 #include <sys/wait.h>
@@ -342,10 +343,16 @@ TEST_F(DatabaseSchemaTest, AFailedStepStopsTheUpgradeAndTheNextStartResumesThere
                    "BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
     db->commit();
 
-    GM_UpgradeDatabase();
+    EXPECT_FALSE(GM_UpgradeDatabase());
     // Step 16 lands neither its index nor its row, and no later step runs: a later version row
     // would pass over it for good.
-    EXPECT_EQ(notes.notices, QStringList{"Error updating database version table to version 16"});
+    ASSERT_EQ(notes.notices.size(), 1) << notes.notices.join('\n').toStdString();
+    EXPECT_TRUE(notes.notices[0].startsWith(
+        "Error updating database version table to version 16 (disk full). The database file \"" +
+        QDir::toNativeSeparators(db->databaseFile()) +
+        "\" stays at version 15, as its last complete upgrade step left it, and the next start goes on from there. "))
+        << notes.notices[0].toStdString();
+    EXPECT_TRUE(notes.notices[0].endsWith(" Brenmoor Racing ends now.")) << notes.notices[0].toStdString();
     EXPECT_EQ(versions(*db), versionRange(6, 15));
     EXPECT_TRUE(
         selectRows(*db, "SELECT name FROM sqlite_master WHERE type = 'index' AND name = 'index_name';").isEmpty());
@@ -355,7 +362,7 @@ TEST_F(DatabaseSchemaTest, AFailedStepStopsTheUpgradeAndTheNextStartResumesThere
     db->sqlExecute("DROP TRIGGER refuse16;");
     db->commit();
     notes.notices.clear();
-    GM_UpgradeDatabase();
+    EXPECT_TRUE(GM_UpgradeDatabase());
     EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('\n').toStdString();
     EXPECT_EQ(versions(*db), versionRange(6, kFinalSchemaVersion));
     EXPECT_TRUE(hasTable(*db, "preferences_table"));
@@ -419,8 +426,10 @@ TEST_F(DatabaseSchemaTest, RefusedVersionRowRollsTheRacerRebuildBack)
     ASSERT_FALSE(db->error()) << db->errorMessage().toStdString();
     db->commit();
 
-    GM_UpgradeDatabase();
-    EXPECT_EQ(notes.notices, QStringList{"Error updating database version table to version 15"});
+    EXPECT_FALSE(GM_UpgradeDatabase());
+    ASSERT_EQ(notes.notices.size(), 1);
+    EXPECT_TRUE(notes.notices[0].startsWith("Error updating database version table to version 15 (refused). "))
+        << notes.notices[0].toStdString();
     EXPECT_EQ(versions(*db), versionRange(6, 14));
     // The table is back as it was before the step, with its racers, and nothing is left in the
     // temporary table.
@@ -441,9 +450,14 @@ TEST_F(DatabaseSchemaTest, RebuildThatCannotCopyLeavesTheOldTableAndRetriesClean
                    "INSERT INTO racer_table (name, uid) VALUES ('Anna', '1');");
     db->commit();
 
-    GM_UpgradeDatabase();
-    GM_UpgradeDatabase();
-    EXPECT_EQ(notes.notices, QStringList({"Copy of racer table failed", "Copy of racer table failed"}));
+    EXPECT_FALSE(GM_UpgradeDatabase());
+    EXPECT_FALSE(GM_UpgradeDatabase());
+    ASSERT_EQ(notes.notices.size(), 2);
+    EXPECT_EQ(notes.notices[0], notes.notices[1]);
+    EXPECT_TRUE(notes.notices[0].startsWith("Copy of racer table failed (table racer_table_temp has 13 columns but 3 "
+                                            "values were supplied). The database file \"" +
+                                            QDir::toNativeSeparators(db->databaseFile()) + "\" stays as it was found"))
+        << notes.notices[0].toStdString();
     EXPECT_FALSE(hasTable(*db, "racer_table_temp"));
     EXPECT_FALSE(hasTable(*db, "dbinfo"));
     EXPECT_EQ(selectRows(*db, "SELECT name FROM racer_table;"), QStringList{"Anna"});
@@ -1169,9 +1183,8 @@ TEST_F(OpenDatabase, AFileThisUserMayNotOpenIsLeftWhereItIsAndNothingIsMade)
         {
             auto db = createNew("BrenmoorDB");
             db->close();
-            // Only the child opens the file: nothing of this one may be left for the end of the test.
-            G_Database = nullptr;
         }
+        G_Database = nullptr; // the connection that made the file is gone
         if (logs) {
             // The superuser's session died in WAL mode, leaving its log and index, readable by
             // the superuser alone, beside a file that everyone may write.
@@ -1210,6 +1223,72 @@ TEST_F(OpenDatabase, AFileThisUserMayNotOpenIsLeftWhereItIsAndNothingIsMade)
         EXPECT_EQ(databaseFiles(), files);
         EXPECT_EQ(bytesOf("BrenmoorDB"), before);
         EXPECT_EQ(bytesOf("BrenmoorDB-wal"), log);
+    }
+}
+
+TEST_F(OpenDatabase, AFileOrFolderThisUserMayNotWriteIsLeftWhereItIsAndNothingIsMade)
+{
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "the test needs the superuser to give the file to one user and open it as another";
+    }
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const QFile::Permissions readOthers = QFile::ReadOther | QFile::ExeOther;
+
+    const struct
+    {
+        const char* name;
+        bool wal;
+        QFile::Permissions file;
+        QFile::Permissions folder;
+        const char* cause;
+    } cases[] = {
+        // Installed by the superuser, the file as the program leaves it (its log in WAL mode);
+        // the folder open to all, so SQLite would make the log files there while it reads.
+        {"a file this user may only read",
+         true,
+         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther,
+         owner | readOthers | QFile::WriteOther,
+         "(this user may read it but not write it: Permission denied)"},
+        // A file copied in from elsewhere (rollback journal) that everyone may write, in a
+        // folder this user may not write: every write needs its journal there.
+        {"a folder this user may only read",
+         false,
+         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther,
+         owner | readOthers,
+         "(this user may not write its folder \""},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(QFile::setPermissions(folder.path(), owner));
+        for (const QString& name : databaseFiles()) {
+            QFile::remove(folder.filePath(name));
+        }
+        {
+            auto db = createNew("BrenmoorDB");
+            if (c.wal) {
+                db->sqlExecute("PRAGMA journal_mode=WAL;");
+            }
+            db->close();
+        }
+        G_Database = nullptr; // the connection that made the file is gone
+        ASSERT_TRUE(QFile::setPermissions(folder.filePath("BrenmoorDB"), c.file));
+        ASSERT_TRUE(QFile::setPermissions(folder.path(), c.folder));
+        const QStringList files = databaseFiles();
+        const QByteArray before = bytesOf("BrenmoorDB");
+
+        const OtherUserOpen run = openAsOtherUser(notes);
+        EXPECT_FALSE(run.opened);
+        ASSERT_EQ(run.notices.size(), 1) << run.notices.join('\n').toStdString();
+        const QString& notice = run.notices[0];
+        EXPECT_TRUE(notice.startsWith("The database file \"" + QDir::toNativeSeparators(folder.filePath("BrenmoorDB")) +
+                                      "\" could not be opened " + c.cause))
+            << notice.toStdString();
+        EXPECT_TRUE(notice.contains("Nothing was moved or created.")) << notice.toStdString();
+        EXPECT_TRUE(notice.contains("Change the file rights")) << notice.toStdString();
+        EXPECT_TRUE(notice.endsWith("Brenmoor Racing ends now.")) << notice.toStdString();
+        EXPECT_EQ(databaseFiles(), files);
+        EXPECT_EQ(bytesOf("BrenmoorDB"), before);
     }
 }
 
@@ -1406,17 +1485,19 @@ TEST_F(OpenDatabase, ARepairThatFindsTheDiskFullMovesNothingAndTheNextStartRepai
 TEST_F(OpenDatabase, AFileThatCannotBeMovedAsideEndsTheStart)
 {
     if (geteuid() != 0) {
-        GTEST_SKIP() << "an immutable file needs the superuser";
+        GTEST_SKIP() << "the test needs the superuser to give the file to one user and open it as another";
     }
+    // A file this user may write but not move: another user's, in a folder where each user
+    // may move only their own files (as in /tmp).
     const QString file = folder.writeFile("BrenmoorDB", QByteArray(4096, 'x'));
-    if (QProcess::execute("chattr", {"+i", file}) != 0) {
-        GTEST_SKIP() << "chattr +i is not available here";
-    }
-    const bool opened = GM_OpenDatabase();
-    QProcess::execute("chattr", {"-i", file});
-    EXPECT_FALSE(opened);
-    ASSERT_EQ(notes.notices.size(), 1);
-    EXPECT_TRUE(notes.notices[0].contains("could not be moved aside")) << notes.notices[0].toStdString();
+    ASSERT_TRUE(
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 01777), 0);
+
+    const OtherUserOpen run = openAsOtherUser(notes);
+    EXPECT_FALSE(run.opened);
+    ASSERT_EQ(run.notices.size(), 1) << run.notices.join('\n').toStdString();
+    EXPECT_TRUE(run.notices[0].contains("could not be moved aside")) << run.notices[0].toStdString();
     // The file is still to be checked at the next start.
     EXPECT_EQ(databaseFiles(), (QStringList{"BrenmoorDB", "BrenmoorDB.check"}));
     EXPECT_EQ(bytesOf("BrenmoorDB"), QByteArray(4096, 'x'));

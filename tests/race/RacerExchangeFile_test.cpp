@@ -1,6 +1,7 @@
 #include <QFile>
 
 #include "RaceFixture.h"
+#include "core/Database.h"
 #include "race/RacerExchangeFile.h"
 
 namespace {
@@ -142,6 +143,28 @@ TEST_F(RacerExchangeFileTest, EveryProblemOfAFileIsOneBoundedMessage)
     EXPECT_FALSE(message.contains("Dup10 (10)"));
     EXPECT_TRUE(message.endsWith("Error, possible duplicate UID (2):\nbad1 (100)\nbad2 (102)"));
     EXPECT_EQ(count(), 31) << "a refused row undoes only itself";
+}
+
+TEST_F(RacerExchangeFileTest, AWriteTheFileRefusesEndsTheImportWithTheDatabasesOwnMessage)
+{
+    addRow("Old", "5");
+    // Another program writes to the file and keeps its transaction open.
+    Database other;
+    other.setDatabaseFile(path("BrenmoorDB"));
+    ASSERT_TRUE(other.connect());
+    other.sqlExecute("INSERT INTO racer_table (name, uid) VALUES ('Held', '9');");
+    ASSERT_TRUE(other.inTransaction());
+    // The program's own wait for a lock is five seconds for each write.
+    db().sqlExecute("PRAGMA busy_timeout = 50;");
+    write("in.txt", "Ann,17,,,,,,,,,,,,1\nBen,18,,,,,,,,,,,,1\n");
+
+    const auto in = RacerExchangeFile::importFrom(db(), race(), path("in.txt"));
+    EXPECT_EQ(in.inserted, 0);
+    EXPECT_TRUE(in.aborted);
+    EXPECT_EQ(notifier.notices, QStringList{"Error importing, no racer was stored: database is locked"});
+    other.rollback();
+    EXPECT_EQ(count(), 1);
+    EXPECT_FALSE(db().inTransaction());
 }
 
 TEST_F(RacerExchangeFileTest, AnUnreadableFileStillRebuildsTheEngine)

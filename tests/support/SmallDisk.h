@@ -47,6 +47,17 @@ public:
                        QByteArray("size=" + QByteArray::number(bytes)).constData()) == 0;
     }
 
+    /// Mounts the disk read-only, or writable again, as a drive a user cannot or can write.
+    /// Fails while a file on it is open for writing.
+    bool setReadOnly(bool readOnly)
+    {
+        return ::mount("tmpfs",
+                       QFile::encodeName(m_dir.path()).constData(),
+                       "tmpfs",
+                       MS_REMOUNT | (readOnly ? MS_RDONLY : 0),
+                       nullptr) == 0;
+    }
+
 private:
     QTemporaryDir m_dir;
     bool m_mounted = false;
