@@ -1,5 +1,7 @@
 // Corrections of stored races on a real database file: every stored value is checked against
 // values worked out by hand.
+#include <cmath>
+
 #include "StoredRacesFixture.h"
 #include "race/StoredRaceCorrections.h"
 
@@ -227,7 +229,9 @@ TEST_P(LapEdits, RewriteTheRacersLapsAndRebuildTheRace)
     }
     // Exactly: a lap made here is rounded as recorded laps are, without binary noise.
     expectLaps(event, 1, expected, 0.0);
-    expectLaps(event, 2, {{1, 100, 100 - c.after[0].end, 100, 2}}, 0.0);
+    // Gaps are stored to the thousandth, as a rebuild rounds them.
+    const double gap = std::round((100 - c.after[0].end) * 1000) / 1000;
+    expectLaps(event, 2, {{1, 100, gap, 100, 2}}, 0.0);
     // The backup keeps the laps as the race ended.
     EXPECT_EQ(lapRows(event, 1, "laps_backup_table").size(), c.before.size());
     EXPECT_TRUE(notifier.notices.isEmpty()) << notifier.notices.join('\n').toStdString();
