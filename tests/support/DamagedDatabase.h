@@ -90,42 +90,6 @@ inline bool damageTablePages(const QString& file, const QString& table, int page
     return true;
 }
 
-/// Damages the order of `table`: the first two child pointers of its root page are swapped, so
-/// its rows are still there but out of order, which only a walk over the table finds (SQLite's
-/// check reports it under its heading, as "On tree page 2 cell 0: Rowid 203 out of order").
-/// The file must not be open. False when the root page is no interior page.
-inline bool swapFirstChildPages(const QString& file, const QString& table)
-{
-    qint64 pageSize = 0;
-    qint64 root = 0;
-    {
-        Database db;
-        db.setDatabaseFile(file);
-        if (!db.connect()) {
-            return false;
-        }
-        pageSize = pageSizeOf(db);
-        auto rs = db.sqlSelect(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?;"), {table});
-        root = rs && !rs->eof() ? rs->idxField(1).int64Value() : 0;
-    }
-    QFile out(file);
-    if (pageSize <= 0 || root <= 0 || !out.open(QIODevice::ReadWrite) || !out.seek((root - 1) * pageSize)) {
-        return false;
-    }
-    QByteArray page = out.read(pageSize);
-    // Page 1 starts with the file header; every other page with its own header.
-    const qsizetype header = root == 1 ? 100 : 0;
-    if (page.size() != pageSize || page[header] != 5 || qFromBigEndian<quint16>(page.constData() + header + 3) < 2) {
-        return false;
-    }
-    const quint16 first = qFromBigEndian<quint16>(page.constData() + header + 12);
-    const quint16 second = qFromBigEndian<quint16>(page.constData() + header + 14);
-    const QByteArray a = page.mid(first, 4);
-    page.replace(first, 4, page.mid(second, 4));
-    page.replace(second, 4, a);
-    return out.seek((root - 1) * pageSize) && out.write(page) == pageSize;
-}
-
 /// The root page of an index or table named in the schema, or 0.
 inline qint64 rootPageOf(Database& db, const QString& name)
 {
@@ -133,25 +97,71 @@ inline qint64 rootPageOf(Database& db, const QString& name)
     return rs && !rs->eof() ? rs->idxField(1).int64Value() : 0;
 }
 
+/// Where the root page of an index or table lies in a database file.
+struct RootPage
+{
+    qint64 pageSize = 0;
+    qint64 number = 0;
+
+    qint64 offset() const
+    {
+        return (number - 1) * pageSize;
+    }
+
+    /// False when the file did not open or has no such name.
+    explicit operator bool() const
+    {
+        return pageSize > 0 && number > 0;
+    }
+};
+
+/// The root page of `name` in a database file, read through a connection of its own that is
+/// closed again before the file is touched byte by byte. The file must not be open.
+inline RootPage rootPageIn(const QString& file, const QString& name)
+{
+    Database db;
+    db.setDatabaseFile(file);
+    if (!db.connect()) {
+        return {};
+    }
+    return {pageSizeOf(db), rootPageOf(db, name)};
+}
+
+/// Damages the order of `table`: the first two child pointers of its root page are swapped, so
+/// its rows are still there but out of order, which only a walk over the table finds (SQLite's
+/// check reports it under its heading, as "On tree page 2 cell 0: Rowid 203 out of order").
+/// The file must not be open. False when the root page is no interior page.
+inline bool swapFirstChildPages(const QString& file, const QString& table)
+{
+    const RootPage root = rootPageIn(file, table);
+    QFile out(file);
+    if (!root || !out.open(QIODevice::ReadWrite) || !out.seek(root.offset())) {
+        return false;
+    }
+    QByteArray page = out.read(root.pageSize);
+    // Page 1 starts with the file header; every other page with its own header.
+    const qsizetype header = root.number == 1 ? 100 : 0;
+    if (page.size() != root.pageSize || page[header] != 5 ||
+        qFromBigEndian<quint16>(page.constData() + header + 3) < 2) {
+        return false;
+    }
+    const quint16 first = qFromBigEndian<quint16>(page.constData() + header + 12);
+    const quint16 second = qFromBigEndian<quint16>(page.constData() + header + 14);
+    const QByteArray a = page.mid(first, 4);
+    page.replace(first, 4, page.mid(second, 4));
+    page.replace(second, 4, a);
+    return out.seek(root.offset()) && out.write(page) == root.pageSize;
+}
+
 /// Damages the root page of `table` as a failed write would: its page header (page type, first
 /// free block, cell count, start of the cell content) is overwritten, so every read or write of
 /// the table meets "database disk image is malformed". The file must not be open.
 inline bool damageRootPage(const QString& file, const QString& table)
 {
-    qint64 pageSize = 0;
-    qint64 root = 0;
-    {
-        Database db;
-        db.setDatabaseFile(file);
-        if (!db.connect()) {
-            return false;
-        }
-        pageSize = pageSizeOf(db);
-        root = rootPageOf(db, table);
-    }
+    const RootPage root = rootPageIn(file, table);
     QFile out(file);
     // Page 1 starts with the file header; every other page with its own header.
-    return pageSize > 0 && root > 1 && out.open(QIODevice::ReadWrite) && out.seek((root - 1) * pageSize) &&
+    return root && root.number > 1 && out.open(QIODevice::ReadWrite) && out.seek(root.offset()) &&
            out.write(QByteArray(8, '\xff')) == 8;
 }
 
@@ -162,24 +172,14 @@ inline bool damageRootPage(const QString& file, const QString& table)
 /// file must not be open. False when the root page is no index leaf with an entry.
 inline bool dropLastIndexEntry(const QString& file, const QString& index)
 {
-    qint64 pageSize = 0;
-    qint64 root = 0;
-    {
-        Database db;
-        db.setDatabaseFile(file);
-        if (!db.connect()) {
-            return false;
-        }
-        pageSize = pageSizeOf(db);
-        root = rootPageOf(db, index);
-    }
+    const RootPage root = rootPageIn(file, index);
     QFile out(file);
-    if (pageSize <= 0 || root <= 1 || !out.open(QIODevice::ReadWrite) || !out.seek((root - 1) * pageSize)) {
+    if (!root || root.number <= 1 || !out.open(QIODevice::ReadWrite) || !out.seek(root.offset())) {
         return false;
     }
-    QByteArray page = out.read(pageSize);
-    const quint16 cells = page.size() == pageSize ? qFromBigEndian<quint16>(page.constData() + 3) : 0;
-    if (page.size() != pageSize || page[0] != 10 || cells == 0) {
+    QByteArray page = out.read(root.pageSize);
+    const quint16 cells = page.size() == root.pageSize ? qFromBigEndian<quint16>(page.constData() + 3) : 0;
+    if (page.size() != root.pageSize || page[0] != 10 || cells == 0) {
         return false;
     }
     // An index leaf cell: the payload's size as a varint, then the payload (short keys only).
@@ -191,7 +191,7 @@ inline bool dropLastIndexEntry(const QString& file, const QString& index)
     }
     qToBigEndian<quint16>(cells - 1, page.data() + 3);
     page[7] = char(quint8(page[7]) + cellSize);
-    return out.seek((root - 1) * pageSize) && out.write(page) == pageSize;
+    return out.seek(root.offset()) && out.write(page) == root.pageSize;
 }
 
 /// Damages the list of free pages: the first page the first trunk page of the list hands out
