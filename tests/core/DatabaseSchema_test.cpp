@@ -1352,15 +1352,11 @@ TEST_F(OpenDatabase, AFullDiskAtTheStartMovesNothingAndTheNextStartFindsEverythi
     if (!disk.mounted()) {
         GTEST_SKIP() << "mounting a small tmpfs needs the superuser";
     }
-    const QString previous = GM_BaseFolder();
-    GM_SetBaseFolder(disk.path());
+    const ScopedBaseFolder base(disk.path());
     const QString file = QDir(disk.path()).filePath("BrenmoorDB");
     {
         Database db;
-        db.setDatabaseFile(file);
-        Database* before = std::exchange(G_Database, &db);
-        ASSERT_TRUE(GM_CreateDatabaseAndTables());
-        G_Database = before;
+        ASSERT_TRUE(createBaseSchema(db, file));
         db.sqlExecute("PRAGMA journal_mode=WAL;");
         DatabaseStatement lap(db,
                               "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (?,?,?,?);");
@@ -1371,16 +1367,7 @@ TEST_F(OpenDatabase, AFullDiskAtTheStartMovesNothingAndTheNextStartFindsEverythi
         db.close();
     }
     // Something else fills the disk to the last byte.
-    {
-        QFile filler(QDir(disk.path()).filePath("filler"));
-        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(64 << 10, 'f');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
-        const QByteArray byte(1, 'f');
-        while (filler.write(byte) == 1 && filler.flush()) {
-        }
-    }
+    ASSERT_TRUE(disk.fill());
     const QStringList before = QDir(disk.path()).entryList(QDir::Files, QDir::Name);
     const QByteArray bytes = [&] {
         QFile f(file);
@@ -1401,13 +1388,12 @@ TEST_F(OpenDatabase, AFullDiskAtTheStartMovesNothingAndTheNextStartFindsEverythi
     }
 
     // With space freed, the next start finds every lap.
-    ASSERT_TRUE(QFile::remove(QDir(disk.path()).filePath("filler")));
+    ASSERT_TRUE(disk.removeFiller());
     notes.notices.clear();
     ASSERT_TRUE(GM_OpenDatabase(true));
     EXPECT_EQ(notes.notices, QStringList());
     EXPECT_EQ(selectRows(*G_Database, "SELECT count(*) FROM laps_table;"), QStringList{"20000"});
     G_Database->close();
-    GM_SetBaseFolder(previous);
 }
 
 TEST_F(OpenDatabase, ARepairThatFindsTheDiskFullMovesNothingAndTheNextStartRepairs)
@@ -1416,17 +1402,13 @@ TEST_F(OpenDatabase, ARepairThatFindsTheDiskFullMovesNothingAndTheNextStartRepai
     if (!disk.mounted()) {
         GTEST_SKIP() << "mounting a small tmpfs needs the superuser";
     }
-    const QString previous = GM_BaseFolder();
-    GM_SetBaseFolder(disk.path());
+    const ScopedBaseFolder base(disk.path());
     const QString file = QDir(disk.path()).filePath("BrenmoorDB");
     const QString sums = "SELECT count(*), sum(lap_time) FROM laps_table;";
     QStringList laps;
     {
         Database db;
-        db.setDatabaseFile(file);
-        Database* before = std::exchange(G_Database, &db);
-        ASSERT_TRUE(GM_CreateDatabaseAndTables());
-        G_Database = before;
+        ASSERT_TRUE(createBaseSchema(db, file));
         db.sqlExecute("PRAGMA journal_mode=WAL;");
         DatabaseStatement lap(db,
                               "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (?,?,?,?);");
@@ -1442,15 +1424,7 @@ TEST_F(OpenDatabase, ARepairThatFindsTheDiskFullMovesNothingAndTheNextStartRepai
     ASSERT_TRUE(breakFreeList(file));
     // Something else fills the disk until less is free than the file's size: enough to open
     // and check it, too little to write it afresh.
-    {
-        QFile filler(QDir(disk.path()).filePath("filler"));
-        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(16 << 10, 'f');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
-        filler.close();
-        ASSERT_TRUE(filler.resize(filler.size() - (128 << 10)));
-    }
+    ASSERT_TRUE(disk.fill(128 << 10));
     const QStringList before = QDir(disk.path()).entryList(QDir::Files, QDir::Name);
     const QByteArray bytes = [&] {
         QFile f(file);
@@ -1472,14 +1446,13 @@ TEST_F(OpenDatabase, ARepairThatFindsTheDiskFullMovesNothingAndTheNextStartRepai
     G_Database->close();
 
     // With space freed, the next start repairs it and finds every lap.
-    ASSERT_TRUE(QFile::remove(QDir(disk.path()).filePath("filler")));
+    ASSERT_TRUE(disk.removeFiller());
     notes.notices.clear();
     ASSERT_TRUE(GM_OpenDatabase(true));
     EXPECT_EQ(notes.notices, QStringList());
     EXPECT_EQ(selectRows(*G_Database, sums), laps);
     EXPECT_EQ(selectRows(*G_Database, "PRAGMA integrity_check;"), QStringList{"ok"});
     G_Database->close();
-    GM_SetBaseFolder(previous);
 }
 
 TEST_F(OpenDatabase, AFileThatCannotBeMovedAsideEndsTheStart)
