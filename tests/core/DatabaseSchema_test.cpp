@@ -40,6 +40,13 @@ QStringList versions(Database& db)
     return selectRows(db, "SELECT version FROM dbinfo ORDER BY id;");
 }
 
+/// A file's bytes; "<missing>" when it cannot be read.
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
 QStringList versionRange(int from, int to)
 {
     QStringList out;
@@ -493,8 +500,7 @@ protected:
 
     QByteArray bytesOf(const QString& name) const
     {
-        QFile file(folder.filePath(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+        return fileBytes(folder.filePath(name));
     }
 
     /// The files beside the program that hold exactly `bytes`.
@@ -1369,10 +1375,7 @@ TEST_F(OpenDatabase, AFullDiskAtTheStartMovesNothingAndTheNextStartFindsEverythi
     // Something else fills the disk to the last byte.
     ASSERT_TRUE(disk.fill());
     const QStringList before = QDir(disk.path()).entryList(QDir::Files, QDir::Name);
-    const QByteArray bytes = [&] {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
+    const QByteArray bytes = fileBytes(file);
 
     for (const bool check : {false, true}) {
         notes.notices.clear();
@@ -1381,9 +1384,7 @@ TEST_F(OpenDatabase, AFullDiskAtTheStartMovesNothingAndTheNextStartFindsEverythi
         EXPECT_TRUE(notes.notices[0].contains("Free space")) << notes.notices[0].toStdString();
         EXPECT_FALSE(notes.notices[0].contains("damaged")) << notes.notices[0].toStdString();
         EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files, QDir::Name), before);
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(f.readAll() == bytes);
+        EXPECT_TRUE(fileBytes(file) == bytes);
         G_Database->close();
     }
 
@@ -1426,10 +1427,7 @@ TEST_F(OpenDatabase, ARepairThatFindsTheDiskFullMovesNothingAndTheNextStartRepai
     // and check it, too little to write it afresh.
     ASSERT_TRUE(disk.fill(128 << 10));
     const QStringList before = QDir(disk.path()).entryList(QDir::Files, QDir::Name);
-    const QByteArray bytes = [&] {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
+    const QByteArray bytes = fileBytes(file);
 
     EXPECT_FALSE(GM_OpenDatabase(true));
     ASSERT_EQ(notes.notices.size(), 1) << notes.notices.join('\n').toStdString();
@@ -1438,11 +1436,7 @@ TEST_F(OpenDatabase, ARepairThatFindsTheDiskFullMovesNothingAndTheNextStartRepai
         << notes.notices[0].toStdString();
     EXPECT_TRUE(notes.notices[0].contains("Free space")) << notes.notices[0].toStdString();
     EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files, QDir::Name), before);
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(f.readAll() == bytes) << "the file is as it was found";
-    }
+    EXPECT_TRUE(fileBytes(file) == bytes) << "the file is as it was found";
     G_Database->close();
 
     // With space freed, the next start repairs it and finds every lap.
