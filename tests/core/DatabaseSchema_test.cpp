@@ -47,6 +47,19 @@ QByteArray fileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+/// Stores and commits the 20,000 laps of a database in use for a while.
+bool storeLaps(Database& db)
+{
+    DatabaseStatement lap(db, "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (?,?,?,?);");
+    for (int i = 0; i < 20000; ++i) {
+        if (!lap.execute({i / 300, i % 10, i % 30, 24.5 + i % 7})) {
+            return false;
+        }
+    }
+    db.commit();
+    return true;
+}
+
 QStringList versionRange(int from, int to)
 {
     QStringList out;
@@ -151,14 +164,9 @@ protected:
     bool createWithLaps(const QString& name)
     {
         auto db = createNew(name);
-        DatabaseStatement lap(*db,
-                              "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (?,?,?,?);");
-        for (int i = 0; i < 20000; ++i) {
-            if (!lap.execute({i / 300, i % 10, i % 30, 24.5 + i % 7})) {
-                return false;
-            }
+        if (!storeLaps(*db)) {
+            return false;
         }
-        db->commit();
         db->close();
         return true;
     }
@@ -1364,12 +1372,7 @@ TEST_F(OpenDatabase, AFullDiskAtTheStartMovesNothingAndTheNextStartFindsEverythi
         Database db;
         ASSERT_TRUE(createBaseSchema(db, file));
         db.sqlExecute("PRAGMA journal_mode=WAL;");
-        DatabaseStatement lap(db,
-                              "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (?,?,?,?);");
-        for (int i = 0; i < 20000; ++i) {
-            ASSERT_TRUE(lap.execute({i / 300, i % 10, i % 30, 24.5}));
-        }
-        db.commit();
+        ASSERT_TRUE(storeLaps(db));
         db.close();
     }
     // Something else fills the disk to the last byte.
@@ -1411,12 +1414,7 @@ TEST_F(OpenDatabase, ARepairThatFindsTheDiskFullMovesNothingAndTheNextStartRepai
         Database db;
         ASSERT_TRUE(createBaseSchema(db, file));
         db.sqlExecute("PRAGMA journal_mode=WAL;");
-        DatabaseStatement lap(db,
-                              "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (?,?,?,?);");
-        for (int i = 0; i < 20000; ++i) {
-            ASSERT_TRUE(lap.execute({i / 300, i % 10, i % 30, 24.5 + i % 7}));
-        }
-        db.commit();
+        ASSERT_TRUE(storeLaps(db));
         db.sqlExecute("DELETE FROM laps_table WHERE event_id >= 30;");
         db.commit();
         laps = selectRows(db, sums);
