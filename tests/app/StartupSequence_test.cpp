@@ -935,17 +935,13 @@ TEST_F(StartupSequenceTest, AnUpgradeThatMeetsAFullDiskEndsTheStartAndTheNextSta
     if (!disk.mounted()) {
         GTEST_SKIP() << "mounting a small tmpfs needs the superuser";
     }
-    const QString previous = GM_BaseFolder();
-    GM_SetBaseFolder(disk.path());
+    const ScopedBaseFolder base(disk.path());
     const QString file = QDir(disk.path()).filePath("BrenmoorDB");
     // An older installation's database at version 6: its racers and laps, which the next step
     // copies into a backup table that files of that version lack.
     {
         Database db;
-        db.setDatabaseFile(file);
-        Database* before = std::exchange(G_Database, &db);
-        ASSERT_TRUE(GM_CreateDatabaseAndTables());
-        G_Database = before;
+        ASSERT_TRUE(createBaseSchema(db, file));
         db.sqlExecute("DROP TABLE laps_backup_table;"
                       "INSERT INTO racer_table (name, uid) VALUES ('Ann', 'A1'), ('Ben', 'B2');");
         DatabaseStatement lap(db,
@@ -957,16 +953,7 @@ TEST_F(StartupSequenceTest, AnUpgradeThatMeetsAFullDiskEndsTheStartAndTheNextSta
         db.close();
     }
     // Something else fills the disk, all but a little room.
-    const QString filler = QDir(disk.path()).filePath("filler");
-    {
-        QFile fill(filler);
-        ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
-        const QByteArray block(64 << 10, 'f');
-        while (fill.write(block) == block.size() && fill.flush()) {
-        }
-        fill.close();
-        ASSERT_TRUE(fill.resize(fill.size() - (128 << 10)));
-    }
+    ASSERT_TRUE(disk.fill(128 << 10));
 
     EXPECT_EQ(start(), StartupSequence::Result::Ended);
     ASSERT_EQ(notes.notices.size(), 1) << notes.notices.join('\n').toStdString();
@@ -981,7 +968,7 @@ TEST_F(StartupSequenceTest, AnUpgradeThatMeetsAFullDiskEndsTheStartAndTheNextSta
     EXPECT_EQ(versionsIn(file), QStringList{"6"});
 
     // With space freed, the next start goes on from there and every racer and lap is there.
-    ASSERT_TRUE(QFile::remove(filler));
+    ASSERT_TRUE(disk.removeFiller());
     notes.notices.clear();
     StartupSequence sequence(lockFile());
     ASSERT_EQ(sequence.run(), StartupSequence::Result::Started);
@@ -994,7 +981,6 @@ TEST_F(StartupSequenceTest, AnUpgradeThatMeetsAFullDiskEndsTheStartAndTheNextSta
     EXPECT_EQ(laps->idxField(1).integerValue(), 20000);
     EXPECT_EQ(laps->idxField(2).integerValue(), 20000);
     endRun();
-    GM_SetBaseFolder(previous);
 }
 
 TEST_F(StartupSequenceTest, ErrorThrownDuringStartUpIsReportedAndTheStartEnds)

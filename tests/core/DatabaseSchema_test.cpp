@@ -40,6 +40,26 @@ QStringList versions(Database& db)
     return selectRows(db, "SELECT version FROM dbinfo ORDER BY id;");
 }
 
+/// A file's bytes; "<missing>" when it cannot be read.
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+/// Stores and commits the 20,000 laps of a database in use for a while.
+bool storeLaps(Database& db)
+{
+    DatabaseStatement lap(db, "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (?,?,?,?);");
+    for (int i = 0; i < 20000; ++i) {
+        if (!lap.execute({i / 300, i % 10, i % 30, 24.5 + i % 7})) {
+            return false;
+        }
+    }
+    db.commit();
+    return true;
+}
+
 QStringList versionRange(int from, int to)
 {
     QStringList out;
@@ -144,14 +164,9 @@ protected:
     bool createWithLaps(const QString& name)
     {
         auto db = createNew(name);
-        DatabaseStatement lap(*db,
-                              "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (?,?,?,?);");
-        for (int i = 0; i < 20000; ++i) {
-            if (!lap.execute({i / 300, i % 10, i % 30, 24.5 + i % 7})) {
-                return false;
-            }
+        if (!storeLaps(*db)) {
+            return false;
         }
-        db->commit();
         db->close();
         return true;
     }
@@ -493,8 +508,7 @@ protected:
 
     QByteArray bytesOf(const QString& name) const
     {
-        QFile file(folder.filePath(name));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+        return fileBytes(folder.filePath(name));
     }
 
     /// The files beside the program that hold exactly `bytes`.
@@ -1352,40 +1366,19 @@ TEST_F(OpenDatabase, AFullDiskAtTheStartMovesNothingAndTheNextStartFindsEverythi
     if (!disk.mounted()) {
         GTEST_SKIP() << "mounting a small tmpfs needs the superuser";
     }
-    const QString previous = GM_BaseFolder();
-    GM_SetBaseFolder(disk.path());
+    const ScopedBaseFolder base(disk.path());
     const QString file = QDir(disk.path()).filePath("BrenmoorDB");
     {
         Database db;
-        db.setDatabaseFile(file);
-        Database* before = std::exchange(G_Database, &db);
-        ASSERT_TRUE(GM_CreateDatabaseAndTables());
-        G_Database = before;
+        ASSERT_TRUE(createBaseSchema(db, file));
         db.sqlExecute("PRAGMA journal_mode=WAL;");
-        DatabaseStatement lap(db,
-                              "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (?,?,?,?);");
-        for (int i = 0; i < 20000; ++i) {
-            ASSERT_TRUE(lap.execute({i / 300, i % 10, i % 30, 24.5}));
-        }
-        db.commit();
+        ASSERT_TRUE(storeLaps(db));
         db.close();
     }
     // Something else fills the disk to the last byte.
-    {
-        QFile filler(QDir(disk.path()).filePath("filler"));
-        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(64 << 10, 'f');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
-        const QByteArray byte(1, 'f');
-        while (filler.write(byte) == 1 && filler.flush()) {
-        }
-    }
+    ASSERT_TRUE(disk.fill());
     const QStringList before = QDir(disk.path()).entryList(QDir::Files, QDir::Name);
-    const QByteArray bytes = [&] {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
+    const QByteArray bytes = fileBytes(file);
 
     for (const bool check : {false, true}) {
         notes.notices.clear();
@@ -1394,20 +1387,17 @@ TEST_F(OpenDatabase, AFullDiskAtTheStartMovesNothingAndTheNextStartFindsEverythi
         EXPECT_TRUE(notes.notices[0].contains("Free space")) << notes.notices[0].toStdString();
         EXPECT_FALSE(notes.notices[0].contains("damaged")) << notes.notices[0].toStdString();
         EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files, QDir::Name), before);
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(f.readAll() == bytes);
+        EXPECT_TRUE(fileBytes(file) == bytes);
         G_Database->close();
     }
 
     // With space freed, the next start finds every lap.
-    ASSERT_TRUE(QFile::remove(QDir(disk.path()).filePath("filler")));
+    ASSERT_TRUE(disk.removeFiller());
     notes.notices.clear();
     ASSERT_TRUE(GM_OpenDatabase(true));
     EXPECT_EQ(notes.notices, QStringList());
     EXPECT_EQ(selectRows(*G_Database, "SELECT count(*) FROM laps_table;"), QStringList{"20000"});
     G_Database->close();
-    GM_SetBaseFolder(previous);
 }
 
 TEST_F(OpenDatabase, ARepairThatFindsTheDiskFullMovesNothingAndTheNextStartRepairs)
@@ -1416,24 +1406,15 @@ TEST_F(OpenDatabase, ARepairThatFindsTheDiskFullMovesNothingAndTheNextStartRepai
     if (!disk.mounted()) {
         GTEST_SKIP() << "mounting a small tmpfs needs the superuser";
     }
-    const QString previous = GM_BaseFolder();
-    GM_SetBaseFolder(disk.path());
+    const ScopedBaseFolder base(disk.path());
     const QString file = QDir(disk.path()).filePath("BrenmoorDB");
     const QString sums = "SELECT count(*), sum(lap_time) FROM laps_table;";
     QStringList laps;
     {
         Database db;
-        db.setDatabaseFile(file);
-        Database* before = std::exchange(G_Database, &db);
-        ASSERT_TRUE(GM_CreateDatabaseAndTables());
-        G_Database = before;
+        ASSERT_TRUE(createBaseSchema(db, file));
         db.sqlExecute("PRAGMA journal_mode=WAL;");
-        DatabaseStatement lap(db,
-                              "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (?,?,?,?);");
-        for (int i = 0; i < 20000; ++i) {
-            ASSERT_TRUE(lap.execute({i / 300, i % 10, i % 30, 24.5 + i % 7}));
-        }
-        db.commit();
+        ASSERT_TRUE(storeLaps(db));
         db.sqlExecute("DELETE FROM laps_table WHERE event_id >= 30;");
         db.commit();
         laps = selectRows(db, sums);
@@ -1442,20 +1423,9 @@ TEST_F(OpenDatabase, ARepairThatFindsTheDiskFullMovesNothingAndTheNextStartRepai
     ASSERT_TRUE(breakFreeList(file));
     // Something else fills the disk until less is free than the file's size: enough to open
     // and check it, too little to write it afresh.
-    {
-        QFile filler(QDir(disk.path()).filePath("filler"));
-        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(16 << 10, 'f');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
-        filler.close();
-        ASSERT_TRUE(filler.resize(filler.size() - (128 << 10)));
-    }
+    ASSERT_TRUE(disk.fill(128 << 10));
     const QStringList before = QDir(disk.path()).entryList(QDir::Files, QDir::Name);
-    const QByteArray bytes = [&] {
-        QFile f(file);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }();
+    const QByteArray bytes = fileBytes(file);
 
     EXPECT_FALSE(GM_OpenDatabase(true));
     ASSERT_EQ(notes.notices.size(), 1) << notes.notices.join('\n').toStdString();
@@ -1464,22 +1434,17 @@ TEST_F(OpenDatabase, ARepairThatFindsTheDiskFullMovesNothingAndTheNextStartRepai
         << notes.notices[0].toStdString();
     EXPECT_TRUE(notes.notices[0].contains("Free space")) << notes.notices[0].toStdString();
     EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files, QDir::Name), before);
-    {
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(f.readAll() == bytes) << "the file is as it was found";
-    }
+    EXPECT_TRUE(fileBytes(file) == bytes) << "the file is as it was found";
     G_Database->close();
 
     // With space freed, the next start repairs it and finds every lap.
-    ASSERT_TRUE(QFile::remove(QDir(disk.path()).filePath("filler")));
+    ASSERT_TRUE(disk.removeFiller());
     notes.notices.clear();
     ASSERT_TRUE(GM_OpenDatabase(true));
     EXPECT_EQ(notes.notices, QStringList());
     EXPECT_EQ(selectRows(*G_Database, sums), laps);
     EXPECT_EQ(selectRows(*G_Database, "PRAGMA integrity_check;"), QStringList{"ok"});
     G_Database->close();
-    GM_SetBaseFolder(previous);
 }
 
 TEST_F(OpenDatabase, AFileThatCannotBeMovedAsideEndsTheStart)

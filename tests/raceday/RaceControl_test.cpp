@@ -3,15 +3,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <cmath>
 #include <memory>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <sys/mount.h>
 
 #include "RaceFixture.h"
+#include "SmallDisk.h"
 #include "race/RacerLoader.h"
 #include "raceday/LapInput.h"
 #include "raceday/RaceClock.h"
@@ -260,14 +259,11 @@ TEST_F(RaceControlTest, AFailedStoreKeepsTheRaceUntilStoredAgainOrDiscarded)
 
 TEST_F(RaceControlTest, AFullDiskKeepsTheRaceUntilSpaceIsFreedThenItIsStoredOnce)
 {
-    QTemporaryDir mountPoint;
-    const QByteArray where = QFile::encodeName(mountPoint.path());
-    if (::mount("tmpfs", where.constData(), "tmpfs", 0, "size=4m") != 0) {
+    SmallDisk disk(4 << 20);
+    if (!disk.mounted()) {
         GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
     }
-    const std::unique_ptr<const char, void (*)(const char*)> unmount(
-        where.constData(), [](const char* path) { ::umount2(path, MNT_DETACH); });
-    SchemaDatabase small(mountPoint.filePath(QStringLiteral("BrenmoorDB")));
+    SchemaDatabase small(QDir(disk.path()).filePath(QStringLiteral("BrenmoorDB")));
     storeCars(small.db());
     // A race of its own on the small database, set up as the fixture's.
     raceObject diskRace(*prefs, &small.db());
@@ -291,22 +287,13 @@ TEST_F(RaceControlTest, AFullDiskKeepsTheRaceUntilSpaceIsFreedThenItIsStoredOnce
     }
 
     // Fill the disk to the last byte.
-    const QString fillerPath = mountPoint.filePath(QStringLiteral("filler"));
-    {
-        QFile filler(fillerPath);
-        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-        const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size()) {
-        }
-        while (filler.write("x", 1) == 1) {
-        }
-    }
+    ASSERT_TRUE(disk.fill());
     notifier.notices.clear();
     notifier.questions.clear();
-    notifier.onQuestion = [this, fillerPath](const QString&) {
+    notifier.onQuestion = [this, &disk](const QString&) {
         // Asked twice: first still full, then the director has made room.
         if (notifier.questions.size() == 2) {
-            QFile::remove(fillerPath);
+            disk.removeFiller();
         }
         return true;
     };

@@ -90,42 +90,6 @@ inline bool damageTablePages(const QString& file, const QString& table, int page
     return true;
 }
 
-/// Damages the order of `table`: the first two child pointers of its root page are swapped, so
-/// its rows are still there but out of order, which only a walk over the table finds (SQLite's
-/// check reports it under its heading, as "On tree page 2 cell 0: Rowid 203 out of order").
-/// The file must not be open. False when the root page is no interior page.
-inline bool swapFirstChildPages(const QString& file, const QString& table)
-{
-    qint64 pageSize = 0;
-    qint64 root = 0;
-    {
-        Database db;
-        db.setDatabaseFile(file);
-        if (!db.connect()) {
-            return false;
-        }
-        pageSize = pageSizeOf(db);
-        auto rs = db.sqlSelect(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = ?;"), {table});
-        root = rs && !rs->eof() ? rs->idxField(1).int64Value() : 0;
-    }
-    QFile out(file);
-    if (pageSize <= 0 || root <= 0 || !out.open(QIODevice::ReadWrite) || !out.seek((root - 1) * pageSize)) {
-        return false;
-    }
-    QByteArray page = out.read(pageSize);
-    // Page 1 starts with the file header; every other page with its own header.
-    const qsizetype header = root == 1 ? 100 : 0;
-    if (page.size() != pageSize || page[header] != 5 || qFromBigEndian<quint16>(page.constData() + header + 3) < 2) {
-        return false;
-    }
-    const quint16 first = qFromBigEndian<quint16>(page.constData() + header + 12);
-    const quint16 second = qFromBigEndian<quint16>(page.constData() + header + 14);
-    const QByteArray a = page.mid(first, 4);
-    page.replace(first, 4, page.mid(second, 4));
-    page.replace(second, 4, a);
-    return out.seek((root - 1) * pageSize) && out.write(page) == pageSize;
-}
-
 /// The root page of an index or table named in the schema, or 0.
 inline qint64 rootPageOf(Database& db, const QString& name)
 {
@@ -133,25 +97,84 @@ inline qint64 rootPageOf(Database& db, const QString& name)
     return rs && !rs->eof() ? rs->idxField(1).int64Value() : 0;
 }
 
+/// Where the root page of an index or table lies in a database file.
+struct RootPage
+{
+    qint64 pageSize = 0;
+    qint64 number = 0;
+
+    qint64 offset() const
+    {
+        return (number - 1) * pageSize;
+    }
+
+    /// False when the file did not open or has no such name.
+    explicit operator bool() const
+    {
+        return pageSize > 0 && number > 0;
+    }
+};
+
+/// The root page of `name` in a database file, read through a connection of its own that is
+/// closed again before the file is touched byte by byte. The file must not be open.
+inline RootPage rootPageIn(const QString& file, const QString& name)
+{
+    Database db;
+    db.setDatabaseFile(file);
+    if (!db.connect()) {
+        return {};
+    }
+    return {pageSizeOf(db), rootPageOf(db, name)};
+}
+
+/// The whole root page, read from `out`, which it opens for reading and writing; empty when the
+/// page cannot be read whole.
+inline QByteArray readRootPage(QFile& out, const RootPage& root)
+{
+    if (!root || !out.open(QIODevice::ReadWrite) || !out.seek(root.offset())) {
+        return {};
+    }
+    const QByteArray page = out.read(root.pageSize);
+    return page.size() == root.pageSize ? page : QByteArray();
+}
+
+/// Writes a page read by readRootPage back in its place.
+inline bool writeRootPage(QFile& out, const RootPage& root, const QByteArray& page)
+{
+    return out.seek(root.offset()) && out.write(page) == root.pageSize;
+}
+
+/// Damages the order of `table`: the first two child pointers of its root page are swapped, so
+/// its rows are still there but out of order, which only a walk over the table finds (SQLite's
+/// check reports it under its heading, as "On tree page 2 cell 0: Rowid 203 out of order").
+/// The file must not be open. False when the root page is no interior page.
+inline bool swapFirstChildPages(const QString& file, const QString& table)
+{
+    const RootPage root = rootPageIn(file, table);
+    QFile out(file);
+    QByteArray page = readRootPage(out, root);
+    // Page 1 starts with the file header; every other page with its own header.
+    const qsizetype header = root.number == 1 ? 100 : 0;
+    if (page.isEmpty() || page[header] != 5 || qFromBigEndian<quint16>(page.constData() + header + 3) < 2) {
+        return false;
+    }
+    const quint16 first = qFromBigEndian<quint16>(page.constData() + header + 12);
+    const quint16 second = qFromBigEndian<quint16>(page.constData() + header + 14);
+    const QByteArray a = page.mid(first, 4);
+    page.replace(first, 4, page.mid(second, 4));
+    page.replace(second, 4, a);
+    return writeRootPage(out, root, page);
+}
+
 /// Damages the root page of `table` as a failed write would: its page header (page type, first
 /// free block, cell count, start of the cell content) is overwritten, so every read or write of
 /// the table meets "database disk image is malformed". The file must not be open.
 inline bool damageRootPage(const QString& file, const QString& table)
 {
-    qint64 pageSize = 0;
-    qint64 root = 0;
-    {
-        Database db;
-        db.setDatabaseFile(file);
-        if (!db.connect()) {
-            return false;
-        }
-        pageSize = pageSizeOf(db);
-        root = rootPageOf(db, table);
-    }
+    const RootPage root = rootPageIn(file, table);
     QFile out(file);
     // Page 1 starts with the file header; every other page with its own header.
-    return pageSize > 0 && root > 1 && out.open(QIODevice::ReadWrite) && out.seek((root - 1) * pageSize) &&
+    return root && root.number > 1 && out.open(QIODevice::ReadWrite) && out.seek(root.offset()) &&
            out.write(QByteArray(8, '\xff')) == 8;
 }
 
@@ -162,24 +185,11 @@ inline bool damageRootPage(const QString& file, const QString& table)
 /// file must not be open. False when the root page is no index leaf with an entry.
 inline bool dropLastIndexEntry(const QString& file, const QString& index)
 {
-    qint64 pageSize = 0;
-    qint64 root = 0;
-    {
-        Database db;
-        db.setDatabaseFile(file);
-        if (!db.connect()) {
-            return false;
-        }
-        pageSize = pageSizeOf(db);
-        root = rootPageOf(db, index);
-    }
+    const RootPage root = rootPageIn(file, index);
     QFile out(file);
-    if (pageSize <= 0 || root <= 1 || !out.open(QIODevice::ReadWrite) || !out.seek((root - 1) * pageSize)) {
-        return false;
-    }
-    QByteArray page = out.read(pageSize);
-    const quint16 cells = page.size() == pageSize ? qFromBigEndian<quint16>(page.constData() + 3) : 0;
-    if (page.size() != pageSize || page[0] != 10 || cells == 0) {
+    QByteArray page = root.number > 1 ? readRootPage(out, root) : QByteArray();
+    const quint16 cells = page.isEmpty() ? 0 : qFromBigEndian<quint16>(page.constData() + 3);
+    if (page.isEmpty() || page[0] != 10 || cells == 0) {
         return false;
     }
     // An index leaf cell: the payload's size as a varint, then the payload (short keys only).
@@ -191,7 +201,22 @@ inline bool dropLastIndexEntry(const QString& file, const QString& index)
     }
     qToBigEndian<quint16>(cells - 1, page.data() + 3);
     page[7] = char(quint8(page[7]) + cellSize);
-    return out.seek((root - 1) * pageSize) && out.write(page) == pageSize;
+    return writeRootPage(out, root, page);
+}
+
+/// The 100-byte file header, read from `out`, which it opens for reading and writing; empty when
+/// the file is shorter.
+inline QByteArray readFileHeader(QFile& out)
+{
+    const QByteArray header = out.open(QIODevice::ReadWrite) ? out.read(100) : QByteArray();
+    return header.size() == 100 ? header : QByteArray();
+}
+
+/// The page size a file header gives (its field holds 1 for 65536).
+inline qint64 headerPageSize(const QByteArray& header)
+{
+    const quint16 field = qFromBigEndian<quint16>(header.constData() + 16);
+    return field == 1 ? 65536 : field;
 }
 
 /// Damages the list of free pages: the first page the first trunk page of the list hands out
@@ -201,15 +226,11 @@ inline bool dropLastIndexEntry(const QString& file, const QString& index)
 inline bool breakFreeList(const QString& file)
 {
     QFile out(file);
-    if (!out.open(QIODevice::ReadWrite)) {
+    const QByteArray header = readFileHeader(out);
+    if (header.isEmpty()) {
         return false;
     }
-    const QByteArray header = out.read(100);
-    if (header.size() != 100) {
-        return false;
-    }
-    const quint16 sizeField = qFromBigEndian<quint16>(header.constData() + 16);
-    const qint64 pageSize = sizeField == 1 ? 65536 : sizeField;
+    const qint64 pageSize = headerPageSize(header);
     const quint32 trunk = qFromBigEndian<quint32>(header.constData() + 32);
     if (pageSize < 512 || trunk == 0 || !out.seek((trunk - 1) * pageSize + 4)) {
         return false;
@@ -229,16 +250,13 @@ inline bool breakFreeList(const QString& file)
 inline bool emptySchemaPage(const QString& file)
 {
     QFile out(file);
-    if (!out.open(QIODevice::ReadWrite)) {
+    const QByteArray header = readFileHeader(out);
+    if (header.isEmpty()) {
         return false;
     }
-    const QByteArray header = out.read(100);
-    if (header.size() != 100) {
-        return false;
-    }
-    const quint16 pageSize = qFromBigEndian<quint16>(header.constData() + 16);
-    // An empty table leaf: no free block, no cell, its content area starting at the page's end.
+    // An empty table leaf: no free block, no cell, its content area starting at the page's end
+    // (65536 is written as 0).
     char leaf[8] = {13, 0, 0, 0, 0, 0, 0, 0};
-    qToBigEndian<quint16>(pageSize == 1 ? 0 : pageSize, leaf + 5);
+    qToBigEndian<quint16>(quint16(headerPageSize(header)), leaf + 5);
     return out.seek(100) && out.write(leaf, 8) == 8;
 }

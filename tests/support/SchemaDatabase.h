@@ -48,6 +48,18 @@ inline constexpr const char* kOldLayoutTables =
     "CREATE TABLE lu_style (style_id INTEGER PRIMARY KEY, fk_model_id INTEGER, style VARCHAR, "
     "style_image BLOB, style_image_mask BLOB);";
 
+/// Makes `file` a database of the base schema, as the first start of a new installation does
+/// (GM_CreateDatabaseAndTables with `db` as G_Database meanwhile), and leaves `db` connected to
+/// it. G_Database is as before afterwards.
+inline bool createBaseSchema(Database& db, const QString& file)
+{
+    db.setDatabaseFile(file);
+    Database* previous = std::exchange(G_Database, &db);
+    const bool created = GM_CreateDatabaseAndTables();
+    G_Database = previous;
+    return created;
+}
+
 /// A database file of the current schema (every table, no theme row), connected and installed
 /// as G_Database for the object's lifetime.
 class SchemaDatabase

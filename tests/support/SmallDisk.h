@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -58,7 +59,35 @@ public:
                        nullptr) == 0;
     }
 
+    /// Fills the disk as another program's file would: to the last byte, or all but `room`
+    /// bytes. False when the file could not be written or cut back.
+    bool fill(qint64 room = 0)
+    {
+        QFile filler(fillerPath());
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            return false;
+        }
+        const QByteArray block(64 << 10, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+        while (filler.write("f", 1) == 1) {
+        }
+        filler.close();
+        return room <= 0 || filler.resize(qMax<qint64>(0, filler.size() - room));
+    }
+
+    /// Frees what fill() took, as a user who deletes files would.
+    bool removeFiller()
+    {
+        return QFile::remove(fillerPath());
+    }
+
 private:
+    QString fillerPath() const
+    {
+        return QDir(m_dir.path()).filePath(QStringLiteral("filler"));
+    }
+
     QTemporaryDir m_dir;
     bool m_mounted = false;
 };

@@ -6,16 +6,20 @@
 
 #include "core/Globals.h"
 
-TempProgramFolder::TempProgramFolder()
+ScopedBaseFolder::ScopedBaseFolder(const QString& folder)
     : m_previous(GM_BaseFolder())
 {
-    GM_SetBaseFolder(m_dir.path());
+    GM_SetBaseFolder(folder);
 }
 
-TempProgramFolder::~TempProgramFolder()
+ScopedBaseFolder::~ScopedBaseFolder()
 {
     GM_SetBaseFolder(m_previous);
 }
+
+TempProgramFolder::TempProgramFolder()
+    : m_base(m_dir.path())
+{}
 
 QString TempProgramFolder::path() const
 {

@@ -13,12 +13,24 @@
 #include "core/Database.h"
 #include "core/Notifier.h"
 
+/// The base folder pointed at `folder` for the object's lifetime, and back where it was after.
+class ScopedBaseFolder
+{
+public:
+    explicit ScopedBaseFolder(const QString& folder);
+    ~ScopedBaseFolder();
+    ScopedBaseFolder(const ScopedBaseFolder&) = delete;
+    ScopedBaseFolder& operator=(const ScopedBaseFolder&) = delete;
+
+private:
+    QString m_previous;
+};
+
 /// A temporary program folder: the base folder points at it for the test's lifetime.
 class TempProgramFolder
 {
 public:
     TempProgramFolder();
-    ~TempProgramFolder();
     QString path() const;
     QString filePath(const QString& relative) const;
     /// Writes a file (creating its folders) and returns its path.
@@ -26,7 +38,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QString m_previous;
+    ScopedBaseFolder m_base;
 };
 
 /// A self-closing notice as a test sees it: what the caller set and did with it.

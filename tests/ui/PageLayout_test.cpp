@@ -223,6 +223,15 @@ QWidget* openedWindow(const char* className)
     return nullptr;
 }
 
+/// Clicks `button` on `page` and returns the window of class `className` it opened, once shown;
+/// null when none opened or it never showed.
+QWidget* openedBy(QWidget& page, const char* button, const char* className)
+{
+    QTest::mouseClick(page.findChild<QWidget*>(QString::fromLatin1(button)), Qt::LeftButton);
+    QWidget* opened = openedWindow(className);
+    return opened && QTest::qWaitForWindowExposed(opened) ? opened : nullptr;
+}
+
 /// Shows the tooltip a pointer resting at `at` of `target` asks for; its text, empty for none.
 QString tooltipAt(QWidget& target, QPoint at)
 {
@@ -337,11 +346,9 @@ TEST_F(PageLayoutTest, EveryDesignedTextFitsItsControlAtTheDesignedSize)
     G_Database->sqlExecute(QStringLiteral("INSERT INTO lu_make (make) VALUES ('Kyosho'),('Team Associated');"));
     G_Database->commit();
     w.PagePanel1()->setValue(mainWindow::kGeneralConfigPage);
-    QTest::mouseClick(w.generalConfigPage()->findChild<QWidget*>(QStringLiteral("PushButton_EditMakeModel")),
-                      Qt::LeftButton);
-    ASSERT_NE(openedWindow("racersMakeWindow"), nullptr);
-    QWidget& makes = *openedWindow("racersMakeWindow");
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&makes));
+    QWidget* const makesWindow = openedBy(*w.generalConfigPage(), "PushButton_EditMakeModel", "racersMakeWindow");
+    ASSERT_NE(makesWindow, nullptr);
+    QWidget& makes = *makesWindow;
     for (const char* box : {"PopupMenu_DeleteMake", "PopupMenu_Make"}) {
         QTest::keyClick(makes.findChild<QComboBox*>(QString::fromLatin1(box)), Qt::Key_End);
     }
@@ -357,10 +364,9 @@ TEST_F(PageLayoutTest, EveryDesignedTextFitsItsControlAtTheDesignedSize)
     G_Database->commit();
 
     w.PagePanel1()->setValue(mainWindow::kRaceConfigPage);
-    QTest::mouseClick(w.raceConfigPage()->findChild<QWidget*>(QStringLiteral("PushButton_RC_Create")), Qt::LeftButton);
-    ASSERT_NE(openedWindow("manageRaceProfiles"), nullptr);
-    QWidget& profile = *openedWindow("manageRaceProfiles");
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&profile));
+    QWidget* const profileWindow = openedBy(*w.raceConfigPage(), "PushButton_RC_Create", "manageRaceProfiles");
+    ASSERT_NE(profileWindow, nullptr);
+    QWidget& profile = *profileWindow;
     QTest::keyClicks(profile.focusWidget(), QStringLiteral("Club Night Stock Buggy 1/10 Heats"));
     saveShot(profile, QStringLiteral("fit-profile-name.png"));
     EXPECT_EQ(cutTexts(profile), QStringList()) << "the profile name window";
@@ -437,11 +443,9 @@ TEST_F(PageLayoutTest, BoxAndFieldTextsTooLongForTheSmallestFontShowWholeAsATool
 {
     mainWindow& w = shownAtDesignedSize();
     w.PagePanel1()->setValue(mainWindow::kGeneralConfigPage);
-    QTest::mouseClick(w.generalConfigPage()->findChild<QWidget*>(QStringLiteral("PushButton_EditMakeModel")),
-                      Qt::LeftButton);
-    ASSERT_NE(openedWindow("racersMakeWindow"), nullptr);
-    QWidget& makes = *openedWindow("racersMakeWindow");
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&makes));
+    QWidget* const makesWindow = openedBy(*w.generalConfigPage(), "PushButton_EditMakeModel", "racersMakeWindow");
+    ASSERT_NE(makesWindow, nullptr);
+    QWidget& makes = *makesWindow;
     auto& field = *makes.findChild<QLineEdit*>(QStringLiteral("EditField_Make"));
     auto& box = *makes.findChild<QComboBox*>(QStringLiteral("PopupMenu_DeleteMake"));
     const QString longMake = QStringLiteral("Zandvoort Scale Replica Racing Company");

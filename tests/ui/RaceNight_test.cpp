@@ -9,9 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/mount.h>
-
 #include "DamagedDatabase.h"
+#include "SmallDisk.h"
 #include "WindowFixture.h"
 #include "raceday/RaceClock.h"
 #include "texts/Translations.h"
@@ -21,75 +20,45 @@
 
 namespace {
 
-/// The program's database moved onto a small disk of its own (a tmpfs, which needs the
-/// superuser) for the object's life. The connection object stays, so the window keeps it.
+/// The program's database moved onto a small disk of its own for the object's life. The
+/// connection object stays, so the window keeps it.
 class DatabaseOnSmallDisk
 {
 public:
     DatabaseOnSmallDisk()
         : m_original(G_Database->databaseFile())
+        , m_disk(QFileInfo(m_original).size() + (1 << 20))
     {
-        const QByteArray size = QByteArray::number(QFileInfo(m_original).size() + (1 << 20));
-        m_mounted = ::mount("tmpfs", where().constData(), "tmpfs", 0, ("size=" + size).constData()) == 0;
-        if (!m_mounted) {
+        if (!m_disk.mounted()) {
             return;
         }
+        const QString file = QDir(m_disk.path()).filePath(QStringLiteral("BrenmoorDB"));
         G_Database->close();
-        QFile::copy(m_original, m_dir.filePath(QStringLiteral("BrenmoorDB")));
-        G_Database->setDatabaseFile(m_dir.filePath(QStringLiteral("BrenmoorDB")));
+        QFile::copy(m_original, file);
+        G_Database->setDatabaseFile(file);
         G_Database->connect();
     }
 
     ~DatabaseOnSmallDisk()
     {
-        if (m_mounted) {
+        if (m_disk.mounted()) {
             G_Database->close();
             G_Database->setDatabaseFile(m_original);
             G_Database->connect();
-            ::umount2(where().constData(), MNT_DETACH);
         }
     }
 
     DatabaseOnSmallDisk(const DatabaseOnSmallDisk&) = delete;
     DatabaseOnSmallDisk& operator=(const DatabaseOnSmallDisk&) = delete;
 
-    bool mounted() const
+    SmallDisk& disk()
     {
-        return m_mounted;
-    }
-
-    /// Fills the disk to its last byte.
-    void fill()
-    {
-        QFile filler(fillerPath());
-        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-        const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size()) {
-        }
-        while (filler.write("x", 1) == 1) {
-        }
-    }
-
-    /// Frees space, as a director who deletes files would.
-    void makeRoom()
-    {
-        QFile::remove(fillerPath());
+        return m_disk;
     }
 
 private:
-    QByteArray where() const
-    {
-        return QFile::encodeName(m_dir.path());
-    }
-
-    QString fillerPath() const
-    {
-        return m_dir.filePath(QStringLiteral("filler"));
-    }
-
-    QTemporaryDir m_dir;
     QString m_original;
-    bool m_mounted = false;
+    SmallDisk m_disk;
 };
 
 /// The program's database swapped for a copy whose summary table a failed disk damaged, for the
@@ -251,7 +220,8 @@ protected:
     void closeWithARaceKeptBack(KeptBack kept)
     {
         QPointer<mainWindow> w = &window();
-        DatabaseOnSmallDisk disk;
+        DatabaseOnSmallDisk moved;
+        SmallDisk& disk = moved.disk();
         if (!disk.mounted()) {
             GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
         }
@@ -267,7 +237,7 @@ protected:
         for (int key = 0; key < 3; ++key) {
             QTest::keyClick(w, Qt::Key_A);
         }
-        disk.fill();
+        EXPECT_TRUE(disk.fill());
         RecordingNotifier& notes = s_program->notes;
         notes.questions.clear();
         // Not again now; discarded or not.
@@ -284,7 +254,7 @@ protected:
             // Not again, then discarded.
             notes.answers = {false, true};
         } else {
-            disk.makeRoom();
+            EXPECT_TRUE(disk.removeFiller());
         }
         EXPECT_TRUE(w->close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
