@@ -24,10 +24,12 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QWheelEvent>
+#include <cmath>
 
 #include <unistd.h>
 
 #include "LapCounterRecords.h"
+#include "PassingLog.h"
 #include "PtyPair.h"
 #include "RandomSeams.h"
 #include "StepClock.h"
@@ -119,10 +121,11 @@ bool isTextInput(const QWidget* widget)
 
 // ---- The race feeder ----
 
-RaceFeeder::RaceFeeder(const WalkPlan& plan, PtyPair* line, const StepClock& clock)
+RaceFeeder::RaceFeeder(const WalkPlan& plan, PtyPair* line, const StepClock& clock, PassingLog& log)
     : m_plan(plan)
     , m_line(line)
     , m_clock(clock)
+    , m_log(log)
     , m_rng(plan.seed * 7919 + 3)
 {
     if (m_line && m_line->deviceFd() >= 0) {
@@ -150,18 +153,46 @@ void RaceFeeder::sendPassing()
 {
     const QString code = m_plan.codes[int(m_rng() % quint64(m_plan.codes.size()))];
     if (m_plan.keyboardMake) {
-        // A key reaches the window only when no modal window or pop-up holds the input.
+        // A key reaches the window only when no modal window or pop-up holds the input; it goes
+        // to the focused control, as a key does, and the log hears it if the control leaves it.
         mainWindow* window = mainWindow::openInstance();
         if (!window || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
             return;
         }
-        QTest::keyClick(window, code.at(0).toLatin1());
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == window ? focus : window, code.at(0).toLatin1());
     } else {
         takeCommands();
         // The decoder's clock runs from its restart at the count-down's end, pauses included.
-        m_line->writeDevice(iLapRecord(code, (m_clock.microseconds() - m_deviceClockStart) / 1e6));
+        // Its seconds go out as thousandths, and are logged as sent.
+        const double seconds = std::round((m_clock.microseconds() - m_deviceClockStart) / 1e3) / 1e3;
+        m_line->writeDevice(iLapRecord(code, seconds));
+        const SerialLapCounters* counter = mainWindow::openInstance()->SerialLapCounters1();
+        if (counter->isOpen()) {
+            m_unheard.append({code, seconds});
+        }
     }
     ++m_passings;
+}
+
+void RaceFeeder::heard(const QString& code, double seconds)
+{
+    if (!m_unheard.isEmpty() && m_unheard.first().code.compare(code, Qt::CaseInsensitive) == 0) {
+        const Frame frame = m_unheard.takeFirst();
+        m_log.passing(frame.code, frame.seconds);
+        return;
+    }
+    // Not a frame of the walk's (another make reads the line): the log takes what was read.
+    StepLog::note(QStringLiteral("    the program read a passing \"%1\" at %2 s that the decoder did not send as such")
+                      .arg(code.left(40))
+                      .arg(seconds / 1e6));
+    m_unheard.clear();
+    m_log.passing(code, seconds / 1e6);
+}
+
+void RaceFeeder::forgetUnheard()
+{
+    m_unheard.clear();
 }
 
 // ---- The walk ----
@@ -178,9 +209,10 @@ constexpr int kLongestCountDown = 20000;
 
 } // namespace
 
-Walker::Walker(const WalkPlan& plan, RaceFeeder& feeder, StepClock& clock, QString dumpFile)
+Walker::Walker(const WalkPlan& plan, RaceFeeder& feeder, PassingLog& log, StepClock& clock, QString dumpFile)
     : m_plan(plan)
     , m_feeder(feeder)
+    , m_log(log)
     , m_clock(clock)
     , m_dumpFile(std::move(dumpFile))
     , m_rng(plan.seed)
@@ -210,10 +242,15 @@ void Walker::start()
         window->raceClock()->seedRandom(quint32(m_plan.seed));
         // A passing sent on the serial line is waited for (socat carries it at no fixed pace), so
         // that it reaches the race at the step that sent it.
-        connect(window->SerialLapCounters1(), &SerialLapCounters::DetectedUIDs, this, [this] {
-            ++m_passingsHeard;
-            m_lineQuiet = false;
-        });
+        connect(window->SerialLapCounters1(),
+                &SerialLapCounters::DetectedUIDs,
+                this,
+                [this](const QString& code, double time) {
+                    ++m_passingsHeard;
+                    m_lineQuiet = false;
+                    m_feeder.heard(code, time);
+                });
+        m_log.watchKeys(window);
         const double origin = m_clock.microseconds();
         window->raceConfigPage()->settings().setDateTimeSource([this, origin] {
             return QDateTime(QDate(2026, 1, 1), QTime(12, 0))
@@ -224,6 +261,12 @@ void Walker::start()
         connect(window->raceControl(), &RaceControl::resultsStored, this, [this](const QString& name, bool hadLaps) {
             ++m_figures.stored;
             m_lastStored = hadLaps ? name : QString();
+            // Read back at once, before the walk can correct or delete the race.
+            const QStringList faults = G_Database ? m_log.checkStored(*G_Database, name) : QStringList();
+            if (!faults.isEmpty()) {
+                StepLog::fail(QStringLiteral("a stored race disagrees with the passings sent:\n  ") +
+                              faults.join(QStringLiteral("\n  ")));
+            }
         });
     }
     StepLog::note(QStringLiteral("walk of %1 steps; races start from step %2 to %3")
@@ -299,11 +342,16 @@ void Walker::tick(void (RaceClock::*action)())
     m_lastStored.clear();
     (clock->*action)();
     g_inRaceTick = false;
+    m_log.follow();
     if (m_endReached && m_ends > ends) {
         ++m_figures.endedByRule;
         note(QStringLiteral("the race ended by its rule"));
         if (!m_lastStored.isEmpty()) {
             ++m_figures.storedByRule;
+            const QStringList faults = m_log.checkEndedByRule();
+            if (!faults.isEmpty()) {
+                StepLog::fail(faults.join(QStringLiteral("\n  ")));
+            }
             // Read back at once: the walk may delete the race later.
             const std::unique_ptr<RecordSet> laps =
                 G_Database
@@ -376,6 +424,8 @@ void Walker::step()
     if (m_completed) {
         return;
     }
+    // The race's pauses are seen at the clock they happened at, before it moves on.
+    m_log.follow();
     if (g_inRaceTick) {
         StepLog::fail(QStringLiteral("a window's own event loop ran inside a race-clock tick: the walk's next step "
                                      "ran in it (a modal window opened by the tick)"));
@@ -398,6 +448,7 @@ void Walker::step()
         // waiting until a passing comes through again.
         note(QStringLiteral("(no passing came through the serial line for 1 s)"));
         m_lineQuiet = true;
+        m_feeder.forgetUnheard();
     }
     m_lineWaits = 0;
     m_passingsSent = m_passingsHeard;
@@ -1030,7 +1081,9 @@ void Walker::startRace(QWidget* window)
     const QList<QPair<QLineEdit*, QString>> fields = {
         {config.countDownTimeField(), QString::number(between(1, 3))},
         {config.lapsField(), QString::number(between(3, 5))},
-        {config.minLapTimeField(), QStringLiteral("1")},
+        // Half the races without a least lap time, where a passing read twice is two laps. It is
+        // pasted: typed, its first key "0" alone reads as the default of 1.
+        {config.minLapTimeField(), chance(0.5) ? QStringLiteral("0.00") : QStringLiteral("1")},
         {config.timeLimitField(), QStringLiteral("1")},
         {config.timeOutField(), QString::number(between(3, 12))},
     };
@@ -1039,14 +1092,21 @@ void Walker::startRace(QWidget* window)
             continue;
         }
         const QPoint at = pointIn(field);
-        note(QStringLiteral("click %1 at %2 and type \"%3\" over it").arg(describe(field), pointText(at), value));
+        const bool paste = value == u"0.00";
+        note(QStringLiteral("click %1 at %2 and %3 \"%4\" over it")
+                 .arg(describe(field), pointText(at), paste ? QStringLiteral("paste") : QStringLiteral("type"), value));
         QPointer<QLineEdit> typed = field;
         click(window, at);
         if (!typed || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
             return;
         }
         QTest::keyClick(typed, Qt::Key_A, Qt::ControlModifier);
-        typeText(typed, value);
+        if (paste && typed) {
+            QGuiApplication::clipboard()->setText(value);
+            QTest::keyClick(typed, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            typeText(typed, value);
+        }
         if (!typed || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
             return;
         }

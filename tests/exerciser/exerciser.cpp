@@ -22,6 +22,7 @@
 
 #include <sys/stat.h>
 
+#include "PassingLog.h"
 #include "PtyPair.h"
 #include "RandomSeams.h"
 #include "StepClock.h"
@@ -247,8 +248,9 @@ int main(int argc, char** argv)
     prepareDatabase(plan, plan.port);
 
     StepClock stepClock;
-    RaceFeeder feeder(plan, line.get(), stepClock);
-    Walker walker(plan, feeder, stepClock, QDir(programFolder).filePath(QStringLiteral("dump.txt")));
+    PassingLog passings(stepClock);
+    RaceFeeder feeder(plan, line.get(), stepClock, passings);
+    Walker walker(plan, feeder, passings, stepClock, QDir(programFolder).filePath(QStringLiteral("dump.txt")));
     StepLog::note(QStringLiteral("start-up"));
     // As main() does: the start-up sequence runs once the event loop is ready.
     QTimer::singleShot(0, &app, [&app, &walker, &stepClock] {
@@ -278,35 +280,40 @@ int main(int argc, char** argv)
     long long worstCpu = 0;
     StepLog::worstGap(&worstWall, &worstCpu);
     const double share = figures.controlsSeen > 0 ? 100.0 * figures.controlsUsed / figures.controlsSeen : 0;
-    std::printf("exerciser: seed %llu: %d steps in %.0f s; controls used %d of %d (%.0f%%); races started %d, ended by "
-                "rule %d (stored %d), stopped %d, paused %d, stored %d; %d passings sent; database: %d races, %d "
-                "summary rows, %d lap rows; longest event-loop gap %lld ms (%lld ms busy)\n",
-                static_cast<unsigned long long>(plan.seed),
-                plan.steps,
-                double(clock.elapsed()) / 1000,
-                figures.controlsUsed,
-                figures.controlsSeen,
-                share,
-                figures.racesStarted,
-                figures.endedByRule,
-                figures.storedByRule,
-                figures.stopped,
-                figures.paused,
-                figures.stored,
-                feeder.passings(),
-                report.races,
-                report.summaryRows,
-                report.lapRows,
-                worstWall,
-                worstCpu);
+    std::printf(
+        "exerciser: seed %llu: %d steps in %.0f s; controls used %d of %d (%.0f%%); races started %d, ended by "
+        "rule %d (stored %d), stopped %d, paused %d, stored %d; %d passings sent, %d for a racer in a running race; %d "
+        "stored races checked against them; database: %d races, %d summary rows, %d lap rows; longest event-loop gap "
+        "%lld ms (%lld ms busy)\n",
+        static_cast<unsigned long long>(plan.seed),
+        plan.steps,
+        double(clock.elapsed()) / 1000,
+        figures.controlsUsed,
+        figures.controlsSeen,
+        share,
+        figures.racesStarted,
+        figures.endedByRule,
+        figures.storedByRule,
+        figures.stopped,
+        figures.paused,
+        figures.stored,
+        feeder.passings(),
+        passings.counted(),
+        passings.checkedRaces(),
+        report.races,
+        report.summaryRows,
+        report.lapRows,
+        worstWall,
+        worstCpu);
     std::fflush(stdout);
     QStringList faults = report.faults;
     // The floors: a walk that drives nothing proves nothing.
     if (figures.racesStarted < 1) {
         faults.append(QStringLiteral("the walk started no race"));
     }
-    if (feeder.passings() < 10) {
-        faults.append(QStringLiteral("the walk sent %1 passings (fewer than 10)").arg(feeder.passings()));
+    if (passings.counted() < 10) {
+        faults.append(
+            QStringLiteral("%1 passings for a racer reached a running race (fewer than 10)").arg(passings.counted()));
     }
     if (figures.storedByRule < 1) {
         faults.append(QStringLiteral("no race ended by its own rule (lap or time limit) and was stored with laps"));
