@@ -81,6 +81,9 @@ void PassingLog::follow()
     if (!current) {
         return;
     }
+    const int racersIn = int(race->activeRacers.size());
+    current->racersLeft = current->racersLeft || racersIn < current->racersIn;
+    current->racersIn = racersIn;
     if (race->M_GamePaused && current->pausedAt < 0) {
         current->pausedAt = now;
     } else if (!race->M_GamePaused && current->pausedAt >= 0) {
@@ -262,7 +265,9 @@ QStringList PassingLog::checkEndedByRule()
     }
     const Race& race = m_races[m_lastStored];
     m_lastStored = -1;
-    if (race.type != ::RaceType::Lap || race.mostLaps == 0 || race.mostLaps == race.laps) {
+    // No racer goes beyond the lap count; the leader reaches it, unless it left the race.
+    if (race.type != ::RaceType::Lap || race.mostLaps == 0 || race.mostLaps == race.laps ||
+        (race.mostLaps < race.laps && race.racersLeft)) {
         return {};
     }
     return {QStringLiteral("the lap race \"%1\" (event %2) ended by its rule with %3 laps stored for its leader, "

@@ -86,6 +86,10 @@ private:
         bool checked = false;
         /// The most laps of a racer, as stored.
         int mostLaps = 0;
+        /// Racers left the race while it ran (removed from the race screen): its leader may be
+        /// among them.
+        bool racersLeft = false;
+        int racersIn = 0;
         QList<Passing> passings;
     };
 

@@ -42,6 +42,7 @@
 #include "race/raceObject.h"
 #include "raceday/RaceClock.h"
 #include "raceday/RaceControl.h"
+#include "ui/main/EditRacersPage.h"
 #include "ui/main/GeneralConfigPage.h"
 #include "ui/main/RaceConfigPage.h"
 #include "ui/main/RaceScreenPage.h"
@@ -537,6 +538,15 @@ void Walker::actOnWindow()
         return;
     }
     if (!main && chance(0.25) && chooseAndConfirm(window)) {
+        return;
+    }
+    if (!main && chance(0.15) && clickOtherTab(window)) {
+        return;
+    }
+    // The club events are reached by their key, which the Keyboard make takes as a passing.
+    if (main && !racing && !m_plan.keyboardMake &&
+        chance(static_cast<mainWindow*>(window)->PagePanel1()->value() == mainWindow::kClubEventsPage ? 0.5 : 0.03)) {
+        workClubEvents(window);
         return;
     }
     if (racing && r->M_RaceActive && main && chance(r->M_GamePaused ? 0.15 : 0.02)) {
@@ -1049,6 +1059,71 @@ void Walker::restoreLapCounter(QWidget* window)
     }
 }
 
+QString Walker::missingRacerCode() const
+{
+    const raceObject* r = race();
+    if (!r) {
+        return {};
+    }
+    QStringList missing;
+    for (const QString& code : m_plan.codes) {
+        const bool carried = std::any_of(r->racers.begin(), r->racers.end(), [&code](const raceCarPtr& racer) {
+            return racer && racer->Enabled && racer->UID.compare(code, Qt::CaseInsensitive) == 0;
+        });
+        if (!carried) {
+            missing.append(code);
+        }
+    }
+    return m_plan.codes.size() - missing.size() < 2 ? missing.value(0) : QString();
+}
+
+void Walker::restoreRacer(QWidget* window, const QString& code)
+{
+    auto* main = static_cast<mainWindow*>(window);
+    if (main->PagePanel1()->value() != mainWindow::kEditRacersPage) {
+        clickNavigation(window, main->editRacersCButton(), QStringLiteral("to put a racer back"));
+        return;
+    }
+    EditRacersPage& page = *main->editRacersPage();
+    const auto blocked = [] { return QApplication::activeModalWidget() || QApplication::activePopupWidget(); };
+    QWidget* create = page.createNewRacerButton();
+    if (!create->isVisible() || !create->isEnabled()) {
+        return;
+    }
+    note(QStringLiteral("click createNewRacerButton, then name, code %1, enabled and save (the racer of a code the "
+                        "passings are sent for)")
+             .arg(code));
+    click(window, pointIn(create));
+    const QPointer<QLineEdit> name = page.nameField();
+    const QPointer<QComboBox> codes = page.uidField();
+    if (blocked() || !name || !codes || !codes->lineEdit() || !name->isEnabled() || !codes->isEnabled()) {
+        return;
+    }
+    click(window, pointIn(name));
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    typeText(name, QStringLiteral("Racer ") + code);
+    if (blocked() || !codes) {
+        return;
+    }
+    click(window, pointIn(codes->lineEdit()));
+    if (blocked() || !codes || !codes->lineEdit()) {
+        return;
+    }
+    QTest::keyClick(codes->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    typeText(codes->lineEdit(), code);
+    QAbstractButton* enabled = page.CheckBox_ER_Enabled();
+    if (blocked() || !enabled->isVisible() || !enabled->isEnabled()) {
+        return;
+    }
+    if (!enabled->isChecked()) {
+        click(window, pointIn(enabled));
+    }
+    QWidget* save = page.saveButton();
+    if (!blocked() && save->isVisible() && save->isEnabled()) {
+        click(window, pointIn(save));
+    }
+}
+
 void Walker::startRace(QWidget* window)
 {
     auto* main = static_cast<mainWindow*>(window);
@@ -1056,6 +1131,11 @@ void Walker::startRace(QWidget* window)
         // The walk may have picked another make or port: the race would hear none of its
         // passings.
         restoreLapCounter(window);
+        return;
+    }
+    if (const QString code = missingRacerCode(); !code.isEmpty()) {
+        // Nor would it with the racers of the plan's codes deleted, disabled or given others.
+        restoreRacer(window, code);
         return;
     }
     if (main->PagePanel1()->value() != mainWindow::kRaceConfigPage) {
@@ -1160,6 +1240,119 @@ void Walker::pauseOrResumeRace(QWidget* window)
     key(target, 0, QStringLiteral("p"));
 }
 
+bool Walker::clickOtherTab(QWidget* window)
+{
+    QList<QPair<QTabBar*, int>> tabs;
+    for (QTabBar* bar : window->findChildren<QTabBar*>()) {
+        if (!bar->isVisible() || !bar->isEnabled()) {
+            continue;
+        }
+        for (int tab = 0; tab < bar->count(); ++tab) {
+            if (tab != bar->currentIndex() && bar->isTabEnabled(tab)) {
+                tabs.append({bar, tab});
+            }
+        }
+    }
+    if (tabs.isEmpty()) {
+        return false;
+    }
+    const auto [bar, tab] = pick(tabs);
+    const QPoint at = pointIn(bar, bar->tabRect(tab));
+    if (at.x() < 0) {
+        return false;
+    }
+    note(QStringLiteral("click tab %1 '%2' of %3 at %4").arg(tab).arg(bar->tabText(tab), describe(bar), pointText(at)));
+    click(window, at);
+    return true;
+}
+
+void Walker::workClubEvents(QWidget* window)
+{
+    auto* main = static_cast<mainWindow*>(window);
+    if (main->PagePanel1()->value() != mainWindow::kClubEventsPage) {
+        QWidget* focus = window->focusWidget();
+        QWidget* target = focus && focus->window() == window && !isTextInput(focus) ? focus : window;
+        note(QStringLiteral("key 'm' (the club events) on ") + describe(target));
+        key(target, 0, QStringLiteral("m"));
+        return;
+    }
+    auto* tree = window->findChild<QWidget*>(QStringLiteral("emControlTree1"));
+    auto* rows = tree ? tree->findChild<QAbstractItemView*>(QStringLiteral("emListbox")) : nullptr;
+    if (!rows) {
+        return;
+    }
+    QList<QAbstractButton*> buttons;
+    for (QAbstractButton* button : tree->findChildren<QAbstractButton*>()) {
+        if (button->objectName().startsWith(QLatin1String("PushButton")) && button->isVisible() &&
+            button->isEnabled()) {
+            buttons.append(button);
+        }
+    }
+    auto* events = window->findChild<QComboBox*>(QStringLiteral("PopupMenu_EM_Events"));
+    auto* create = window->findChild<QAbstractButton*>(QStringLiteral("PushButton_EM_CreateEvent"));
+    if (buttons.isEmpty() && events && events->lineEdit() && create && events->isVisible() && events->isEnabled()) {
+        // No event loaded: one made, as a director names the evening's event.
+        const QString name = QStringLiteral("Club night %1").arg(between(1, 9));
+        note(QStringLiteral("type the event name \"%1\" and click PushButton_EM_CreateEvent").arg(name));
+        const QPointer<QLineEdit> field = events->lineEdit();
+        click(window, pointIn(field));
+        if (!field || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+            return;
+        }
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        typeText(field, name);
+        if (create->isVisible() && create->isEnabled() && !QApplication::activeModalWidget() &&
+            !QApplication::activePopupWidget()) {
+            click(window, pointIn(create));
+        }
+        return;
+    }
+    // A row of the tree at any depth (a folder opens with a double click), then a button.
+    QList<QModelIndex> shown;
+    const QRect area = rows->viewport()->rect();
+    for (int y = 2; y < area.height(); y += 6) {
+        const QModelIndex index = rows->indexAt(QPoint(area.width() / 2, y));
+        if (index.isValid() && !shown.contains(index.siblingAtColumn(0))) {
+            shown.append(index.siblingAtColumn(0));
+        }
+    }
+    if (!shown.isEmpty() && (buttons.isEmpty() || chance(0.6))) {
+        const QModelIndex index = pick(shown);
+        const QPoint at = pointIn(rows->viewport(), rows->visualRect(index));
+        if (at.x() < 0) {
+            return;
+        }
+        const bool open = chance(0.3);
+        note(QStringLiteral("%1 the event tree's row '%2' at %3")
+                 .arg(open ? QStringLiteral("double-click") : QStringLiteral("click"),
+                      index.data().toString().left(40),
+                      pointText(at)));
+        if (open) {
+            doubleClick(window, at);
+        } else {
+            click(window, at);
+        }
+        // Mostly a button for that row at once: its captions follow the row chosen.
+        if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || chance(0.3)) {
+            return;
+        }
+        buttons.clear();
+        for (QAbstractButton* button : tree->findChildren<QAbstractButton*>()) {
+            if (button->objectName().startsWith(QLatin1String("PushButton")) && button->isVisible() &&
+                button->isEnabled()) {
+                buttons.append(button);
+            }
+        }
+    }
+    if (!buttons.isEmpty()) {
+        QAbstractButton* button = pick(buttons);
+        const QPoint at = pointIn(button);
+        note(QStringLiteral("click the event tree's button %1 '%2' at %3")
+                 .arg(button->objectName(), button->text(), pointText(at)));
+        click(window, at);
+    }
+}
+
 void Walker::actOnPopup(QWidget* popup)
 {
     if (auto* menu = qobject_cast<QMenu*>(popup)) {
@@ -1234,14 +1427,23 @@ void Walker::actOnControl(QWidget* window)
     for (const Control& control : controls) {
         m_seen.insert(windowName + describe(control.widget));
     }
-    int roll = between(0, total - 1);
-    const Control* chosen = &controls.front();
-    for (const Control& control : controls) {
-        if (roll < control.weight) {
-            chosen = &control;
-            break;
+    const auto choose = [&] {
+        int roll = between(0, total - 1);
+        for (const Control& control : controls) {
+            if (roll < control.weight) {
+                return &control;
+            }
+            roll -= control.weight;
         }
-        roll -= control.weight;
+        return &controls.front();
+    };
+    const Control* chosen = choose();
+    // A director seldom ends a race by hand: the end button, among the race screen's few
+    // controls, would otherwise end most races before their rule does.
+    const mainWindow* main = mainWindow::openInstance();
+    const raceObject* r = race();
+    if (main && r && r->M_RaceActive && chosen->widget == main->raceScreenPage()->stopRaceButton() && chance(0.75)) {
+        chosen = choose();
     }
     QWidget* widget = chosen->widget;
     const QString name = describe(widget);

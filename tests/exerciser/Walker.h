@@ -173,7 +173,18 @@ private:
     bool lapCounterAsPlanned() const;
     /// One step back to the planned lap counter on the general configuration page.
     void restoreLapCounter(QWidget* window);
+    /// A code of the plan that no enabled racer carries while fewer than two carry one (the
+    /// walk deletes, disables and recodes racers), or nothing.
+    QString missingRacerCode() const;
+    /// One step back to a racer with that code: a new racer on the racer page, saved enabled.
+    void restoreRacer(QWidget* window, const QString& code);
     void pauseOrResumeRace(QWidget* window);
+    /// The club events: to their page by its key, an event made when none is loaded, then a row
+    /// of the event's tree and one of its buttons (which ask for a class name in the prompt
+    /// window, or for racers in the racer picker).
+    void workClubEvents(QWidget* window);
+    /// Clicks a tab other than the shown one of a tab bar of the window; false when it has none.
+    bool clickOtherTab(QWidget* window);
     void endLongRace(QWidget* window);
     /// Clicks a row of the list drawn at random; false when there is none, or the click opened
     /// a modal window or a pop-up.
