@@ -227,19 +227,24 @@ QStringList PassingLog::checkStored(Database& db, const QString& name)
         }
         // No passing that ought to have ended a lap is passed over: from the second lap on,
         // a passing of the racer's code alone that came a least lap time after its last lap.
+        // A least lap time below 0 holds back nothing, as 0 does.
+        const double leastLap = std::max(race.leastLap, 0.0);
         for (int k = 1; k < own.size(); ++k) {
             const double from = own[k - 1].end + offset;
             const double to = own[k].end + offset;
             for (int p = 0; p < race.passings.size(); ++p) {
                 const Passing& passing = race.passings[p];
+                if (ends.contains(p)) {
+                    continue;
+                }
                 int enabledHolders = 0;
                 bool alone = false;
                 for (const Holder& holder : passing.holders) {
                     enabledHolders += holder.enabled ? 1 : 0;
                     alone = alone || (holder.racerId == racer && holder.enabled);
                 }
-                if (passing.counts && alone && enabledHolders == 1 &&
-                    passing.seconds >= from + race.leastLap + 0.0005 && passing.seconds < to - kResolution) {
+                if (passing.counts && alone && enabledHolders == 1 && passing.seconds >= from + leastLap + 0.0005 &&
+                    passing.seconds < to - kResolution) {
                     faults.append(where + QStringLiteral("racer %1's passing at %2 s (code \"%3\") ended no lap: "
                                                          "its lap %4 ended at %5 s and lap %6 at %7 s (least lap "
                                                          "%8 s)")
@@ -254,6 +259,23 @@ QStringList PassingLog::checkStored(Database& db, const QString& name)
                 }
             }
         }
+    }
+    if (!faults.isEmpty()) {
+        // What the race heard, for the reader of the failure.
+        QStringList heard;
+        for (const Passing& passing : std::as_const(race.passings)) {
+            QStringList holders;
+            for (const Holder& holder : passing.holders) {
+                holders.append(QString::number(holder.racerId) + (holder.enabled ? QString() : QStringLiteral("-")));
+            }
+            heard.append(QStringLiteral("%1@%2%3[%4]")
+                             .arg(passing.code.left(12), seconds(passing.seconds))
+                             .arg(passing.counts ? QString() : QStringLiteral("(paused)"))
+                             .arg(holders.join(QLatin1Char(','))));
+        }
+        faults.append(QStringLiteral("the race's passings (code@race time[racer ids carrying the code, - when "
+                                     "disabled]): ") +
+                      heard.mid(0, 120).join(QLatin1Char(' ')));
     }
     return faults;
 }
