@@ -109,7 +109,8 @@ void PassingLog::passing(const QString& code, double deviceSeconds)
         return;
     }
     Race& current = m_races.last();
-    Passing passing{code, raceSeconds(current, deviceSeconds), race->M_RaceActive && !race->M_GamePaused, {}};
+    Passing passing{
+        code, raceSeconds(current, deviceSeconds), race->M_RaceActive && !race->M_GamePaused, {}, race->minLapTime};
     for (const raceCarPtr& racer : race->racers) {
         if (racer && racer->UID.compare(code, Qt::CaseInsensitive) == 0) {
             passing.holders.append({racer->RacerID, racer->Enabled});
@@ -156,13 +157,24 @@ QStringList PassingLog::checkStored(Database& db, const QString& name)
             {rows->field(QStringLiteral("lap_number")).integerValue(),
              rows->field(QStringLiteral("lap_time")).doubleValue()});
     }
-    const QString where = QStringLiteral("the stored race \"%1\" (event %2, %3 passings logged): ")
+    const QString where = QStringLiteral("the stored race \"%1\" (event %2, %3, %4 passings logged): ")
                               .arg(race.name.left(60))
                               .arg(race.eventId)
+                              .arg(raceTypeName(race.type))
                               .arg(race.passings.size());
     QStringList faults;
     if (!laps.isEmpty()) {
         ++m_checked;
+    }
+    // The race's settings are locked while it runs.
+    for (const Passing& passing : std::as_const(race.passings)) {
+        if (passing.counts && passing.leastLap != race.leastLap) {
+            faults.append(where + QStringLiteral("its least lap time was %1 s at the start and %2 s at %3 s")
+                                      .arg(race.leastLap)
+                                      .arg(passing.leastLap)
+                                      .arg(seconds(passing.seconds)));
+            return faults;
+        }
     }
     for (auto it = laps.cbegin(); it != laps.cend(); ++it) {
         const int racer = it.key();
@@ -185,79 +197,79 @@ QStringList PassingLog::checkStored(Database& db, const QString& name)
         }
         // A staggered start times each racer from its own first passing.
         QList<double> offsets = {0.0};
-        if (race.type == ::RaceType::StaggeredTime) {
+        if (race.type == ::RaceType::StaggeredTime && !mine.isEmpty()) {
             offsets.clear();
             for (int p : mine) {
                 offsets.append(race.passings[p].seconds);
             }
         }
-        // Each lap ends at a passing of its own, later than the one before.
-        QString unmatched;
-        QList<int> ends;
-        double offset = 0;
-        for (double candidate : std::as_const(offsets)) {
-            QList<int> matched;
+        QString stored;
+        for (const Lap& lap : own) {
+            stored += QStringLiteral(" ") + seconds(lap.end);
+        }
+        // A least lap time below 0 holds back nothing, as 0 does.
+        const double leastLap = std::max(race.leastLap, 0.0);
+        // The first fault with a start of the racer's own time (only a staggered start has more
+        // than one to try: a racer taken out and back starts again): none when a start fits.
+        QString fault;
+        for (double offset : std::as_const(offsets)) {
+            // Each lap ends at a passing of its own, later than the one before.
+            QList<int> ends;
+            QString found;
             int next = 0;
             for (const Lap& lap : own) {
-                while (next < mine.size() && race.passings[mine[next]].seconds < lap.end + candidate - kResolution) {
+                while (next < mine.size() && race.passings[mine[next]].seconds < lap.end + offset - kResolution) {
                     ++next;
                 }
                 if (next >= mine.size() ||
-                    std::fabs(race.passings[mine[next]].seconds - (lap.end + candidate)) > kResolution) {
-                    if (unmatched.isEmpty()) {
-                        unmatched = QStringLiteral("racer %1's lap %2 ends at %3 s, where no passing of its own "
-                                                   "code is left (its passings at:%4)")
-                                        .arg(racer)
-                                        .arg(lap.number)
-                                        .arg(seconds(lap.end + candidate), codes.left(600));
-                    }
+                    std::fabs(race.passings[mine[next]].seconds - (lap.end + offset)) > kResolution) {
+                    found = QStringLiteral("racer %1's lap %2 ends at %3 s, where no passing of its own code is "
+                                           "left (its passings at:%4)")
+                                .arg(racer)
+                                .arg(lap.number)
+                                .arg(seconds(lap.end + offset), codes.left(600));
                     break;
                 }
-                matched.append(mine[next++]);
+                ends.append(mine[next++]);
             }
-            if (matched.size() == own.size()) {
-                ends = matched;
-                offset = candidate;
+            // No passing that ought to have ended a lap is passed over: from the second lap on,
+            // a passing of the racer's code alone that came a least lap time after its last lap.
+            for (int k = 1; found.isEmpty() && k < own.size(); ++k) {
+                const double from = own[k - 1].end + offset;
+                const double to = own[k].end + offset;
+                for (int p = 0; p < race.passings.size(); ++p) {
+                    const Passing& passing = race.passings[p];
+                    int enabledHolders = 0;
+                    bool alone = false;
+                    for (const Holder& holder : passing.holders) {
+                        enabledHolders += holder.enabled ? 1 : 0;
+                        alone = alone || (holder.racerId == racer && holder.enabled);
+                    }
+                    if (!ends.contains(p) && passing.counts && alone && enabledHolders == 1 &&
+                        passing.seconds >= from + leastLap + 0.0005 && passing.seconds < to - kResolution) {
+                        found = QStringLiteral("racer %1's passing at %2 s (code \"%3\") ended no lap: its lap %4 "
+                                               "ended at %5 s and lap %6 at %7 s (least lap %8 s)")
+                                    .arg(racer)
+                                    .arg(seconds(passing.seconds), passing.code.left(20))
+                                    .arg(own[k - 1].number)
+                                    .arg(seconds(from))
+                                    .arg(own[k].number)
+                                    .arg(seconds(to))
+                                    .arg(race.leastLap);
+                        break;
+                    }
+                }
+            }
+            if (found.isEmpty()) {
+                fault.clear();
                 break;
             }
-        }
-        if (ends.size() != own.size()) {
-            faults.append(where + unmatched);
-            continue;
-        }
-        // No passing that ought to have ended a lap is passed over: from the second lap on,
-        // a passing of the racer's code alone that came a least lap time after its last lap.
-        // A least lap time below 0 holds back nothing, as 0 does.
-        const double leastLap = std::max(race.leastLap, 0.0);
-        for (int k = 1; k < own.size(); ++k) {
-            const double from = own[k - 1].end + offset;
-            const double to = own[k].end + offset;
-            for (int p = 0; p < race.passings.size(); ++p) {
-                const Passing& passing = race.passings[p];
-                if (ends.contains(p)) {
-                    continue;
-                }
-                int enabledHolders = 0;
-                bool alone = false;
-                for (const Holder& holder : passing.holders) {
-                    enabledHolders += holder.enabled ? 1 : 0;
-                    alone = alone || (holder.racerId == racer && holder.enabled);
-                }
-                if (passing.counts && alone && enabledHolders == 1 && passing.seconds >= from + leastLap + 0.0005 &&
-                    passing.seconds < to - kResolution) {
-                    faults.append(where + QStringLiteral("racer %1's passing at %2 s (code \"%3\") ended no lap: "
-                                                         "its lap %4 ended at %5 s and lap %6 at %7 s (least lap "
-                                                         "%8 s)")
-                                              .arg(racer)
-                                              .arg(seconds(passing.seconds), passing.code.left(20))
-                                              .arg(own[k - 1].number)
-                                              .arg(seconds(from))
-                                              .arg(own[k].number)
-                                              .arg(seconds(to))
-                                              .arg(race.leastLap));
-                    break;
-                }
+            if (fault.isEmpty()) {
+                fault = found;
             }
+        }
+        if (!fault.isEmpty()) {
+            faults.append(where + fault + QStringLiteral("; its laps end at:") + stored);
         }
     }
     if (!faults.isEmpty()) {

@@ -68,6 +68,8 @@ private:
         /// In a running race, not paused: the program counts it.
         bool counts;
         QList<Holder> holders;
+        /// The least lap time the race held when the passing came.
+        double leastLap;
     };
 
     struct Race
