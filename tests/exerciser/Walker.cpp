@@ -24,10 +24,12 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QWheelEvent>
+#include <cmath>
 
 #include <unistd.h>
 
 #include "LapCounterRecords.h"
+#include "PassingLog.h"
 #include "PtyPair.h"
 #include "RandomSeams.h"
 #include "StepClock.h"
@@ -40,6 +42,7 @@
 #include "race/raceObject.h"
 #include "raceday/RaceClock.h"
 #include "raceday/RaceControl.h"
+#include "ui/main/EditRacersPage.h"
 #include "ui/main/GeneralConfigPage.h"
 #include "ui/main/RaceConfigPage.h"
 #include "ui/main/RaceScreenPage.h"
@@ -119,10 +122,11 @@ bool isTextInput(const QWidget* widget)
 
 // ---- The race feeder ----
 
-RaceFeeder::RaceFeeder(const WalkPlan& plan, PtyPair* line, const StepClock& clock)
+RaceFeeder::RaceFeeder(const WalkPlan& plan, PtyPair* line, const StepClock& clock, PassingLog& log)
     : m_plan(plan)
     , m_line(line)
     , m_clock(clock)
+    , m_log(log)
     , m_rng(plan.seed * 7919 + 3)
 {
     if (m_line && m_line->deviceFd() >= 0) {
@@ -150,18 +154,46 @@ void RaceFeeder::sendPassing()
 {
     const QString code = m_plan.codes[int(m_rng() % quint64(m_plan.codes.size()))];
     if (m_plan.keyboardMake) {
-        // A key reaches the window only when no modal window or pop-up holds the input.
+        // A key reaches the window only when no modal window or pop-up holds the input; it goes
+        // to the focused control, as a key does, and the log hears it if the control leaves it.
         mainWindow* window = mainWindow::openInstance();
         if (!window || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
             return;
         }
-        QTest::keyClick(window, code.at(0).toLatin1());
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && focus->window() == window ? focus : window, code.at(0).toLatin1());
     } else {
         takeCommands();
         // The decoder's clock runs from its restart at the count-down's end, pauses included.
-        m_line->writeDevice(iLapRecord(code, (m_clock.microseconds() - m_deviceClockStart) / 1e6));
+        // Its seconds go out as thousandths, and are logged as sent.
+        const double seconds = std::round((m_clock.microseconds() - m_deviceClockStart) / 1e3) / 1e3;
+        m_line->writeDevice(iLapRecord(code, seconds));
+        const SerialLapCounters* counter = mainWindow::openInstance()->SerialLapCounters1();
+        if (counter->isOpen()) {
+            m_unheard.append({code, seconds});
+        }
     }
     ++m_passings;
+}
+
+void RaceFeeder::heard(const QString& code, double seconds)
+{
+    if (!m_unheard.isEmpty() && m_unheard.first().code.compare(code, Qt::CaseInsensitive) == 0) {
+        const Frame frame = m_unheard.takeFirst();
+        m_log.passing(frame.code, frame.seconds);
+        return;
+    }
+    // Not a frame of the walk's (another make reads the line): the log takes what was read.
+    StepLog::note(QStringLiteral("    the program read a passing \"%1\" at %2 s that the decoder did not send as such")
+                      .arg(code.left(40))
+                      .arg(seconds / 1e6));
+    m_unheard.clear();
+    m_log.passing(code, seconds / 1e6);
+}
+
+void RaceFeeder::forgetUnheard()
+{
+    m_unheard.clear();
 }
 
 // ---- The walk ----
@@ -178,9 +210,10 @@ constexpr int kLongestCountDown = 20000;
 
 } // namespace
 
-Walker::Walker(const WalkPlan& plan, RaceFeeder& feeder, StepClock& clock, QString dumpFile)
+Walker::Walker(const WalkPlan& plan, RaceFeeder& feeder, PassingLog& log, StepClock& clock, QString dumpFile)
     : m_plan(plan)
     , m_feeder(feeder)
+    , m_log(log)
     , m_clock(clock)
     , m_dumpFile(std::move(dumpFile))
     , m_rng(plan.seed)
@@ -210,10 +243,15 @@ void Walker::start()
         window->raceClock()->seedRandom(quint32(m_plan.seed));
         // A passing sent on the serial line is waited for (socat carries it at no fixed pace), so
         // that it reaches the race at the step that sent it.
-        connect(window->SerialLapCounters1(), &SerialLapCounters::DetectedUIDs, this, [this] {
-            ++m_passingsHeard;
-            m_lineQuiet = false;
-        });
+        connect(window->SerialLapCounters1(),
+                &SerialLapCounters::DetectedUIDs,
+                this,
+                [this](const QString& code, double time) {
+                    ++m_passingsHeard;
+                    m_lineQuiet = false;
+                    m_feeder.heard(code, time);
+                });
+        m_log.watchKeys(window);
         const double origin = m_clock.microseconds();
         window->raceConfigPage()->settings().setDateTimeSource([this, origin] {
             return QDateTime(QDate(2026, 1, 1), QTime(12, 0))
@@ -224,6 +262,12 @@ void Walker::start()
         connect(window->raceControl(), &RaceControl::resultsStored, this, [this](const QString& name, bool hadLaps) {
             ++m_figures.stored;
             m_lastStored = hadLaps ? name : QString();
+            // Read back at once, before the walk can correct or delete the race.
+            const QStringList faults = G_Database ? m_log.checkStored(*G_Database, name) : QStringList();
+            if (!faults.isEmpty()) {
+                StepLog::fail(QStringLiteral("a stored race disagrees with the passings sent:\n  ") +
+                              faults.join(QStringLiteral("\n  ")));
+            }
         });
     }
     StepLog::note(QStringLiteral("walk of %1 steps; races start from step %2 to %3")
@@ -299,11 +343,16 @@ void Walker::tick(void (RaceClock::*action)())
     m_lastStored.clear();
     (clock->*action)();
     g_inRaceTick = false;
+    m_log.follow();
     if (m_endReached && m_ends > ends) {
         ++m_figures.endedByRule;
         note(QStringLiteral("the race ended by its rule"));
         if (!m_lastStored.isEmpty()) {
             ++m_figures.storedByRule;
+            const QStringList faults = m_log.checkEndedByRule();
+            if (!faults.isEmpty()) {
+                StepLog::fail(faults.join(QStringLiteral("\n  ")));
+            }
             // Read back at once: the walk may delete the race later.
             const std::unique_ptr<RecordSet> laps =
                 G_Database
@@ -376,6 +425,8 @@ void Walker::step()
     if (m_completed) {
         return;
     }
+    // The race's pauses are seen at the clock they happened at, before it moves on.
+    m_log.follow();
     if (g_inRaceTick) {
         StepLog::fail(QStringLiteral("a window's own event loop ran inside a race-clock tick: the walk's next step "
                                      "ran in it (a modal window opened by the tick)"));
@@ -398,6 +449,7 @@ void Walker::step()
         // waiting until a passing comes through again.
         note(QStringLiteral("(no passing came through the serial line for 1 s)"));
         m_lineQuiet = true;
+        m_feeder.forgetUnheard();
     }
     m_lineWaits = 0;
     m_passingsSent = m_passingsHeard;
@@ -486,6 +538,15 @@ void Walker::actOnWindow()
         return;
     }
     if (!main && chance(0.25) && chooseAndConfirm(window)) {
+        return;
+    }
+    if (!main && chance(0.15) && clickOtherTab(window)) {
+        return;
+    }
+    // The club events are reached by their key, which the Keyboard make takes as a passing.
+    if (main && !racing && !m_plan.keyboardMake &&
+        chance(static_cast<mainWindow*>(window)->PagePanel1()->value() == mainWindow::kClubEventsPage ? 0.5 : 0.03)) {
+        workClubEvents(window);
         return;
     }
     if (racing && r->M_RaceActive && main && chance(r->M_GamePaused ? 0.15 : 0.02)) {
@@ -998,6 +1059,71 @@ void Walker::restoreLapCounter(QWidget* window)
     }
 }
 
+QString Walker::missingRacerCode() const
+{
+    const raceObject* r = race();
+    if (!r) {
+        return {};
+    }
+    QStringList missing;
+    for (const QString& code : m_plan.codes) {
+        const bool carried = std::any_of(r->racers.begin(), r->racers.end(), [&code](const raceCarPtr& racer) {
+            return racer && racer->Enabled && racer->UID.compare(code, Qt::CaseInsensitive) == 0;
+        });
+        if (!carried) {
+            missing.append(code);
+        }
+    }
+    return m_plan.codes.size() - missing.size() < 2 ? missing.value(0) : QString();
+}
+
+void Walker::restoreRacer(QWidget* window, const QString& code)
+{
+    auto* main = static_cast<mainWindow*>(window);
+    if (main->PagePanel1()->value() != mainWindow::kEditRacersPage) {
+        clickNavigation(window, main->editRacersCButton(), QStringLiteral("to put a racer back"));
+        return;
+    }
+    EditRacersPage& page = *main->editRacersPage();
+    const auto blocked = [] { return QApplication::activeModalWidget() || QApplication::activePopupWidget(); };
+    QWidget* create = page.createNewRacerButton();
+    if (!create->isVisible() || !create->isEnabled()) {
+        return;
+    }
+    note(QStringLiteral("click createNewRacerButton, then name, code %1, enabled and save (the racer of a code the "
+                        "passings are sent for)")
+             .arg(code));
+    click(window, pointIn(create));
+    const QPointer<QLineEdit> name = page.nameField();
+    const QPointer<QComboBox> codes = page.uidField();
+    if (blocked() || !name || !codes || !codes->lineEdit() || !name->isEnabled() || !codes->isEnabled()) {
+        return;
+    }
+    click(window, pointIn(name));
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    typeText(name, QStringLiteral("Racer ") + code);
+    if (blocked() || !codes) {
+        return;
+    }
+    click(window, pointIn(codes->lineEdit()));
+    if (blocked() || !codes || !codes->lineEdit()) {
+        return;
+    }
+    QTest::keyClick(codes->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+    typeText(codes->lineEdit(), code);
+    QAbstractButton* enabled = page.CheckBox_ER_Enabled();
+    if (blocked() || !enabled->isVisible() || !enabled->isEnabled()) {
+        return;
+    }
+    if (!enabled->isChecked()) {
+        click(window, pointIn(enabled));
+    }
+    QWidget* save = page.saveButton();
+    if (!blocked() && save->isVisible() && save->isEnabled()) {
+        click(window, pointIn(save));
+    }
+}
+
 void Walker::startRace(QWidget* window)
 {
     auto* main = static_cast<mainWindow*>(window);
@@ -1005,6 +1131,11 @@ void Walker::startRace(QWidget* window)
         // The walk may have picked another make or port: the race would hear none of its
         // passings.
         restoreLapCounter(window);
+        return;
+    }
+    if (const QString code = missingRacerCode(); !code.isEmpty()) {
+        // Nor would it with the racers of the plan's codes deleted, disabled or given others.
+        restoreRacer(window, code);
         return;
     }
     if (main->PagePanel1()->value() != mainWindow::kRaceConfigPage) {
@@ -1030,7 +1161,9 @@ void Walker::startRace(QWidget* window)
     const QList<QPair<QLineEdit*, QString>> fields = {
         {config.countDownTimeField(), QString::number(between(1, 3))},
         {config.lapsField(), QString::number(between(3, 5))},
-        {config.minLapTimeField(), QStringLiteral("1")},
+        // Half the races without a least lap time, where a passing read twice is two laps. It is
+        // pasted: typed, its first key "0" alone reads as the default of 1.
+        {config.minLapTimeField(), chance(0.5) ? QStringLiteral("0.00") : QStringLiteral("1")},
         {config.timeLimitField(), QStringLiteral("1")},
         {config.timeOutField(), QString::number(between(3, 12))},
     };
@@ -1039,14 +1172,21 @@ void Walker::startRace(QWidget* window)
             continue;
         }
         const QPoint at = pointIn(field);
-        note(QStringLiteral("click %1 at %2 and type \"%3\" over it").arg(describe(field), pointText(at), value));
+        const bool paste = value == u"0.00";
+        note(QStringLiteral("click %1 at %2 and %3 \"%4\" over it")
+                 .arg(describe(field), pointText(at), paste ? QStringLiteral("paste") : QStringLiteral("type"), value));
         QPointer<QLineEdit> typed = field;
         click(window, at);
         if (!typed || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
             return;
         }
         QTest::keyClick(typed, Qt::Key_A, Qt::ControlModifier);
-        typeText(typed, value);
+        if (paste && typed) {
+            QGuiApplication::clipboard()->setText(value);
+            QTest::keyClick(typed, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            typeText(typed, value);
+        }
         if (!typed || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
             return;
         }
@@ -1098,6 +1238,119 @@ void Walker::pauseOrResumeRace(QWidget* window)
     QWidget* target = focus && focus->window() == window && !isTextInput(focus) ? focus : window;
     note(QStringLiteral("key 'p' (pause or resume) on ") + describe(target));
     key(target, 0, QStringLiteral("p"));
+}
+
+bool Walker::clickOtherTab(QWidget* window)
+{
+    QList<QPair<QTabBar*, int>> tabs;
+    for (QTabBar* bar : window->findChildren<QTabBar*>()) {
+        if (!bar->isVisible() || !bar->isEnabled()) {
+            continue;
+        }
+        for (int tab = 0; tab < bar->count(); ++tab) {
+            if (tab != bar->currentIndex() && bar->isTabEnabled(tab)) {
+                tabs.append({bar, tab});
+            }
+        }
+    }
+    if (tabs.isEmpty()) {
+        return false;
+    }
+    const auto [bar, tab] = pick(tabs);
+    const QPoint at = pointIn(bar, bar->tabRect(tab));
+    if (at.x() < 0) {
+        return false;
+    }
+    note(QStringLiteral("click tab %1 '%2' of %3 at %4").arg(tab).arg(bar->tabText(tab), describe(bar), pointText(at)));
+    click(window, at);
+    return true;
+}
+
+void Walker::workClubEvents(QWidget* window)
+{
+    auto* main = static_cast<mainWindow*>(window);
+    if (main->PagePanel1()->value() != mainWindow::kClubEventsPage) {
+        QWidget* focus = window->focusWidget();
+        QWidget* target = focus && focus->window() == window && !isTextInput(focus) ? focus : window;
+        note(QStringLiteral("key 'm' (the club events) on ") + describe(target));
+        key(target, 0, QStringLiteral("m"));
+        return;
+    }
+    auto* tree = window->findChild<QWidget*>(QStringLiteral("emControlTree1"));
+    auto* rows = tree ? tree->findChild<QAbstractItemView*>(QStringLiteral("emListbox")) : nullptr;
+    if (!rows) {
+        return;
+    }
+    QList<QAbstractButton*> buttons;
+    for (QAbstractButton* button : tree->findChildren<QAbstractButton*>()) {
+        if (button->objectName().startsWith(QLatin1String("PushButton")) && button->isVisible() &&
+            button->isEnabled()) {
+            buttons.append(button);
+        }
+    }
+    auto* events = window->findChild<QComboBox*>(QStringLiteral("PopupMenu_EM_Events"));
+    auto* create = window->findChild<QAbstractButton*>(QStringLiteral("PushButton_EM_CreateEvent"));
+    if (buttons.isEmpty() && events && events->lineEdit() && create && events->isVisible() && events->isEnabled()) {
+        // No event loaded: one made, as a director names the evening's event.
+        const QString name = QStringLiteral("Club night %1").arg(between(1, 9));
+        note(QStringLiteral("type the event name \"%1\" and click PushButton_EM_CreateEvent").arg(name));
+        const QPointer<QLineEdit> field = events->lineEdit();
+        click(window, pointIn(field));
+        if (!field || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+            return;
+        }
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        typeText(field, name);
+        if (create->isVisible() && create->isEnabled() && !QApplication::activeModalWidget() &&
+            !QApplication::activePopupWidget()) {
+            click(window, pointIn(create));
+        }
+        return;
+    }
+    // A row of the tree at any depth (a folder opens with a double click), then a button.
+    QList<QModelIndex> shown;
+    const QRect area = rows->viewport()->rect();
+    for (int y = 2; y < area.height(); y += 6) {
+        const QModelIndex index = rows->indexAt(QPoint(area.width() / 2, y));
+        if (index.isValid() && !shown.contains(index.siblingAtColumn(0))) {
+            shown.append(index.siblingAtColumn(0));
+        }
+    }
+    if (!shown.isEmpty() && (buttons.isEmpty() || chance(0.6))) {
+        const QModelIndex index = pick(shown);
+        const QPoint at = pointIn(rows->viewport(), rows->visualRect(index));
+        if (at.x() < 0) {
+            return;
+        }
+        const bool open = chance(0.3);
+        note(QStringLiteral("%1 the event tree's row '%2' at %3")
+                 .arg(open ? QStringLiteral("double-click") : QStringLiteral("click"),
+                      index.data().toString().left(40),
+                      pointText(at)));
+        if (open) {
+            doubleClick(window, at);
+        } else {
+            click(window, at);
+        }
+        // Mostly a button for that row at once: its captions follow the row chosen.
+        if (QApplication::activeModalWidget() || QApplication::activePopupWidget() || chance(0.3)) {
+            return;
+        }
+        buttons.clear();
+        for (QAbstractButton* button : tree->findChildren<QAbstractButton*>()) {
+            if (button->objectName().startsWith(QLatin1String("PushButton")) && button->isVisible() &&
+                button->isEnabled()) {
+                buttons.append(button);
+            }
+        }
+    }
+    if (!buttons.isEmpty()) {
+        QAbstractButton* button = pick(buttons);
+        const QPoint at = pointIn(button);
+        note(QStringLiteral("click the event tree's button %1 '%2' at %3")
+                 .arg(button->objectName(), button->text(), pointText(at)));
+        click(window, at);
+    }
 }
 
 void Walker::actOnPopup(QWidget* popup)
@@ -1174,14 +1427,23 @@ void Walker::actOnControl(QWidget* window)
     for (const Control& control : controls) {
         m_seen.insert(windowName + describe(control.widget));
     }
-    int roll = between(0, total - 1);
-    const Control* chosen = &controls.front();
-    for (const Control& control : controls) {
-        if (roll < control.weight) {
-            chosen = &control;
-            break;
+    const auto choose = [&] {
+        int roll = between(0, total - 1);
+        for (const Control& control : controls) {
+            if (roll < control.weight) {
+                return &control;
+            }
+            roll -= control.weight;
         }
-        roll -= control.weight;
+        return &controls.front();
+    };
+    const Control* chosen = choose();
+    // A director seldom ends a race by hand: the end button, among the race screen's few
+    // controls, would otherwise end most races before their rule does.
+    const mainWindow* main = mainWindow::openInstance();
+    const raceObject* r = race();
+    if (main && r && r->M_RaceActive && chosen->widget == main->raceScreenPage()->stopRaceButton() && chance(0.75)) {
+        chosen = choose();
     }
     QWidget* widget = chosen->widget;
     const QString name = describe(widget);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 
+class PassingLog;
 class PtyPair;
 class QAbstractItemView;
 class QSocketNotifier;
@@ -38,16 +39,22 @@ struct WalkPlan
     }
 };
 
-/// Sends the racers' passings: I-Lap frames into the device end of the pty, or number keys typed
-/// on the main window for the Keyboard make. The walk sends them between its steps, so a seed
-/// gives the same passings at the same steps.
+/// Sends the racers' passings: I-Lap frames into the device end of the pty, or number keys
+/// pressed for the Keyboard make (they go where a key goes, to the focused control, and are
+/// passings only when it leaves them to the window). The walk sends them between its steps, so
+/// a seed gives the same passings at the same steps. Each passing that reaches the program goes
+/// into the log.
 class RaceFeeder
 {
 public:
-    RaceFeeder(const WalkPlan& plan, PtyPair* line, const StepClock& clock);
+    RaceFeeder(const WalkPlan& plan, PtyPair* line, const StepClock& clock, PassingLog& log);
     ~RaceFeeder();
     /// One passing of a racer drawn at random.
     void sendPassing();
+    /// The program read a passing from the decoder: the oldest frame sent and not yet read.
+    void heard(const QString& code, double seconds);
+    /// Frames sent that the program will not read (its port is closed or another make's).
+    void forgetUnheard();
     /// The decoder's clock restarts, as the program commands at the end of the count-down. Told
     /// by the walk, which runs that count-down: the command itself comes through socat at no
     /// fixed step.
@@ -62,10 +69,19 @@ private:
     /// Reads what the program wrote to the decoder; a reset command restarts its clock.
     void takeCommands();
 
+    struct Frame
+    {
+        QString code;
+        double seconds;
+    };
+
     const WalkPlan& m_plan;
     PtyPair* m_line;
     const StepClock& m_clock;
+    PassingLog& m_log;
     std::mt19937_64 m_rng;
+    /// Frames written to the line and not yet read by the program, oldest first.
+    QList<Frame> m_unheard;
     /// The step clock when the decoder's clock last restarted.
     double m_deviceClockStart = 0;
     std::unique_ptr<QSocketNotifier> m_commands;
@@ -103,7 +119,7 @@ public:
     /// Each step moves the step clock this much.
     static constexpr int kStepMs = 500;
 
-    Walker(const WalkPlan& plan, RaceFeeder& feeder, StepClock& clock, QString dumpFile);
+    Walker(const WalkPlan& plan, RaceFeeder& feeder, PassingLog& log, StepClock& clock, QString dumpFile);
 
     /// Queues the first step; the walk ends by closing the program's window and the event loop.
     void start();
@@ -157,7 +173,18 @@ private:
     bool lapCounterAsPlanned() const;
     /// One step back to the planned lap counter on the general configuration page.
     void restoreLapCounter(QWidget* window);
+    /// A code of the plan that no enabled racer carries while fewer than two carry one (the
+    /// walk deletes, disables and recodes racers), or nothing.
+    QString missingRacerCode() const;
+    /// One step back to a racer with that code: a new racer on the racer page, saved enabled.
+    void restoreRacer(QWidget* window, const QString& code);
     void pauseOrResumeRace(QWidget* window);
+    /// The club events: to their page by its key, an event made when none is loaded, then a row
+    /// of the event's tree and one of its buttons (which ask for a class name in the prompt
+    /// window, or for racers in the racer picker).
+    void workClubEvents(QWidget* window);
+    /// Clicks a tab other than the shown one of a tab bar of the window; false when it has none.
+    bool clickOtherTab(QWidget* window);
     void endLongRace(QWidget* window);
     /// Clicks a row of the list drawn at random; false when there is none, or the click opened
     /// a modal window or a pop-up.
@@ -215,6 +242,7 @@ private:
 
     const WalkPlan& m_plan;
     RaceFeeder& m_feeder;
+    PassingLog& m_log;
     StepClock& m_clock;
     QString m_dumpFile;
     std::mt19937_64 m_rng;

@@ -3,7 +3,8 @@
 // drops and keys on what is visible and enabled) while races take passings from a lap counter. It
 // fails on a crash or a sanitizer report, a crash report of the program, an event loop that
 // stalls, a modal window opened inside a race-clock tick, a damaged database, a stored race whose
-// rows disagree, and a walk that drove too little: no race started, no passings, no race that
+// rows disagree or whose laps disagree with the passings the walk gave it, and a walk that drove
+// too little: no race started, no passings, no race that
 // ended by its own rule and was stored, or too few of the windows' controls used. A failure
 // prints the last steps and the command that replays the seed.
 //
@@ -22,6 +23,7 @@
 
 #include <sys/stat.h>
 
+#include "PassingLog.h"
 #include "PtyPair.h"
 #include "RandomSeams.h"
 #include "StepClock.h"
@@ -247,8 +249,9 @@ int main(int argc, char** argv)
     prepareDatabase(plan, plan.port);
 
     StepClock stepClock;
-    RaceFeeder feeder(plan, line.get(), stepClock);
-    Walker walker(plan, feeder, stepClock, QDir(programFolder).filePath(QStringLiteral("dump.txt")));
+    PassingLog passings(stepClock);
+    RaceFeeder feeder(plan, line.get(), stepClock, passings);
+    Walker walker(plan, feeder, passings, stepClock, QDir(programFolder).filePath(QStringLiteral("dump.txt")));
     StepLog::note(QStringLiteral("start-up"));
     // As main() does: the start-up sequence runs once the event loop is ready.
     QTimer::singleShot(0, &app, [&app, &walker, &stepClock] {
@@ -278,35 +281,40 @@ int main(int argc, char** argv)
     long long worstCpu = 0;
     StepLog::worstGap(&worstWall, &worstCpu);
     const double share = figures.controlsSeen > 0 ? 100.0 * figures.controlsUsed / figures.controlsSeen : 0;
-    std::printf("exerciser: seed %llu: %d steps in %.0f s; controls used %d of %d (%.0f%%); races started %d, ended by "
-                "rule %d (stored %d), stopped %d, paused %d, stored %d; %d passings sent; database: %d races, %d "
-                "summary rows, %d lap rows; longest event-loop gap %lld ms (%lld ms busy)\n",
-                static_cast<unsigned long long>(plan.seed),
-                plan.steps,
-                double(clock.elapsed()) / 1000,
-                figures.controlsUsed,
-                figures.controlsSeen,
-                share,
-                figures.racesStarted,
-                figures.endedByRule,
-                figures.storedByRule,
-                figures.stopped,
-                figures.paused,
-                figures.stored,
-                feeder.passings(),
-                report.races,
-                report.summaryRows,
-                report.lapRows,
-                worstWall,
-                worstCpu);
+    std::printf(
+        "exerciser: seed %llu: %d steps in %.0f s; controls used %d of %d (%.0f%%); races started %d, ended by "
+        "rule %d (stored %d), stopped %d, paused %d, stored %d; %d passings sent, %d for a racer in a running race; %d "
+        "stored races checked against them; database: %d races, %d summary rows, %d lap rows; longest event-loop gap "
+        "%lld ms (%lld ms busy)\n",
+        static_cast<unsigned long long>(plan.seed),
+        plan.steps,
+        double(clock.elapsed()) / 1000,
+        figures.controlsUsed,
+        figures.controlsSeen,
+        share,
+        figures.racesStarted,
+        figures.endedByRule,
+        figures.storedByRule,
+        figures.stopped,
+        figures.paused,
+        figures.stored,
+        feeder.passings(),
+        passings.counted(),
+        passings.checkedRaces(),
+        report.races,
+        report.summaryRows,
+        report.lapRows,
+        worstWall,
+        worstCpu);
     std::fflush(stdout);
     QStringList faults = report.faults;
     // The floors: a walk that drives nothing proves nothing.
     if (figures.racesStarted < 1) {
         faults.append(QStringLiteral("the walk started no race"));
     }
-    if (feeder.passings() < 10) {
-        faults.append(QStringLiteral("the walk sent %1 passings (fewer than 10)").arg(feeder.passings()));
+    if (passings.counted() < 10) {
+        faults.append(
+            QStringLiteral("%1 passings for a racer reached a running race (fewer than 10)").arg(passings.counted()));
     }
     if (figures.storedByRule < 1) {
         faults.append(QStringLiteral("no race ended by its own rule (lap or time limit) and was stored with laps"));
