@@ -574,6 +574,11 @@ const RaceConfigView& RaceSettings::profileChosen(int row)
         return m_view;
     }
     m_prefs.write(QStringLiteral("raceProfile"), name);
+    // A race set up or running keeps the settings it started with (a profile dialog left open
+    // can still choose one): its least lap time, laps and rules judge every passing to the end.
+    if (m_race.M_RaceActive || m_race.countDownTimerActive) {
+        return m_view;
+    }
     if (RaceProfiles(*db, m_race, m_prefs).LoadProfile(name)) {
         refreshFromRace();
     }

@@ -252,7 +252,7 @@ TEST_F(RaceConfigPageTest, EveryControlWritesTheRaceAndThePreferencesAtOnce)
 // The profile dialog is not modal: one left open at the start of a race can create a profile
 // while the race runs. The race keeps the name it was stored under, so once it ends it is the
 // race the statistics page selects (and mails) by that name.
-TEST_F(RaceConfigPageTest, AProfileCreatedDuringARaceLeavesTheRacesName)
+TEST_F(RaceConfigPageTest, AProfileCreatedDuringARaceLeavesTheRacesNameAndSettings)
 {
     mainWindow& w = window();
     RaceConfigPage& page = *w.raceConfigPage();
@@ -291,6 +291,14 @@ TEST_F(RaceConfigPageTest, AProfileCreatedDuringARaceLeavesTheRacesName)
     QTest::mouseClick(dialog->PushButton_OK(), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(race.eventName, started);
+    // The race goes on by the settings it started with: a passing right after a lap still counts.
+    EXPECT_EQ(race.minLapTime, 0.0);
+    EXPECT_EQ(race.numLaps, 100);
+    EXPECT_EQ(page.PopupMenu_RC_profile()->currentText(), "Night");
+    const int laps = race.racers.isEmpty() ? -1 : race.racers.front()->lapCount;
+    QTest::keyClick(&w, Qt::Key_A);
+    ASSERT_FALSE(race.racers.isEmpty());
+    EXPECT_EQ(race.racers.front()->lapCount, laps + 1);
 
     w.PagePanel1()->setValue(mainWindow::kRaceScreenPage);
     QTest::mouseClick(w.raceScreenPage()->stopRaceButton(), Qt::LeftButton);
