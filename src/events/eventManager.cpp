@@ -1,5 +1,6 @@
 #include "events/eventManager.h"
 
+#include <QSet>
 #include <QVariant>
 #include <algorithm>
 
@@ -8,6 +9,9 @@
 #include "texts/JoinedTexts.h"
 
 namespace {
+
+const QString kInsertItem = QStringLiteral(
+    "INSERT INTO event_items (name, parent_id, event_id, type, value, status) VALUES (?, ?, ?, ?, ?, ?);");
 
 /// The number a text starts with (after leading blanks, with an optional sign); 0 when none.
 qint64 leadingNumber(const QString& text)
@@ -225,41 +229,48 @@ void eventManager::reportItemError()
     GM_MsgBox(QStringLiteral("Database Error (event_items):") + m_db->errorMessage());
 }
 
-qint64 eventManager::insertItem(qint64 parentId, const QString& itemName, int type, qint64 value)
+bool eventManager::nameFree(qint64 parentId, const QString& itemName)
 {
-    if (!m_db) {
-        return 0;
-    }
     if (itemName.trimmed().isEmpty()) {
         GM_MsgBox(QStringLiteral("Please enter a name"));
-        return 0;
+        return false;
     }
     auto same =
         m_db->sqlSelect(QStringLiteral("SELECT id FROM event_items WHERE name = ? AND event_id = ? AND parent_id = ?;"),
                         {itemName, eventID, parentId});
     if (!same) {
         reportItemError();
-        return 0;
+        return false;
     }
     if (!same->eof()) {
         GM_MsgBox(QStringLiteral("Please enter a unique name"));
+        return false;
+    }
+    return true;
+}
+
+qint64 eventManager::insertItem(qint64 parentId, const QString& itemName, int type, qint64 value)
+{
+    if (!m_db || !nameFree(parentId, itemName)) {
         return 0;
     }
     DatabaseTransaction transaction(*m_db);
-    DatabaseRecord record;
-    record.column(QStringLiteral("name"), itemName);
-    record.integerColumn(QStringLiteral("parent_id"), parentId);
-    record.integerColumn(QStringLiteral("event_id"), eventID);
-    record.integerColumn(QStringLiteral("type"), type);
-    record.integerColumn(QStringLiteral("value"), value);
-    record.integerColumn(QStringLiteral("status"), 0);
-    m_db->insertRecord(QStringLiteral("event_items"), record);
-    const qint64 id = m_db->error() ? 0 : m_db->lastRowId();
+    DatabaseStatement insert(*m_db, kInsertItem);
+    const qint64 id = writeItem(insert, parentId, itemName, type, value);
     if (id == 0 || !transaction.commit()) {
         reportItemError();
         return 0;
     }
     return id;
+}
+
+qint64
+eventManager::writeItem(DatabaseStatement& insert, qint64 parentId, const QString& itemName, int type, qint64 value)
+{
+    if (!insert.execute({itemName, parentId, eventID, type, value, 0})) {
+        return 0;
+    }
+    return m_db->lastRowId();
 }
 
 qint64 eventManager::nextNumber(qint64 parentId, int type)
@@ -275,14 +286,52 @@ qint64 eventManager::nextNumber(qint64 parentId, int type)
 
 void eventManager::addClass(const QString& className)
 {
-    const qint64 id = insertItem(eventID, className, kClass, 0);
+    if (!m_db || !nameFree(eventID, className)) {
+        return;
+    }
+    // The class and all its rounds are one write: one commit (a commit waits for the disk), and
+    // nothing of the class is left when any of it fails.
+    const int rounds = qRounds;
+    DatabaseTransaction transaction(*m_db);
+    DatabaseStatement insert(*m_db, kInsertItem);
+    const qint64 id = writeItem(insert, eventID, className, kClass, 0);
     if (id == 0) {
+        reportItemError();
+        return;
+    }
+    // Rows a damaged or hand-edited file may already hold under the new id keep their names.
+    auto taken = m_db->sqlSelect(QStringLiteral("SELECT name FROM event_items WHERE event_id = ? AND parent_id = ?;"),
+                                 {eventID, id});
+    if (!taken) {
+        reportItemError();
+        return;
+    }
+    QSet<QString> takenNames;
+    for (; !taken->eof(); taken->moveNext()) {
+        takenNames.insert(taken->idxField(1).stringValue());
+    }
+    EventItemList added;
+    added.reserve(std::max(0, rounds));
+    for (int round = 1; round <= rounds; ++round) {
+        const QString roundName = Translations::roundItemName(round);
+        if (takenNames.contains(roundName)) {
+            GM_MsgBox(QStringLiteral("Please enter a unique name"));
+            continue;
+        }
+        const qint64 roundId = writeItem(insert, id, roundName, kRound, round);
+        if (roundId == 0) {
+            reportItemError();
+            return;
+        }
+        added.append({roundName, QString::number(roundId)});
+    }
+    if (!transaction.commit()) {
+        reportItemError();
         return;
     }
     emit classAdded(className, QString::number(id));
-    // qRounds is read on every pass: a handler may change it.
-    for (int round = 1; round <= qRounds; ++round) {
-        addHeatRound(int(id), round);
+    for (const auto& [roundName, roundId] : std::as_const(added)) {
+        emit heatRoundAdded(roundName, roundId);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 class Database;
+class DatabaseStatement;
 
 /// Items listed for the event tree as (key, name) pairs in the order they were added. The key
 /// is the item's id in decimal, or for racer entries the racer's id; the name is the item's
@@ -27,8 +28,8 @@ using EventItemList = QList<std::pair<QString, QString>>;
 ///
 /// The settings fields are written directly by the event editor and stored as they stand by
 /// createEvent and saveEvent. eventID is the event that items are filed under and listed from;
-/// name is the event that saveEvent writes. Every value reaches SQL bound. Each write commits
-/// on its own, and a write that fails is rolled back.
+/// name is the event that saveEvent writes. Every value reaches SQL bound. Each write (a class
+/// with its rounds is one) commits on its own, and a write that fails is rolled back.
 ///
 /// The signals are direct: their handlers have run when the raising call returns, always after
 /// the change has been committed.
@@ -88,8 +89,9 @@ public:
     // "Please enter a unique name" (the name is taken under that parent in this event), or
     // "Database Error (event_items):" with the database's message.
 
-    /// Adds a class under the current event and raises classAdded, then adds qualifier rounds
-    /// 1 to qRounds under it.
+    /// Adds a class under the current event with qualifier rounds 1 to qRounds under it, in one
+    /// transaction: all of it or, after a database error, none. Then raises classAdded and
+    /// heatRoundAdded for each round.
     void addClass(const QString& className);
     /// Adds a qualifier round under the class and raises heatRoundAdded; number 0 takes the
     /// next free number (largest under the class plus one).
@@ -158,6 +160,12 @@ private:
     /// Stores one item under the current event; its id, or 0 when nothing was stored (blank
     /// or repeated name, database error; each reported).
     qint64 insertItem(qint64 parentId, const QString& itemName, int type, qint64 value);
+    /// Whether the name may be stored under the parent: not blank and not taken there in this
+    /// event. False is reported.
+    bool nameFree(qint64 parentId, const QString& itemName);
+    /// Writes one item with `insert` (an event_items insert) and commits nothing: the caller's
+    /// transaction holds it. Its id, or 0 after a database error, not reported.
+    qint64 writeItem(DatabaseStatement& insert, qint64 parentId, const QString& itemName, int type, qint64 value);
     /// The largest number among the items of the type under the parent, plus one; 0 after a
     /// reported database error.
     qint64 nextNumber(qint64 parentId, int type);

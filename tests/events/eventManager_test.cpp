@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <memory>
@@ -6,6 +7,7 @@
 
 #include "EventsTestSupport.h"
 #include "QtPrinters.h"
+#include "SmallDisk.h"
 #include "TestSupport.h"
 #include "core/Database.h"
 #include "events/eventManager.h"
@@ -345,6 +347,44 @@ TEST_F(EventManagerTest, ClassBringsItsRoundsInOrderWithoutDebuggingBoxes)
     log.clear();
     manager->addClass("Modified");
     EXPECT_EQ(log, QStringList{"classAdded Modified " + idOf("Modified")});
+}
+
+TEST_F(EventManagerTest, AClassTheDiskCannotHoldLeavesNothingOfItself)
+{
+    SmallDisk disk(8 << 20);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "mounting a small tmpfs needs the superuser";
+    }
+    const QString file = QDir(disk.path()).filePath("BrenmoorDB");
+    ASSERT_TRUE(QFile::copy(schemaDatabaseTemplate(), file));
+    Database onDisk;
+    onDisk.setDatabaseFile(file);
+    ASSERT_TRUE(onDisk.connect());
+    eventManager m;
+    m.initialize(&onDisk);
+    ASSERT_TRUE(m.createEvent("Endurance"));
+    ASSERT_TRUE(m.loadEvent("Endurance"));
+    QStringList raised;
+    QObject::connect(&m, &eventManager::classAdded, [&](const QString& n, const QString&) { raised.append(n); });
+    QObject::connect(&m, &eventManager::heatRoundAdded, [&](const QString& n, const QString&) { raised.append(n); });
+
+    // Room for the class and a few rounds, not for 9999 of them.
+    ASSERT_TRUE(disk.fill(16 << 10));
+    m.qRounds = 9999;
+    m.addClass("Stock");
+    ASSERT_EQ(notes.notices.size(), 1) << notes.notices.join('\n').toStdString();
+    EXPECT_TRUE(notes.notices[0].startsWith("Database Error (event_items):")) << notes.notices[0].toStdString();
+    EXPECT_TRUE(raised.isEmpty());
+    EXPECT_FALSE(onDisk.inTransaction());
+    EXPECT_EQ(selectRows(onDisk, "SELECT count(*) FROM event_items;"), QStringList{"0"});
+
+    // With room again the same class goes in whole.
+    ASSERT_TRUE(disk.removeFiller());
+    notes.notices.clear();
+    m.addClass("Stock");
+    EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('\n').toStdString();
+    EXPECT_EQ(raised.size(), 10000);
+    EXPECT_EQ(selectRows(onDisk, "SELECT count(*) FROM event_items;"), QStringList{"10000"});
 }
 
 TEST_F(EventManagerTest, NamesMustBeGivenAndUniqueUnderOneParentOfOneEvent)

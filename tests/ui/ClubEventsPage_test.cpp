@@ -348,6 +348,48 @@ TEST_F(ClubEventsPageTest, ADirectorBuildsAnEventReloadsItAfterARestartAndDelete
     w->hide();
 }
 
+TEST_F(ClubEventsPageTest, AClassTakesTheMostRoundsTheFieldAllows)
+{
+    mainWindow& w = window();
+    w.PagePanel1()->setValue(mainWindow::kClubEventsPage);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    eventEditControl& editor = *w.clubEventsPage()->eventEditControl1();
+    eventControlTree& tree = *w.clubEventsPage()->emControlTree1();
+    typeEventName(editor, "Endurance Weekend");
+    QTest::mouseClick(editor.PushButton_EM_CreateEvent(), Qt::LeftButton);
+    TextField& rounds = *editor.EditField_EM_qRounds();
+    rounds.setFocus();
+    rounds.selectAll();
+    QTest::keyClicks(&rounds, "99999");
+    EXPECT_EQ(rounds.text(), "9999") << "the field takes four digits";
+    EXPECT_EQ(storedRounds("Endurance Weekend"), 9999);
+
+    s_program->notes.notices.clear();
+    s_program->notes.promptAnswers = {{true, QStringLiteral("Open")}};
+    QTest::mouseClick(tree.PushButton1(), Qt::LeftButton);
+    EXPECT_TRUE(s_program->notes.notices.isEmpty()) << s_program->notes.notices.join("; ").toStdString();
+    const int event = w.bmEventManager()->eventID;
+    const int open = countRows(QStringLiteral("SELECT id FROM event_items WHERE event_id = ? AND name = 'Open' AND "
+                                              "parent_id = ? AND type = 10 AND value = 0"),
+                               {event, event});
+    ASSERT_GT(open, 0);
+    // Rounds 1 to 9999, each once, named after its number, under the class.
+    EXPECT_EQ(countRows(QStringLiteral("SELECT COUNT(DISTINCT value) FROM event_items WHERE event_id = ? AND "
+                                       "parent_id = ? AND type = 20 AND status = 0 AND name = 'Round ' || value AND "
+                                       "value BETWEEN 1 AND 9999"),
+                        {event, open}),
+              9999);
+    EXPECT_EQ(countRows(QStringLiteral("SELECT COUNT(*) FROM event_items WHERE event_id = ?"), {event}), 10000);
+    EXPECT_FALSE(G_Database->inTransaction());
+    ASSERT_EQ(tree.emListbox()->topLevelItemCount(), 1);
+    EXPECT_EQ(tree.emListbox()->topLevelItem(0)->text(0), "Open");
+
+    QTest::mouseClick(editor.PushButton_EM_DeleteEvent(), Qt::LeftButton);
+    w.PagePanel1()->setValue(mainWindow::kStartPage);
+    w.hide();
+}
+
 TEST_F(ClubEventsPageTest, TheEditorReportsWhatFailsAndCorrectsItsFields)
 {
     mainWindow& w = window();
