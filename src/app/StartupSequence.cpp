@@ -274,9 +274,7 @@ bool StartupSequence::openDatabase(bool afterUncleanEnd, const QString& damageMe
     if (!GM_OpenDatabase(afterUncleanEnd, damageMetAgain)) {
         return false;
     }
-    G_Database->sqlExecute(QStringLiteral("PRAGMA default_cache_size = 65536;"));
-    G_Database->sqlExecute(QStringLiteral("PRAGMA journal_mode=WAL;"));
-    G_Database->commit();
+    GM_SetStoredConnectionSettings();
 
     // A failed step has said why and ends the start: the window would open on a half-upgraded
     // file. Whatever escapes the upgrade is reported, its unfinished step is rolled back and

@@ -1092,6 +1092,17 @@ bool GM_OpenDatabase(bool checkWholeFile, const QString& damageMetAgain)
     return GM_CreateDatabaseAndTables();
 }
 
+void GM_SetStoredConnectionSettings()
+{
+    // Setting the stored cache size writes page 1 even when the value is unchanged.
+    const auto cacheSize = G_Database->sqlSelect(QStringLiteral("PRAGMA default_cache_size;"));
+    if (!cacheSize || cacheSize->eof() || cacheSize->idxField(1).int64Value() != 65536) {
+        G_Database->sqlExecute(QStringLiteral("PRAGMA default_cache_size = 65536;"));
+    }
+    G_Database->sqlExecute(QStringLiteral("PRAGMA journal_mode=WAL;"));
+    G_Database->commit();
+}
+
 bool GM_UpgradeDatabase()
 {
     if (!G_Database) {

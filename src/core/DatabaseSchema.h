@@ -42,6 +42,11 @@ bool GM_CreateDatabaseAndTables();
 /// once, without another check. G_Database must have been closed, keeping its files as they are.
 bool GM_OpenDatabase(bool checkWholeFile = false, const QString& damageMetAgain = QString());
 
+/// Stores in the file of G_Database the cache size and the write-ahead log every session uses.
+/// A file that has them is not written: a start of a current file writes nothing before its
+/// racers are read, so a file found damaged then is kept aside unchanged.
+void GM_SetStoredConnectionSettings();
+
 /// Brings the database of G_Database to the final schema, at every start. A database without
 /// dbinfo is rebuilt to version 1 and goes on through the numbered steps in the same start; any
 /// other runs the steps above its current version. Each step is one transaction: a failing step

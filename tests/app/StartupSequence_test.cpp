@@ -481,6 +481,9 @@ TEST_F(StartupSequenceTest, DamageMetBeforeTheWindowShowsKeepsTheFileAsideAtOnce
     QFile keptFile(folder.filePath(kept[0]));
     ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
     EXPECT_TRUE(keptFile.readAll() == damaged) << "the damaged file is kept as it was";
+    // The start wrote nothing into it before it met the damage: no log of its own is kept with it.
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(kept[0] + "-wal")));
+    EXPECT_FALSE(notices[0].contains("-wal")) << notices[0].toStdString();
 
     // The session works on a new database: what is entered now is not written into the kept file.
     EXPECT_EQ(G_Database->databaseFile(), file);

@@ -302,9 +302,7 @@ void openAsTheStartDoes(benchmark::State& state, const QString& folder, bool aft
         if (!GM_OpenDatabase(afterUncleanEnd) || !G_Database->isConnected()) {
             fail(QStringLiteral("the database in %1 did not open").arg(folder));
         }
-        G_Database->sqlExecute(QStringLiteral("PRAGMA default_cache_size = 65536;"));
-        G_Database->sqlExecute(QStringLiteral("PRAGMA journal_mode=WAL;"));
-        G_Database->commit();
+        GM_SetStoredConnectionSettings();
         GM_UpgradeDatabase();
         G_Database->close();
     }
