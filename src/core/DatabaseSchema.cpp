@@ -331,13 +331,13 @@ QString setDamagedFileAside(const QString& file)
     return moveFiles(file, kept, kLogsThenFile) ? kept : QString();
 }
 
-/// The log files kept beside `kept`, as the notice names them: what SQLite needs to read it.
-QStringList keptLogs(const QString& kept)
+/// The log files beside `file`, as a notice names them: what SQLite needs to read it.
+QStringList logsBeside(const QString& file)
 {
     QStringList logs;
     for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-journal")}) {
-        if (QFileInfo::exists(kept + suffix)) {
-            logs.append(QLatin1Char('"') + QDir::toNativeSeparators(kept + suffix) + QLatin1Char('"'));
+        if (QFileInfo::exists(file + suffix)) {
+            logs.append(QLatin1Char('"') + QDir::toNativeSeparators(file + suffix) + QLatin1Char('"'));
         }
     }
     return logs;
@@ -348,12 +348,7 @@ QStringList keptLogs(const QString& kept)
 /// kept aside under a dated name first. False after a notice when it cannot be moved.
 bool setLonelyLogsAside(const QString& file)
 {
-    QStringList found;
-    for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-journal")}) {
-        if (QFileInfo::exists(file + suffix)) {
-            found.append(QLatin1Char('"') + QDir::toNativeSeparators(file + suffix) + QLatin1Char('"'));
-        }
-    }
+    const QStringList found = logsBeside(file);
     if (found.isEmpty()) {
         return true;
     }
@@ -372,7 +367,7 @@ bool setLonelyLogsAside(const QString& file)
                              "database\").")
                   .arg(QDir::toNativeSeparators(file),
                        found.join(QStringLiteral(" and ")),
-                       keptLogs(kept).join(QStringLiteral(" and "))));
+                       logsBeside(kept).join(QStringLiteral(" and "))));
     return true;
 }
 
@@ -1079,7 +1074,7 @@ bool GM_OpenDatabase(bool checkWholeFile, const QString& damageMetAgain)
     }
     // The new file starts without the old one's reminder.
     QFile::remove(Database::damageMarkerFile(path));
-    const QStringList logs = keptLogs(kept);
+    const QStringList logs = logsBeside(kept);
     GM_MsgBox(QStringLiteral("The database file \"%1\" is damaged (%2). It is kept as \"%3\"%4, and Brenmoor Racing "
                              "starts with a new, empty database. The help pages tell how to recover its racers and "
                              "races (Other tools, \"A damaged database\").")

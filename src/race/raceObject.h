@@ -146,6 +146,9 @@ public:
     void CalculatePlace(int index, double time);
     /// Indexes into racers of the active racers, ascending.
     QVector<int> FindActiveRacerIndexes() const;
+    /// Every racer who races: the active racers in list order, then those deleted during the
+    /// race, who have left the racer list but race on in the field.
+    QVector<raceCar*> racingField() const;
     /// The spoken ordinal of a place from 1 to 24; the empty text otherwise.
     QString intToRank(int place) const;
     /// Frees race-screen row `row`: its slot flag, its racer's Active flag and activeRacers

@@ -36,25 +36,31 @@ void raceObject::CalculatePace(int index)
     }
 }
 
+QVector<raceCar*> raceObject::racingField() const
+{
+    QVector<raceCar*> field;
+    field.reserve(racers.size());
+    for (const raceCarPtr& racer : std::as_const(racers)) {
+        if (racer && racer->Active) {
+            field.append(racer.get());
+        }
+    }
+    for (const raceCarPtr& racer : std::as_const(activeRacers)) {
+        if (racer && racer->Active && !field.contains(racer.get())) {
+            field.append(racer.get());
+        }
+    }
+    return field;
+}
+
 void raceObject::CalculatePlace(int index, double time)
 {
     const raceCar* lapper = index >= 0 && index < racers.size() ? racers[index].get() : nullptr;
     const int oldPlace = lapper ? lapper->currentPlace : 0;
 
-    QVector<raceCar*> standings;
-    standings.reserve(racers.size());
-    for (const raceCarPtr& racer : std::as_const(racers)) {
-        if (racer && racer->Active) {
-            standings.append(racer.get());
-        }
-    }
-    // A racer deleted during the race has left the racer list but races on in the field: it is
-    // ranked with the others, or its old place would be stored beside another racer's.
-    for (const raceCarPtr& racer : std::as_const(activeRacers)) {
-        if (racer && racer->Active && !standings.contains(racer.get())) {
-            standings.append(racer.get());
-        }
-    }
+    // A racer deleted during the race is ranked with the others, or its old place would be
+    // stored beside another racer's.
+    QVector<raceCar*> standings = racingField();
 
     // Each comparison says whether a ranks strictly ahead of b. A stable sort by it gives the
     // same order as exchanging neighbours from the front until none is out of order.
@@ -130,24 +136,17 @@ void raceObject::CalculatePlace(int index, double time)
 void raceObject::CalculateLag(int index)
 {
     const double clock = timeElapsed;
-    const QVector<int> active = FindActiveRacerIndexes();
-    if (!active.contains(index)) {
+    if (index < 0 || index >= racers.size() || !racers[index] || !racers[index]->Active) {
         return;
     }
 
     // The leader is the racer placed first among all who race, a racer deleted during the race
     // among them, as CalculatePlace ranks them. Of a shared lowest place the earlier one leads.
     const raceCar* leader = nullptr;
-    const auto consider = [&leader](const raceCarPtr& racer) {
-        if (racer && racer->Active && (!leader || racer->currentPlace < leader->currentPlace)) {
-            leader = racer.get();
+    for (const raceCar* candidate : racingField()) {
+        if (!leader || candidate->currentPlace < leader->currentPlace) {
+            leader = candidate;
         }
-    };
-    for (int i : active) {
-        consider(racers[i]);
-    }
-    for (const raceCarPtr& racer : std::as_const(activeRacers)) {
-        consider(racer);
     }
 
     raceCar& racer = *racers[index];
