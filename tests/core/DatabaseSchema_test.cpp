@@ -960,11 +960,19 @@ TEST_F(OpenDatabase, AStartStoppedWhileItKeepsADamagedFileAsideLosesNoneOfItsLog
 
 TEST_F(OpenDatabase, ALogFoundWithoutItsFileIsKeptAsideBeforeANewFileIsMade)
 {
-    // Left when the file was moved or deleted while the program was closed. A rollback journal
-    // starts with its own magic number.
+    // Left when the file was moved or deleted while the program was closed, or cut to no bytes
+    // (SQLite deletes the log of a file of no pages). A rollback journal starts with its own
+    // magic number.
     const QByteArray journal = QByteArray::fromHex("d9d505f920a163d7") + QByteArray(504, '\0');
-    for (const char* suffix : {"-wal", "-journal"}) {
-        SCOPED_TRACE(suffix);
+
+    const struct
+    {
+        const char* suffix;
+        const char* state;
+    } cases[] = {{"-wal", "missing"}, {"-journal", "missing"}, {"-wal", "empty"}};
+
+    for (const auto& [suffix, state] : cases) {
+        SCOPED_TRACE(std::string(suffix) + " beside a file " + state);
         for (const QString& name : databaseFiles()) {
             QFile::remove(folder.filePath(name));
         }
@@ -977,7 +985,11 @@ TEST_F(OpenDatabase, ALogFoundWithoutItsFileIsKeptAsideBeforeANewFileIsMade)
         } else {
             folder.writeFile(QStringLiteral("BrenmoorDB-journal"), journal);
         }
-        QFile::remove(folder.filePath("BrenmoorDB"));
+        if (QLatin1String(state) == QLatin1String("empty")) {
+            ASSERT_TRUE(QFile::resize(folder.filePath("BrenmoorDB"), 0));
+        } else {
+            QFile::remove(folder.filePath("BrenmoorDB"));
+        }
 
         ASSERT_TRUE(GM_OpenDatabase());
         const QStringList kept = filesHolding(log);
@@ -989,7 +1001,7 @@ TEST_F(OpenDatabase, ALogFoundWithoutItsFileIsKeptAsideBeforeANewFileIsMade)
         ASSERT_EQ(notes.notices.size(), 1) << notes.notices.join('\n').toStdString();
         const QString native = QDir::toNativeSeparators(folder.filePath("BrenmoorDB"));
         EXPECT_EQ(notes.notices[0],
-                  "The database file \"" + native + "\" is missing, but its log \"" + native + suffix +
+                  "The database file \"" + native + "\" is " + state + ", but its log \"" + native + suffix +
                       "\" was there. The log holds the latest changes of that file and is kept as \"" +
                       QDir::toNativeSeparators(folder.filePath(kept[0])) +
                       "\", and Brenmoor Racing starts with a new, empty database. The help pages tell what to do "
@@ -1248,18 +1260,24 @@ TEST_F(OpenDatabase, AFileOrFolderThisUserMayNotWriteIsLeftWhereItIsAndNothingIs
     const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     const QFile::Permissions readOthers = QFile::ReadOther | QFile::ExeOther;
 
+    const QFile::Permissions everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther;
+    const QString native = QDir::toNativeSeparators(folder.filePath("BrenmoorDB"));
+
     const struct
     {
         const char* name;
         bool wal;
+        /// A session of the superuser died in WAL mode: its log and index stay, readable by all.
+        bool logsOfTheSuperuser;
         QFile::Permissions file;
         QFile::Permissions folder;
-        const char* cause;
+        QString cause;
     } cases[] = {
         // Installed by the superuser, the file as the program leaves it (its log in WAL mode);
         // the folder open to all, so SQLite would make the log files there while it reads.
         {"a file this user may only read",
          true,
+         false,
          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther,
          owner | readOthers | QFile::WriteOther,
          "(this user may read it but not write it: Permission denied)"},
@@ -1267,9 +1285,17 @@ TEST_F(OpenDatabase, AFileOrFolderThisUserMayNotWriteIsLeftWhereItIsAndNothingIs
         // folder this user may not write: every write needs its journal there.
         {"a folder this user may only read",
          false,
-         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther,
+         false,
+         everyone,
          owner | readOthers,
          "(this user may not write its folder \""},
+        // The file and its folder open to all: SQLite opens the log read-only at the first read.
+        {"a log this user may only read",
+         true,
+         true,
+         everyone,
+         owner | readOthers | QFile::WriteOther,
+         "(this user may not write \"" + native + "-wal\" beside it: Permission denied)"},
     };
 
     for (const auto& c : cases) {
@@ -1286,10 +1312,18 @@ TEST_F(OpenDatabase, AFileOrFolderThisUserMayNotWriteIsLeftWhereItIsAndNothingIs
             db->close();
         }
         G_Database = nullptr; // the connection that made the file is gone
+        if (c.logsOfTheSuperuser) {
+            writeRacerIntoTheLogAndDie();
+            for (const char* log : {"BrenmoorDB-wal", "BrenmoorDB-shm"}) {
+                ASSERT_TRUE(QFile::setPermissions(folder.filePath(log),
+                                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+            }
+        }
         ASSERT_TRUE(QFile::setPermissions(folder.filePath("BrenmoorDB"), c.file));
         ASSERT_TRUE(QFile::setPermissions(folder.path(), c.folder));
         const QStringList files = databaseFiles();
         const QByteArray before = bytesOf("BrenmoorDB");
+        const QByteArray log = bytesOf("BrenmoorDB-wal");
 
         const OtherUserOpen run = openAsOtherUser(notes);
         EXPECT_FALSE(run.opened);
@@ -1303,6 +1337,65 @@ TEST_F(OpenDatabase, AFileOrFolderThisUserMayNotWriteIsLeftWhereItIsAndNothingIs
         EXPECT_TRUE(notice.endsWith("Brenmoor Racing ends now.")) << notice.toStdString();
         EXPECT_EQ(databaseFiles(), files);
         EXPECT_EQ(bytesOf("BrenmoorDB"), before);
+        EXPECT_EQ(bytesOf("BrenmoorDB-wal"), log);
+    }
+}
+
+TEST_F(OpenDatabase, AFileWhoseHeaderAllowsOnlyReadingIsLeftWhereItIsAndNothingIsMade)
+{
+    {
+        auto db = createNew("BrenmoorDB");
+        db->close();
+    }
+    // The write version at offset 18: above 2, SQLite may read the file but not write it.
+    {
+        QFile file(folder.filePath("BrenmoorDB"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(18));
+        ASSERT_EQ(file.write("\x03", 1), 1);
+    }
+    const QByteArray before = bytesOf("BrenmoorDB");
+    for (const bool checkWholeFile : {false, true}) {
+        SCOPED_TRACE(checkWholeFile ? "after an unclean end" : "a normal start");
+        notes.notices.clear();
+        EXPECT_FALSE(GM_OpenDatabase(checkWholeFile));
+        EXPECT_EQ(notes.notices,
+                  QStringList("The database file \"" + QDir::toNativeSeparators(folder.filePath("BrenmoorDB")) +
+                              "\" could not be opened (its header lets this program read it but not write it). "
+                              "Nothing was moved or created. It was written by a newer version of Brenmoor Racing "
+                              "or of SQLite: start it with that version, or put back a copy of the file saved "
+                              "earlier. Brenmoor Racing ends now."));
+        EXPECT_EQ(databaseFiles(), QStringList{"BrenmoorDB"});
+        EXPECT_EQ(bytesOf("BrenmoorDB"), before);
+    }
+}
+
+TEST_F(OpenDatabase, AFolderOrSpecialFileOfThatNameIsNamedAndNothingIsMade)
+{
+    const QString path = folder.filePath("BrenmoorDB");
+    for (const char* kind : {"a folder", "a named pipe"}) {
+        SCOPED_TRACE(kind);
+        QDir(path).removeRecursively();
+        QFile::remove(path);
+        if (QLatin1String(kind) == QLatin1String("a folder")) {
+            ASSERT_TRUE(QDir().mkpath(path));
+        } else {
+            ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0666), 0);
+        }
+        const auto everything = [this] {
+            return QDir(folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        };
+        const QStringList files = everything();
+        notes.notices.clear();
+
+        EXPECT_FALSE(GM_OpenDatabase());
+        EXPECT_EQ(notes.notices,
+                  QStringList("The database file \"" + QDir::toNativeSeparators(path) +
+                              "\" could not be opened (it is " + kind +
+                              ", not a regular file). Nothing was moved or created. Move or rename it, put the "
+                              "database file \"BrenmoorDB\" in its place if you have one, and start again (without "
+                              "one, Brenmoor Racing makes a new, empty database). Brenmoor Racing ends now."));
+        EXPECT_EQ(everything(), files);
     }
 }
 
