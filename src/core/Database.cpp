@@ -228,6 +228,19 @@ bool Database::open(int flags)
                          .arg(QDir::toNativeSeparators(folder), why));
             return false;
         }
+        // A log or its index left by a session of another user (one started with sudo): SQLite
+        // opens it read-only at the first read, and every write fails from then on.
+        const QString base = target.isEmpty() ? m_file : target;
+        for (const QString& suffix : {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
+            const QString beside = base + suffix;
+            const QString whyNot = QFileInfo::exists(beside) ? whyNotWritable(beside) : QString();
+            if (!whyNot.isEmpty()) {
+                setError(SQLITE_READONLY,
+                         QStringLiteral("this user may not write \"%1\" beside it: %2")
+                             .arg(QDir::toNativeSeparators(beside), whyNot));
+                return false;
+            }
+        }
     }
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(m_file).constData(), &db, flags, nullptr);
@@ -251,6 +264,12 @@ bool Database::open(int flags)
     // Reading the schema proves the file is a database before anyone relies on it.
     if (sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {
         setError(sqlite3_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
+    } else if (m_requiresWriting && (flags & SQLITE_OPEN_READWRITE) && sqlite3_db_readonly(m_db, "main") == 1) {
+        // The rights were found sound above: only now, having read the header, does SQLite know
+        // that the file's format lets it read but not write (a write version above 2).
+        setError(SQLITE_FORMAT, QStringLiteral("its header lets this program read it but not write it"));
+    }
+    if (m_error) {
         // A damaged file is left exactly as it was found, with its log.
         if (errorIsDamage()) {
             keepFilesAsTheyAreOnClose();

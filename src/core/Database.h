@@ -199,10 +199,13 @@ public:
         m_remembersDamage = remembers;
     }
 
-    /// Makes connect() refuse a file this user may read but not write, or one whose folder this
-    /// user may not write (its log files could not be made there), before it reads or makes
-    /// anything: SQLite would open such a file read-only without a word and fail each write.
-    /// The error is SQLITE_READONLY, its message the cause. For the club's database.
+    /// Makes connect() refuse a file this user may read but not write, one whose folder this
+    /// user may not write (its log files could not be made there), or one with a log or index
+    /// beside it that this user may not write, before it reads or makes anything: SQLite would
+    /// open such a file read-only without a word and fail each write. The error is
+    /// SQLITE_READONLY, its message the cause. A file whose header allows reading only is
+    /// refused after the first read, which tells it: the error is SQLITE_FORMAT. For the club's
+    /// database.
     void setRequiresWriting(bool requiresWriting)
     {
         m_requiresWriting = requiresWriting;

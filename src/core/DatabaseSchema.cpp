@@ -12,6 +12,7 @@
 #include <utility>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include "core/Database.h"
 #include "core/Globals.h"
@@ -344,9 +345,10 @@ QStringList logsBeside(const QString& file)
 }
 
 /// A log or journal without its database file (a file moved or deleted while the program was
-/// closed) would be deleted by SQLite, or played into the new file made under that name: it is
-/// kept aside under a dated name first. False after a notice when it cannot be moved.
-bool setLonelyLogsAside(const QString& file)
+/// closed, or one left with no bytes) would be deleted by SQLite, or played into the new file
+/// made under that name: it is kept aside under a dated name first. `state` says what became of
+/// the file ("missing", "empty"). False after a notice when it cannot be moved.
+bool setLonelyLogsAside(const QString& file, const QString& state)
 {
     const QStringList found = logsBeside(file);
     if (found.isEmpty()) {
@@ -355,23 +357,46 @@ bool setLonelyLogsAside(const QString& file)
     const QStringList logs = {QStringLiteral("-wal"), QStringLiteral("-journal"), QStringLiteral("-shm")};
     const QString kept = freeName(file + QStringLiteral("-log-") + stamp(), logs);
     if (!moveFiles(file, kept, logs)) {
-        GM_MsgBox(QStringLiteral("The database file \"%1\" is missing, but its log %2 is there and could not be "
+        GM_MsgBox(QStringLiteral("The database file \"%1\" is %2, but its log %3 is there and could not be "
                                  "moved aside. Nothing was created. Put the database file back, or move the log "
                                  "elsewhere, and start again. Brenmoor Racing ends now.")
-                      .arg(QDir::toNativeSeparators(file), found.join(QStringLiteral(" and "))));
+                      .arg(QDir::toNativeSeparators(file), state, found.join(QStringLiteral(" and "))));
         return false;
     }
-    GM_MsgBox(QStringLiteral("The database file \"%1\" is missing, but its log %2 was there. The log holds the "
-                             "latest changes of that file and is kept as %3, and Brenmoor Racing starts with a new, "
+    GM_MsgBox(QStringLiteral("The database file \"%1\" is %2, but its log %3 was there. The log holds the "
+                             "latest changes of that file and is kept as %4, and Brenmoor Racing starts with a new, "
                              "empty database. The help pages tell what to do with it (Other tools, \"A damaged "
                              "database\").")
                   .arg(QDir::toNativeSeparators(file),
+                       state,
                        found.join(QStringLiteral(" and ")),
                        logsBeside(kept).join(QStringLiteral(" and "))));
     return true;
 }
 
 QString cureFor(int code);
+
+/// What an item that is not a regular file is, as a notice names it.
+QString kindOf(const QString& path)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        return QStringLiteral("a special file");
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return QStringLiteral("a folder");
+    }
+    if (S_ISFIFO(st.st_mode)) {
+        return QStringLiteral("a named pipe");
+    }
+    if (S_ISSOCK(st.st_mode)) {
+        return QStringLiteral("a socket");
+    }
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+        return QStringLiteral("a device");
+    }
+    return QStringLiteral("a special file");
+}
 
 /// Runs the schema history on one connection. Every step works inside its own transaction, so
 /// a step either lands whole, with its version row, or leaves the database as it found it; the
@@ -950,6 +975,9 @@ QString cureFor(int code)
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
         return QStringLiteral("It is in use by another program: start again once that program has closed the file.");
+    case SQLITE_FORMAT:
+        return QStringLiteral("It was written by a newer version of Brenmoor Racing or of SQLite: start it with that "
+                              "version, or put back a copy of the file saved earlier.");
     default:
         return QStringLiteral("It may have been written by a newer version of Brenmoor Racing: start it with that "
                               "version, or put back a copy of the file saved earlier.");
@@ -1011,7 +1039,25 @@ bool GM_OpenDatabase(bool checkWholeFile, const QString& damageMetAgain)
     // Without a database nothing of the program works: a file that cannot be made (a folder
     // that cannot be written, a full disk) ends the start after its message.
     if (!exists) {
-        return setLonelyLogsAside(path) && GM_CreateDatabaseAndTables();
+        return setLonelyLogsAside(path, QStringLiteral("missing")) && GM_CreateDatabaseAndTables();
+    }
+    if (!info.isFile()) {
+        // SQLite's own words for these ("unable to open database file", "disk I/O error") would
+        // send the user to the wrong cure.
+        GM_MsgBox(
+            QStringLiteral("The database file \"%1\" could not be opened (it is %2, not a regular file). Nothing was "
+                           "moved or created. Move or rename it, put the database file \"BrenmoorDB\" in its "
+                           "place if you have one, and start again (without one, Brenmoor Racing makes a new, "
+                           "empty database). Brenmoor Racing ends now.")
+                .arg(file, kindOf(path)));
+        return false;
+    }
+    if (info.size() == 0 && QFileInfo(path + QStringLiteral("-wal")).size() > 0) {
+        // SQLite deletes the log of a file of no pages at the first read. A rollback journal
+        // beside such a file holds the pages as they were before a change, and it had none.
+        if (!setLonelyLogsAside(path, QStringLiteral("empty"))) {
+            return false;
+        }
     }
     QString reason;
     if (!damageMetAgain.isEmpty()) {

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 
 #include "../texts/QmFile.h"
 #include "DamagedDatabase.h"
@@ -771,6 +772,60 @@ TEST_F(StartupSequenceTest, EmptyDatabaseFileIsCreatedAfresh)
     EXPECT_EQ(databaseNotices(notes.notices), QStringList());
     EXPECT_FALSE(notes.notices.contains("No racers found to update!"));
     EXPECT_EQ(versionsIn(folder.filePath("BrenmoorDB")), versionRange(6, kFinalSchemaVersion));
+}
+
+TEST_F(StartupSequenceTest, ADatabaseThisProgramMayOnlyReadOrThatIsNoFileEndsTheStartWithItsCauseAndCure)
+{
+    const QString file = folder.filePath("BrenmoorDB");
+
+    const struct
+    {
+        const char* name;
+        const char* cause;
+        const char* cure;
+    } cases[] = {
+        {"a header that allows reading only",
+         "(its header lets this program read it but not write it)",
+         "It was written by a newer version"},
+        {"a folder", "(it is a folder, not a regular file)", "Move or rename it"},
+        {"a named pipe", "(it is a named pipe, not a regular file)", "Move or rename it"},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(file).removeRecursively();
+        QFile::remove(file);
+        if (QLatin1String(c.name) == QLatin1String("a folder")) {
+            ASSERT_TRUE(QDir().mkpath(file));
+        } else if (QLatin1String(c.name) == QLatin1String("a named pipe")) {
+            ASSERT_EQ(mkfifo(QFile::encodeName(file).constData(), 0666), 0);
+        } else {
+            // A club's database after a start, whose write version (offset 18) is then raised.
+            ASSERT_EQ(start(), StartupSequence::Result::Started);
+            endRun();
+            QFile header(file);
+            ASSERT_TRUE(header.open(QIODevice::ReadWrite) && header.seek(18));
+            ASSERT_EQ(header.write("\x03", 1), 1);
+        }
+        const auto everything = [this] {
+            return QDir(folder.path())
+                .entryList({"BrenmoorDB*"}, QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        };
+        const QStringList files = everything();
+        notes.notices.clear();
+
+        EXPECT_EQ(start(), StartupSequence::Result::Ended);
+        ASSERT_EQ(notes.notices.size(), 1) << notes.notices.join('\n').toStdString();
+        const QString& notice = notes.notices[0];
+        EXPECT_TRUE(notice.startsWith("The database file \"" + QDir::toNativeSeparators(file) +
+                                      "\" could not be opened " + c.cause + ". Nothing was moved or created. " +
+                                      c.cure))
+            << notice.toStdString();
+        EXPECT_TRUE(notice.endsWith("Brenmoor Racing ends now.")) << notice.toStdString();
+        EXPECT_EQ(mainWindow::openInstance(), nullptr);
+        EXPECT_EQ(everything(), files);
+        endRun();
+    }
 }
 
 TEST_F(StartupSequenceTest, LockFilesWithoutALiveHolderAreTakenOver)

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <tuple>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -960,11 +961,19 @@ TEST_F(OpenDatabase, AStartStoppedWhileItKeepsADamagedFileAsideLosesNoneOfItsLog
 
 TEST_F(OpenDatabase, ALogFoundWithoutItsFileIsKeptAsideBeforeANewFileIsMade)
 {
-    // Left when the file was moved or deleted while the program was closed. A rollback journal
-    // starts with its own magic number.
+    // Left when the file was moved or deleted while the program was closed, or cut to no bytes
+    // (SQLite deletes the log of a file of no pages). A rollback journal starts with its own
+    // magic number.
     const QByteArray journal = QByteArray::fromHex("d9d505f920a163d7") + QByteArray(504, '\0');
-    for (const char* suffix : {"-wal", "-journal"}) {
-        SCOPED_TRACE(suffix);
+
+    const struct
+    {
+        const char* suffix;
+        const char* state;
+    } cases[] = {{"-wal", "missing"}, {"-journal", "missing"}, {"-wal", "empty"}};
+
+    for (const auto& [suffix, state] : cases) {
+        SCOPED_TRACE(std::string(suffix) + " beside a file " + state);
         for (const QString& name : databaseFiles()) {
             QFile::remove(folder.filePath(name));
         }
@@ -977,7 +986,11 @@ TEST_F(OpenDatabase, ALogFoundWithoutItsFileIsKeptAsideBeforeANewFileIsMade)
         } else {
             folder.writeFile(QStringLiteral("BrenmoorDB-journal"), journal);
         }
-        QFile::remove(folder.filePath("BrenmoorDB"));
+        if (QLatin1String(state) == QLatin1String("empty")) {
+            ASSERT_TRUE(QFile::resize(folder.filePath("BrenmoorDB"), 0));
+        } else {
+            QFile::remove(folder.filePath("BrenmoorDB"));
+        }
 
         ASSERT_TRUE(GM_OpenDatabase());
         const QStringList kept = filesHolding(log);
@@ -989,7 +1002,7 @@ TEST_F(OpenDatabase, ALogFoundWithoutItsFileIsKeptAsideBeforeANewFileIsMade)
         ASSERT_EQ(notes.notices.size(), 1) << notes.notices.join('\n').toStdString();
         const QString native = QDir::toNativeSeparators(folder.filePath("BrenmoorDB"));
         EXPECT_EQ(notes.notices[0],
-                  "The database file \"" + native + "\" is missing, but its log \"" + native + suffix +
+                  "The database file \"" + native + "\" is " + state + ", but its log \"" + native + suffix +
                       "\" was there. The log holds the latest changes of that file and is kept as \"" +
                       QDir::toNativeSeparators(folder.filePath(kept[0])) +
                       "\", and Brenmoor Racing starts with a new, empty database. The help pages tell what to do "
@@ -1020,6 +1033,21 @@ QStringList recoverySteps(const QString& stamp)
         steps.append(step);
     }
     return steps;
+}
+
+/// Runs the help page's steps in `folder` through the shell, as a user types them; the standard
+/// output of each.
+QStringList runSteps(const QString& folder, const QStringList& steps)
+{
+    QStringList output;
+    for (const QString& step : steps) {
+        QProcess shell;
+        shell.setWorkingDirectory(folder);
+        shell.start("bash", {"-c", step});
+        EXPECT_TRUE(shell.waitForFinished(60000)) << step.toStdString();
+        output.append(QString::fromUtf8(shell.readAllStandardOutput()));
+    }
+    return output;
 }
 
 /// What `rows` lacks of `expected` and holds beyond it, the first few of each: empty when they are
@@ -1107,20 +1135,17 @@ TEST_F(OpenDatabase, TheHelpPagesStepsGiveBackEveryRacerAndRaceOnAReadablePage)
     // The steps as the help page gives them, on this machine's sqlite3.
     const QStringList steps = recoverySteps(kept.captured(1));
     ASSERT_EQ(steps.size(), 5) << steps.join('\n').toStdString();
-    QStringList output;
-    for (const QString& step : steps) {
-        QProcess shell;
-        shell.setWorkingDirectory(folder.path());
-        shell.start("bash", {"-c", step});
-        ASSERT_TRUE(shell.waitForFinished(60000)) << step.toStdString();
-        output.append(QString::fromUtf8(shell.readAllStandardOutput()));
-    }
+    const QStringList output = runSteps(folder.path(), steps);
     // What could not be read is named: the last row read of each damaged table.
     for (const char* table : {"racer_table", "race_table", "laps_table"}) {
         EXPECT_TRUE(output[1].contains(QLatin1String("INSERT INTO ") + table)) << table << "\n"
                                                                                << output[1].toStdString();
     }
-    EXPECT_EQ(output[3], QString("ok\n%1\n%2\n").arg(before["racer_table"].size()).arg(before["race_table"].size()));
+    EXPECT_EQ(output[3],
+              QString("ok\nracers|%1\nraces|%2\nresults|0\nlaps|%3\n")
+                  .arg(before["racer_table"].size())
+                  .arg(before["race_table"].size())
+                  .arg(before["laps_table"].size()));
 
     // The program takes the recovered file as the club's database, with every row that lay on a
     // readable page.
@@ -1132,6 +1157,130 @@ TEST_F(OpenDatabase, TheHelpPagesStepsGiveBackEveryRacerAndRaceOnAReadablePage)
                                 before[table].values()),
                   QString())
             << table;
+    }
+}
+
+TEST_F(OpenDatabase, TheHelpPagesCheckCountsEveryTableAndNamesTheRacesWhoseLapsDidNotComeBack)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable("sqlite3").isEmpty())
+        << "the sqlite3 program the help page names (scripts/deps.sh installs it)";
+    const QString path = folder.filePath("BrenmoorDB");
+    constexpr int kRaces = 80;
+    constexpr int kRacersPerRace = 5;
+    constexpr int kLaps = 12;
+    const int allLaps = kRaces * kRacersPerRace * kLaps;
+    const auto missing = [](int race) { return QString("laps missing|%1|Club Night Heat %1").arg(race); };
+
+    enum class Damage
+    {
+        /// The root pages of the racer and laps tables, above intact leaves.
+        InnerPages,
+        /// Two leaf pages of the laps table.
+        LapPages,
+    };
+    for (const Damage damage : {Damage::InnerPages, Damage::LapPages}) {
+        SCOPED_TRACE(damage == Damage::InnerPages ? "inner pages" : "lap pages");
+        for (const QString& name : QDir(folder.path()).entryList({"BrenmoorDB*"}, QDir::Files)) {
+            QFile::remove(folder.filePath(name));
+        }
+        // A club's database: 63 racers, 80 races of five racers each with their results and
+        // their laps, stored racer by racer as a race ends. The race, racer and lap of each lap row.
+        QMap<qint64, std::tuple<int, int, int>> laps;
+        {
+            SchemaDatabase club(path);
+            Database& db = club.db();
+            DatabaseStatement racer(db, "INSERT INTO racer_table (name, uid, chassis, motor) VALUES (?,?,?,?);");
+            for (int i = 1; i <= 63; ++i) {
+                ASSERT_TRUE(racer.execute({QString("Racer %1 of the Brenmoor model car club").arg(i),
+                                           QString::number(1000 + i),
+                                           "TC7 touring car chassis",
+                                           "17.5T brushless"}));
+            }
+            DatabaseStatement race(db, "INSERT INTO race_table (event_id, event_name, race_type) VALUES (?,?,?);");
+            DatabaseStatement result(db,
+                                     "INSERT INTO summary_table (event_id, racer_id, rank, best_lap, laps_leading) "
+                                     "VALUES (?,?,?,?,?);");
+            DatabaseStatement lap(
+                db, "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (?,?,?,?);");
+            for (int e = 1; e <= kRaces; ++e) {
+                ASSERT_TRUE(race.execute({e, QString("Club Night Heat %1").arg(e), "Lap"}));
+                for (int place = 1; place <= kRacersPerRace; ++place) {
+                    const int racerId = 1 + (e * 7 + place) % 63;
+                    ASSERT_TRUE(result.execute({e, racerId, place, 1 + (e + place) % kLaps, place == 1 ? 9 : 0}));
+                    for (int n = 1; n <= kLaps; ++n) {
+                        ASSERT_TRUE(lap.execute({e, racerId, n, 20.0 * n + place}));
+                        laps[db.lastRowId()] = {e, racerId, n};
+                    }
+                }
+            }
+            db.commit();
+            ASSERT_EQ(selectRows(db,
+                                 "SELECT name FROM dbstat WHERE name IN ('racer_table', 'laps_table') AND "
+                                 "pagetype = 'internal' ORDER BY name;"),
+                      QStringList({"laps_table", "racer_table"}))
+                << "both tables have a page above their rows";
+        }
+        QList<qint64> lost;
+        if (damage == Damage::InnerPages) {
+            ASSERT_TRUE(damageRootPage(path, "racer_table"));
+            ASSERT_TRUE(damageRootPage(path, "laps_table"));
+        } else {
+            ASSERT_TRUE(damageTablePages(path, "laps_table", 2, &lost));
+            ASSERT_FALSE(lost.isEmpty());
+        }
+
+        notes.notices.clear();
+        ASSERT_TRUE(GM_OpenDatabase(true));
+        ASSERT_EQ(notes.notices.size(), 1) << notes.notices.join('\n').toStdString();
+        const QRegularExpressionMatch kept =
+            QRegularExpression("It is kept as \"[^\"]*BrenmoorDB-damaged-([0-9-]+)\"").match(notes.notices[0]);
+        ASSERT_TRUE(kept.hasMatch()) << notes.notices[0].toStdString();
+        G_Database->close();
+
+        const QStringList steps = recoverySteps(kept.captured(1));
+        ASSERT_EQ(steps.size(), 5) << steps.join('\n').toStdString();
+        const QStringList check = runSteps(folder.path(), steps)[3].split('\n', Qt::SkipEmptyParts);
+        if (damage == Damage::InnerPages) {
+            // Not one racer or lap comes back, and the check says so for each race.
+            QStringList expected = {"ok", "racers|0", "races|80", "results|400", "laps|0"};
+            for (int e = 1; e <= kRaces; ++e) {
+                expected.append(missing(e));
+            }
+            EXPECT_EQ(check, expected);
+            continue;
+        }
+        ASSERT_GE(check.size(), 5) << check.join('\n').toStdString();
+        EXPECT_EQ(
+            check.mid(0, 5),
+            QStringList({"ok", "racers|63", "races|80", "results|400", QString("laps|%1").arg(allLaps - lost.size())}));
+        // Every race listed lost laps, and every race in which a racer lost a lap before one that
+        // came back, or all of them, is listed.
+        QMap<std::pair<int, int>, QList<int>> lostLaps;
+        for (const qint64 rowid : lost) {
+            const auto [e, racerId, n] = laps.value(rowid);
+            lostLaps[{e, racerId}].append(n);
+        }
+        QStringList mayBeListed;
+        QStringList mustBeListed;
+        for (auto it = lostLaps.cbegin(); it != lostLaps.cend(); ++it) {
+            mayBeListed.append(missing(it.key().first));
+            QList<int> numbers = it.value();
+            std::sort(numbers.begin(), numbers.end());
+            const bool tailOnly = numbers.last() == kLaps && numbers.size() == kLaps - numbers.first() + 1;
+            if (!tailOnly || numbers.size() == kLaps) {
+                mustBeListed.append(missing(it.key().first));
+            }
+        }
+        mayBeListed.removeDuplicates();
+        mustBeListed.removeDuplicates();
+        const QStringList listed = check.mid(5);
+        ASSERT_FALSE(mustBeListed.isEmpty());
+        for (const QString& line : listed) {
+            EXPECT_TRUE(mayBeListed.contains(line)) << line.toStdString();
+        }
+        for (const QString& line : mustBeListed) {
+            EXPECT_TRUE(listed.contains(line)) << line.toStdString() << "\n" << check.join('\n').toStdString();
+        }
     }
 }
 
@@ -1248,18 +1397,24 @@ TEST_F(OpenDatabase, AFileOrFolderThisUserMayNotWriteIsLeftWhereItIsAndNothingIs
     const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     const QFile::Permissions readOthers = QFile::ReadOther | QFile::ExeOther;
 
+    const QFile::Permissions everyone = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther;
+    const QString native = QDir::toNativeSeparators(folder.filePath("BrenmoorDB"));
+
     const struct
     {
         const char* name;
         bool wal;
+        /// A session of the superuser died in WAL mode: its log and index stay, readable by all.
+        bool logsOfTheSuperuser;
         QFile::Permissions file;
         QFile::Permissions folder;
-        const char* cause;
+        QString cause;
     } cases[] = {
         // Installed by the superuser, the file as the program leaves it (its log in WAL mode);
         // the folder open to all, so SQLite would make the log files there while it reads.
         {"a file this user may only read",
          true,
+         false,
          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther,
          owner | readOthers | QFile::WriteOther,
          "(this user may read it but not write it: Permission denied)"},
@@ -1267,9 +1422,17 @@ TEST_F(OpenDatabase, AFileOrFolderThisUserMayNotWriteIsLeftWhereItIsAndNothingIs
         // folder this user may not write: every write needs its journal there.
         {"a folder this user may only read",
          false,
-         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther | QFile::WriteOther,
+         false,
+         everyone,
          owner | readOthers,
          "(this user may not write its folder \""},
+        // The file and its folder open to all: SQLite opens the log read-only at the first read.
+        {"a log this user may only read",
+         true,
+         true,
+         everyone,
+         owner | readOthers | QFile::WriteOther,
+         "(this user may not write \"" + native + "-wal\" beside it: Permission denied)"},
     };
 
     for (const auto& c : cases) {
@@ -1286,10 +1449,18 @@ TEST_F(OpenDatabase, AFileOrFolderThisUserMayNotWriteIsLeftWhereItIsAndNothingIs
             db->close();
         }
         G_Database = nullptr; // the connection that made the file is gone
+        if (c.logsOfTheSuperuser) {
+            writeRacerIntoTheLogAndDie();
+            for (const char* log : {"BrenmoorDB-wal", "BrenmoorDB-shm"}) {
+                ASSERT_TRUE(QFile::setPermissions(folder.filePath(log),
+                                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+            }
+        }
         ASSERT_TRUE(QFile::setPermissions(folder.filePath("BrenmoorDB"), c.file));
         ASSERT_TRUE(QFile::setPermissions(folder.path(), c.folder));
         const QStringList files = databaseFiles();
         const QByteArray before = bytesOf("BrenmoorDB");
+        const QByteArray log = bytesOf("BrenmoorDB-wal");
 
         const OtherUserOpen run = openAsOtherUser(notes);
         EXPECT_FALSE(run.opened);
@@ -1303,6 +1474,65 @@ TEST_F(OpenDatabase, AFileOrFolderThisUserMayNotWriteIsLeftWhereItIsAndNothingIs
         EXPECT_TRUE(notice.endsWith("Brenmoor Racing ends now.")) << notice.toStdString();
         EXPECT_EQ(databaseFiles(), files);
         EXPECT_EQ(bytesOf("BrenmoorDB"), before);
+        EXPECT_EQ(bytesOf("BrenmoorDB-wal"), log);
+    }
+}
+
+TEST_F(OpenDatabase, AFileWhoseHeaderAllowsOnlyReadingIsLeftWhereItIsAndNothingIsMade)
+{
+    {
+        auto db = createNew("BrenmoorDB");
+        db->close();
+    }
+    // The write version at offset 18: above 2, SQLite may read the file but not write it.
+    {
+        QFile file(folder.filePath("BrenmoorDB"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.seek(18));
+        ASSERT_EQ(file.write("\x03", 1), 1);
+    }
+    const QByteArray before = bytesOf("BrenmoorDB");
+    for (const bool checkWholeFile : {false, true}) {
+        SCOPED_TRACE(checkWholeFile ? "after an unclean end" : "a normal start");
+        notes.notices.clear();
+        EXPECT_FALSE(GM_OpenDatabase(checkWholeFile));
+        EXPECT_EQ(notes.notices,
+                  QStringList("The database file \"" + QDir::toNativeSeparators(folder.filePath("BrenmoorDB")) +
+                              "\" could not be opened (its header lets this program read it but not write it). "
+                              "Nothing was moved or created. It was written by a newer version of Brenmoor Racing "
+                              "or of SQLite: start it with that version, or put back a copy of the file saved "
+                              "earlier. Brenmoor Racing ends now."));
+        EXPECT_EQ(databaseFiles(), QStringList{"BrenmoorDB"});
+        EXPECT_EQ(bytesOf("BrenmoorDB"), before);
+    }
+}
+
+TEST_F(OpenDatabase, AFolderOrSpecialFileOfThatNameIsNamedAndNothingIsMade)
+{
+    const QString path = folder.filePath("BrenmoorDB");
+    for (const char* kind : {"a folder", "a named pipe"}) {
+        SCOPED_TRACE(kind);
+        QDir(path).removeRecursively();
+        QFile::remove(path);
+        if (QLatin1String(kind) == QLatin1String("a folder")) {
+            ASSERT_TRUE(QDir().mkpath(path));
+        } else {
+            ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0666), 0);
+        }
+        const auto everything = [this] {
+            return QDir(folder.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        };
+        const QStringList files = everything();
+        notes.notices.clear();
+
+        EXPECT_FALSE(GM_OpenDatabase());
+        EXPECT_EQ(notes.notices,
+                  QStringList("The database file \"" + QDir::toNativeSeparators(path) +
+                              "\" could not be opened (it is " + kind +
+                              ", not a regular file). Nothing was moved or created. Move or rename it, put the "
+                              "database file \"BrenmoorDB\" in its place if you have one, and start again (without "
+                              "one, Brenmoor Racing makes a new, empty database). Brenmoor Racing ends now."));
+        EXPECT_EQ(everything(), files);
     }
 }
 
