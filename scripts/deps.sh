@@ -9,7 +9,7 @@ PKGS=(cmake g++ ninja-build pkg-config
       libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev qt6-l10n-tools
       socat sqlite3 xvfb xauth xdotool imagemagick python3-aiosmtpd espeak-ng libespeak-ng-dev sox
       pulseaudio pulseaudio-utils fonts-dejavu-core libxkbcommon-dev clang-format
-      chromium)
+      chromium qt6-translations-l10n)
 
 missing=()
 for p in "${PKGS[@]}"; do

@@ -194,7 +194,19 @@
       <td class="pos"><xsl:apply-templates select="." mode="badge"/></td>
       <td class="name"><xsl:value-of select="name"/></td>
       <td><xsl:value-of select="laps"/></td>
-      <td><xsl:value-of select="time"/></td>
+      <!-- The time comes from the racer's last stored lap where it has one: the summary's text is
+           rounded to the lap counter's decimals, which may be fewer than the report's, and padding
+           it would show digits that were never timed. -->
+      <td>
+        <xsl:choose>
+          <xsl:when test="lapinfo">
+            <xsl:call-template name="race-time">
+              <xsl:with-param name="seconds" select="lapinfo[last()]/timeatlap"/>
+            </xsl:call-template>
+          </xsl:when>
+          <xsl:otherwise><xsl:value-of select="time"/></xsl:otherwise>
+        </xsl:choose>
+      </td>
       <td><xsl:call-template name="seconds"><xsl:with-param name="value" select="average"/></xsl:call-template></td>
       <td>
         <xsl:choose>

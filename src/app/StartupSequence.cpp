@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QLockFile>
 #include <QStandardPaths>
@@ -263,8 +264,23 @@ void StartupSequence::installTranslation()
             QCoreApplication::installTranslator(translator.get())) {
             m_translationData = std::move(data);
             m_translator = std::move(translator);
+            installToolkitTranslation(QFileInfo(candidate).completeBaseName().mid(translationName().size() + 1));
             return;
         }
+    }
+}
+
+void StartupSequence::installToolkitTranslation(const QString& language)
+{
+    // The toolkit's own texts (Yes and No, the file dialogs, the colour picker) follow the
+    // interface language, not the system's: a program left in English keeps English boxes.
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(QLocale(language),
+                         QStringLiteral("qtbase"),
+                         QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+        QCoreApplication::installTranslator(translator.get())) {
+        m_toolkitTranslator = std::move(translator);
     }
 }
 

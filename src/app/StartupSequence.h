@@ -84,6 +84,9 @@ private:
     /// Installs the translation of the interface language, when one lies beside the program;
     /// a damaged file is skipped (one line in the log) for the next candidate.
     void installTranslation();
+    /// Installs the toolkit's translation of `language` ("de", "de_DE") for its standard
+    /// buttons and dialogs, where the system has one.
+    void installToolkitTranslation(const QString& language);
     /// afterUncleanEnd: the last session left the database's lock behind, so the whole file is
     /// checked for damage. damageMetAgain: see GM_OpenDatabase.
     bool openDatabase(bool afterUncleanEnd, const QString& damageMetAgain = QString());
@@ -103,6 +106,7 @@ private:
     /// The bytes m_translator reads from; they outlive it.
     QByteArray m_translationData;
     std::unique_ptr<QTranslator> m_translator;
+    std::unique_ptr<QTranslator> m_toolkitTranslator;
     std::unique_ptr<raceObject> m_race;
     double m_startTime = 0;
 };

@@ -85,11 +85,21 @@ bool hasBestLap(double bestTime)
     return bestTime != raceCar::kNoBestLap;
 }
 
-bool hasBestLap(Database& db, const QString& eventId, const QString& racerId)
+/// The racer's best lap as the summary stores it, "lap/seconds" ("3/2.501"), empty when it has
+/// none; nothing when the summary row cannot be read.
+std::optional<QString> storedBestLap(Database& db, const QString& eventId, const QString& racerId)
 {
-    const auto rows = db.sqlSelect(
-        QStringLiteral("SELECT best_time FROM summary_table WHERE event_id==? AND racer_id==?"), {eventId, racerId});
-    return !rows || rows->eof() || hasBestLap(rows->field(QStringLiteral("best_time")).doubleValue());
+    const auto rows =
+        db.sqlSelect(QStringLiteral("SELECT best_lap,best_time FROM summary_table WHERE event_id==? AND racer_id==?"),
+                     {eventId, racerId});
+    if (!rows || rows->eof()) {
+        return std::nullopt;
+    }
+    if (!hasBestLap(rows->field(QStringLiteral("best_time")).doubleValue())) {
+        return QString();
+    }
+    return rows->field(QStringLiteral("best_lap")).stringValue() + QLatin1Char('/') +
+           rows->field(QStringLiteral("best_time")).stringValue();
 }
 
 /// One aggregate of the racer's laps of the event; nothing when the select fails.
@@ -227,8 +237,9 @@ ReportFilesResult viewReport(Database& db,
 
     for (const ResultListRow& row : rows) {
         ReportRacer racer{row.name, row.rank, row.laps, row.finalTime, row.average, row.bestLap, row.lapsLeading, {}};
-        if (!hasBestLap(db, eventId, row.racerId)) {
-            racer.best.clear();
+        // The list shows the best lap at the lap counter's decimals; the report shows it as timed.
+        if (const auto best = storedBestLap(db, eventId, row.racerId)) {
+            racer.best = *best;
         }
         readLaps(db, eventId, row.racerId, racer, result.messages);
         data.racers.append(racer);

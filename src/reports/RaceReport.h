@@ -74,8 +74,9 @@ ReportText generateHtmlReport(Database& db,
 
 /// Writes the race report of an event into its own folder in "reports" ("race.html",
 /// "race.xml", a copy of "race.xsl" and of the club logo) and opens "race.html" through the URL
-/// opener. The racers are the result list's rows as shown, in their order; their laps come from
-/// laps_table. The folder is named after the event with every character that no file name may
+/// opener. The racers are the result list's rows as shown, in their order, with the best lap as
+/// summary_table stores it (the list rounds it to the lap counter's decimals); their laps come
+/// from laps_table. The folder is named after the event with every character that no file name may
 /// hold replaced; an event name that names no folder ("", ".", "..") writes nothing.
 ReportFilesResult viewReport(Database& db,
                              Preferences& prefs,

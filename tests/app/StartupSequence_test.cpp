@@ -1,16 +1,20 @@
+#include <QAbstractButton>
 #include <QApplication>
+#include <QColorDialog>
 #include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
 #include <QLockFile>
+#include <QMessageBox>
 #include <QPaintEvent>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QtEndian>
 #include <memory>
 #include <stdexcept>
@@ -28,9 +32,12 @@
 #include "SchemaDatabase.h"
 #include "SmallDisk.h"
 #include "TestSupport.h"
+#include "app/MessageBoxNotifier.h"
+#include "app/QtColorDialogs.h"
 #include "app/StartupSequence.h"
 #include "app/TranslationFile.h"
 #include "app/splashScreen.h"
+#include "core/ColorDialogs.h"
 #include "core/Database.h"
 #include "core/DatabaseSchema.h"
 #include "core/Globals.h"
@@ -688,6 +695,70 @@ TEST_F(StartupSequenceTest, TranslationOfTheInterfaceLanguageIsInForceFromTheSta
     }
     // The translation goes with the run.
     EXPECT_EQ(Translations::language(), "English (Default)");
+}
+
+// The toolkit's buttons and dialogs follow the interface language: German with the program's German
+// texts, English while the program speaks English on a German system.
+TEST_F(StartupSequenceTest, TheToolkitsBoxesAndDialogsSpeakTheInterfaceLanguage)
+{
+    const QString qm = folder.filePath("brenmoor-racing_de.qm");
+    compileTranslation({{"language", QStringLiteral("Deutsch")}}, qm);
+    MessageBoxNotifier boxes;
+    QtColorDialogs colours;
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+
+    const struct
+    {
+        bool translated;
+        QString buttons;
+        QString basicColours;
+    } cases[] = {
+        {true, "&Ja|&Nein", "Grundfar&ben"},
+        {false, "&Yes|&No", "&Basic colors"},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.translated ? "German interface" : "English interface");
+        if (!c.translated) {
+            ASSERT_TRUE(QFile::remove(qm));
+        }
+        StartupSequence sequence(lockFile());
+        ASSERT_EQ(sequence.run(), StartupSequence::Result::Started);
+        GM_SetNotifier(&boxes);
+        GM_SetColorDialogs(&colours);
+
+        // Each answered from inside its own loop.
+        QString buttons;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()), 5000);
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            buttons = box->button(QMessageBox::Yes)->text() + '|' + box->button(QMessageBox::No)->text();
+            QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+        });
+        EXPECT_FALSE(GM_Question(QStringLiteral("Frage?"), QuestionDefault::No, QuestionIcon::Question));
+        EXPECT_EQ(buttons, c.buttons);
+
+        QStringList labels;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QColorDialog*>(QApplication::activeModalWidget()), 5000);
+            auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+            for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+                labels.append(label->text());
+            }
+            dialog->reject();
+        });
+        EXPECT_EQ(GM_PickColor(QStringLiteral("Farbe"), Qt::red), std::nullopt);
+        EXPECT_TRUE(labels.contains(c.basicColours)) << labels.join('|').toStdString();
+
+        GM_SetColorDialogs(nullptr);
+        GM_SetNotifier(&notes);
+        endRun();
+        for (const char* name : {"BrenmoorDB", "BrenmoorDB-wal", "BrenmoorDB-shm"}) {
+            QFile::remove(folder.filePath(name));
+        }
+    }
+    QLocale::setDefault(previous);
 }
 
 TEST_F(StartupSequenceTest, ADamagedTranslationFileIsSkippedForTheNextCandidate)

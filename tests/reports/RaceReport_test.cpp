@@ -229,10 +229,11 @@ TEST_F(RaceReportTest, ViewReportWritesTheEventFolderAndOpensThePageThroughTheUr
     EXPECT_TRUE(text.contains(QLatin1String("<name>Heat 2012-05-01 14:05:33</name>")));
     EXPECT_TRUE(text.contains(QLatin1String("<type>Timed</type>")));
     EXPECT_TRUE(text.contains(QLatin1String("<round_type>Heat</round_type>")));
-    // The list's cells in the document's order (average before best), Ann's lap 0 left out.
+    // The list's cells in the document's order (average before best, the best lap as stored),
+    // Ann's lap 0 left out.
     EXPECT_TRUE(text.contains(QLatin1String(
         "<racer>\n      <name>Ann</name>\n      <position>2</position>\n      <laps>0</laps>\n      <time>3.00</time>\n"
-        "      <average>20.1</average>\n      <best>1/20.10</best>\n      <lapsleading>0</lapsleading>\n    </racer>\n"
+        "      <average>20.1</average>\n      <best>1/20.1</best>\n      <lapsleading>0</lapsleading>\n    </racer>\n"
         "    <racer>\n      <name>Bob</name>")));
     EXPECT_TRUE(
         text.contains(QLatin1String("<lapinfo>\n        <lapnumber>1</lapnumber>\n        <laptime>21.4</laptime>")));

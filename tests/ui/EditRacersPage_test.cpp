@@ -983,7 +983,8 @@ TEST_F(RacerManagementTest, TheMakeAndModelEditorKeepsTheFormsMakeBoxInStep)
         QTest::mouseClick(insert, Qt::LeftButton);
         EXPECT_EQ(formShows(), "Lamborghini/Diablo") << name;
     }
-    EXPECT_EQ(make.findText("Alfa"), 0) << "the form's list holds the stored makes";
+    EXPECT_EQ(make.rowTexts().mid(0, 2), QStringList({"", "Alfa"}))
+        << "the form's list holds its empty row and the stored makes";
     saveShot(*editor, "make-model-editor.png");
     auto* deleteList = editor->findChild<QComboBox*>("PopupMenu_DeleteMake");
     ASSERT_TRUE(chooseWithMouse(*deleteList, "Zonda"));
@@ -1056,9 +1057,9 @@ TEST_F(RacerManagementTest, AModelIsInsertedUnderTheMakeChosenInTheEditorWithThe
     EXPECT_TRUE(notices().isEmpty()) << notices().join("|").toStdString();
 }
 
-// Once the editor has refilled the form's make box (no empty row), a racer without a make shows
-// the first make: left alone it stays without one, chosen it is saved.
-TEST_F(RacerManagementTest, AMakeChosenInTheFormIsSavedAlsoWhenItIsTheRowTheBoxShowed)
+// Once the editor has refilled the form's make box, a racer without a make shows none (not the
+// first make): left alone it stays without one, a make chosen is saved.
+TEST_F(RacerManagementTest, ARacerWithoutAMakeShowsNoneAfterTheEditorRefilledTheMakeBox)
 {
     createAndSave("Ann", "A1");
     createAndSave("Ben", "B2");
@@ -1072,7 +1073,8 @@ TEST_F(RacerManagementTest, AMakeChosenInTheFormIsSavedAlsoWhenItIsTheRowTheBoxS
 
     clickListRow(list(), rowOf("Ann"), 1);
     ComboBox& make = *page().makePopUpMenu();
-    ASSERT_EQ(make.currentText(), "Alfa") << "the first make, for a racer without one";
+    ASSERT_EQ(make.currentText(), "") << "no make, for a racer without one";
+    saveShot(window(), "racer-without-make-after-the-editor.png");
     click(page().saveButton());
     EXPECT_EQ(storedMakeAndModel("Ann"), "/") << "a box the user left alone keeps the stored value";
 

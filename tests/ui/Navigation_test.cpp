@@ -3,11 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
 #include <QUrl>
 
 #include "RecordingUrlOpener.h"
 #include "WindowFixture.h"
+#include "hardware/LapCounterMakes.h"
 #include "race/raceObject.h"
 #include "raceday/RaceClock.h"
 #include "texts/Translations.h"
@@ -511,4 +513,28 @@ TEST_F(NavigationTest, TopicsOpenTheirDocumentationPagesBesideTheProgram)
     }
     w.openDocs(QString());
     EXPECT_TRUE(browser.opened.isEmpty()) << "an empty name opens nothing";
+}
+
+// Where the start/stop button is greyed for the whole race, the help on pausing says that the key
+// p pauses: it names exactly the offered lap counters that pause by key only.
+TEST_F(NavigationTest, TheHelpOnPausingNamesTheLapCountersThatPauseByKeyOnly)
+{
+    RecordingUrlOpener browser;
+    QTest::mouseClick(window().startPage()->BevelButton_StartARace(), Qt::LeftButton, {}, QPoint(100, 16));
+    ASSERT_EQ(browser.opened.size(), 1);
+    QFile page(browser.opened[0].toLocalFile());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll());
+    const QRegularExpression pausing(QStringLiteral("<li>([^<]|<(?!/li>))*pauses and resumes.*?</li>"),
+                                     QRegularExpression::DotMatchesEverythingOption);
+    const QString item = pausing.match(html).captured(0).simplified();
+    ASSERT_FALSE(item.isEmpty());
+    EXPECT_TRUE(item.contains("<kbd>p</kbd>")) << item.toStdString();
+    const QStringList makes = LapCounterMake::offeredNames();
+    ASSERT_GT(makes.size(), 10);
+    for (const QString& make : makes) {
+        const QRegularExpression named("(^|[^\\w-])" + QRegularExpression::escape(make) + "($|[^\\w-])");
+        EXPECT_EQ(named.match(item).hasMatch(), LapCounterMake::of(make).keyboardPauseOnly)
+            << make.toStdString() << " in " << item.toStdString();
+    }
 }

@@ -12,9 +12,37 @@
 #include "charts/Trace.h"
 #include "core/Database.h"
 #include "core/Globals.h"
+#include "prefs/Preferences.h"
+#include "reports/RaceReport.h"
 #include "ui/main/StatisticsPage.h"
 #include "ui/main/reassignRacerWindow.h"
 #include "ui/widgets/Listbox.h"
+
+namespace {
+
+/// The rows of a report page's results table, each its cells' texts joined by "|".
+QStringList resultRows(const QString& page)
+{
+    const QRegularExpression table(QStringLiteral("<table class=\"results\">.*?</table>"),
+                                   QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression row(QStringLiteral("<tr>(.*?)</tr>"), QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression cell(QStringLiteral("<td[^>]*>(.*?)</td>"),
+                                  QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+    QStringList rows;
+    for (auto r = row.globalMatch(table.match(page).captured(0)); r.hasNext();) {
+        QStringList cells;
+        for (auto c = cell.globalMatch(r.next().captured(1)); c.hasNext();) {
+            cells.append(c.next().captured(1).remove(tag).simplified());
+        }
+        if (!cells.isEmpty()) {
+            rows.append(cells.join('|'));
+        }
+    }
+    return rows;
+}
+
+} // namespace
 
 class StatisticsPageTest : public WindowFixture
 {
@@ -483,10 +511,39 @@ TEST_F(StoredRacePageTest, TheOpenedReportShowsNoBestLapForARacerWithOneLap)
         const QRegularExpressionMatch m = it.next();
         best.append(m.captured(1) + '=' + m.captured(2));
     }
-    EXPECT_EQ(best, QStringList({"Ben=3/29.50", "Dora="}));
+    EXPECT_EQ(best, QStringList({"Ben=3/29.5", "Dora="})) << "the best lap as stored";
     QFile html(opener.opened[0].toLocalFile());
     ASSERT_TRUE(html.open(QIODevice::ReadOnly));
     EXPECT_FALSE(html.readAll().contains("999.")) << "no best lap is printed";
+}
+
+// A race timed to the thousandth and listed with the lap counter's two decimals: the report the
+// director opens shows the time and the best lap as stored, as the e-mailed report does, never a
+// rounded text padded with a zero.
+TEST_F(StoredRacePageTest, TheOpenedReportShowsTimesAsStoredNotAsTheListRoundsThem)
+{
+    RecordingUrlOpener opener;
+    run("UPDATE laps_table SET time_at_lap=29.501, lap_time=90.001 WHERE event_id=2 AND racer_id=1 AND lap_number=3;"
+        "UPDATE laps_table SET lap_time=121.001 WHERE event_id=2 AND racer_id=1 AND lap_number=4;"
+        "UPDATE summary_table SET best_time=29.501 WHERE event_id=2 AND racer_id=1;");
+    page().ShowAllEvents();
+    Listbox& events = *page().ListBox_ST_Events();
+    clickListRow(events, column(events, 0).indexOf("Main"));
+    Listbox& racers = *page().ListBox_ST_Racers();
+    ASSERT_EQ(racers.cell(0, 3), "2:01.00");
+    ASSERT_EQ(racers.cell(0, 4), "3/29.50");
+
+    QTest::mouseClick(page().BevelButton_ST_ViewReport(), Qt::LeftButton);
+    ASSERT_EQ(opener.opened.size(), 1) << notes().notices.join('|').toStdString();
+    QFile html(opener.opened[0].toLocalFile());
+    ASSERT_TRUE(html.open(QIODevice::ReadOnly));
+    const QStringList shown = resultRows(QString::fromUtf8(html.readAll()));
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_EQ(shown[0], "1|Anna|4|2:01.001|30.250|29.501 (Lap 3)|1");
+    EXPECT_EQ(shown[1], "2|Ben|3|1:33.000|30.250|29.500 (Lap 3)|1");
+
+    const ReportText emailed = generateHtmlReport(*G_Database, *G_Preferences, "Main", true);
+    EXPECT_EQ(resultRows(emailed.text).mid(0, 2), shown.mid(0, 2));
 }
 
 TEST_F(StoredRacePageTest, DeletingARaceOrARacerAsksAndRemovesEveryRow)

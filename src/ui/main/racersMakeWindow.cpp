@@ -110,9 +110,10 @@ void racersMakeWindow::rebuildMakePopup()
     if (m_make->currentText() != shownMake) {
         rebuildModelPopup();
     }
-    // The form keeps the make it shows (and so its model): a save must not store another.
+    // The form keeps the make it shows (and so its model): a save must not store another. Its
+    // list starts with the empty row that a racer without a make shows, as its own refill does.
     if (m_formMakeBox && m_db) {
-        m_formMakeBox->replaceRows(makes);
+        m_formMakeBox->replaceRows(QStringList{QString()} + makes);
     }
 }
 
