@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QTest>
 
+#include "RealBoxes.h"
 #include "WindowFixture.h"
 #include "race/raceObject.h"
 #include "themes/theme.h"
@@ -311,6 +312,81 @@ TEST_F(RaceConfigPageTest, AProfileCreatedDuringARaceLeavesTheRacesNameAndSettin
     page.settings().setDateTimeSource([] { return QDateTime::currentDateTime(); });
     G_Preferences->hardwareType = make;
     w.raceClock()->setManualTicks(false);
+    w.PagePanel1()->setValue(mainWindow::kStartPage);
+    w.hide();
+}
+
+// A stored profile whose race and round types no list holds: both are said, the pop-ups keep
+// their rows, and the race that starts is the one the page shows.
+TEST_F(RaceConfigPageTest, AProfileOfAnUnknownRaceTypeRunsTheRaceThePageShows)
+{
+    mainWindow& w = window();
+    RaceConfigPage& page = *w.raceConfigPage();
+    raceObject& race = s_program->race;
+    Preferences& prefs = *G_Preferences;
+    const QString make = prefs.hardwareType;
+    prefs.hardwareType = QStringLiteral("Keyboard");
+    s_program->addRacer(2, "Ben", "b");
+    FakeClock clock;
+    w.raceClock()->setManualTicks(true);
+    w.PagePanel1()->setValue(mainWindow::kRaceConfigPage);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(chooseWithMouse(*page.raceTypePopUpBox(), "Lap"));
+    ASSERT_TRUE(chooseWithMouse(*page.roundTypePopUpMenu(), "Heat"));
+    page.lapsField()->selectAll();
+    QTest::keyClicks(page.lapsField(), "2");
+    page.countDownTimeField()->selectAll();
+    QTest::keyClicks(page.countDownTimeField(), "1");
+
+    QTest::mouseClick(page.PushButton_RC_Create(), Qt::LeftButton);
+    manageRaceProfiles* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClicks(dialog->EditField_Name(), "Odd");
+    QTest::mouseClick(dialog->PushButton_OK(), Qt::LeftButton);
+    QApplication::processEvents();
+    run("UPDATE raceprofile_table SET racetype = '', roundtype = 'Sprint' WHERE name = 'Odd'");
+
+    RealBoxes boxes;
+    page.PopupMenu_RC_profile()->setFocus();
+    QTest::keyClick(page.PopupMenu_RC_profile(), Qt::Key_Home);
+    QTest::keyClick(page.PopupMenu_RC_profile(), Qt::Key_End);
+    ASSERT_EQ(page.PopupMenu_RC_profile()->currentText(), "Odd");
+    EXPECT_EQ(boxes.texts, QStringList({"Error: Race Type Unreconizable", "Error: Round Type Unreconizable"}));
+    EXPECT_EQ(page.raceTypePopUpBox()->currentText(), "Lap");
+    EXPECT_EQ(page.roundTypePopUpMenu()->currentText(), "Heat");
+    EXPECT_EQ(race.raceTypeText, "Lap");
+    EXPECT_EQ(race.RaceType, RaceType::Lap);
+    EXPECT_EQ(race.roundType, "Heat");
+    EXPECT_EQ(prefs.readS("raceType"), "Lap");
+    EXPECT_EQ(prefs.readS("roundType"), "Heat");
+
+    // A lap race: it counts down, is stored as one, and its lap rule ends it.
+    QTest::mouseClick(page.startRaceButton(), Qt::LeftButton);
+    s_program->runCountDown();
+    ASSERT_TRUE(race.M_RaceActive);
+    for (const double at : {1.0, 31.0, 61.0}) {
+        clock.now = race.M_StartTime + at * 1e6;
+        QTest::keyClick(&w, Qt::Key_B);
+    }
+    for (int tick = 0; tick < 20 && race.M_RaceActive; ++tick) {
+        clock.now += 0.5e6;
+        w.raceClock()->raceTimer_Action();
+    }
+    EXPECT_FALSE(race.M_RaceActive) << "the lap rule ends the race";
+    if (race.M_RaceActive) {
+        QTest::mouseClick(w.raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+    }
+    QApplication::processEvents();
+    const auto stored = G_Database->sqlSelect(
+        QStringLiteral("SELECT race_type, round_type FROM race_table WHERE event_id = ?"), {race.currentEventID});
+    ASSERT_TRUE(stored && !stored->eof());
+    EXPECT_EQ(stored->field("race_type").stringValue(), "Lap");
+    EXPECT_EQ(stored->field("round_type").stringValue(), "Heat");
+    EXPECT_EQ(boxes.texts.size(), 2) << boxes.texts.join('|').toStdString();
+
+    w.raceClock()->setManualTicks(false);
+    prefs.hardwareType = make;
     w.PagePanel1()->setValue(mainWindow::kStartPage);
     w.hide();
 }
