@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QTest>
+#include <functional>
 
 #include "RealBoxes.h"
 #include "WindowFixture.h"
@@ -193,6 +194,109 @@ TEST_F(RaceConfigPageTest, EveryControlWritesTheRaceAndThePreferencesAtOnce)
     EXPECT_EQ(race.endinghorn, page.CheckBox_RC_EndingHorn()->isChecked());
     EXPECT_EQ(prefs.readB("endinghorn"), race.endinghorn);
 
+    // The other number rows by their step buttons: seconds in the race and the preferences.
+    struct Steps
+    {
+        TextField* field;
+        BevelButton* add;
+        BevelButton* remove;
+        std::function<double()> inRace;
+        const char* key;
+    };
+
+    const Steps steps[] = {
+        {page.minLapTimeField(),
+         page.addToMinLapTimeButton(),
+         page.removeFromMinLapTimeButton(),
+         [&] { return race.minLapTime; },
+         "minLapTime"},
+        {page.countDownTimeField(),
+         page.addToCountDownTimeButton(),
+         page.removeFromCountDownTimeButton(),
+         [&] { return double(race.countDownTime); },
+         "countDownTime"},
+        {page.endingCountDownTimeField1(),
+         page.addToEndCountDownTimeButton(),
+         page.removeFromEndCountDownTimeButton(),
+         [&] { return double(race.endingCountDown); },
+         "endCountDownTime"},
+        {page.timeOutField(),
+         page.addToTimeOutButton(),
+         page.removeFromTimeOutButton(),
+         [&] { return double(race.timeOut); },
+         "timeOut"},
+    };
+    for (const Steps& row : steps) {
+        row.field->selectAll();
+        QTest::keyClicks(row.field, "5");
+        QTest::mouseClick(row.add, Qt::LeftButton);
+        QTest::mouseClick(row.add, Qt::LeftButton);
+        QTest::mouseClick(row.remove, Qt::LeftButton);
+        EXPECT_EQ(row.field->text(), "6") << row.key;
+        EXPECT_DOUBLE_EQ(row.inRace(), 6.0) << row.key;
+        EXPECT_DOUBLE_EQ(prefs.readD(row.key), 6.0) << row.key;
+    }
+
+    // Each pop-up of the right column and the round type: the race and the preferences take the
+    // stored English text of the row, first and last. A lap difference leaves only the racer's
+    // own best lap, so the best-lap pop-up comes after the lap indication.
+    struct Choice
+    {
+        PopupMenu* menu;
+        QString* inRace;
+        const char* key;
+        QString first;
+        QString last;
+    };
+
+    const Choice choices[] = {
+        {page.roundTypePopUpMenu(), &race.roundType, "roundType", "Practice", "Time Trial"},
+        {page.LapIndicationPopUpMenu(), &race.lapIndication, "lapIndication", "Beep", "Lap Difference 2 Decimals"},
+        {page.Popupmenu_RC_RankMethod(), &race.rankMethod, "rankMethod", "Total Laps", "Average Lap"},
+        {page.Popupmenu_RC_RankChangeAnnounce(),
+         &race.rankchangeannouncement,
+         "rankchangeannouncement",
+         "Lead Change",
+         "None"},
+        {page.Popupmenu_RC_BestLapAnnounce(), &race.bestlapannouncement, "bestlapannouncement", "Personal", "None"},
+        {page.Popupmenu_RC_CountdownType(), &race.countdowntype, "countdowntype", "Standard", "F1"},
+    };
+    for (const Choice& choice : choices) {
+        ASSERT_TRUE(choice.menu->isEnabled()) << choice.key;
+        choice.menu->setFocus();
+        for (const auto& [key, stored] : {std::pair{Qt::Key_End, choice.last}, std::pair{Qt::Key_Home, choice.first}}) {
+            QTest::keyClick(choice.menu, key);
+            EXPECT_EQ(*choice.inRace, stored) << choice.key;
+            EXPECT_EQ(prefs.readS(choice.key), stored) << choice.key;
+        }
+    }
+
+    // Spoken standings and their interval live in the preferences object.
+    const bool announcing = page.CheckBox_GC_AnnouceRanks()->isChecked();
+    for (const bool ticked : {!announcing, announcing}) {
+        QTest::mouseClick(page.CheckBox_GC_AnnouceRanks(), Qt::LeftButton);
+        EXPECT_EQ(prefs.rankAnnoucements, ticked);
+        EXPECT_EQ(prefs.readB("rankAnnoucements"), ticked);
+    }
+    PopupMenu& interval = *page.PopupMenu_GC_RankAnnoucementTiming();
+    interval.setFocus();
+    QTest::keyClick(&interval, Qt::Key_End);
+    QTest::keyClick(&interval, Qt::Key_Up);
+    EXPECT_EQ(prefs.rankAnnInterval, 29);
+    EXPECT_EQ(prefs.readS("rankAnnInterval"), "29");
+
+    // Auto Name: off keeps the typed name; on builds it from the name, the round and the time.
+    if (page.checkBox_RC_AutoName()->isChecked()) {
+        QTest::mouseClick(page.checkBox_RC_AutoName(), Qt::LeftButton);
+    }
+    EXPECT_FALSE(prefs.readB("autoNameEvent"));
+    page.eventNameField()->selectAll();
+    QTest::keyClicks(page.eventNameField(), "Club");
+    EXPECT_EQ(race.eventName, "Club");
+    QTest::mouseClick(page.checkBox_RC_AutoName(), Qt::LeftButton);
+    EXPECT_TRUE(prefs.readB("autoNameEvent"));
+    EXPECT_TRUE(race.eventName.startsWith("Club Practice 20")) << race.eventName.toStdString();
+
     // A new profile through the dialog: a quote is not a name character.
     const int rowsBefore = page.PopupMenu_RC_profile()->count();
     QTest::mouseClick(page.PushButton_RC_Create(), Qt::LeftButton);
@@ -244,7 +348,7 @@ TEST_F(RaceConfigPageTest, EveryControlWritesTheRaceAndThePreferencesAtOnce)
     auto rs = G_Database->sqlSelect(QStringLiteral("SELECT COUNT(*) FROM raceprofile_table WHERE name = ?"),
                                     {QStringLiteral("Clubs Six")});
     ASSERT_TRUE(rs && !rs->eof());
-    EXPECT_EQ(rs->idxField(0).integerValue(), 0);
+    EXPECT_EQ(rs->idxField(1).integerValue(), 0);
 
     w.PagePanel1()->setValue(mainWindow::kStartPage);
     w.hide();
