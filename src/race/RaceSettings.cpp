@@ -267,8 +267,10 @@ void RaceSettings::showChoice(RaceChoice choice)
     if (row >= 0) {
         applyChoice(choice, row);
     } else if (setting.unknownMessage) {
-        // An unknown stored value stays in the race object and the row as it was.
+        // The row stays as it was, and the race takes what the row shows: a race of a type no
+        // rule knows would count down to nothing and never end.
         GM_MsgBox(QString::fromLatin1(setting.unknownMessage));
+        applyChoice(choice, m_view.*setting.row);
     }
 }
 

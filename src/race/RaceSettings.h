@@ -199,7 +199,8 @@ private:
     /// What a new row of a pop-up means for the other controls.
     void followChoice(RaceChoice choice, int row);
     /// Shows the race object's value of a pop-up. A value the list does not hold leaves the row
-    /// as it was (said, for the settings the page must be able to show).
+    /// as it was; for the settings the page must be able to show, that is said and the race
+    /// object takes the row's value.
     void showChoice(RaceChoice choice);
     void applySwitch(RaceSwitch box, bool ticked);
     void applyEventName(const QString& text);

@@ -290,15 +290,18 @@ bool StoredRaceCorrections::editRacerLap(Edit edit, const QString& eventId, cons
         durations.remove(i);
         ends.remove(i);
     } else {
-        // 16.08 * 100 is 1607.9999999999998 in binary: the small lift keeps a stored hundredth.
+        // The first half in hundredths, an odd one left to the second half; the second half is
+        // the rest of the lap, so a lap timed in thousandths keeps them and the halves end where
+        // the lap ended. 16.08 * 100 is 1607.9999999999998 in binary: the small lift keeps a
+        // stored hundredth.
         const qint64 hundredths = qint64(std::floor(durations[i] * 100.0 + 1e-6));
-        const qint64 firstHalf = hundredths / 2;
-        const double first = double(firstHalf) / 100.0;
-        const double second = double(hundredths - firstHalf) / 100.0;
+        const double first = double(hundredths / 2) / 100.0;
+        const double second = rounded(durations[i] - first);
+        const double end = ends[i];
         durations[i] = first;
         ends[i] = i == 0 ? first : rounded(ends[i - 1] + first);
         durations.insert(i + 1, second);
-        ends.insert(i + 1, rounded(ends[i] + second));
+        ends.insert(i + 1, end);
     }
 
     m_db.sqlExecute(QStringLiteral("DELETE FROM laps_table WHERE racer_id==? AND event_id==?"), {racerId, eventId});

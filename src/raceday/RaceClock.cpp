@@ -408,6 +408,8 @@ void RaceClock::freePlayRule(const QVector<int>& active)
                                     ? racer.laptimeDeviation + race.timeOut
                                     : racer.lapTimes.last() + race.timeOut + racer.laptimeDeviation;
         if (above(elapsed, lastSeen)) {
+            // Emptied first: a racer who comes back before a lap would show its old time.
+            GM_RaceHost().resetRaceRows();
             race.RemoveRacerSlot(slot);
         }
     }

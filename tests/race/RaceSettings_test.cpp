@@ -374,10 +374,16 @@ TEST_F(RaceSettingsTest, RefreshShowsWhatTheProfileLoadsAndNamesWhatItCannot)
 
     reopened.profileChosen(1);
 
-    EXPECT_EQ(notifier.notices, QStringList({"Error: Race Type Unreconizable", "Error: Round Type Unreconizable"}));
+    // The row stays, and the race takes what it shows, with its rules: a race of an unknown type
+    // cannot run. Free play is a practice, so the unknown round type is replaced before it is read.
+    EXPECT_EQ(notifier.notices, QStringList({"Error: Race Type Unreconizable"}));
     EXPECT_EQ(view.raceTypeRow, 4);
-    EXPECT_EQ(race.raceTypeText, "");
-    EXPECT_EQ(race.roundType, "Sprint");
+    EXPECT_EQ(race.raceTypeText, "Free Play");
+    EXPECT_EQ(race.RaceType, RaceType::FreePlay);
+    EXPECT_EQ(stored("raceType"), "Free Play");
+    EXPECT_EQ(view.roundTypeRow, 0);
+    EXPECT_EQ(race.roundType, "Practice");
+    EXPECT_EQ(stored("roundType"), "Practice");
     EXPECT_EQ(race.timeLimit, 120);
 }
 

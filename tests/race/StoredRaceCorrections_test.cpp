@@ -256,6 +256,13 @@ INSTANTIATE_TEST_SUITE_P(
         // 16.08 * 100 is 1607.999... in binary: the stored hundredth must not be lost.
         LapEditCase{"SplitKeepsEveryStoredHundredth", true, 1, {{16.08, 16.08}}, {{8.04, 8.04}, {16.08, 8.04}}},
         LapEditCase{"SplitSingleLap", true, 1, {{30, 30}}, {{15, 15}, {30, 15}}},
+        // Halved in hundredths, 25.951 would lose its thousandth: the second half is the rest.
+        LapEditCase{"SplitKeepsTheThousandths",
+                    true,
+                    2,
+                    {{10, 10}, {35.951, 25.951}, {60, 24.049}},
+                    {{10, 10}, {22.97, 12.97}, {35.951, 12.981}, {60, 24.049}}},
+        LapEditCase{"SplitFirstKeepsTheThousandths", true, 1, {{0.035, 0.035}}, {{0.01, 0.01}, {0.035, 0.025}}},
         // Unrounded, 2.2 + 1.1 is 3.3000000000000003, 90.4 + 30.2 is 120.60000000000001 and
         // 3.3 + 9.05 is 12.350000000000001.
         LapEditCase{"MergeIsRounded", false, 1, {{1.1, 1.1}, {3.3, 2.2}, {21.4, 18.1}}, {{3.3, 3.3}, {21.4, 18.1}}},

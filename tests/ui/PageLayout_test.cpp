@@ -596,10 +596,10 @@ TEST_F(PageLayoutTest, OpeningReportsAStoredRaceOrRoundTypeTheMenusLack)
 
     EXPECT_EQ(s_program->notes.notices,
               QStringList({"Error: Race Type Unreconizable", "Error: Round Type Unreconizable"}));
-    EXPECT_EQ(race.raceTypeText, "Drag Race") << "the race object keeps the value";
-    EXPECT_EQ(race.RaceType, RaceType::Unknown);
-    EXPECT_EQ(race.roundType, "Sprint");
     EXPECT_EQ(w.raceConfigPage()->raceTypePopUpBox()->listIndex(), 0) << "the designed row stays";
+    EXPECT_EQ(race.raceTypeText, "Timed") << "the race takes the row shown";
+    EXPECT_EQ(race.RaceType, RaceType::Timed);
+    EXPECT_EQ(race.roundType, "Practice");
 
     race.setRaceType(raceType);
     race.roundType = roundType;

@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QTest>
+#include <functional>
 
+#include "RealBoxes.h"
 #include "WindowFixture.h"
 #include "race/raceObject.h"
 #include "themes/theme.h"
@@ -192,6 +194,109 @@ TEST_F(RaceConfigPageTest, EveryControlWritesTheRaceAndThePreferencesAtOnce)
     EXPECT_EQ(race.endinghorn, page.CheckBox_RC_EndingHorn()->isChecked());
     EXPECT_EQ(prefs.readB("endinghorn"), race.endinghorn);
 
+    // The other number rows by their step buttons: seconds in the race and the preferences.
+    struct Steps
+    {
+        TextField* field;
+        BevelButton* add;
+        BevelButton* remove;
+        std::function<double()> inRace;
+        const char* key;
+    };
+
+    const Steps steps[] = {
+        {page.minLapTimeField(),
+         page.addToMinLapTimeButton(),
+         page.removeFromMinLapTimeButton(),
+         [&] { return race.minLapTime; },
+         "minLapTime"},
+        {page.countDownTimeField(),
+         page.addToCountDownTimeButton(),
+         page.removeFromCountDownTimeButton(),
+         [&] { return double(race.countDownTime); },
+         "countDownTime"},
+        {page.endingCountDownTimeField1(),
+         page.addToEndCountDownTimeButton(),
+         page.removeFromEndCountDownTimeButton(),
+         [&] { return double(race.endingCountDown); },
+         "endCountDownTime"},
+        {page.timeOutField(),
+         page.addToTimeOutButton(),
+         page.removeFromTimeOutButton(),
+         [&] { return double(race.timeOut); },
+         "timeOut"},
+    };
+    for (const Steps& row : steps) {
+        row.field->selectAll();
+        QTest::keyClicks(row.field, "5");
+        QTest::mouseClick(row.add, Qt::LeftButton);
+        QTest::mouseClick(row.add, Qt::LeftButton);
+        QTest::mouseClick(row.remove, Qt::LeftButton);
+        EXPECT_EQ(row.field->text(), "6") << row.key;
+        EXPECT_DOUBLE_EQ(row.inRace(), 6.0) << row.key;
+        EXPECT_DOUBLE_EQ(prefs.readD(row.key), 6.0) << row.key;
+    }
+
+    // Each pop-up of the right column and the round type: the race and the preferences take the
+    // stored English text of the row, first and last. A lap difference leaves only the racer's
+    // own best lap, so the best-lap pop-up comes after the lap indication.
+    struct Choice
+    {
+        PopupMenu* menu;
+        QString* inRace;
+        const char* key;
+        QString first;
+        QString last;
+    };
+
+    const Choice choices[] = {
+        {page.roundTypePopUpMenu(), &race.roundType, "roundType", "Practice", "Time Trial"},
+        {page.LapIndicationPopUpMenu(), &race.lapIndication, "lapIndication", "Beep", "Lap Difference 2 Decimals"},
+        {page.Popupmenu_RC_RankMethod(), &race.rankMethod, "rankMethod", "Total Laps", "Average Lap"},
+        {page.Popupmenu_RC_RankChangeAnnounce(),
+         &race.rankchangeannouncement,
+         "rankchangeannouncement",
+         "Lead Change",
+         "None"},
+        {page.Popupmenu_RC_BestLapAnnounce(), &race.bestlapannouncement, "bestlapannouncement", "Personal", "None"},
+        {page.Popupmenu_RC_CountdownType(), &race.countdowntype, "countdowntype", "Standard", "F1"},
+    };
+    for (const Choice& choice : choices) {
+        ASSERT_TRUE(choice.menu->isEnabled()) << choice.key;
+        choice.menu->setFocus();
+        for (const auto& [key, stored] : {std::pair{Qt::Key_End, choice.last}, std::pair{Qt::Key_Home, choice.first}}) {
+            QTest::keyClick(choice.menu, key);
+            EXPECT_EQ(*choice.inRace, stored) << choice.key;
+            EXPECT_EQ(prefs.readS(choice.key), stored) << choice.key;
+        }
+    }
+
+    // Spoken standings and their interval live in the preferences object.
+    const bool announcing = page.CheckBox_GC_AnnouceRanks()->isChecked();
+    for (const bool ticked : {!announcing, announcing}) {
+        QTest::mouseClick(page.CheckBox_GC_AnnouceRanks(), Qt::LeftButton);
+        EXPECT_EQ(prefs.rankAnnoucements, ticked);
+        EXPECT_EQ(prefs.readB("rankAnnoucements"), ticked);
+    }
+    PopupMenu& interval = *page.PopupMenu_GC_RankAnnoucementTiming();
+    interval.setFocus();
+    QTest::keyClick(&interval, Qt::Key_End);
+    QTest::keyClick(&interval, Qt::Key_Up);
+    EXPECT_EQ(prefs.rankAnnInterval, 29);
+    EXPECT_EQ(prefs.readS("rankAnnInterval"), "29");
+
+    // Auto Name: off keeps the typed name; on builds it from the name, the round and the time.
+    if (page.checkBox_RC_AutoName()->isChecked()) {
+        QTest::mouseClick(page.checkBox_RC_AutoName(), Qt::LeftButton);
+    }
+    EXPECT_FALSE(prefs.readB("autoNameEvent"));
+    page.eventNameField()->selectAll();
+    QTest::keyClicks(page.eventNameField(), "Club");
+    EXPECT_EQ(race.eventName, "Club");
+    QTest::mouseClick(page.checkBox_RC_AutoName(), Qt::LeftButton);
+    EXPECT_TRUE(prefs.readB("autoNameEvent"));
+    EXPECT_TRUE(race.eventName.startsWith("Club Practice 20")) << race.eventName.toStdString();
+
     // A new profile through the dialog: a quote is not a name character.
     const int rowsBefore = page.PopupMenu_RC_profile()->count();
     QTest::mouseClick(page.PushButton_RC_Create(), Qt::LeftButton);
@@ -243,7 +348,7 @@ TEST_F(RaceConfigPageTest, EveryControlWritesTheRaceAndThePreferencesAtOnce)
     auto rs = G_Database->sqlSelect(QStringLiteral("SELECT COUNT(*) FROM raceprofile_table WHERE name = ?"),
                                     {QStringLiteral("Clubs Six")});
     ASSERT_TRUE(rs && !rs->eof());
-    EXPECT_EQ(rs->idxField(0).integerValue(), 0);
+    EXPECT_EQ(rs->idxField(1).integerValue(), 0);
 
     w.PagePanel1()->setValue(mainWindow::kStartPage);
     w.hide();
@@ -311,6 +416,81 @@ TEST_F(RaceConfigPageTest, AProfileCreatedDuringARaceLeavesTheRacesNameAndSettin
     page.settings().setDateTimeSource([] { return QDateTime::currentDateTime(); });
     G_Preferences->hardwareType = make;
     w.raceClock()->setManualTicks(false);
+    w.PagePanel1()->setValue(mainWindow::kStartPage);
+    w.hide();
+}
+
+// A stored profile whose race and round types no list holds: both are said, the pop-ups keep
+// their rows, and the race that starts is the one the page shows.
+TEST_F(RaceConfigPageTest, AProfileOfAnUnknownRaceTypeRunsTheRaceThePageShows)
+{
+    mainWindow& w = window();
+    RaceConfigPage& page = *w.raceConfigPage();
+    raceObject& race = s_program->race;
+    Preferences& prefs = *G_Preferences;
+    const QString make = prefs.hardwareType;
+    prefs.hardwareType = QStringLiteral("Keyboard");
+    s_program->addRacer(2, "Ben", "b");
+    FakeClock clock;
+    w.raceClock()->setManualTicks(true);
+    w.PagePanel1()->setValue(mainWindow::kRaceConfigPage);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(chooseWithMouse(*page.raceTypePopUpBox(), "Lap"));
+    ASSERT_TRUE(chooseWithMouse(*page.roundTypePopUpMenu(), "Heat"));
+    page.lapsField()->selectAll();
+    QTest::keyClicks(page.lapsField(), "2");
+    page.countDownTimeField()->selectAll();
+    QTest::keyClicks(page.countDownTimeField(), "1");
+
+    QTest::mouseClick(page.PushButton_RC_Create(), Qt::LeftButton);
+    manageRaceProfiles* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::keyClicks(dialog->EditField_Name(), "Odd");
+    QTest::mouseClick(dialog->PushButton_OK(), Qt::LeftButton);
+    QApplication::processEvents();
+    run("UPDATE raceprofile_table SET racetype = '', roundtype = 'Sprint' WHERE name = 'Odd'");
+
+    RealBoxes boxes;
+    page.PopupMenu_RC_profile()->setFocus();
+    QTest::keyClick(page.PopupMenu_RC_profile(), Qt::Key_Home);
+    QTest::keyClick(page.PopupMenu_RC_profile(), Qt::Key_End);
+    ASSERT_EQ(page.PopupMenu_RC_profile()->currentText(), "Odd");
+    EXPECT_EQ(boxes.texts, QStringList({"Error: Race Type Unreconizable", "Error: Round Type Unreconizable"}));
+    EXPECT_EQ(page.raceTypePopUpBox()->currentText(), "Lap");
+    EXPECT_EQ(page.roundTypePopUpMenu()->currentText(), "Heat");
+    EXPECT_EQ(race.raceTypeText, "Lap");
+    EXPECT_EQ(race.RaceType, RaceType::Lap);
+    EXPECT_EQ(race.roundType, "Heat");
+    EXPECT_EQ(prefs.readS("raceType"), "Lap");
+    EXPECT_EQ(prefs.readS("roundType"), "Heat");
+
+    // A lap race: it counts down, is stored as one, and its lap rule ends it.
+    QTest::mouseClick(page.startRaceButton(), Qt::LeftButton);
+    s_program->runCountDown();
+    ASSERT_TRUE(race.M_RaceActive);
+    for (const double at : {1.0, 31.0, 61.0}) {
+        clock.now = race.M_StartTime + at * 1e6;
+        QTest::keyClick(&w, Qt::Key_B);
+    }
+    for (int tick = 0; tick < 20 && race.M_RaceActive; ++tick) {
+        clock.now += 0.5e6;
+        w.raceClock()->raceTimer_Action();
+    }
+    EXPECT_FALSE(race.M_RaceActive) << "the lap rule ends the race";
+    if (race.M_RaceActive) {
+        QTest::mouseClick(w.raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+    }
+    QApplication::processEvents();
+    const auto stored = G_Database->sqlSelect(
+        QStringLiteral("SELECT race_type, round_type FROM race_table WHERE event_id = ?"), {race.currentEventID});
+    ASSERT_TRUE(stored && !stored->eof());
+    EXPECT_EQ(stored->field("race_type").stringValue(), "Lap");
+    EXPECT_EQ(stored->field("round_type").stringValue(), "Heat");
+    EXPECT_EQ(boxes.texts.size(), 2) << boxes.texts.join('|').toStdString();
+
+    w.raceClock()->setManualTicks(false);
+    prefs.hardwareType = make;
     w.PagePanel1()->setValue(mainWindow::kStartPage);
     w.hide();
 }

@@ -12,6 +12,7 @@
 #include "raceday/RaceClock.h"
 #include "raceday/RaceControl.h"
 #include "texts/Translations.h"
+#include "ui/main/RaceConfigPage.h"
 #include "ui/main/RaceScreenPage.h"
 #include "ui/widgets/BevelButton.h"
 #include "ui/widgets/Label.h"
@@ -305,6 +306,65 @@ TEST_F(RaceScreenTest, TheStartStopButtonPausesWhereTheMakeAllowsIt)
     QTest::mouseClick(screen.stopRaceButton(), Qt::LeftButton);
     EXPECT_EQ(race.state, RaceState::Stopped);
     w.lapInput()->selectHardwareType(QStringLiteral("Keyboard"));
+}
+
+// A free-play racer idle longer than the time-out leaves the race and its row; coming back, it
+// joins as new, its row empty of the old race's times.
+TEST_F(RaceScreenTest, ARacerBackFromIdlingInFreePlayShowsNoOldTime)
+{
+    mainWindow& w = window();
+    raceObject& race = s_program->race;
+    RaceScreenPage& screen = *w.raceScreenPage();
+    RaceConfigPage& config = *w.raceConfigPage();
+    const QString make = G_Preferences->hardwareType;
+    G_Preferences->hardwareType = QStringLiteral("Keyboard");
+    s_program->addRacer(7, QStringLiteral("Gil"), QStringLiteral("G"));
+    FakeClock clock;
+    w.raceClock()->setManualTicks(true);
+    w.PagePanel1()->setValue(mainWindow::kRaceConfigPage);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(chooseWithMouse(*config.raceTypePopUpBox(), "Free Play"));
+    config.timeOutField()->selectAll();
+    QTest::keyClicks(config.timeOutField(), "2");
+    config.countDownTimeField()->selectAll();
+    QTest::keyClicks(config.countDownTimeField(), "1");
+    race.minLapTime = 0;
+    QTest::mouseClick(config.startRaceButton(), Qt::LeftButton);
+    s_program->runCountDown();
+    ASSERT_TRUE(race.M_RaceActive);
+    const auto tickAt = [&](double seconds) {
+        clock.now = race.M_StartTime + seconds * 1e6;
+        w.raceClock()->raceTimer_Action();
+    };
+    const auto passAt = [&](double seconds) {
+        clock.now = race.M_StartTime + seconds * 1e6;
+        QTest::keyClick(&w, Qt::Key_G);
+        w.raceClock()->raceTimer_Action();
+    };
+    passAt(1);
+    passAt(5.5);
+    passAt(9.25);
+    ASSERT_EQ(screen.NameRankText(0)->text(), "Gil");
+    ASSERT_EQ(screen.LapsRankText(0)->text(), "2");
+    ASSERT_NE(screen.LapTimeText(0)->text(), "0");
+
+    tickAt(11.3); // idle past the time-out
+    EXPECT_TRUE(race.activeRacers.isEmpty());
+    EXPECT_TRUE(screen.NameRankText(0)->isHidden());
+    passAt(12);
+    ASSERT_FALSE(screen.NameRankText(0)->isHidden());
+    EXPECT_EQ(screen.NameRankText(0)->text(), "Gil");
+    EXPECT_EQ(screen.LapsRankText(0)->text(), "0");
+    EXPECT_EQ(screen.LapTimeText(0)->text(), "0") << "no time of before the drop";
+    saveShot(w, QStringLiteral("race-screen-free-play-back.png"));
+
+    QTest::mouseClick(screen.stopRaceButton(), Qt::LeftButton);
+    EXPECT_FALSE(race.M_RaceActive);
+    w.raceClock()->setManualTicks(false);
+    G_Preferences->hardwareType = make;
+    w.PagePanel1()->setValue(mainWindow::kStartPage);
+    w.hide();
 }
 
 // Closing the window during a race, with Yes to the question, stores the race so far.

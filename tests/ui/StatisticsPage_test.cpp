@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QToolTip>
 
+#include "RealBoxes.h"
 #include "RecordingUrlOpener.h"
 #include "WindowFixture.h"
 #include "charts/Graph.h"
@@ -438,6 +439,28 @@ TEST_F(StoredRacePageTest, MergedAndSplitLapsAreStoredWithoutBinaryNoise)
     QTest::mouseClick(page().PushButton_ST_Split(), Qt::LeftButton);
     EXPECT_EQ(storedLaps("3", 4), QStringList({"1:3.3:3.3", "2:21.4:18.1", "3:31.55:10.15", "4:41.7:10.15"}));
     EXPECT_TRUE(notes().notices.isEmpty()) << notes().notices.join('|').toStdString();
+}
+
+// A lap timed in thousandths is split into a first half in hundredths and the rest of the lap:
+// the halves add up to the lap, and the next lap starts where the second half ends.
+TEST_F(StoredRacePageTest, ASplitLapKeepsItsThousandths)
+{
+    run("INSERT INTO race_table(event_id,event_name,race_type,rankmethod,date_added) VALUES "
+        "(3,'Club Night','Lap','Total Laps','2024-05-04 19:00:00');");
+    addRacer("3", 4, 1, {{10.0, 10.0}, {35.951, 25.951}, {60.0, 24.049}});
+    page().ShowAllEvents();
+    Listbox& events = *page().ListBox_ST_Events();
+    clickListRow(events, column(events, 0).indexOf("Club Night"));
+    Listbox& racers = *page().ListBox_ST_Racers();
+    clickListRow(racers, column(racers, 0).indexOf("Dora"));
+    Listbox& laps = *page().ListBox_ST_IndividualRacerTable();
+    clickListRow(laps, column(laps, 1).indexOf("2"));
+
+    RealBoxes boxes;
+    boxes.answers = {true};
+    QTest::mouseClick(page().PushButton_ST_Split(), Qt::LeftButton);
+    EXPECT_EQ(boxes.texts.size(), 1) << "the question, answered Yes";
+    EXPECT_EQ(storedLaps("3", 4), QStringList({"1:10:10", "2:22.97:12.97", "3:35.951:12.981", "4:60:24.049"}));
 }
 
 // A lag is the difference of two stored times, which carries binary noise (20.36 - 20.3 is
