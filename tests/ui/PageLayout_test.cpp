@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFrame>
@@ -14,6 +15,7 @@
 #include <QTreeWidgetItem>
 #include <cmath>
 
+#include "PreferencesFixture.h"
 #include "WindowFixture.h"
 #include "texts/Translations.h"
 #include "themes/theme.h"
@@ -32,6 +34,9 @@
 
 namespace {
 
+/// The smallest text a label, list, drop-down or field draws: below it nothing is read at a glance.
+constexpr int kSmallestPixels = 8;
+
 /// What of a control's own text is cut, measured here with the control's font: empty when
 /// the text is whole.
 QString cutText(const QWidget& control)
@@ -40,10 +45,19 @@ QString cutText(const QWidget& control)
     const QStyle& style = *control.style();
     auto tooBig = [](QSize need, QSize room) { return need.width() > room.width() || need.height() > room.height(); };
     if (const auto* label = qobject_cast<const QLabel*>(&control)) {
+        // As in a list, a text cut at the smallest size is allowed: it shows whole as a tooltip
+        // (LabelTextsTooLongForTheSmallestFontShowWholeAsATooltip). One line is laid out in
+        // fractional advances, as it is drawn.
+        const QString& text = label->text();
         const int flags = int(label->alignment()) | (label->wordWrap() ? int(Qt::TextWordWrap) : 0);
         const QRect room = label->contentsRect();
-        if (!label->text().isEmpty() && tooBig(metrics.boundingRect(room, flags, label->text()).size(), room.size())) {
-            return label->text();
+        const int pixels = QFontInfo(label->font()).pixelSize();
+        const bool oneLine = !label->wordWrap() && !text.contains(QLatin1Char('\n'));
+        const bool cut = oneLine ? std::ceil(QFontMetricsF(label->font()).horizontalAdvance(text)) > room.width() ||
+                                       metrics.height() > room.height()
+                                 : tooBig(metrics.boundingRect(room, flags, text).size(), room.size());
+        if (!text.isEmpty() && (pixels < kSmallestPixels || (pixels > kSmallestPixels && cut))) {
+            return text;
         }
     } else if (const auto* box = qobject_cast<const QCheckBox*>(&control)) {
         const int beside = style.pixelMetric(QStyle::PM_IndicatorWidth, nullptr, box) +
@@ -70,9 +84,6 @@ QString cutText(const QWidget& control)
     return {};
 }
 
-/// The smallest text a list draws: below it nothing is read at a glance.
-constexpr int kSmallestListPixels = 8;
-
 /// The headings and cell texts of a list that are drawn below the smallest size, or cut in a
 /// font the list could still have made smaller, each measured in the font it is drawn in
 /// against the room the style leaves it. A text cut at the smallest size is allowed: it shows
@@ -86,10 +97,10 @@ QStringList cutListTexts(const Listbox& list)
     const int cellMargin = style.pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &list) + 1;
     auto misfit = [](const QFont& font, const QString& text, int room) {
         const int pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
-        if (!text.isEmpty() && pixels < kSmallestListPixels) {
+        if (!text.isEmpty() && pixels < kSmallestPixels) {
             return true;
         }
-        return pixels > kSmallestListPixels && std::ceil(QFontMetricsF(font).horizontalAdvance(text)) > room;
+        return pixels > kSmallestPixels && std::ceil(QFontMetricsF(font).horizontalAdvance(text)) > room;
     };
     for (int column = 0; column < list.columnCount(); ++column) {
         const int width = heading.sectionSize(column);
@@ -170,7 +181,7 @@ QStringList cutBoxTexts(const QWidget& control)
             continue;
         }
         const bool whole = std::ceil(QFontMetricsF(font).horizontalAdvance(text)) <= room;
-        if (pixels < kSmallestListPixels || (pixels > kSmallestListPixels && !whole)) {
+        if (pixels < kSmallestPixels || (pixels > kSmallestPixels && !whole)) {
             cut.append(text);
         }
     }
@@ -197,19 +208,31 @@ QStringList cutTexts(const QWidget& root)
     return cut;
 }
 
-/// How far apart two colours are to the eye: 1 for the same brightness, 21 for black on white
-/// (the ratio of their relative luminances, each plus 0.05).
-double contrast(const QColor& first, const QColor& second)
+/// A language of long words, as German is: every word of three letters or more of every named
+/// text half as long again, and the texts that German made too long for their controls in its
+/// own words.
+QHash<QString, QString> longWords()
 {
-    auto luminance = [](const QColor& colour) {
-        auto channel = [](double value) {
-            return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-        };
-        return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
-    };
-    const double a = luminance(first) + 0.05;
-    const double b = luminance(second) + 0.05;
-    return std::max(a, b) / std::min(a, b);
+    static const QRegularExpression word(QStringLiteral("\\p{L}{3,}"));
+    QHash<QString, QString> texts;
+    for (const Translations::NamedText& row : Translations::namedTexts()) {
+        QString text = QString::fromUtf8(row.english);
+        for (qsizetype at = 0;;) {
+            const QRegularExpressionMatch found = word.match(text, at);
+            if (!found.hasMatch()) {
+                break;
+            }
+            const QString longer = found.captured() + found.captured().right((found.capturedLength() + 1) / 2);
+            text.replace(found.capturedStart(), found.capturedLength(), longer);
+            at = found.capturedStart() + longer.size();
+        }
+        texts.insert(QString::fromLatin1(row.name), text);
+    }
+    texts.insert(QStringLiteral("t_uid"), QStringLiteral("Transponder"));
+    texts.insert(QStringLiteral("t_selectmake"), QStringLiteral("Hersteller auswählen"));
+    texts.insert(QStringLiteral("t_insertmake"), QStringLiteral("Hersteller einfügen"));
+    texts.insert(QStringLiteral("t_deletemake"), QStringLiteral("Hersteller löschen"));
+    return texts;
 }
 
 /// The shown window of that class, null for none.
@@ -261,6 +284,102 @@ protected:
         return window();
     }
 
+    /// "window: control: text" for every text cut in the main window's pages, the theme editor
+    /// and the pages' small windows, each opened by its button, in the language in force; with
+    /// screenshots named after `shot`.
+    QStringList cutTextsOfEveryWindow(const QString& shot)
+    {
+        QStringList cut;
+        auto measure = [&](QWidget& root, const QString& where) {
+            for (const QString& text : cutTexts(root)) {
+                cut.append(where + QStringLiteral(": ") + text);
+            }
+        };
+        mainWindow& w = shownAtDesignedSize();
+        EXPECT_EQ(G_Preferences->readS(QStringLiteral("themeName")), QStringLiteral("Brenmoor"))
+            << "the built-in theme";
+        // The statistics lists with a club night's results in them.
+        StatisticsPage& statistics = *w.statisticsPage();
+        statistics.ListBox_ST_Events()->addRow({"Club Night Main", "2024-05-03 20:14:07"});
+        statistics.ListBox_ST_Events()->addRow({"Club Night Heat 2", "2024-05-03 19:40:51"});
+        statistics.ListBox_ST_Racers()->addRow({"Anna", "1", "12", "5:05.42", "7/12.345", "25.452", "7"});
+        statistics.ListBox_ST_Racers()->addRow({"Benedikt", "2", "112", "10:09.90", "105/24.901", "25.812", "105"});
+        for (int lap = 1; lap <= 5; ++lap) {
+            statistics.ListBox_ST_IndividualRacerTable()->addRow(
+                {"Benedikt", QString::number(lap), QString::number(24 + lap * 25.123)});
+        }
+        for (int number = 0; number < w.PagePanel1()->pageCount(); ++number) {
+            w.PagePanel1()->setValue(number);
+            QApplication::processEvents();
+            saveShot(w, shot + QStringLiteral("-page-%1.png").arg(number));
+            measure(*w.PagePanel1()->page(number), QStringLiteral("page %1").arg(number));
+        }
+        w.PagePanel1()->setValue(mainWindow::kStartPage);
+        const QStringList onPages = cut;
+        for (const QString& text : cutTexts(w)) {
+            const bool onAPage = std::any_of(
+                onPages.begin(), onPages.end(), [&](const QString& found) { return found.endsWith(": " + text); });
+            if (!onAPage) {
+                cut.append(QStringLiteral("main window: ") + text); // the navigation
+            }
+        }
+        statistics.ListBox_ST_Events()->removeAllRows();
+        statistics.ListBox_ST_Racers()->removeAllRows();
+        statistics.ListBox_ST_IndividualRacerTable()->removeAllRows();
+
+        w.PagePanel1()->setValue(mainWindow::kGeneralConfigPage);
+        if (QWidget* editor = openedBy(*w.generalConfigPage(), "PushButton_GC_EditTheme", "themeWindow")) {
+            auto& tabs = *static_cast<themeWindow*>(editor)->TabPanel_Theme();
+            for (int tab = 0; tab < tabs.pageCount(); ++tab) {
+                tabs.setValue(tab);
+                QApplication::processEvents();
+                saveShot(*editor, shot + QStringLiteral("-theme-editor-%1.png").arg(tab));
+            }
+            measure(*editor, QStringLiteral("theme editor"));
+            editor->close();
+        } else {
+            ADD_FAILURE() << "no theme editor";
+        }
+
+        run(QStringLiteral("INSERT INTO lu_make (make) VALUES ('Kyosho'),('Team Associated');"));
+        if (QWidget* makes = openedBy(*w.generalConfigPage(), "PushButton_EditMakeModel", "racersMakeWindow")) {
+            for (const char* box : {"PopupMenu_DeleteMake", "PopupMenu_Make"}) {
+                QTest::keyClick(makes->findChild<QComboBox*>(QString::fromLatin1(box)), Qt::Key_End);
+            }
+            saveShot(*makes, shot + QStringLiteral("-make-model-editor.png"));
+            measure(*makes, QStringLiteral("make and model editor"));
+            makes->close();
+        } else {
+            ADD_FAILURE() << "no make and model editor";
+        }
+        run(QStringLiteral("DELETE FROM lu_make WHERE make IN ('Kyosho','Team Associated');"));
+
+        w.PagePanel1()->setValue(mainWindow::kRaceConfigPage);
+        if (QWidget* profile = openedBy(*w.raceConfigPage(), "PushButton_RC_Create", "manageRaceProfiles")) {
+            QTest::keyClicks(profile->focusWidget(), QStringLiteral("Club Night Stock Buggy 1/10 Heats"));
+            saveShot(*profile, shot + QStringLiteral("-profile-name.png"));
+            measure(*profile, QStringLiteral("profile name window"));
+            profile->close();
+        } else {
+            ADD_FAILURE() << "no profile name window";
+        }
+        w.PagePanel1()->setValue(mainWindow::kStartPage);
+
+        run(QStringLiteral("INSERT INTO racer_table (name, uid, enabled, hidden, color) VALUES "
+                           "('Maximilian Oberholzer-Featherstonehaugh','M1',1,0,'184,184,184');"));
+        selectRacersWindow picker;
+        picker.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&picker));
+        picker.resize(selectRacersWindow::kSize);
+        QApplication::processEvents();
+        saveShot(picker, shot + QStringLiteral("-racer-picker.png"));
+        measure(picker, QStringLiteral("racer picker"));
+        picker.close();
+        run(QStringLiteral("DELETE FROM racer_table WHERE uid='M1';"));
+        w.hide();
+        return cut;
+    }
+
     mainWindow& shownAtDesignedSize()
     {
         mainWindow& w = window();
@@ -274,31 +393,10 @@ protected:
 
 TEST_F(PageLayoutTest, EveryDesignedTextFitsItsControlAtTheDesignedSize)
 {
-    mainWindow& w = shownAtDesignedSize();
-    ASSERT_EQ(G_Preferences->readS(QStringLiteral("themeName")), QStringLiteral("Brenmoor")) << "the built-in theme";
-    // The statistics lists with a club night's results in them.
-    StatisticsPage& statistics = *w.statisticsPage();
-    statistics.ListBox_ST_Events()->addRow({"Club Night Main", "2024-05-03 20:14:07"});
-    statistics.ListBox_ST_Events()->addRow({"Club Night Heat 2", "2024-05-03 19:40:51"});
-    statistics.ListBox_ST_Racers()->addRow({"Anna", "1", "12", "5:05.42", "7/12.345", "25.452", "7"});
-    statistics.ListBox_ST_Racers()->addRow({"Benedikt", "2", "112", "10:09.90", "105/24.901", "25.812", "105"});
-    for (int lap = 1; lap <= 5; ++lap) {
-        statistics.ListBox_ST_IndividualRacerTable()->addRow(
-            {"Benedikt", QString::number(lap), QString::number(24 + lap * 25.123)});
-    }
-    for (int number = 0; number < w.PagePanel1()->pageCount(); ++number) {
-        w.PagePanel1()->setValue(number);
-        QApplication::processEvents();
-        saveShot(w, QStringLiteral("fit-page-%1.png").arg(number));
-        EXPECT_EQ(cutTexts(*w.PagePanel1()->page(number)), QStringList()) << "page " << number;
-    }
-    w.PagePanel1()->setValue(mainWindow::kStartPage);
-    EXPECT_EQ(cutTexts(w), QStringList()) << "the whole window, navigation included";
-    statistics.ListBox_ST_Events()->removeAllRows();
-    statistics.ListBox_ST_Racers()->removeAllRows();
-    statistics.ListBox_ST_IndividualRacerTable()->removeAllRows();
+    EXPECT_EQ(cutTextsOfEveryWindow(QStringLiteral("fit")), QStringList());
 
     // A text set while the program runs is fitted too: the race screen's clock caption.
+    mainWindow& w = shownAtDesignedSize();
     Label& clock = *qobject_cast<Label*>(w.findControl(QStringLiteral("TimeHeaderText")));
     const QString before = clock.text();
     const int designed = clock.font().pixelSize();
@@ -311,82 +409,16 @@ TEST_F(PageLayoutTest, EveryDesignedTextFitsItsControlAtTheDesignedSize)
     w.setTimeHeaderText(before);
     EXPECT_EQ(clock.font().pixelSize(), designed) << "a shorter text grows back";
     w.PagePanel1()->setValue(mainWindow::kStartPage);
-
-    QTest::mouseClick(w.generalConfigPage()->findChild<QWidget*>(QStringLiteral("PushButton_GC_EditTheme")),
-                      Qt::LeftButton);
-    const auto editors = w.findChildren<themeWindow*>();
-    ASSERT_FALSE(editors.isEmpty());
-    themeWindow& editor = *editors.last();
-    QApplication::processEvents();
-    saveShot(editor, QStringLiteral("fit-theme-editor.png"));
-    EXPECT_EQ(cutTexts(editor), QStringList()) << "the theme editor";
-    // Each colour's name is drawn in that colour: on a cell it can be read against.
-    editor.TabPanel_Theme()->setValue(2);
-    Listbox& colours = *editor.Listbox_ItemColors();
-    QApplication::processEvents();
-    saveShot(colours, QStringLiteral("fit-theme-colours.png"));
-    ASSERT_GT(colours.rowCount(), 10);
-    for (int row = 0; row < colours.rowCount(); ++row) {
-        // The most distinct pixel of the row's text against the cell beyond its end.
-        colours.scrollToItem(colours.topLevelItem(row));
-        const QImage drawn = colours.viewport()->grab().toImage();
-        const QRect cell = colours.visualItemRect(colours.topLevelItem(row)).adjusted(0, 2, 0, -2);
-        const QColor background = drawn.pixelColor(cell.right() - 2, cell.center().y());
-        double best = 1;
-        for (int y = cell.top(); y <= cell.bottom(); ++y) {
-            for (int x = cell.left(); x < cell.right() - 2; ++x) {
-                best = std::max(best, contrast(drawn.pixelColor(x, y), background));
-            }
-        }
-        EXPECT_GE(best, 4.5) << colours.cell(row, 0).toStdString();
-    }
-    editor.close();
-
-    // The small windows of the pages, each opened by its button.
-    G_Database->sqlExecute(QStringLiteral("INSERT INTO lu_make (make) VALUES ('Kyosho'),('Team Associated');"));
-    G_Database->commit();
-    w.PagePanel1()->setValue(mainWindow::kGeneralConfigPage);
-    QWidget* const makesWindow = openedBy(*w.generalConfigPage(), "PushButton_EditMakeModel", "racersMakeWindow");
-    ASSERT_NE(makesWindow, nullptr);
-    QWidget& makes = *makesWindow;
-    for (const char* box : {"PopupMenu_DeleteMake", "PopupMenu_Make"}) {
-        QTest::keyClick(makes.findChild<QComboBox*>(QString::fromLatin1(box)), Qt::Key_End);
-    }
-    saveShot(makes, QStringLiteral("fit-make-model-editor.png"));
-    EXPECT_EQ(cutTexts(makes), QStringList()) << "the make and model editor";
-    for (const char* box : {"PopupMenu_DeleteMake", "PopupMenu_Make"}) {
-        EXPECT_EQ(QFontInfo(makes.findChild<QComboBox*>(QString::fromLatin1(box))->font()).pixelSize(),
-                  QFontInfo(makes.font()).pixelSize())
-            << box << ": a club's makes show in the window's own size";
-    }
-    makes.close();
-    G_Database->sqlExecute(QStringLiteral("DELETE FROM lu_make WHERE make IN ('Kyosho','Team Associated');"));
-    G_Database->commit();
-
-    w.PagePanel1()->setValue(mainWindow::kRaceConfigPage);
-    QWidget* const profileWindow = openedBy(*w.raceConfigPage(), "PushButton_RC_Create", "manageRaceProfiles");
-    ASSERT_NE(profileWindow, nullptr);
-    QWidget& profile = *profileWindow;
-    QTest::keyClicks(profile.focusWidget(), QStringLiteral("Club Night Stock Buggy 1/10 Heats"));
-    saveShot(profile, QStringLiteral("fit-profile-name.png"));
-    EXPECT_EQ(cutTexts(profile), QStringList()) << "the profile name window";
-    profile.close();
-    w.PagePanel1()->setValue(mainWindow::kStartPage);
-
-    G_Database->sqlExecute(QStringLiteral("INSERT INTO racer_table (name, uid, enabled, hidden, color) VALUES "
-                                          "('Maximilian Oberholzer-Featherstonehaugh','M1',1,0,'184,184,184');"));
-    G_Database->commit();
-    selectRacersWindow picker;
-    picker.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&picker));
-    picker.resize(selectRacersWindow::kSize);
-    QApplication::processEvents();
-    saveShot(picker, QStringLiteral("fit-racer-picker.png"));
-    EXPECT_EQ(cutTexts(picker), QStringList()) << "the club events' racer picker";
-    picker.close();
-    G_Database->sqlExecute(QStringLiteral("DELETE FROM racer_table WHERE uid='M1';"));
-    G_Database->commit();
     w.hide();
+}
+
+TEST_F(PageLayoutTest, EveryTextFitsOrShowsWholeInALanguageOfLongWords)
+{
+    const FakeTranslation language(longWords());
+    reopen();
+    ASSERT_EQ(Translations::t_selectmake(), QStringLiteral("Hersteller auswählen"));
+    EXPECT_EQ(cutTextsOfEveryWindow(QStringLiteral("long")), QStringList());
+    delete mainWindow::openInstance(); // the next window speaks English again
 }
 
 TEST_F(PageLayoutTest, ListTextsTooLongForTheSmallestFontShowWholeAsATooltip)
@@ -446,6 +478,11 @@ TEST_F(PageLayoutTest, BoxAndFieldTextsTooLongForTheSmallestFontShowWholeAsATool
     QWidget* const makesWindow = openedBy(*w.generalConfigPage(), "PushButton_EditMakeModel", "racersMakeWindow");
     ASSERT_NE(makesWindow, nullptr);
     QWidget& makes = *makesWindow;
+    EXPECT_EQ(makes.size(), QSize(300, 312)) << "the designed window";
+    for (const char* name :
+         {"EditField_Make", "PopupMenu_DeleteMake", "PopupMenu_Make", "EditField_Model", "PopupMenu_DeleteModel"}) {
+        EXPECT_EQ(makes.findChild<QWidget*>(QString::fromLatin1(name))->width(), 80) << name;
+    }
     auto& field = *makes.findChild<QLineEdit*>(QStringLiteral("EditField_Make"));
     auto& box = *makes.findChild<QComboBox*>(QStringLiteral("PopupMenu_DeleteMake"));
     const QString longMake = QStringLiteral("Zandvoort Scale Replica Racing Company");
@@ -466,7 +503,7 @@ TEST_F(PageLayoutTest, BoxAndFieldTextsTooLongForTheSmallestFontShowWholeAsATool
     saveShot(makes, QStringLiteral("fit-make-model-long.png"));
     EXPECT_EQ(tooltipAt(box, QPoint(box.width() / 3, box.height() / 2)), longMake);
     const QFontInfo shown(box.font());
-    EXPECT_EQ(shown.pixelSize(), kSmallestListPixels) << "drawn as small as a list draws";
+    EXPECT_EQ(shown.pixelSize(), kSmallestPixels) << "drawn as small as a list draws";
 
     QToolTip::hideText();
     makes.close();
@@ -484,43 +521,74 @@ TEST_F(PageLayoutTest, BoxAndFieldTextsTooLongForTheSmallestFontShowWholeAsATool
     G_Database->sqlExecute(QStringLiteral("DELETE FROM lu_make WHERE make = ?;"), {longMake});
     G_Database->commit();
 
-    // The longest designed rows, chosen by keys, show whole: the lap indications in the size of
-    // the page's other boxes, the mail recipients in a smaller one. A whole text has only the
-    // box's own help as its tooltip.
+    // The longest designed rows, chosen by keys, show in the box's designed bounds: whole in a
+    // smaller font, or whole as a tooltip before the box's own help.
     const struct
     {
         int page;
         const char* box;
-        const char* sameSizeAs;
+        QRect bounds;
         const char* shot;
     } pages[] = {
-        {mainWindow::kRaceConfigPage, "LapIndicationPopUpMenu", "raceTypePopUpBox", "fit-race-config-longest.png"},
-        {mainWindow::kGeneralConfigPage, "PopupMenu_GC_EmailRecipients", nullptr, "fit-general-config-longest.png"},
+        {mainWindow::kRaceConfigPage, "LapIndicationPopUpMenu", {638, 309, 136, 24}, "fit-race-config-longest.png"},
+        {mainWindow::kGeneralConfigPage, "PopupMenu_GC_EmailRecipients", {}, "fit-general-config-longest.png"},
     };
 
     for (const auto& c : pages) {
         w.PagePanel1()->setValue(c.page);
         QWidget& page = *w.PagePanel1()->page(c.page);
         auto& chosen = *page.findChild<QComboBox*>(QString::fromLatin1(c.box));
+        if (c.bounds.isValid()) {
+            EXPECT_EQ(QRect(chosen.mapTo(&w, QPoint()), chosen.size()), c.bounds) << c.box;
+        }
         const int designed = chosen.currentIndex();
         chosen.setFocus();
         QTest::keyClick(&chosen, Qt::Key_End);
         QApplication::processEvents();
         saveShot(w, QString::fromLatin1(c.shot));
         ASSERT_EQ(chosen.currentIndex(), chosen.count() - 1);
-        EXPECT_EQ(tooltipAt(chosen, QPoint(chosen.width() / 3, chosen.height() / 2)), chosen.toolTip()) << c.box;
-        if (c.sameSizeAs) {
-            const auto& other = *page.findChild<QComboBox*>(QString::fromLatin1(c.sameSizeAs));
-            EXPECT_EQ(QFontInfo(chosen.font()).pixelSize(), QFontInfo(other.font()).pixelSize()) << c.box;
-        }
+        EXPECT_EQ(cutBoxTexts(chosen), QStringList()) << c.box;
+        const QString tip = tooltipAt(chosen, QPoint(chosen.width() / 3, chosen.height() / 2));
+        const QString cut = chosen.currentText() + QLatin1Char('\n') + chosen.toolTip();
+        EXPECT_TRUE(tip == chosen.toolTip() || (tip == cut && QFontInfo(chosen.font()).pixelSize() == kSmallestPixels))
+            << c.box << ": " << tip.toStdString();
         for (int row = chosen.currentIndex(); row > designed; --row) {
             QTest::keyClick(&chosen, Qt::Key_Up);
         }
         EXPECT_EQ(chosen.currentIndex(), designed);
     }
+    // The right column of the race configuration page ends at one edge, the interval menu's.
+    for (const char* box : {"Popupmenu_RC_CountdownType",
+                            "LapIndicationPopUpMenu",
+                            "PopupMenu_GC_RankAnnoucementTiming",
+                            "Popupmenu_RC_RankMethod",
+                            "Popupmenu_RC_RankChangeAnnounce",
+                            "Popupmenu_RC_BestLapAnnounce"}) {
+        const QWidget& menu = *w.raceConfigPage()->findChild<QWidget*>(QString::fromLatin1(box));
+        EXPECT_EQ(menu.mapTo(&w, QPoint(menu.width(), 0)).x(), 774) << box;
+    }
     QToolTip::hideText();
     w.PagePanel1()->setValue(mainWindow::kStartPage);
     w.hide();
+}
+
+TEST_F(PageLayoutTest, LabelTextsTooLongForTheSmallestFontShowWholeAsATooltip)
+{
+    const FakeTranslation german({{QStringLiteral("t_uid"), QStringLiteral("Transponder")}});
+    reopen();
+    mainWindow& w = shownAtDesignedSize();
+    w.PagePanel1()->setValue(mainWindow::kEditRacersPage);
+    QApplication::processEvents();
+    auto& uid = *w.editRacersPage()->findChild<Label*>(QStringLiteral("StaticText_ER_UID"));
+    auto& name = *w.editRacersPage()->findChild<Label*>(QStringLiteral("StaticText_ER_Name"));
+    saveShot(w, QStringLiteral("label-cut-transponder.png"));
+    ASSERT_EQ(uid.text(), QStringLiteral("Transponder"));
+    EXPECT_EQ(QFontInfo(uid.font()).pixelSize(), kSmallestPixels) << "drawn no smaller than a list draws";
+    EXPECT_EQ(tooltipAt(uid, QPoint(4, uid.height() / 2)), QStringLiteral("Transponder"));
+    EXPECT_EQ(tooltipAt(name, QPoint(4, name.height() / 2)), QString()) << "a whole text has none";
+    QToolTip::hideText();
+    w.hide();
+    delete mainWindow::openInstance(); // the next window speaks English again
 }
 
 TEST_F(PageLayoutTest, TheStartPageLogoHidesInWindowsLowerThan720)

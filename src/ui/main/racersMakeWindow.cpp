@@ -2,9 +2,6 @@
 
 #include <QEvent>
 #include <QFocusEvent>
-#include <QGroupBox>
-#include <QLabel>
-#include <QPushButton>
 #include <QSignalBlocker>
 
 #include "core/AllowedTextFilter.h"
@@ -16,12 +13,14 @@
 
 namespace {
 
+/// A control at its designed place. The project's controls fit their text again whenever it is
+/// set, so the texts set after placing, in any language, are fitted too.
 template <typename T> T* place(QWidget* parent, const char* name, int left, int top, int width, int height)
 {
     auto* control = new T(parent);
     control->setObjectName(QLatin1String(name));
     control->setGeometry(left, top, width, height);
-    // A make or model too long for its box is drawn smaller, as a designed control's text is.
+    // A text too long for its control is drawn smaller, as a designed control's text is.
     ControlBuilder::enableTextFit(*control);
     return control;
 }
@@ -35,29 +34,29 @@ racersMakeWindow::racersMakeWindow(Database* db, ComboBox* formMakeBox, QWidget*
 {
     setObjectName(QStringLiteral("racersMakeWindow"));
     setWindowTitle(Translations::t_insertmakemodel());
-    setFixedSize(360, 312);
+    setFixedSize(300, 312);
 
     // Positions are the designed window coordinates; the group boxes hold them relative to themselves.
-    // The boxes and fields are 140 wide, where makes such as "Team Associated" fit whole.
-    auto* makeGroup = place<QGroupBox>(this, "GroupBox1", 20, 22, 320, 103);
+    auto* makeGroup = place<GroupBox>(this, "GroupBox1", 20, 22, 260, 103);
     makeGroup->setTitle(Translations::t_make());
-    m_makeField = place<TextField>(makeGroup, "EditField_Make", 11, 24, 140, 22);
-    auto* insertMake = place<QPushButton>(makeGroup, "PushButton_InsertMake", 173, 24, 121, 20);
+    m_makeField = place<TextField>(makeGroup, "EditField_Make", 11, 24, 80, 22);
+    auto* insertMake = place<PushButton>(makeGroup, "PushButton_InsertMake", 113, 24, 121, 20);
     insertMake->setText(Translations::t_insertmake());
-    m_deleteMake = place<PopupMenu>(makeGroup, "PopupMenu_DeleteMake", 11, 61, 140, 20);
-    auto* deleteMake = place<QPushButton>(makeGroup, "PushButton_DeleteMake", 173, 61, 121, 22);
+    m_deleteMake = place<PopupMenu>(makeGroup, "PopupMenu_DeleteMake", 11, 61, 80, 20);
+    auto* deleteMake = place<PushButton>(makeGroup, "PushButton_DeleteMake", 113, 61, 121, 22);
     deleteMake->setText(Translations::t_deletemake());
 
-    auto* modelGroup = place<QGroupBox>(this, "GroupBox2", 20, 144, 320, 148);
+    auto* modelGroup = place<GroupBox>(this, "GroupBox2", 20, 144, 260, 148);
     modelGroup->setTitle(Translations::t_model());
-    m_make = place<PopupMenu>(modelGroup, "PopupMenu_Make", 11, 33, 140, 20);
-    auto* label = place<QLabel>(modelGroup, "StaticText1", 173, 33, 100, 20);
+    m_make = place<PopupMenu>(modelGroup, "PopupMenu_Make", 11, 33, 80, 20);
+    auto* label = place<Label>(modelGroup, "StaticText1", 113, 33, 100, 20);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setText(Translations::t_selectmake());
-    m_modelField = place<TextField>(modelGroup, "EditField_Model", 11, 73, 140, 22);
-    auto* insertModel = place<QPushButton>(modelGroup, "PushButton_InsertModel", 173, 74, 121, 20);
+    m_modelField = place<TextField>(modelGroup, "EditField_Model", 11, 73, 80, 22);
+    auto* insertModel = place<PushButton>(modelGroup, "PushButton_InsertModel", 113, 74, 121, 20);
     insertModel->setText(Translations::t_insertmodel());
-    m_deleteModel = place<PopupMenu>(modelGroup, "PopupMenu_DeleteModel", 11, 107, 140, 20);
-    auto* deleteModel = place<QPushButton>(modelGroup, "PushButton_DeleteModel", 173, 106, 121, 22);
+    m_deleteModel = place<PopupMenu>(modelGroup, "PopupMenu_DeleteModel", 11, 107, 80, 20);
+    auto* deleteModel = place<PushButton>(modelGroup, "PushButton_DeleteModel", 113, 106, 121, 22);
     deleteModel->setText(Translations::t_deletemodel());
 
     for (TextField* field : {m_makeField, m_modelField}) {

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QTimer>
-#include <cmath>
 
 #include "core/ColorDialogs.h"
 #include "core/FileDialogs.h"
@@ -60,20 +59,6 @@ public:
 private:
     std::shared_ptr<TimedNotice> m_notice;
 };
-
-/// Black behind a light colour, white behind a dark one: the one it contrasts with more, by
-/// the colour's relative luminance (the brightness the eye sees, in linear light).
-QColor readableBackdrop(const QColor& colour)
-{
-    auto linear = [](float value) {
-        return value <= 0.03928f ? value / 12.92f : std::pow((value + 0.055f) / 1.055f, 2.4f);
-    };
-    const float luminance =
-        0.2126f * linear(colour.redF()) + 0.7152f * linear(colour.greenF()) + 0.0722f * linear(colour.blueF());
-    // The contrast with black, (L + 0.05) / 0.05, passes that with white, 1.05 / (L + 0.05), above this.
-    constexpr float kEvenContrast = 0.179f;
-    return luminance > kEvenContrast ? QColor(Qt::black) : QColor(Qt::white);
-}
 
 struct ColourRow
 {
@@ -614,9 +599,10 @@ bool themeWindow::Listbox_ItemColors_CellTextPaint(Listbox* control, QPainter& g
 {
     const QColor* colour = colourOfRow(row);
     const QColor shown = colour ? *colour : QColor(0, 0, 0);
-    // Each name is drawn in its own colour, most of them light for a dark backdrop: the cell
-    // behind it is black or white, whichever the colour stands out from more.
-    g.fillRect(QRect(0, 0, control->viewport()->width(), control->viewport()->height()), readableBackdrop(shown));
+    if (shown.red() == 255 && shown.green() == 255 && shown.blue() == 255) {
+        // White text stays readable on a black cell.
+        g.fillRect(QRect(0, 0, control->viewport()->width(), control->viewport()->height()), Qt::black);
+    }
     g.setPen(shown);
     return false;
 }

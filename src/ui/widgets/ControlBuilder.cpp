@@ -130,9 +130,9 @@ QHash<const QObject*, FitState>& fitStates()
 }
 
 constexpr int kSmallestPixels = 6;
-// Drop-downs and fields show values the director chooses or types, and go no smaller than a
-// list's cells; a value that does not fit even so shows whole as a tooltip.
-constexpr int kSmallestValuePixels = 8;
+// Labels, drop-downs and fields go no smaller than a list's cells: below it nothing is read at
+// a glance. A text that does not fit even so shows whole as a tooltip.
+constexpr int kSmallestReadPixels = 8;
 // Room kept free on each side of a button caption, so it does not touch the frame.
 constexpr int kCaptionInset = 2;
 
@@ -259,13 +259,18 @@ bool boxFits(const QComboBox& box, const QFont& font)
 
 int smallestPixels(const QWidget& widget)
 {
-    return qobject_cast<const QComboBox*>(&widget) || ownField(widget) ? kSmallestValuePixels : kSmallestPixels;
+    return qobject_cast<const Label*>(&widget) || qobject_cast<const QComboBox*>(&widget) || ownField(widget)
+               ? kSmallestReadPixels
+               : kSmallestPixels;
 }
 
 } // namespace
 
 QString wholeTextIfCut(const QWidget& widget)
 {
+    if (const auto* label = qobject_cast<const Label*>(&widget)) {
+        return labelFits(*label, label->font()) ? QString() : label->text();
+    }
     if (const auto* box = qobject_cast<const QComboBox*>(&widget)) {
         const QFont font = box->isEditable() && box->lineEdit() ? box->lineEdit()->font() : box->font();
         return lineFits(font, box->currentText(), boxRoom(*box)) ? QString() : box->currentText();

@@ -51,10 +51,10 @@ bool hasSetting(const ControlSpec& designRow, const QString& word);
 /// every line it wraps into. Controls without such a text always fit.
 bool textFits(const QWidget& widget, const QFont& font);
 
-/// The text a drop-down or field shows, when its font draws it cut; empty when it is whole.
+/// The text a label, drop-down or field shows, when its font draws it cut; empty when it is whole.
 QString wholeTextIfCut(const QWidget& widget);
 
-/// Shows a drop-down's or field's cut text whole as the tooltip `help` asks for, followed by
+/// Shows a label's, drop-down's or field's cut text whole as the tooltip `help` asks for, followed by
 /// the control's own tooltip; false when the text is whole, for the control's own tooltip.
 bool showWholeText(QWidget& widget, const QHelpEvent& help);
 
@@ -63,8 +63,8 @@ bool showWholeText(QWidget& widget, const QHelpEvent& help);
 void enableTextFit(QWidget& widget);
 
 /// Draws the text of a control given to enableTextFit() one pixel smaller at a time until it
-/// fits (down to 6 pixels, 8 for drop-downs and fields, which then show their text whole as a
-/// tooltip); a text that fits again returns to the font the control had before.
+/// fits (down to 6 pixels, 8 for labels, drop-downs and fields, which then show their text whole
+/// as a tooltip); a text that fits again returns to the font the control had before.
 /// A font that code set since the last fit becomes the new starting font. Cheap when the text
 /// fits: the widgets call it on every text change and resize.
 void fitText(QWidget& widget);

@@ -1,5 +1,6 @@
 #include "ui/widgets/Label.h"
 
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -53,6 +54,14 @@ void Label::setTextColor(const QColor& color)
     colors.setColor(QPalette::Active, QPalette::WindowText, color);
     colors.setColor(QPalette::Inactive, QPalette::WindowText, color);
     setPalette(colors);
+}
+
+bool Label::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && ControlBuilder::showWholeText(*this, *static_cast<QHelpEvent*>(event))) {
+        return true;
+    }
+    return QLabel::event(event);
 }
 
 void Label::mousePressEvent(QMouseEvent* event)

@@ -41,6 +41,8 @@ public:
     std::function<bool(int x, int y)> onMouseDown;
 
 protected:
+    /// A text cut even in the smallest font shows whole as the tooltip, before the designed help.
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     /// One-line labels draw a cached static text: the race screen repaints hundreds of them
     /// after every passing.

@@ -210,6 +210,50 @@ TEST_F(ThemeEditorTest, OpensFromTheGeneralPageWithItsDesignedLayout)
     EXPECT_NE(second.tempTheme(), editor.tempTheme()) << "each editor has its own working theme";
 }
 
+TEST_F(ThemeEditorTest, OnlyAWhiteColourNameIsDrawnOnABlackCell)
+{
+    themeWindow& editor = openEditor();
+    editor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
+    Listbox& list = *editor.Listbox_ItemColors();
+    const int navigation = 11;
+    ASSERT_EQ(list.cell(navigation, 0), QStringLiteral("Navigation Buttons"));
+
+    const struct
+    {
+        QColor picked;
+        bool blackCell;
+    } cases[] = {
+        {QColor(255, 255, 255), true},
+        {QColor(255, 255, 254), false},
+        {QColor(250, 250, 250), false},
+        {QColor(20, 20, 20), false},
+    };
+
+    for (const auto& c : cases) {
+        m_colours.answers = {c.picked};
+        clickColourRow(editor, navigation);
+        ASSERT_EQ(editor.tempTheme()->navigationText, c.picked);
+        clickColourRow(editor, 0); // cancelled: the row drawn is no longer the selected one
+        QApplication::processEvents();
+        const QImage drawn = list.viewport()->grab().toImage();
+        const QRect cell = list.visualItemRect(list.topLevelItem(navigation));
+        // Beyond the caption's end only the cell's background shows.
+        const QColor background = drawn.pixelColor(cell.right() - 2, cell.center().y());
+        EXPECT_EQ(background == QColor(Qt::black), c.blackCell) << c.picked.name().toStdString();
+        bool captionInColour = false;
+        for (int y = cell.top(); y <= cell.bottom() && !captionInColour; ++y) {
+            for (int x = cell.left(); x < cell.right() && !captionInColour; ++x) {
+                captionInColour = drawn.pixelColor(x, y) == c.picked;
+            }
+        }
+        EXPECT_TRUE(captionInColour) << c.picked.name().toStdString();
+        if (c.blackCell) {
+            saveShot(list, QStringLiteral("theme-colours-white-name.png"));
+        }
+    }
+}
+
 TEST_F(ThemeEditorTest, NewThemeFromTheBuiltInOneIsEditedSavedAppliedExportedAndImported)
 {
     themeWindow& editor = openEditor();
