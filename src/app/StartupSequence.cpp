@@ -145,6 +145,26 @@ QString lockCannotBeTakenNotice(const QString& path)
              cure);
 }
 
+/// The notice of the races an unclean end left without results.
+QString lostRacesNotice(const StoredResults::LostRaces& lost)
+{
+    const bool one = lost.names.size() == 1;
+    QString message = (one ? QStringLiteral("The program ended unexpectedly during the race %1, so its results could "
+                                            "not be stored.")
+                           : QStringLiteral("The program ended unexpectedly during the races %1, so their results "
+                                            "could not be stored."))
+                          .arg(QLatin1Char('"') + lost.names.join(QStringLiteral("\", \"")) + QLatin1Char('"'));
+    if (!lost.error.isEmpty()) {
+        message += (one ? QStringLiteral(" Its empty entry could not be removed from the stored races: ")
+                        : QStringLiteral(" Their empty entries could not be removed from the stored races: ")) +
+                   lost.error;
+    } else {
+        message += one ? QStringLiteral(" The race was removed from the stored races.")
+                       : QStringLiteral(" The races were removed from the stored races.");
+    }
+    return message;
+}
+
 } // namespace
 
 StartupSequence::Guard StartupSequence::takeLock(QLockFile& lock, const QString& path)
@@ -375,7 +395,12 @@ StartupSequence::Result StartupSequence::runSteps()
         return Result::Ended;
     }
     if (leftBehind) {
-        StoredResults::removeRacesLostInACrash(*G_Database);
+        const StoredResults::LostRaces lost = StoredResults::removeRacesLostInACrash(*G_Database);
+        if (!lost.names.isEmpty()) {
+            GM_MsgBox(lostRacesNotice(lost));
+        }
+    } else {
+        StoredResults::forgetStartedRaces(G_Database->databaseFile());
     }
 
     // Damage met before the window shows is acted on now, before the session writes into a

@@ -35,12 +35,14 @@
 #include "core/Globals.h"
 #include "core/ImportData.h"
 #include "prefs/Preferences.h"
+#include "race/StoredResults.h"
 #include "race/raceObject.h"
 #include "texts/Translations.h"
 #include "themes/InitialTheme.h"
 #include "themes/theme.h"
 #include "ui/main/EditRacersPage.h"
 #include "ui/main/GeneralConfigPage.h"
+#include "ui/main/RaceConfigPage.h"
 #include "ui/main/StatisticsPage.h"
 #include "ui/main/mainWindow.h"
 
@@ -495,25 +497,20 @@ TEST_F(StartupSequenceTest, DamageMetBeforeTheWindowShowsKeepsTheFileAsideAtOnce
 }
 
 // A race's results are stored at its end: a session that dies during a count-down or a race
-// leaves its race_table row without any. The start after such an end removes those rows and says
-// which races were lost; a start after a clean end leaves every row alone.
-TEST_F(StartupSequenceTest, RacesLeftWithoutResultsByAnUncleanEndAreRemovedWithOneMessage)
+// leaves its race_table row without any. The start after such an end removes the rows of the
+// races that session began and says which they were; every other row stays as it is.
+TEST_F(StartupSequenceTest, OnlyTheRacesTheSessionThatEndedUncleanlyBeganAreRemovedWithOneMessage)
 {
     copyProgramFiles();
     ASSERT_EQ(start(), StartupSequence::Result::Started);
     G_Database->sqlExecute(
-        "INSERT INTO race_table (event_id, event_name, date_added) VALUES (1, 'Heat 1', '2026-05-01 19:00:00'),"
-        " (2, 'Heat 2', '2026-05-01 19:10:00'), (3, 'Heat 3', '2026-05-01 19:20:00'),"
-        " (4, 'Heat 4', '2026-05-01 19:30:00'), (5, 'Heat 5', '2026-05-01 19:40:00');"
-        // Heat 1 was stored at its end; Heat 3 had its results deleted (the backup keeps its laps);
-        // a summary row of Heat 5 is left of a racer whose laps were deleted.
-        "INSERT INTO summary_table (event_id, racer_id, rank) VALUES (1, 7, 1), (5, 7, 1);"
-        "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (1, 7, 1, 20.5);"
-        "INSERT INTO laps_backup_table (event_id, racer_id, lap_number, lap_time) VALUES (1, 7, 1, 20.5),"
-        " (3, 7, 1, 20.5);"
-        // Rows of no race, and lap rows without an event id, make no race look stored.
-        "INSERT INTO laps_backup_table (event_id, racer_id, lap_number, lap_time) VALUES (NULL, 7, 1, 1), (9, 7, 1, "
-        "1);");
+        "INSERT INTO racer_table (racer_id, name, uid, enabled, hidden) VALUES (7, 'Ann', 'A1', 1, 0);"
+        // An older installation's row without results, and a stored race.
+        "INSERT INTO race_table (event_id, event_name, date_added) VALUES (1, 'Club Final 2019-05-04 14:00:00', "
+        "'2019-05-04 14:00:00'), (2, 'Heat 1', '2026-05-01 19:00:00');"
+        "INSERT INTO summary_table (event_id, racer_id, rank) VALUES (2, 7, 1);"
+        "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (2, 7, 1, 20.5);"
+        "INSERT INTO laps_backup_table (event_id, racer_id, lap_number, lap_time) VALUES (2, 7, 1, 20.5);");
     ASSERT_FALSE(G_Database->error()) << G_Database->errorMessage().toStdString();
     G_Database->commit();
     const auto races = [] {
@@ -533,35 +530,93 @@ TEST_F(StartupSequenceTest, RacesLeftWithoutResultsByAnUncleanEndAreRemovedWithO
         names.sort();
         return names;
     };
+    // A session starts races by the race configuration page's button, as a director does.
+    const auto startRace = [](const QString& name) {
+        RaceConfigPage& page = *mainWindow::instance()->raceConfigPage();
+        if (page.checkBox_RC_AutoName()->isChecked()) {
+            QTest::mouseClick(page.checkBox_RC_AutoName(), Qt::LeftButton);
+        }
+        page.eventNameField()->clear();
+        QTest::keyClicks(page.eventNameField(), name);
+        QTest::mouseClick(page.startRaceButton(), Qt::LeftButton);
+    };
+    // A session keeps its start (the race object the window works on) until it ends.
+    std::unique_ptr<StartupSequence> session;
+    const auto starts = [&] {
+        session = std::make_unique<StartupSequence>(lockFile());
+        return session->run();
+    };
+    const auto endsCleanly = [&] {
+        endRun();
+        session.reset();
+    };
+    // The session dies: its database lock stays behind without a holder.
+    const auto dies = [&] {
+        endsCleanly();
+        folder.writeFile("BrenmoorDB.lock", "4242\nbrenmoor-racing\nclubpc\n");
+    };
     endRun();
+
+    // A session dies during the count-down of the race it began.
+    ASSERT_EQ(starts(), StartupSequence::Result::Started);
+    startRace("Heat 2");
+    ASSERT_EQ(races(), (QStringList{"Club Final 2019-05-04 14:00:00", "Heat 1", "Heat 2"}));
+    dies();
+    notes.notices.clear();
+    ASSERT_EQ(starts(), StartupSequence::Result::Started);
+    EXPECT_EQ(notes.notices,
+              QStringList{"The program ended unexpectedly during the race \"Heat 2\", so its results could not be "
+                          "stored. The race was removed from the stored races."});
+    EXPECT_EQ(races(), (QStringList{"Club Final 2019-05-04 14:00:00", "Heat 1"})) << "the older row stays";
+    EXPECT_EQ(listed(), (QStringList{"Club Final 2019-05-04 14:00:00", "Heat 1"}));
+
+    // A race of a session that ended cleanly (its results kept in a results file) is not the
+    // doing of a later session that dies without racing.
+    startRace("Heat 3");
+    endsCleanly();
+    ASSERT_EQ(starts(), StartupSequence::Result::Started);
+    dies();
+    notes.notices.clear();
+    ASSERT_EQ(starts(), StartupSequence::Result::Started);
+    EXPECT_EQ(notes.notices, QStringList());
+    EXPECT_EQ(races(), (QStringList{"Club Final 2019-05-04 14:00:00", "Heat 1", "Heat 3"}));
+    endsCleanly();
+}
+
+TEST_F(StartupSequenceTest, RacesThatCannotBeRemovedAfterAnUncleanEndAreNamedWithTheCauseAndTriedAgain)
+{
+    copyProgramFiles();
+    ASSERT_EQ(start(), StartupSequence::Result::Started);
+    G_Database->sqlExecute("INSERT INTO race_table (event_id, event_name) VALUES (3, 'Heat 1'), (4, 'Heat 2');"
+                           "CREATE TRIGGER refuse BEFORE DELETE ON race_table WHEN old.event_name = 'Heat 2' "
+                           "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;");
+    G_Database->commit();
+    // What the session that dies had begun.
+    ASSERT_TRUE(StoredResults::noteRaceStarted(G_Database->databaseFile(), 3));
+    ASSERT_TRUE(StoredResults::noteRaceStarted(G_Database->databaseFile(), 4));
+    endRun();
+    folder.writeFile("BrenmoorDB.lock", "4242\nbrenmoor-racing\nclubpc\n");
     notes.notices.clear();
 
     ASSERT_EQ(start(), StartupSequence::Result::Started);
-    EXPECT_EQ(notes.notices, QStringList());
-    EXPECT_EQ(races(), (QStringList{"Heat 1", "Heat 2", "Heat 3", "Heat 4", "Heat 5"})) << "a clean end removes none";
-    endRun();
-
-    // The session dies during Heat 4's count-down: its database lock stays behind without a holder.
-    folder.writeFile("BrenmoorDB.lock", "4242\nbrenmoor-racing\nclubpc\n");
-    ASSERT_EQ(start(), StartupSequence::Result::Started);
     EXPECT_EQ(notes.notices,
-              QStringList{"The program ended unexpectedly during the races \"Heat 2\", \"Heat 4\", so their results "
-                          "could not be stored. The races were removed from the stored races."});
-    EXPECT_EQ(races(), (QStringList{"Heat 1", "Heat 3", "Heat 5"}));
-    EXPECT_EQ(listed(), (QStringList{"Heat 1", "Heat 3", "Heat 5"})) << "the statistics page lists no empty race";
+              QStringList{"The program ended unexpectedly during the races \"Heat 1\", \"Heat 2\", so their results "
+                          "could not be stored. Their empty entries could not be removed from the stored races: "
+                          "refused by the test"});
+    auto count = G_Database->sqlSelect("SELECT count(*) FROM race_table;");
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->idxField(1).integerValue(), 2) << "none removed";
 
-    // One race lost: the message speaks of it alone.
-    G_Database->sqlExecute("INSERT INTO race_table (event_id, event_name, date_added) VALUES "
-                           "(6, 'Practice 2026-05-01 20:00:00', '2026-05-01 20:00:00');");
+    // Once the cause is gone, the start after the next unclean end removes them.
+    G_Database->sqlExecute("DROP TRIGGER refuse;");
     G_Database->commit();
     endRun();
-    notes.notices.clear();
     folder.writeFile("BrenmoorDB.lock", "4242\nbrenmoor-racing\nclubpc\n");
+    notes.notices.clear();
     ASSERT_EQ(start(), StartupSequence::Result::Started);
     EXPECT_EQ(notes.notices,
-              QStringList{"The program ended unexpectedly during the race \"Practice 2026-05-01 20:00:00\", so its "
-                          "results could not be stored. The race was removed from the stored races."});
-    EXPECT_EQ(races(), (QStringList{"Heat 1", "Heat 3", "Heat 5"}));
+              QStringList{"The program ended unexpectedly during the races \"Heat 1\", \"Heat 2\", so their results "
+                          "could not be stored. The races were removed from the stored races."});
 }
 
 TEST_F(StartupSequenceTest, OlderInstallationIsUpgradedAndItsSettingsStoredInOneStart)
