@@ -1,16 +1,20 @@
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDateTime>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
 #include <QLockFile>
+#include <QMessageBox>
 #include <QPaintEvent>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QtEndian>
 #include <memory>
 #include <stdexcept>
@@ -27,6 +31,7 @@
 #include "SchemaDatabase.h"
 #include "SmallDisk.h"
 #include "TestSupport.h"
+#include "app/MessageBoxNotifier.h"
 #include "app/StartupSequence.h"
 #include "app/TranslationFile.h"
 #include "app/splashScreen.h"
@@ -76,6 +81,54 @@ protected:
         }
         return false;
     }
+};
+
+/// The program's own message boxes, each answered from inside its own loop by a click on its
+/// default button, as a director answers it; the text of each box is kept in order.
+class AnsweredBoxes final : public QObject
+{
+public:
+    AnsweredBoxes()
+        : m_previous(GM_Notifier())
+    {
+        GM_SetNotifier(&m_boxes);
+        connect(&m_poll, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box == m_answered) {
+                return;
+            }
+            m_answered = box;
+            texts.append(box->text());
+            QAbstractButton* button = box->defaultButton() ? box->defaultButton() : box->buttons().value(0);
+            QTest::mouseClick(button, Qt::LeftButton);
+        });
+        m_poll.start(20);
+    }
+
+    ~AnsweredBoxes() override
+    {
+        GM_SetNotifier(m_previous);
+    }
+
+    /// Lets the event loop run until `count` boxes have been answered, or two seconds more
+    /// have passed without a further one.
+    void waitFor(qsizetype count)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (texts.size() < count && waited.elapsed() < 2000) {
+            QTest::qWait(20);
+        }
+        QTest::qWait(100);
+    }
+
+    QStringList texts;
+
+private:
+    MessageBoxNotifier m_boxes;
+    Notifier* m_previous;
+    QTimer m_poll;
+    QPointer<QMessageBox> m_answered;
 };
 
 QStringList versionsIn(const QString& file)
@@ -938,6 +991,81 @@ TEST_F(StartupSequenceTest, ADatabaseLockThatCannotBeTakenIsNamedWithItsCauseAnd
     }
     disk.setReadOnly(false);
     GM_SetBaseFolder(previous);
+}
+
+TEST_F(StartupSequenceTest, DamageASessionMeetsAfterItsStartIsToldOnceWithWhatToDo)
+{
+    // A club's database with seventeen stored races; then a failing disk breaks pages of the
+    // laps table. The last session ended cleanly, so the start reads no lap.
+    copyProgramFiles();
+    ASSERT_EQ(start(), StartupSequence::Result::Started);
+    G_Database->sqlExecute(
+        "INSERT INTO racer_table (racer_id, name, uid, enabled, hidden) VALUES (1, 'Ann', 'A1', 1, 0);");
+    constexpr int kLapsPerRace = 300;
+    {
+        DatabaseStatement race(*G_Database, "INSERT INTO race_table (event_id, event_name) VALUES (?, ?);");
+        DatabaseStatement summary(*G_Database,
+                                  "INSERT INTO summary_table (event_id, racer_id, rank) VALUES (?, 1, 1);");
+        for (int event = 0; event < 17; ++event) {
+            ASSERT_TRUE(race.execute({event, QStringLiteral("Race %1").arg(event)}));
+            ASSERT_TRUE(summary.execute({event}));
+        }
+        DatabaseStatement lap(*G_Database,
+                              "INSERT INTO laps_table (id, event_id, racer_id, lap_number, lap_time, time_at_lap) "
+                              "VALUES (?,?,1,?,24.5,24.5);");
+        for (int i = 0; i < 17 * kLapsPerRace; ++i) {
+            ASSERT_TRUE(lap.execute({i + 1, i / kLapsPerRace, i % kLapsPerRace + 1}));
+        }
+    }
+    G_Database->commit();
+    ASSERT_FALSE(G_Database->error()) << G_Database->errorMessage().toStdString();
+    endRun();
+    const QString file = folder.filePath("BrenmoorDB");
+    QList<qint64> lost;
+    ASSERT_TRUE(damageTablePages(file, "laps_table", 2, &lost));
+    ASSERT_FALSE(lost.isEmpty());
+    const QString damagedRace = QStringLiteral("Race %1").arg((lost.first() - 1) / kLapsPerRace);
+
+    AnsweredBoxes boxes;
+    StartupSequence sequence(lockFile());
+    ASSERT_EQ(sequence.run(), StartupSequence::Result::Started);
+    boxes.waitFor(0);
+    EXPECT_EQ(databaseNotices(boxes.texts), QStringList()) << boxes.texts.join('\n').toStdString();
+    boxes.texts.clear();
+
+    // The director opens a race whose laps lie on a broken page.
+    mainWindow& window = *mainWindow::instance();
+    QTest::mouseClick(window.findChild<QWidget*>("statisticsCButton"), Qt::LeftButton);
+    Listbox& events = *window.statisticsPage()->ListBox_ST_Events();
+    const auto clickRace = [&events](const QString& name) {
+        for (int row = 0; row < events.rowCount(); ++row) {
+            if (events.cell(row, 0) == name) {
+                const QModelIndex index = events.model()->index(row, 0);
+                events.scrollTo(index);
+                QTest::mouseClick(events.viewport(), Qt::LeftButton, {}, events.visualRect(index).center());
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(clickRace(damagedRace)) << damagedRace.toStdString();
+    boxes.waitFor(2);
+    ASSERT_EQ(boxes.texts.size(), 2) << boxes.texts.join('\n').toStdString();
+    EXPECT_EQ(boxes.texts[0], "Error finding laps table information");
+    EXPECT_TRUE(boxes.texts[1].startsWith("The database file \"" + QDir::toNativeSeparators(file) +
+                                          "\" is damaged (database disk image is malformed): what the program shows "
+                                          "from it may be incomplete. The next start checks the whole file, and "
+                                          "repairs it or keeps it aside and starts with a new, empty database."))
+        << boxes.texts[1].toStdString();
+    EXPECT_TRUE(boxes.texts[1].contains("Close Brenmoor Racing and start it again")) << boxes.texts[1].toStdString();
+    EXPECT_TRUE(QFileInfo::exists(file + ".check")) << "the next start acts on it";
+
+    // Said once: damage met again in the session shows only what failed.
+    boxes.texts.clear();
+    ASSERT_TRUE(clickRace("Race 0"));
+    ASSERT_TRUE(clickRace(damagedRace));
+    boxes.waitFor(1);
+    EXPECT_EQ(boxes.texts, QStringList{"Error finding laps table information"});
 }
 
 TEST_F(StartupSequenceTest, AStartThatEndsEarlyLeavesTheSignOfAnUncleanEndForTheNextStart)
