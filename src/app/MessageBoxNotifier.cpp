@@ -1,6 +1,8 @@
 #include "app/MessageBoxNotifier.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -23,6 +25,16 @@ public:
     using QMessageBox::QMessageBox;
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        // The whole message, even where the box shows it shortened, for a director to pass on.
+        if (event->matches(QKeySequence::Copy)) {
+            QGuiApplication::clipboard()->setText(detailedText().isEmpty() ? text() : detailedText());
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+
     void showEvent(QShowEvent* event) override
     {
         // The box takes the size of its text here.

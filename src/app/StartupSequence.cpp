@@ -1,5 +1,6 @@
 #include "app/StartupSequence.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QLocale>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QTranslator>
 #include <QWindow>
 #include <cerrno>
@@ -37,6 +39,8 @@
 namespace {
 
 constexpr int kMapWaitMs = 1000;
+/// How often a notice that waits for another box to close looks again.
+constexpr int kBoxWaitMs = 100;
 
 } // namespace
 
@@ -144,6 +148,53 @@ QString lockCannotBeTakenNotice(const QString& path)
              QDir::toNativeSeparators(GM_PathBeside(QStringLiteral("BrenmoorDB"))),
              cause,
              cure);
+}
+
+/// The notice of the races an unclean end left without results.
+QString lostRacesNotice(const StoredResults::LostRaces& lost)
+{
+    const bool one = lost.names.size() == 1;
+    QString message = (one ? QStringLiteral("The program ended unexpectedly during the race %1, so its results could "
+                                            "not be stored.")
+                           : QStringLiteral("The program ended unexpectedly during the races %1, so their results "
+                                            "could not be stored."))
+                          .arg(QLatin1Char('"') + lost.names.join(QStringLiteral("\", \"")) + QLatin1Char('"'));
+    if (!lost.error.isEmpty()) {
+        message += (one ? QStringLiteral(" Its empty entry could not be removed from the stored races: ")
+                        : QStringLiteral(" Their empty entries could not be removed from the stored races: ")) +
+                   lost.error;
+    } else {
+        message += one ? QStringLiteral(" The race was removed from the stored races.")
+                       : QStringLiteral(" The races were removed from the stored races.");
+    }
+    return message;
+}
+
+/// The notice of damage a session meets after its start: the start checked nothing then, and
+/// reading on in silence would show a part of the club's data as if it were all of it.
+QString damageInSessionNotice(const QString& file, const QString& finding)
+{
+    return QStringLiteral("The database file \"%1\" is damaged (%2): what the program shows from it may be "
+                          "incomplete. The next start checks the whole file, and repairs it or keeps it aside and "
+                          "starts with a new, empty database. Until then, change no racers or stored races, as the "
+                          "changes may not be kept; races can go on, and results the database cannot take are kept "
+                          "in a results file beside it. Close Brenmoor Racing and start it again as soon as the "
+                          "racing allows. The help pages tell more (Other tools, \"A damaged database\").")
+        .arg(QDir::toNativeSeparators(file), finding);
+}
+
+/// Shows a notice at the top of the event loop once no other box is open: queued from inside
+/// the work that opens a box of its own (a failed read shows what failed), it would open over
+/// that box, inside its loop.
+void noticeWhenNoBoxIsOpen(const QString& text, int delayMs = 0)
+{
+    QTimer::singleShot(delayMs, QCoreApplication::instance(), [text] {
+        if (QApplication::activeModalWidget()) {
+            noticeWhenNoBoxIsOpen(text, kBoxWaitMs);
+            return;
+        }
+        GM_MsgBox(text);
+    });
 }
 
 } // namespace
@@ -391,7 +442,12 @@ StartupSequence::Result StartupSequence::runSteps()
         return Result::Ended;
     }
     if (leftBehind) {
-        StoredResults::removeRacesLostInACrash(*G_Database);
+        const StoredResults::LostRaces lost = StoredResults::removeRacesLostInACrash(*G_Database);
+        if (!lost.names.isEmpty()) {
+            GM_MsgBox(lostRacesNotice(lost));
+        }
+    } else {
+        StoredResults::forgetStartedRaces(G_Database->databaseFile());
     }
 
     // Damage met before the window shows is acted on now, before the session writes into a
@@ -424,6 +480,15 @@ StartupSequence::Result StartupSequence::runSteps()
         if (!openDatabase(leftBehind, round == 0 ? QString() : damage)) {
             return Result::Ended;
         }
+    }
+
+    // From here on no start acts on damage it meets: the session says it once, after the work
+    // it met it in (a passing or a clock tick may be under way) and what that work shows. A
+    // start that met damage again on its last round has said so already.
+    if (damageMetInThisStart().isEmpty()) {
+        G_Database->setFirstDamageHandler([file = G_Database->databaseFile()](const QString& finding) {
+            noticeWhenNoBoxIsOpen(damageInSessionNotice(file, finding));
+        });
     }
 
     GM_LogToSplash(QStringLiteral("Initializing Main Window"));

@@ -357,6 +357,9 @@ void Database::setError(int code, const QString& message)
         if (!marker.exists() && marker.open(QIODevice::WriteOnly)) {
             marker.write(message.toUtf8() + '\n');
         }
+        if (m_firstDamage) {
+            std::exchange(m_firstDamage, nullptr)(message);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -199,6 +200,14 @@ public:
         m_remembersDamage = remembers;
     }
 
+    /// Calls `handler` once, with SQLite's words, the next time this connection meets damage
+    /// while it remembers damage; null forgets the handler. For the session after the start-up,
+    /// which says it once.
+    void setFirstDamageHandler(std::function<void(const QString&)> handler)
+    {
+        m_firstDamage = std::move(handler);
+    }
+
     /// Makes connect() refuse a file this user may read but not write, one whose folder this
     /// user may not write (its log files could not be made there), or one with a log or index
     /// beside it that this user may not write, before it reads or makes anything: SQLite would
@@ -275,6 +284,7 @@ private:
     int m_nestedDepth = 0;
     bool m_nestedLost = false;
     bool m_remembersDamage = false;
+    std::function<void(const QString&)> m_firstDamage;
     /// Whether the -wal and the -shm existed before the open, and whether close() keeps them.
     bool m_walFound = false;
     bool m_shmFound = false;

@@ -1,13 +1,15 @@
 #include "race/StoredResults.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QHash>
 #include <QLocale>
 #include <cmath>
 
+#include <unistd.h>
+
 #include "core/Conversions.h"
 #include "core/Database.h"
-#include "core/Notifier.h"
 #include "prefs/Preferences.h"
 #include "race/RaceNumbers.h"
 #include "race/RaceTimeText.h"
@@ -360,34 +362,82 @@ bool deleteRacerResults(
     return false;
 }
 
-QStringList removeRacesLostInACrash(Database& db)
+QString startedRacesFile(const QString& databaseFile)
 {
+    return databaseFile + QStringLiteral(".races");
+}
+
+bool noteRaceStarted(const QString& databaseFile, qint64 eventId)
+{
+    if (databaseFile.isEmpty() || databaseFile == QLatin1String(":memory:")) {
+        return true;
+    }
+    // Appended and synced at once: the next start must find it after a kill or a power cut.
+    QFile file(startedRacesFile(databaseFile));
+    const QByteArray line = QByteArray::number(eventId) + '\n';
+    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(line) == line.size() &&
+                         file.flush() && ::fsync(file.handle()) == 0;
+    if (!written) {
+        qWarning().noquote() << "Could not note the race" << eventId << "in" << file.fileName() << ":"
+                             << file.errorString();
+    }
+    return written;
+}
+
+void forgetStartedRaces(const QString& databaseFile)
+{
+    QFile::remove(startedRacesFile(databaseFile));
+}
+
+LostRaces removeRacesLostInACrash(Database& db)
+{
+    LostRaces out;
+    // Only the races the session that ended had begun: any other row without results (an older
+    // installation's, one left by an earlier failed store) is not this end's doing.
+    QVariantList started;
+    {
+        QFile file(startedRacesFile(db.databaseFile()));
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : file.readAll().split('\n')) {
+                bool ok = false;
+                const qint64 id = line.trimmed().toLongLong(&ok);
+                if (ok && !started.contains(id)) {
+                    started.append(id);
+                }
+            }
+        }
+    }
+    if (started.isEmpty()) {
+        forgetStartedRaces(db.databaseFile());
+        return out;
+    }
     // What the caller left pending is not part of this removal.
     db.commit();
+    QStringList marks;
+    for (qsizetype i = 0; i < started.size(); ++i) {
+        marks.append(QStringLiteral("?"));
+    }
     // NOT IN reads each table once; a row without an event id must not make it match nothing.
-    const auto lost = db.sqlSelect(QStringLiteral(
-        "SELECT event_id,event_name FROM race_table WHERE "
-        "event_id NOT IN (SELECT event_id FROM summary_table WHERE event_id IS NOT NULL) AND "
-        "event_id NOT IN (SELECT event_id FROM laps_table WHERE event_id IS NOT NULL) AND "
-        "event_id NOT IN (SELECT event_id FROM laps_backup_table WHERE event_id IS NOT NULL) ORDER BY event_id"));
+    const auto lost = db.sqlSelect(
+        QStringLiteral("SELECT event_id,event_name FROM race_table WHERE event_id IN (%1) AND "
+                       "event_id NOT IN (SELECT event_id FROM summary_table WHERE event_id IS NOT NULL) AND "
+                       "event_id NOT IN (SELECT event_id FROM laps_table WHERE event_id IS NOT NULL) AND "
+                       "event_id NOT IN (SELECT event_id FROM laps_backup_table WHERE event_id IS NOT NULL) "
+                       "ORDER BY event_id")
+            .arg(marks.join(QLatin1Char(','))),
+        started);
     if (!lost) {
         // Only a database that the start-up could not bring up to date fails here, and that
         // start has said so already.
         qWarning().noquote() << "Could not look for races left without results:" << db.errorMessage();
-        return {};
+        return out;
     }
     QVariantList ids;
-    QStringList names;
     for (; !lost->eof(); lost->moveNext()) {
         ids.append(lost->idxField(1).value());
-        names.append(lost->idxField(2).stringValue());
+        out.names.append(lost->idxField(2).stringValue());
     }
-    if (ids.isEmpty()) {
-        return {};
-    }
-
-    QString error;
-    {
+    if (!ids.isEmpty()) {
         DatabaseTransaction transaction(db);
         DatabaseStatement remove(db, QStringLiteral("DELETE FROM race_table WHERE event_id==?;"));
         bool ok = !db.error();
@@ -395,27 +445,13 @@ QStringList removeRacesLostInACrash(Database& db)
             ok = remove.execute({ids[i]});
         }
         if (!ok || !transaction.commit()) {
-            error = db.errorMessage();
+            out.error = db.errorMessage();
         }
     }
-
-    const bool one = names.size() == 1;
-    QString message = (one ? QStringLiteral("The program ended unexpectedly during the race %1, so its results could "
-                                            "not be stored.")
-                           : QStringLiteral("The program ended unexpectedly during the races %1, so their results "
-                                            "could not be stored."))
-                          .arg(QLatin1Char('"') + names.join(QStringLiteral("\", \"")) + QLatin1Char('"'));
-    if (!error.isEmpty()) {
-        message += (one ? QStringLiteral(" Its empty entry could not be removed from the stored races: ")
-                        : QStringLiteral(" Their empty entries could not be removed from the stored races: ")) +
-                   error;
-        names.clear();
-    } else {
-        message += one ? QStringLiteral(" The race was removed from the stored races.")
-                       : QStringLiteral(" The races were removed from the stored races.");
+    if (out.error.isEmpty()) {
+        forgetStartedRaces(db.databaseFile());
     }
-    GM_MsgBox(message);
-    return names;
+    return out;
 }
 
 } // namespace StoredResults

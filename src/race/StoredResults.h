@@ -130,11 +130,32 @@ bool deleteEvent(Database& db, const QString& eventId, QString* message = nullpt
 bool deleteRacerResults(
     Database& db, Preferences& prefs, const QString& eventId, const QString& racerId, QString* error = nullptr);
 
-/// For the start after an unclean end: removes each race_table row that holds no summary row and
-/// no row in either lap table, as one transaction. Such a row is a race the program ended during
-/// (results are stored only at a race end), which the statistics page would list empty. One
-/// message names the races removed; none is shown when there are none. On a database error
-/// nothing is removed and the message says so. Returns the names of the races removed.
-QStringList removeRacesLostInACrash(Database& db);
+/// The file beside a database that names the races (their event_id, one a line) the session
+/// began, so that the start after an unclean end knows which rows that end left empty.
+QString startedRacesFile(const QString& databaseFile);
+
+/// Adds a race whose race_table row was just written (its count-down begins) to that file, and
+/// syncs it to the disk. False, with a line in the log, when it cannot be written; nothing is
+/// written for a database in memory.
+bool noteRaceStarted(const QString& databaseFile, qint64 eventId);
+
+/// Removes the file: a session that ended cleanly leaves nothing for the next start to remove.
+void forgetStartedRaces(const QString& databaseFile);
+
+/// The races removed after an unclean end.
+struct LostRaces
+{
+    /// Their names, in event_id order; empty when none was left without results.
+    QStringList names;
+    /// The database's message when they could not be removed (none was); empty otherwise.
+    QString error;
+};
+
+/// For the start after an unclean end: removes, as one transaction, each race that the file of
+/// started races names and that holds no summary row and no row in either lap table: results
+/// are stored only at a race end, so the program ended during that race (or its count-down),
+/// and the statistics page would list it empty. Other rows are left as they are. The file is
+/// removed afterwards, unless the removal failed. The caller says what was removed.
+LostRaces removeRacesLostInACrash(Database& db);
 
 } // namespace StoredResults

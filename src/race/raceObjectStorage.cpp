@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/Database.h"
+#include "race/StoredResults.h"
 #include "race/raceObject.h"
 #include "texts/Translations.h"
 
@@ -76,6 +77,8 @@ bool raceObject::StoreEventToDatabase(QString* error)
         return false;
     }
     currentEventID = rows->field(QStringLiteral("event_id")).integerValue();
+    // Should the program end before the results are stored, the next start removes this row.
+    StoredResults::noteRaceStarted(db.databaseFile(), currentEventID);
     return true;
 }
 

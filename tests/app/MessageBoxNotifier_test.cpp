@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QClipboard>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -176,5 +177,27 @@ TEST(MessageBoxNotifier, ABoxFitsTheScreenWithItsButtons)
         QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
     });
     EXPECT_FALSE(GM_Question(QStringLiteral("Are you sure?"), QuestionDefault::No, QuestionIcon::Question));
+    GM_SetNotifier(nullptr);
+}
+
+// Ctrl+C copies a box's whole message, also where the box shows it shortened.
+TEST(MessageBoxNotifier, CtrlCCopiesTheWholeMessageOfABox)
+{
+    MessageBoxNotifier program;
+    GM_SetNotifier(&program);
+    const QString shortText = QStringLiteral("The race was removed from the stored races.");
+    const QString tallText = QStringLiteral("Error storing the race\n").repeated(200);
+    for (const QString& text : {shortText, tallText}) {
+        QGuiApplication::clipboard()->clear();
+        QTimer::singleShot(0, [&text, &shortText] {
+            QMessageBox* box = shownWindow<QMessageBox>();
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->text() == text, text == shortText) << "the tall one is shown shortened";
+            QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+            QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
+        });
+        GM_MsgBox(text);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
+    }
     GM_SetNotifier(nullptr);
 }

@@ -3,6 +3,7 @@
 #include <QColorDialog>
 #include <QDateTime>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLocale>
@@ -43,12 +44,14 @@
 #include "core/Globals.h"
 #include "core/ImportData.h"
 #include "prefs/Preferences.h"
+#include "race/StoredResults.h"
 #include "race/raceObject.h"
 #include "texts/Translations.h"
 #include "themes/InitialTheme.h"
 #include "themes/theme.h"
 #include "ui/main/EditRacersPage.h"
 #include "ui/main/GeneralConfigPage.h"
+#include "ui/main/RaceConfigPage.h"
 #include "ui/main/StatisticsPage.h"
 #include "ui/main/mainWindow.h"
 
@@ -82,6 +85,54 @@ protected:
         }
         return false;
     }
+};
+
+/// The program's own message boxes, each answered from inside its own loop by a click on its
+/// default button, as a director answers it; the text of each box is kept in order.
+class AnsweredBoxes final : public QObject
+{
+public:
+    AnsweredBoxes()
+        : m_previous(GM_Notifier())
+    {
+        GM_SetNotifier(&m_boxes);
+        connect(&m_poll, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || box == m_answered) {
+                return;
+            }
+            m_answered = box;
+            texts.append(box->text());
+            QAbstractButton* button = box->defaultButton() ? box->defaultButton() : box->buttons().value(0);
+            QTest::mouseClick(button, Qt::LeftButton);
+        });
+        m_poll.start(20);
+    }
+
+    ~AnsweredBoxes() override
+    {
+        GM_SetNotifier(m_previous);
+    }
+
+    /// Lets the event loop run until `count` boxes have been answered, or two seconds more
+    /// have passed without a further one.
+    void waitFor(qsizetype count)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (texts.size() < count && waited.elapsed() < 2000) {
+            QTest::qWait(20);
+        }
+        QTest::qWait(100);
+    }
+
+    QStringList texts;
+
+private:
+    MessageBoxNotifier m_boxes;
+    Notifier* m_previous;
+    QTimer m_poll;
+    QPointer<QMessageBox> m_answered;
 };
 
 QStringList versionsIn(const QString& file)
@@ -503,25 +554,20 @@ TEST_F(StartupSequenceTest, DamageMetBeforeTheWindowShowsKeepsTheFileAsideAtOnce
 }
 
 // A race's results are stored at its end: a session that dies during a count-down or a race
-// leaves its race_table row without any. The start after such an end removes those rows and says
-// which races were lost; a start after a clean end leaves every row alone.
-TEST_F(StartupSequenceTest, RacesLeftWithoutResultsByAnUncleanEndAreRemovedWithOneMessage)
+// leaves its race_table row without any. The start after such an end removes the rows of the
+// races that session began and says which they were; every other row stays as it is.
+TEST_F(StartupSequenceTest, OnlyTheRacesTheSessionThatEndedUncleanlyBeganAreRemovedWithOneMessage)
 {
     copyProgramFiles();
     ASSERT_EQ(start(), StartupSequence::Result::Started);
     G_Database->sqlExecute(
-        "INSERT INTO race_table (event_id, event_name, date_added) VALUES (1, 'Heat 1', '2026-05-01 19:00:00'),"
-        " (2, 'Heat 2', '2026-05-01 19:10:00'), (3, 'Heat 3', '2026-05-01 19:20:00'),"
-        " (4, 'Heat 4', '2026-05-01 19:30:00'), (5, 'Heat 5', '2026-05-01 19:40:00');"
-        // Heat 1 was stored at its end; Heat 3 had its results deleted (the backup keeps its laps);
-        // a summary row of Heat 5 is left of a racer whose laps were deleted.
-        "INSERT INTO summary_table (event_id, racer_id, rank) VALUES (1, 7, 1), (5, 7, 1);"
-        "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (1, 7, 1, 20.5);"
-        "INSERT INTO laps_backup_table (event_id, racer_id, lap_number, lap_time) VALUES (1, 7, 1, 20.5),"
-        " (3, 7, 1, 20.5);"
-        // Rows of no race, and lap rows without an event id, make no race look stored.
-        "INSERT INTO laps_backup_table (event_id, racer_id, lap_number, lap_time) VALUES (NULL, 7, 1, 1), (9, 7, 1, "
-        "1);");
+        "INSERT INTO racer_table (racer_id, name, uid, enabled, hidden) VALUES (7, 'Ann', 'A1', 1, 0);"
+        // An older installation's row without results, and a stored race.
+        "INSERT INTO race_table (event_id, event_name, date_added) VALUES (1, 'Club Final 2019-05-04 14:00:00', "
+        "'2019-05-04 14:00:00'), (2, 'Heat 1', '2026-05-01 19:00:00');"
+        "INSERT INTO summary_table (event_id, racer_id, rank) VALUES (2, 7, 1);"
+        "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (2, 7, 1, 20.5);"
+        "INSERT INTO laps_backup_table (event_id, racer_id, lap_number, lap_time) VALUES (2, 7, 1, 20.5);");
     ASSERT_FALSE(G_Database->error()) << G_Database->errorMessage().toStdString();
     G_Database->commit();
     const auto races = [] {
@@ -541,35 +587,93 @@ TEST_F(StartupSequenceTest, RacesLeftWithoutResultsByAnUncleanEndAreRemovedWithO
         names.sort();
         return names;
     };
+    // A session starts races by the race configuration page's button, as a director does.
+    const auto startRace = [](const QString& name) {
+        RaceConfigPage& page = *mainWindow::instance()->raceConfigPage();
+        if (page.checkBox_RC_AutoName()->isChecked()) {
+            QTest::mouseClick(page.checkBox_RC_AutoName(), Qt::LeftButton);
+        }
+        page.eventNameField()->clear();
+        QTest::keyClicks(page.eventNameField(), name);
+        QTest::mouseClick(page.startRaceButton(), Qt::LeftButton);
+    };
+    // A session keeps its start (the race object the window works on) until it ends.
+    std::unique_ptr<StartupSequence> session;
+    const auto starts = [&] {
+        session = std::make_unique<StartupSequence>(lockFile());
+        return session->run();
+    };
+    const auto endsCleanly = [&] {
+        endRun();
+        session.reset();
+    };
+    // The session dies: its database lock stays behind without a holder.
+    const auto dies = [&] {
+        endsCleanly();
+        folder.writeFile("BrenmoorDB.lock", "4242\nbrenmoor-racing\nclubpc\n");
+    };
     endRun();
+
+    // A session dies during the count-down of the race it began.
+    ASSERT_EQ(starts(), StartupSequence::Result::Started);
+    startRace("Heat 2");
+    ASSERT_EQ(races(), (QStringList{"Club Final 2019-05-04 14:00:00", "Heat 1", "Heat 2"}));
+    dies();
+    notes.notices.clear();
+    ASSERT_EQ(starts(), StartupSequence::Result::Started);
+    EXPECT_EQ(notes.notices,
+              QStringList{"The program ended unexpectedly during the race \"Heat 2\", so its results could not be "
+                          "stored. The race was removed from the stored races."});
+    EXPECT_EQ(races(), (QStringList{"Club Final 2019-05-04 14:00:00", "Heat 1"})) << "the older row stays";
+    EXPECT_EQ(listed(), (QStringList{"Club Final 2019-05-04 14:00:00", "Heat 1"}));
+
+    // A race of a session that ended cleanly (its results kept in a results file) is not the
+    // doing of a later session that dies without racing.
+    startRace("Heat 3");
+    endsCleanly();
+    ASSERT_EQ(starts(), StartupSequence::Result::Started);
+    dies();
+    notes.notices.clear();
+    ASSERT_EQ(starts(), StartupSequence::Result::Started);
+    EXPECT_EQ(notes.notices, QStringList());
+    EXPECT_EQ(races(), (QStringList{"Club Final 2019-05-04 14:00:00", "Heat 1", "Heat 3"}));
+    endsCleanly();
+}
+
+TEST_F(StartupSequenceTest, RacesThatCannotBeRemovedAfterAnUncleanEndAreNamedWithTheCauseAndTriedAgain)
+{
+    copyProgramFiles();
+    ASSERT_EQ(start(), StartupSequence::Result::Started);
+    G_Database->sqlExecute("INSERT INTO race_table (event_id, event_name) VALUES (3, 'Heat 1'), (4, 'Heat 2');"
+                           "CREATE TRIGGER refuse BEFORE DELETE ON race_table WHEN old.event_name = 'Heat 2' "
+                           "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;");
+    G_Database->commit();
+    // What the session that dies had begun.
+    ASSERT_TRUE(StoredResults::noteRaceStarted(G_Database->databaseFile(), 3));
+    ASSERT_TRUE(StoredResults::noteRaceStarted(G_Database->databaseFile(), 4));
+    endRun();
+    folder.writeFile("BrenmoorDB.lock", "4242\nbrenmoor-racing\nclubpc\n");
     notes.notices.clear();
 
     ASSERT_EQ(start(), StartupSequence::Result::Started);
-    EXPECT_EQ(notes.notices, QStringList());
-    EXPECT_EQ(races(), (QStringList{"Heat 1", "Heat 2", "Heat 3", "Heat 4", "Heat 5"})) << "a clean end removes none";
-    endRun();
-
-    // The session dies during Heat 4's count-down: its database lock stays behind without a holder.
-    folder.writeFile("BrenmoorDB.lock", "4242\nbrenmoor-racing\nclubpc\n");
-    ASSERT_EQ(start(), StartupSequence::Result::Started);
     EXPECT_EQ(notes.notices,
-              QStringList{"The program ended unexpectedly during the races \"Heat 2\", \"Heat 4\", so their results "
-                          "could not be stored. The races were removed from the stored races."});
-    EXPECT_EQ(races(), (QStringList{"Heat 1", "Heat 3", "Heat 5"}));
-    EXPECT_EQ(listed(), (QStringList{"Heat 1", "Heat 3", "Heat 5"})) << "the statistics page lists no empty race";
+              QStringList{"The program ended unexpectedly during the races \"Heat 1\", \"Heat 2\", so their results "
+                          "could not be stored. Their empty entries could not be removed from the stored races: "
+                          "refused by the test"});
+    auto count = G_Database->sqlSelect("SELECT count(*) FROM race_table;");
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->idxField(1).integerValue(), 2) << "none removed";
 
-    // One race lost: the message speaks of it alone.
-    G_Database->sqlExecute("INSERT INTO race_table (event_id, event_name, date_added) VALUES "
-                           "(6, 'Practice 2026-05-01 20:00:00', '2026-05-01 20:00:00');");
+    // Once the cause is gone, the start after the next unclean end removes them.
+    G_Database->sqlExecute("DROP TRIGGER refuse;");
     G_Database->commit();
     endRun();
-    notes.notices.clear();
     folder.writeFile("BrenmoorDB.lock", "4242\nbrenmoor-racing\nclubpc\n");
+    notes.notices.clear();
     ASSERT_EQ(start(), StartupSequence::Result::Started);
     EXPECT_EQ(notes.notices,
-              QStringList{"The program ended unexpectedly during the race \"Practice 2026-05-01 20:00:00\", so its "
-                          "results could not be stored. The race was removed from the stored races."});
-    EXPECT_EQ(races(), (QStringList{"Heat 1", "Heat 3", "Heat 5"}));
+              QStringList{"The program ended unexpectedly during the races \"Heat 1\", \"Heat 2\", so their results "
+                          "could not be stored. The races were removed from the stored races."});
 }
 
 TEST_F(StartupSequenceTest, OlderInstallationIsUpgradedAndItsSettingsStoredInOneStart)
@@ -1009,6 +1113,81 @@ TEST_F(StartupSequenceTest, ADatabaseLockThatCannotBeTakenIsNamedWithItsCauseAnd
     }
     disk.setReadOnly(false);
     GM_SetBaseFolder(previous);
+}
+
+TEST_F(StartupSequenceTest, DamageASessionMeetsAfterItsStartIsToldOnceWithWhatToDo)
+{
+    // A club's database with seventeen stored races; then a failing disk breaks pages of the
+    // laps table. The last session ended cleanly, so the start reads no lap.
+    copyProgramFiles();
+    ASSERT_EQ(start(), StartupSequence::Result::Started);
+    G_Database->sqlExecute(
+        "INSERT INTO racer_table (racer_id, name, uid, enabled, hidden) VALUES (1, 'Ann', 'A1', 1, 0);");
+    constexpr int kLapsPerRace = 300;
+    {
+        DatabaseStatement race(*G_Database, "INSERT INTO race_table (event_id, event_name) VALUES (?, ?);");
+        DatabaseStatement summary(*G_Database,
+                                  "INSERT INTO summary_table (event_id, racer_id, rank) VALUES (?, 1, 1);");
+        for (int event = 0; event < 17; ++event) {
+            ASSERT_TRUE(race.execute({event, QStringLiteral("Race %1").arg(event)}));
+            ASSERT_TRUE(summary.execute({event}));
+        }
+        DatabaseStatement lap(*G_Database,
+                              "INSERT INTO laps_table (id, event_id, racer_id, lap_number, lap_time, time_at_lap) "
+                              "VALUES (?,?,1,?,24.5,24.5);");
+        for (int i = 0; i < 17 * kLapsPerRace; ++i) {
+            ASSERT_TRUE(lap.execute({i + 1, i / kLapsPerRace, i % kLapsPerRace + 1}));
+        }
+    }
+    G_Database->commit();
+    ASSERT_FALSE(G_Database->error()) << G_Database->errorMessage().toStdString();
+    endRun();
+    const QString file = folder.filePath("BrenmoorDB");
+    QList<qint64> lost;
+    ASSERT_TRUE(damageTablePages(file, "laps_table", 2, &lost));
+    ASSERT_FALSE(lost.isEmpty());
+    const QString damagedRace = QStringLiteral("Race %1").arg((lost.first() - 1) / kLapsPerRace);
+
+    AnsweredBoxes boxes;
+    StartupSequence sequence(lockFile());
+    ASSERT_EQ(sequence.run(), StartupSequence::Result::Started);
+    boxes.waitFor(0);
+    EXPECT_EQ(databaseNotices(boxes.texts), QStringList()) << boxes.texts.join('\n').toStdString();
+    boxes.texts.clear();
+
+    // The director opens a race whose laps lie on a broken page.
+    mainWindow& window = *mainWindow::instance();
+    QTest::mouseClick(window.findChild<QWidget*>("statisticsCButton"), Qt::LeftButton);
+    Listbox& events = *window.statisticsPage()->ListBox_ST_Events();
+    const auto clickRace = [&events](const QString& name) {
+        for (int row = 0; row < events.rowCount(); ++row) {
+            if (events.cell(row, 0) == name) {
+                const QModelIndex index = events.model()->index(row, 0);
+                events.scrollTo(index);
+                QTest::mouseClick(events.viewport(), Qt::LeftButton, {}, events.visualRect(index).center());
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(clickRace(damagedRace)) << damagedRace.toStdString();
+    boxes.waitFor(2);
+    ASSERT_EQ(boxes.texts.size(), 2) << boxes.texts.join('\n').toStdString();
+    EXPECT_EQ(boxes.texts[0], "Error finding laps table information");
+    EXPECT_TRUE(boxes.texts[1].startsWith("The database file \"" + QDir::toNativeSeparators(file) +
+                                          "\" is damaged (database disk image is malformed): what the program shows "
+                                          "from it may be incomplete. The next start checks the whole file, and "
+                                          "repairs it or keeps it aside and starts with a new, empty database."))
+        << boxes.texts[1].toStdString();
+    EXPECT_TRUE(boxes.texts[1].contains("Close Brenmoor Racing and start it again")) << boxes.texts[1].toStdString();
+    EXPECT_TRUE(QFileInfo::exists(file + ".check")) << "the next start acts on it";
+
+    // Said once: damage met again in the session shows only what failed.
+    boxes.texts.clear();
+    ASSERT_TRUE(clickRace("Race 0"));
+    ASSERT_TRUE(clickRace(damagedRace));
+    boxes.waitFor(1);
+    EXPECT_EQ(boxes.texts, QStringList{"Error finding laps table information"});
 }
 
 TEST_F(StartupSequenceTest, AStartThatEndsEarlyLeavesTheSignOfAnUncleanEndForTheNextStart)

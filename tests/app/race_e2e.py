@@ -16,10 +16,12 @@ SCREENSHOTS_DIR/e2e-race-screen.png.
 Yes, and the race so far must be stored.
 "sigterm", "sighup", "sigint": started with "s", the signal is sent to the program during the
 race; it must close without a question, the race so far stored and the lock freed.
-"sigkill": started with "s", the program is killed during the race (kill -9, as a power cut ends
-it): nothing of the race can be stored. The next start shows one message over the splash window
-(saved as SCREENSHOTS_DIR/e2e-lost-race-message.png), answered with Return, and the race's row
-without results is gone when the main window opens.
+"sigkill": a row without results that an older installation left is stored first; started with
+"s", the program is killed during the race (kill -9, as a power cut ends it): nothing of the race
+can be stored. The next start shows one message over the splash window (saved as
+SCREENSHOTS_DIR/e2e-lost-race-message.png) that names that race alone (its text copied from the
+box with Ctrl+C), answered with Return; the race's row is gone when the main window opens, and the
+older row stays.
 "tworaces": two races in one session, Car 1 alone by its key, the first started with the race
 screen's button, the second with the race configuration page's "Start Race"; both are stored,
 each under the name its own start built.
@@ -164,6 +166,71 @@ def close_window(window):
     x11.XCloseDisplay(display)
 
 
+def clipboard_text():
+    """The text of the X clipboard, as its owner gives it (UTF-8), or None."""
+
+    class SelectionEvent(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("requestor", ctypes.c_ulong), ("selection", ctypes.c_ulong),
+                    ("target", ctypes.c_ulong), ("property", ctypes.c_ulong), ("time", ctypes.c_ulong)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("type", ctypes.c_int), ("xselection", SelectionEvent), ("pad", ctypes.c_long * 24)]
+
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDefaultRootWindow.restype = ctypes.c_ulong
+    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+    x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + [ctypes.c_uint] * 3 + \
+        [ctypes.c_ulong] * 2
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XConvertSelection.argtypes = [ctypes.c_void_p] + [ctypes.c_ulong] * 5
+    x11.XPending.argtypes = [ctypes.c_void_p]
+    x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+    x11.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
+                                       ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                       ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+                                       ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+    x11.XFree.argtypes = [ctypes.c_void_p]
+    x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    if not display:
+        fail("cannot open the X display")
+    try:
+        window = x11.XCreateSimpleWindow(display, x11.XDefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0)
+        prop = x11.XInternAtom(display, b"E2E_CLIPBOARD", 0)
+        x11.XConvertSelection(display, x11.XInternAtom(display, b"CLIPBOARD", 0),
+                              x11.XInternAtom(display, b"UTF8_STRING", 0), prop, window, 0)
+        event = Event()
+        deadline = time.monotonic() + WAIT
+        while True:
+            if x11.XPending(display):
+                x11.XNextEvent(display, ctypes.byref(event))
+                if event.type == 31:  # SelectionNotify
+                    break
+            elif time.monotonic() > deadline:
+                return None
+            else:
+                time.sleep(0.02)
+        if event.xselection.property == 0:
+            return None
+        kind, size, count, left, data = (ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong(),
+                                         ctypes.c_void_p())
+        if x11.XGetWindowProperty(display, window, prop, 0, 1 << 20, 1, 0, ctypes.byref(kind), ctypes.byref(size),
+                                  ctypes.byref(count), ctypes.byref(left), ctypes.byref(data)) != 0 or not data:
+            return None
+        text = ctypes.string_at(data, count.value).decode(errors="replace")
+        x11.XFree(data)
+        x11.XDestroyWindow(display, window)
+        return text
+    finally:
+        x11.XCloseDisplay(display)
+
+
 class Program:
     """The program folder copied into a temporary folder, its database made by a first start."""
 
@@ -199,6 +266,13 @@ class Program:
                 db.execute("DELETE FROM preferences_table WHERE name=?", (name,))
                 db.execute("INSERT INTO preferences_table(name, value) VALUES (?, ?)", (name, str(value)))
             db.executemany("INSERT INTO racer_table(racer_id, name, uid, enabled) VALUES (?, ?, ?, 1)", RACERS)
+        db.close()
+
+    def add_race(self, name):
+        """A race_table row without results, as an older installation may have left."""
+        db = sqlite3.connect(self.database)
+        with db:
+            db.execute("INSERT INTO race_table(event_name, date_added) VALUES (?, ?)", (name, name[-19:]))
         db.close()
 
     def launch(self):
@@ -250,6 +324,14 @@ class Program:
         except sqlite3.OperationalError:
             return None  # busy: the next poll reads again
 
+    def read(self, sql, *params):
+        """All rows of a read-only query: a read between two runs changes nothing the next start finds."""
+        db = sqlite3.connect(f"file:{self.database}?mode=ro", uri=True, timeout=5)
+        try:
+            return db.execute(sql, params).fetchall()
+        finally:
+            db.close()
+
     def rows(self, sql, *params):
         db = sqlite3.connect(self.database)
         try:
@@ -279,12 +361,13 @@ def start_race(program, decoder, by_key=False):
     # The stored port opens at start: the decoder hears the reporting command once.
     decoder.wait_commands("the program to open the stored decoder port", 1)
     opened = decoder.commands()
+    races = program.count("SELECT count(*) FROM race_table")
     if by_key:
         program.key("s")
     else:
         program.click(RACE_SCREEN_TAB)
         program.click(START_BUTTON)
-    wait_for("the race to be stored as begun", lambda: program.count("SELECT count(*) FROM race_table") == 1)
+    wait_for("the race to be stored as begun", lambda: program.count("SELECT count(*) FROM race_table") == races + 1)
     # Set up, then the race clock starts after the count-down and the decoder is reset with it.
     decoder.wait_commands("the race clock to start", opened + 2)
 
@@ -507,17 +590,23 @@ def signal_during_race(program, decoder, folder, signal_name):
     print(f"{signal_name}: stored", summary, laps, sep="\n  ")
 
 
+# A row an older installation left without results: not the doing of the session that dies.
+OLDER_RACE = "Club Final 2019-05-04 14:00:00"
+
+
 def killed_during_race(program, decoder, folder, screenshots):
-    """A kill -9 mid-race leaves the race's row without results; the next start removes it and says so."""
+    """A kill -9 mid-race leaves the race's row without results; the next start removes that row
+    alone and names it, and an older row without results stays."""
     start_race(program, decoder, by_key=True)
     rows = ScreenPart(program, folder, "rows", ROWS_BOX)
     decoder.send(("CAR3000", 1.0), ("CAR2000", 2.0), ("CAR3000", 12.0), ("CAR2000", 14.0))
     rows.wait_changed("the laps to show on the race screen")
     program.process.kill()
     program.process.wait(WAIT)
-    if program.count("SELECT count(*) FROM race_table") != 1 or program.count("SELECT count(*) FROM laps_table"):
-        fail(f"after the kill: races {program.rows('SELECT * FROM race_table')}, "
-             f"laps {program.rows('SELECT * FROM laps_table')}")
+    races = program.read("SELECT event_name FROM race_table ORDER BY event_id")
+    if len(races) != 2 or races[0] != (OLDER_RACE,) or program.count("SELECT count(*) FROM laps_table"):
+        fail(f"after the kill: races {races}, laps {program.read('SELECT * FROM laps_table')}")
+    killed = races[1][0]
 
     # The splash window and, over it, the message share the program's title; the message is the
     # newer window. The main window waits until it is answered.
@@ -533,15 +622,24 @@ def killed_during_race(program, decoder, folder, screenshots):
     if visible_window(CLUB):
         fail("the main window opened before the message was answered")
     program.grab(os.path.join(screenshots, "e2e-lost-race-message.png"))
+    # The box copies its message with Ctrl+C, as a director may to pass it on.
+    xdotool("windowfocus", box)
+    xdotool("key", "ctrl+c")
+    expected = (f'The program ended unexpectedly during the race "{killed}", so its results could not be stored. '
+                "The race was removed from the stored races.")
+    copied = wait_for("the message's text on the clipboard", lambda: (clipboard_text() or "").strip() or None, 10)
+    if copied != expected:
+        fail(f"the message says {copied!r}, expected {expected!r}")
     xdotool("windowfocus", box)
     xdotool("key", "Return")
     program.window = wait_for("the main window", lambda: program.alive() and visible_window(CLUB), 60)
-    if program.count("SELECT count(*) FROM race_table") != 0:
-        fail(f"the lost race is still listed: {program.rows('SELECT * FROM race_table')}")
+    races = program.read("SELECT event_name FROM race_table ORDER BY event_id")
+    if races != [(OLDER_RACE,)]:
+        fail(f"the stored races are {races}, expected the older one alone")
 
     close_window(program.window)
     program.wait_clean_exit()
-    print("the lost race was removed after the message")
+    print(f"the lost race {killed} was removed after the message; {OLDER_RACE} stays")
 
 
 SIGNAL_CASES = {"sigterm": "SIGTERM", "sighup": "SIGHUP", "sigint": "SIGINT"}
@@ -620,6 +718,8 @@ def main():
         decoder = ClockedDecoder(root) if case == "pause" else Decoder(root)
         try:
             program.configure(decoder.port)
+            if case == "sigkill":
+                program.add_race(OLDER_RACE)
             program.start()
             if case == "whole":
                 whole_race(program, decoder, root, os.path.abspath(screenshots))

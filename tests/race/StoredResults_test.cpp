@@ -1,5 +1,7 @@
 // The statistics page's reads of stored races and its two deletions, on a real database file,
 // checked against rows worked out by hand.
+#include <QFile>
+
 #include "StoredRacesFixture.h"
 #include "race/StoredResults.h"
 
@@ -209,22 +211,53 @@ TEST_F(StoredResultsTest, DeletingARaceIsOneTransaction)
     EXPECT_EQ(committedCount(QStringLiteral("SELECT count(*) FROM laps_table WHERE event_id=?"), {other}), 1);
 }
 
-TEST_F(StoredResultsTest, LostRacesStayWhenTheirRemovalFailsAndTheMessageSaysSo)
+TEST_F(StoredResultsTest, OnlyRacesTheSessionBeganAndLeftWithoutAnyResultRowAreLost)
 {
-    addEvent(QStringLiteral("Heat 1"));
-    addEvent(QStringLiteral("Heat 2"));
-    const QString stored = addEvent(QStringLiteral("Heat 3"));
-    addRacer(stored, 1, {{40.0, 40.0}});
+    const QString older = addEvent(QStringLiteral("Club Final"));
+    const QString lost = addEvent(QStringLiteral("Heat 1"));
+    const QString summaryOnly = addEvent(QStringLiteral("Heat 2"));
+    const QString lapsOnly = addEvent(QStringLiteral("Heat 3"));
+    const QString backupOnly = addEvent(QStringLiteral("Heat 4"));
+    db().sqlExecute(QStringLiteral("INSERT INTO summary_table (event_id, racer_id) VALUES (?, 7);"
+                                   "INSERT INTO laps_table (event_id, racer_id, lap_number) VALUES (?, 7, 1);"
+                                   "INSERT INTO laps_backup_table (event_id, racer_id, lap_number) VALUES (?, 7, 1),"
+                                   // Rows of no race, and without an event id, make no race look stored.
+                                   " (NULL, 7, 1), (99, 7, 1);"),
+                    {summaryOnly, lapsOnly, backupOnly});
+    db().commit();
+    const QString noted = StoredResults::startedRacesFile(file);
+    EXPECT_EQ(StoredResults::removeRacesLostInACrash(db()).names, QStringList()) << "no race begun: none lost";
+    for (const QString& id : {lost, summaryOnly, lapsOnly, backupOnly}) {
+        ASSERT_TRUE(StoredResults::noteRaceStarted(file, id.toLongLong()));
+    }
+
+    const StoredResults::LostRaces removed = StoredResults::removeRacesLostInACrash(db());
+    EXPECT_EQ(removed.names, QStringList{"Heat 1"});
+    EXPECT_EQ(removed.error, QString());
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM race_table WHERE event_id IN (?,?,?,?)"),
+                    {older, summaryOnly, lapsOnly, backupOnly}),
+              4);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM race_table")), 4);
+    EXPECT_FALSE(QFile::exists(noted)) << "what it named is done with";
+    EXPECT_EQ(notifier.notices, QStringList()) << "the start-up says what was removed";
+}
+
+TEST_F(StoredResultsTest, LostRacesStayWhenTheirRemovalFailsAndTheCauseIsReturned)
+{
+    const QString first = addEvent(QStringLiteral("Heat 1"));
+    const QString second = addEvent(QStringLiteral("Heat 2"));
     db().sqlExecute(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON race_table WHEN old.event_name = 'Heat 2' "
                                    "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;"));
     db().commit();
+    ASSERT_TRUE(StoredResults::noteRaceStarted(file, first.toLongLong()));
+    ASSERT_TRUE(StoredResults::noteRaceStarted(file, second.toLongLong()));
 
-    EXPECT_EQ(StoredResults::removeRacesLostInACrash(db()), QStringList());
-    EXPECT_EQ(notifier.notices,
-              QStringList{"The program ended unexpectedly during the races \"Heat 1\", \"Heat 2\", so their results "
-                          "could not be stored. Their empty entries could not be removed from the stored races: "
-                          "refused by the test"});
-    EXPECT_EQ(committedCount(QStringLiteral("SELECT count(*) FROM race_table")), 3) << "none removed";
+    const StoredResults::LostRaces removed = StoredResults::removeRacesLostInACrash(db());
+    EXPECT_EQ(removed.names, (QStringList{"Heat 1", "Heat 2"}));
+    EXPECT_EQ(removed.error, "refused by the test");
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM race_table")), 2) << "none removed";
+    EXPECT_TRUE(QFile::exists(StoredResults::startedRacesFile(file))) << "kept for a later start";
+    EXPECT_EQ(notifier.notices, QStringList()) << "the start-up says what was removed, or not";
 }
 
 TEST_F(StoredResultsTest, DeletingARacersResultsRebuildsTheOthersOrChangesNothing)
