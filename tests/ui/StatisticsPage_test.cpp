@@ -254,6 +254,17 @@ protected:
     {
         return *window().statisticsPage();
     }
+
+    /// Shows every stored race, clicks `event` and then `racer`: the racer's lap table.
+    Listbox& clickRacerOf(const char* event, const char* racer)
+    {
+        page().ShowAllEvents();
+        Listbox& events = *page().ListBox_ST_Events();
+        clickListRow(events, column(events, 0).indexOf(event));
+        Listbox& racers = *page().ListBox_ST_Racers();
+        clickListRow(racers, column(racers, 0).indexOf(racer));
+        return *page().ListBox_ST_IndividualRacerTable();
+    }
 };
 
 TEST_F(StoredRacePageTest, ListsEventsResultsLapsAndTheFourGraphs)
@@ -421,12 +432,7 @@ TEST_F(StoredRacePageTest, MergedAndSplitLapsAreStoredWithoutBinaryNoise)
     run("INSERT INTO race_table(event_id,event_name,race_type,rankmethod,date_added) VALUES "
         "(3,'Club Night','Lap','Total Laps','2024-05-04 19:00:00');");
     addRacer("3", 4, 1, {{1.1, 1.1}, {3.3, 2.2}, {21.4, 18.1}, {41.7, 20.3}});
-    page().ShowAllEvents();
-    Listbox& events = *page().ListBox_ST_Events();
-    clickListRow(events, column(events, 0).indexOf("Club Night"));
-    Listbox& racers = *page().ListBox_ST_Racers();
-    clickListRow(racers, column(racers, 0).indexOf("Dora"));
-    Listbox& laps = *page().ListBox_ST_IndividualRacerTable();
+    Listbox& laps = clickRacerOf("Club Night", "Dora");
     ASSERT_EQ(column(laps, 1), QStringList({"1", "2", "3", "4"}));
 
     clickListRow(laps, 0);
@@ -448,12 +454,7 @@ TEST_F(StoredRacePageTest, ASplitLapKeepsItsThousandths)
     run("INSERT INTO race_table(event_id,event_name,race_type,rankmethod,date_added) VALUES "
         "(3,'Club Night','Lap','Total Laps','2024-05-04 19:00:00');");
     addRacer("3", 4, 1, {{10.0, 10.0}, {35.951, 25.951}, {60.0, 24.049}});
-    page().ShowAllEvents();
-    Listbox& events = *page().ListBox_ST_Events();
-    clickListRow(events, column(events, 0).indexOf("Club Night"));
-    Listbox& racers = *page().ListBox_ST_Racers();
-    clickListRow(racers, column(racers, 0).indexOf("Dora"));
-    Listbox& laps = *page().ListBox_ST_IndividualRacerTable();
+    Listbox& laps = clickRacerOf("Club Night", "Dora");
     clickListRow(laps, column(laps, 1).indexOf("2"));
 
     RealBoxes boxes;
