@@ -176,8 +176,8 @@ private:
     bool m_storeTried = false;
     /// A question about kept results is open: another would ask about the same results.
     bool m_askingAboutUnstored = false;
-    /// Counts the closes that dealt with kept results: a question queued or open before one
-    /// asks nothing more, as the close has asked or decided in its place.
+    /// Counts the closes: a question queued or open before one asks nothing more, as the close
+    /// has asked or decided in its place.
     int m_closeRound = 0;
 
     bool m_startStopProcessing = false;
