@@ -295,30 +295,46 @@ QString Preferences::readRaw(const QString& key)
 
 void Preferences::writeRaw(const QString& key, const QString& value)
 {
-    if (key.isEmpty()) {
+    write({{key, value}});
+}
+
+void Preferences::write(const QList<std::pair<QString, QString>>& values)
+{
+    bool any = false;
+    for (const auto& [key, value] : values) {
+        if (!key.isEmpty()) {
+            cache.insert(key, value);
+            any = true;
+        }
+    }
+    if (!any || !G_Database) {
         return;
     }
-    cache.insert(key, value);
-    if (!G_Database) {
-        return;
-    }
-    // A write the database refuses is rolled back, not committed with whatever else is open.
+    // A write the database refuses is rolled back, not committed with whatever else is open;
+    // the first refusal ends the rest, which would each wait for a database another program
+    // holds.
     DatabaseTransaction transaction(*G_Database);
-    const auto rows = G_Database->sqlSelect(QStringLiteral("SELECT * FROM preferences_table WHERE name=?"), {key});
-    if (!rows) {
-        return;
+    for (const auto& [key, value] : values) {
+        if (key.isEmpty()) {
+            continue;
+        }
+        const auto rows = G_Database->sqlSelect(QStringLiteral("SELECT * FROM preferences_table WHERE name=?"), {key});
+        if (!rows) {
+            return;
+        }
+        if (rows->recordCount() < 1) {
+            DatabaseRecord record;
+            record.column(QStringLiteral("name"), key);
+            record.column(QStringLiteral("value"), value);
+            G_Database->insertRecord(QStringLiteral("preferences_table"), record);
+        } else {
+            G_Database->sqlExecute(QStringLiteral("UPDATE preferences_table SET value=? WHERE name=?;"), {value, key});
+        }
+        if (G_Database->error()) {
+            return;
+        }
     }
-    if (rows->recordCount() < 1) {
-        DatabaseRecord record;
-        record.column(QStringLiteral("name"), key);
-        record.column(QStringLiteral("value"), value);
-        G_Database->insertRecord(QStringLiteral("preferences_table"), record);
-    } else {
-        G_Database->sqlExecute(QStringLiteral("UPDATE preferences_table SET value=? WHERE name=?;"), {value, key});
-    }
-    if (!G_Database->error()) {
-        transaction.commit();
-    }
+    transaction.commit();
 }
 
 void Preferences::loadDefaults()

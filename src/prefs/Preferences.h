@@ -46,6 +46,11 @@ public:
         write(key, QString::fromUtf8(value));
     }
 
+    /// Stores several keys' texts in one transaction: all of them or, when the database refuses
+    /// one, none (the cache keeps the texts). A database another program holds is waited for
+    /// once, not once a key.
+    void write(const QList<std::pair<QString, QString>>& values);
+
     double appStartTime = 0;
     QImage backgroundImage;
     QHash<QString, QString> cache;

@@ -1,7 +1,9 @@
 #include "raceday/RaceControl.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QTimer>
 #include <QVariantList>
 #include <cmath>
@@ -264,8 +266,9 @@ void RaceControl::runRaceEnd()
     speak(m_race.RankString(), false);
 }
 
-void RaceControl::endRaceForClose()
+bool RaceControl::endRaceForClose(bool attended)
 {
+    m_storeTried = false;
     if (m_race.M_RaceActive) {
         EndTheRace();
     } else if (m_race.countDownTimerActive && !m_endProcessing && m_race.RaceType != RaceType::FreePlay) {
@@ -276,15 +279,32 @@ void RaceControl::endRaceForClose()
         m_race.state = RaceState::Stopped;
         storeResults({});
     }
-    // The program ends: results still unstored get their last chance now, not after the loop.
-    if (const std::optional<RaceResults::Failure> failure = storeUnstored()) {
-        // Whatever the director answers next, the results are in a file first.
-        for (RaceResults& results : m_unstored) {
-            QString error;
-            keepInFile(results, &error);
-        }
-        askToStoreAgain(*failure, true);
+    // The program ends: results still unstored get their last chance now, not after the loop. A
+    // store the race end has just tried is not tried again at once: each try may wait seconds
+    // for a database another program holds.
+    const std::optional<RaceResults::Failure> failure = m_storeTried ? m_lastFailure : storeUnstored();
+    // From here the close answers for the kept results: a question the race end queued, or one
+    // left open, would ask about results the close stores, keeps in a file or discards.
+    ++m_closeRound;
+    if (!failure || m_unstored.isEmpty()) {
+        return true;
     }
+    if (attended) {
+        return settleUnstoredForClose(*failure);
+    }
+    // Nobody is there to answer (a logout, a shutdown): the results go into their files.
+    for (RaceResults& results : m_unstored) {
+        QString error;
+        const QString file = keepInFile(results, &error);
+        if (file.isEmpty()) {
+            qWarning().noquote() << "The results of the race" << results.eventName() << "are lost:" << error;
+        } else {
+            qWarning().noquote() << "The results of the race" << results.eventName()
+                                 << "are not stored; they are kept in the results file" << file;
+        }
+    }
+    m_unstored.clear();
+    return true;
 }
 
 // ---- Results storage ----
@@ -294,14 +314,21 @@ bool RaceControl::storeResults(const QVector<int>& field)
     m_unstored.append(RaceResults::take(m_race, field, m_prefs.lapTimeFormat));
     const bool hadLaps = m_unstored.last().hadLaps();
     if (const std::optional<RaceResults::Failure> failure = storeUnstored()) {
-        // Asked after the caller's turn: the race end may run inside a clock tick.
-        QTimer::singleShot(0, this, [this, failure = *failure] { askToStoreAgain(failure, false); });
+        // Asked after the caller's turn: the race end may run inside a clock tick. A close in
+        // between asks in its place.
+        QTimer::singleShot(0, this, [this, failure = *failure, round = m_closeRound] {
+            if (round == m_closeRound) {
+                askToStoreAgain(failure);
+            }
+        });
     }
     return hadLaps;
 }
 
 std::optional<RaceResults::Failure> RaceControl::storeUnstored()
 {
+    m_storeTried = true;
+    m_lastFailure.reset();
     Database* db = m_db;
     // The rows of discarded races go unasked; a failure keeps them for the next try.
     while (db && !m_discarded.isEmpty() && !m_discarded.first().store(*db)) {
@@ -311,10 +338,12 @@ std::optional<RaceResults::Failure> RaceControl::storeUnstored()
     // Oldest first: a race kept back by an earlier failure is not overtaken by a later one.
     while (!m_unstored.isEmpty()) {
         if (!db) {
-            return RaceResults::Failure{QStringLiteral("Error storing the race results")};
+            m_lastFailure = RaceResults::Failure{QStringLiteral("Error storing the race results")};
+            return m_lastFailure;
         }
-        if (std::optional<RaceResults::Failure> failure = m_unstored.first().store(*db)) {
-            return failure;
+        m_lastFailure = m_unstored.first().store(*db);
+        if (m_lastFailure) {
+            return m_lastFailure;
         }
         const RaceResults stored = m_unstored.takeFirst();
         emit resultsStored(stored.eventName(), stored.hadLaps());
@@ -322,43 +351,68 @@ std::optional<RaceResults::Failure> RaceControl::storeUnstored()
     return std::nullopt;
 }
 
-void RaceControl::askToStoreAgain(RaceResults::Failure failure, bool closing)
+QString RaceControl::storeAgainQuestion(const RaceResults& results, const RaceResults::Failure& failure, bool closing)
 {
+    QString remedy;
+    switch (failure.cause) {
+    case RaceResults::Failure::Cause::DiskFull:
+        remedy = QStringLiteral("The disk is full: free some disk space, then answer Yes to store them again.");
+        break;
+    case RaceResults::Failure::Cause::DatabaseBusy:
+        remedy = QStringLiteral("Another program is using the database: close it or let it finish, then "
+                                "answer Yes to store them again.");
+        break;
+    case RaceResults::Failure::Cause::Damaged:
+    case RaceResults::Failure::Cause::Other:
+        remedy = QStringLiteral("Answer Yes to store them again.");
+        break;
+    }
+    const QString& kept = results.keptFile();
+    const QString where =
+        kept.isEmpty()
+            ? QString()
+            : QStringLiteral(" They are written to the results file \"%1\".").arg(QDir::toNativeSeparators(kept));
+    QString text = failure.message + kEol + kEol +
+                   QStringLiteral("The results of the race \"%1\" are not stored yet.").arg(results.eventName()) +
+                   where + QLatin1Char(' ') + remedy;
+    if (closing && !kept.isEmpty()) {
+        text += QStringLiteral(" Answer No to close the program: they stay in that results file.");
+    }
+    return text;
+}
+
+void RaceControl::askToStoreAgain(RaceResults::Failure failure)
+{
+    // One question at a time: one queued behind an open one would ask about the same results,
+    // which the open one may store or discard meanwhile.
+    if (m_askingAboutUnstored) {
+        return;
+    }
+    Busy asking(m_askingAboutUnstored);
+    const int round = m_closeRound;
     // Until stored or given up: the race's results stay in memory, so nothing is lost while the
     // director frees disk space or closes the program that holds the database.
-    while (!m_unstored.isEmpty()) {
+    while (!m_unstored.isEmpty() && round == m_closeRound) {
+        const int eventId = m_unstored.first().eventId();
         const QString name = m_unstored.first().eventName();
+        // Each box runs the event loop: a close (a logout) may have dealt with the results.
+        const auto stillAsked = [&] {
+            return round == m_closeRound && !m_unstored.isEmpty() && m_unstored.first().eventId() == eventId;
+        };
         const bool damaged = failure.cause == RaceResults::Failure::Cause::Damaged;
         // A damaged database takes them no more than it did: only discarding them is offered.
         if (!damaged) {
-            QString remedy;
-            switch (failure.cause) {
-            case RaceResults::Failure::Cause::DiskFull:
-                remedy = QStringLiteral("The disk is full: free some disk space, then answer Yes to store them again.");
-                break;
-            case RaceResults::Failure::Cause::DatabaseBusy:
-                remedy = QStringLiteral("Another program is using the database: close it or let it finish, then "
-                                        "answer Yes to store them again.");
-                break;
-            case RaceResults::Failure::Cause::Damaged:
-            case RaceResults::Failure::Cause::Other:
-                remedy = QStringLiteral("Answer Yes to store them again.");
-                break;
+            const bool again = GM_Question(
+                storeAgainQuestion(m_unstored.first(), failure, false), QuestionDefault::No, QuestionIcon::Question);
+            if (!stillAsked()) {
+                continue;
             }
-            const QString& kept = m_unstored.first().keptFile();
-            const QString where = kept.isEmpty() ? QString()
-                                                 : QStringLiteral(" They are written to the results file \"%1\".")
-                                                       .arg(QDir::toNativeSeparators(kept));
-            if (GM_Question(failure.message + kEol + kEol +
-                                QStringLiteral("The results of the race \"%1\" are not stored yet.").arg(name) + where +
-                                QLatin1Char(' ') + remedy,
-                            QuestionDefault::No,
-                            QuestionIcon::Question)) {
-                const std::optional<RaceResults::Failure> again = storeUnstored();
-                if (!again) {
+            if (again) {
+                const std::optional<RaceResults::Failure> next = storeUnstored();
+                if (!next) {
                     return;
                 }
-                failure = *again;
+                failure = *next;
                 continue;
             }
         }
@@ -375,29 +429,93 @@ void RaceControl::askToStoreAgain(RaceResults::Failure failure, bool closing)
             file.isEmpty()
                 ? QStringLiteral("They are then lost.")
                 : QStringLiteral("They are kept in the results file \"%1\".").arg(QDir::toNativeSeparators(file));
-        if (!closing) {
-            discard += damaged ? QStringLiteral(" Answer No to keep them in the program until it closes.")
-                               : QStringLiteral(" Answer No to keep them: the program stores them again before the "
-                                                "next race starts and when it closes.");
-        }
+        discard += damaged ? QStringLiteral(" Answer No to keep them in the program until it closes.")
+                           : QStringLiteral(" Answer No to keep them: the program stores them again before the "
+                                            "next race starts and when it closes.");
         if (file.isEmpty()) {
             discard += kEol + kEol + error;
         }
-        if (GM_Question(discard, QuestionDefault::No, QuestionIcon::Question)) {
-            // The race's row goes too: a stored race without results would stay in the list.
-            m_discarded.append(m_unstored.takeFirst().withoutResults());
-            // Races kept behind it are tried at once.
-            const std::optional<RaceResults::Failure> rest = storeUnstored();
-            if (!rest) {
-                return;
-            }
-            failure = *rest;
+        const bool discarded = GM_Question(discard, QuestionDefault::No, QuestionIcon::Question);
+        if (!stillAsked()) {
             continue;
         }
-        if (!closing) {
+        if (!discarded) {
             return;
         }
+        // The race's row goes too: a stored race without results would stay in the list.
+        m_discarded.append(m_unstored.takeFirst().withoutResults());
+        // Races kept behind it are tried at once.
+        const std::optional<RaceResults::Failure> rest = storeUnstored();
+        if (!rest) {
+            return;
+        }
+        failure = *rest;
     }
+}
+
+bool RaceControl::settleUnstoredForClose(RaceResults::Failure failure)
+{
+    Busy asking(m_askingAboutUnstored);
+    // Kept results the director has been asked about at this close, and left in their files.
+    QSet<int> leftInFiles;
+    const auto next = [&]() -> qsizetype {
+        for (qsizetype i = 0; i < m_unstored.size(); ++i) {
+            if (!leftInFiles.contains(m_unstored[i].eventId())) {
+                return i;
+            }
+        }
+        return -1;
+    };
+    for (qsizetype i = next(); i >= 0; i = next()) {
+        // Whatever is answered, the results are in a file first, and the question says where.
+        QString error;
+        const QString file = keepInFile(m_unstored[i], &error);
+        const int eventId = m_unstored[i].eventId();
+        const QString name = m_unstored[i].eventName();
+        const bool damaged = failure.cause == RaceResults::Failure::Cause::Damaged;
+        // Storing again is offered where the cause may pass (a lock let go, room made); a damaged
+        // database takes them no more than it did.
+        if (!damaged) {
+            if (GM_Question(
+                    storeAgainQuestion(m_unstored[i], failure, true), QuestionDefault::No, QuestionIcon::Question)) {
+                const std::optional<RaceResults::Failure> again = storeUnstored();
+                if (again) {
+                    failure = *again;
+                }
+                continue;
+            }
+        }
+        if (!file.isEmpty()) {
+            if (damaged) {
+                GM_MsgBox(failure.message + kEol + kEol +
+                          QStringLiteral("The database is damaged: the results of the race \"%1\" cannot be stored "
+                                         "in it. They are kept in the results file \"%2\".")
+                              .arg(name, QDir::toNativeSeparators(file)));
+            }
+            leftInFiles.insert(eventId);
+            continue;
+        }
+        // In no file, they would be lost with the program.
+        QString discard = damaged ? failure.message + kEol + kEol +
+                                        QStringLiteral("The database is damaged: the results of the race \"%1\" "
+                                                       "cannot be stored in it. ")
+                                            .arg(name)
+                                  : QString();
+        discard +=
+            QStringLiteral("Discard the results of the race \"%1\"? They are in no file and are then lost. ").arg(name);
+        discard += damaged ? QStringLiteral("Answer No to keep the program open.")
+                           : QStringLiteral("Answer No to keep the program open: it stores them again before the "
+                                            "next race starts and when it closes.");
+        discard += kEol + kEol + error;
+        if (!GM_Question(discard, QuestionDefault::No, QuestionIcon::Question)) {
+            return false;
+        }
+        // Its row goes too if a later store of this close gets through.
+        m_discarded.append(m_unstored.takeAt(i).withoutResults());
+    }
+    // What is left is in its results file, which the questions named.
+    m_unstored.clear();
+    return true;
 }
 
 QString RaceControl::keepInFile(RaceResults& results, QString* error)

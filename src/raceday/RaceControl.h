@@ -59,11 +59,14 @@ public:
     /// Ends the running race once, however many requests come; nothing before the count-down
     /// has reached zero. Stores the results unless the race is "Free Play".
     void EndTheRace();
-    /// The program closes (the question has been answered Yes): a running race is ended and
-    /// stored as it stands; a race still in its count-down leaves no stored event behind.
-    /// Results that could not be stored are tried once more; when that fails they are written to
-    /// results files beside the database, and asked about.
-    void endRaceForClose();
+    /// The program closes (the question has been answered Yes, or nobody is there to answer:
+    /// `attended` false): a running race is ended and stored as it stands; a race still in its
+    /// count-down leaves no stored event behind. Results that cannot be stored are written to
+    /// results files beside the database first; storing them again is offered where the cause
+    /// may pass (a lock, a full disk), one question at a time. Results in their file go with the
+    /// close, which says where they are; only results in no file are offered to be discarded.
+    /// Returns whether the program may close: false when such results were kept on a No.
+    bool endRaceForClose(bool attended = true);
 
     /// A key typed on the main window: a passing in a running, unpaused race, then a command
     /// ("r", "s", "p", "e", "q", "m", any letter case) unless the lap-counter type is "Keyboard".
@@ -143,12 +146,17 @@ private:
     void speak(const QString& text, bool urgent);
     bool typeIs(const char* type) const;
     void runRaceEnd();
-    /// Stores the results kept back, if any; why not when that fails.
+    /// Stores the results kept back, if any; why not when that fails (also kept in m_lastFailure).
     std::optional<RaceResults::Failure> storeUnstored();
     /// Asks, after `failure`, whether to store the kept results again (as often as that fails)
-    /// or else to discard them; kept on a No to both, unless the program is `closing`, where
-    /// it asks again until they are stored or discarded.
-    void askToStoreAgain(RaceResults::Failure failure, bool closing);
+    /// or else to discard them; kept on a No to both. Does nothing while another of these
+    /// questions is open or once the close has dealt with the results.
+    void askToStoreAgain(RaceResults::Failure failure);
+    /// The close's questions about the results kept back after `failure` (endRaceForClose).
+    bool settleUnstoredForClose(RaceResults::Failure failure);
+    /// The question offering to store kept `results` again after `failure`; `closing` says what
+    /// a No then does.
+    static QString storeAgainQuestion(const RaceResults& results, const RaceResults::Failure& failure, bool closing);
     /// Writes the results kept back to a results file beside the database, once; the file's path
     /// (kept in the results), or empty with `error` set when it cannot be written.
     QString keepInFile(RaceResults& results, QString* error);
@@ -162,6 +170,15 @@ private:
     QVector<RaceResults> m_unstored;
     /// Races whose kept results were discarded and whose rows are still to be deleted.
     QVector<RaceResults> m_discarded;
+    /// Why the last store of the kept results failed, and whether one was tried since the flag
+    /// was cleared (a close after a race end that just failed waits for the database once).
+    std::optional<RaceResults::Failure> m_lastFailure;
+    bool m_storeTried = false;
+    /// A question about kept results is open: another would ask about the same results.
+    bool m_askingAboutUnstored = false;
+    /// Counts the closes: a question queued or open before one asks nothing more, as the close
+    /// has asked or decided in its place.
+    int m_closeRound = 0;
 
     bool m_startStopProcessing = false;
     bool m_endProcessing = false;

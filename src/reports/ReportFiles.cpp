@@ -39,7 +39,10 @@ std::optional<QByteArray> readWholeFile(const QString& path)
 bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    // Unbuffered: a write the disk refuses fails at once. Buffered, it fails only in commit()'s
+    // flush, which Qt 6.4 does not report: an empty file would stand in for the whole one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(bytes) != bytes.size() ||
+        !file.commit()) {
         if (error) {
             *error = file.errorString();
         }

@@ -580,8 +580,11 @@ bool theme::exportTheme(const QString& name, QString* error)
     xml.writeEndDocument();
 
     // Written beside the target and renamed over it, so a failed write leaves no half file.
+    // Unbuffered: a write the disk refuses fails at once. Buffered, it fails only in commit()'s
+    // flush, which Qt 6.4 does not report: an empty file would replace the earlier one.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(document) != document.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(document) != document.size() ||
+        !file.commit()) {
         file.cancelWriting();
         return fail(error, QStringLiteral("Error writing theme file, ") + file.errorString());
     }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A race run in the built program, driven from outside as a race director would.
 
-    own_display.py -s "-screen 0 1280x1024x24" -- race_e2e.py {whole|close|tworaces|pause|sigterm|sighup|sigint|sigkill} PROGRAM SCREENSHOTS_DIR
+    own_display.py -s "-screen 0 1280x1024x24" -- race_e2e.py {whole|close|heldstore|heldkeep|heldsigterm|tworaces|pause|sigterm|sighup|sigint|sigkill} PROGRAM SCREENSHOTS_DIR
 
 Copies the program folder into a temporary folder, lets a first start create the database,
 stores an I-Lap decoder on a socat pty as the lap counter, a short lap race and three racers,
@@ -14,6 +14,13 @@ and backup rows. A screenshot of the race screen in mid-race is saved as
 SCREENSHOTS_DIR/e2e-race-screen.png.
 "close": started with "s", the window is closed during the race, the close question answered
 Yes, and the race so far must be stored.
+"heldstore", "heldkeep": as "close", with the database held by another connection (BEGIN
+EXCLUSIVE): one question at a time must offer to store the results again; Yes once the other
+connection has let go stores them, No ends the program with them in the results file beside the
+database. Either way the program ends with status 0 soon after the last answer, with no crash
+dump. The question is saved as SCREENSHOTS_DIR/e2e-close-held-{store,keep}.png.
+"heldsigterm": SIGTERM mid-race with the database held: no question (nobody is there to answer
+at a shutdown); the program ends with status 0 and the results in their file.
 "sigterm", "sighup", "sigint": started with "s", the signal is sent to the program during the
 race; it must close without a question, the race so far stored and the lock freed.
 "sigkill": a row without results that an older installation left is stored first; started with
@@ -566,6 +573,99 @@ def close_during_race(program, decoder, folder):
     print("stored:", summary, laps, sep="\n  ")
 
 
+def boxes_shown():
+    """The ids of the program's visible message boxes (titled as the program)."""
+    status, ids = xdotool("search", "--onlyvisible", "--name", "^Brenmoor Racing$")
+    return ids if status == 0 else []
+
+
+def hold_during_race(program, decoder, folder):
+    """Starts a race with two laps shown, then holds the database from another connection."""
+    start_race(program, decoder, by_key=True)
+    rows = ScreenPart(program, folder, "rows", ROWS_BOX)
+    decoder.send(("CAR3000", 1.0), ("CAR2000", 2.0), ("CAR3000", 12.0), ("CAR2000", 14.0))
+    rows.wait_changed("the laps to show on the race screen")
+    other = sqlite3.connect(program.database, timeout=0, isolation_level=None)
+    other.execute("BEGIN EXCLUSIVE")
+    return other
+
+
+def kept_results(program):
+    """The racers and laps of the one results file beside the database."""
+    files = [name for name in os.listdir(program.folder) if name.startswith("TVNA_") and name.endswith(".txt")]
+    if len(files) != 1:
+        fail(f"results files beside the database: {files}")
+    with open(os.path.join(program.folder, files[0]), encoding="utf-8") as kept:
+        lines = sorted(line.split(",")[:2] for line in kept.read().splitlines())
+    if lines != [["Car 2", "1"], ["Car 3", "1"]]:
+        fail(f"the results file {files[0]} holds {lines}")
+    return files[0], lines
+
+
+def close_while_held(program, decoder, folder, screenshots, store):
+    """The window is closed mid-race while another program holds the database: the close
+    question is answered Yes, then the one question about the results that cannot be stored, Yes
+    once the other program has let go (store) or No while it still holds the database."""
+    other = hold_during_race(program, decoder, folder)
+    close_window(program.window)
+    question = wait_for("the close question", lambda: program.alive() and visible_window("Brenmoor Racing"))
+    xdotool("windowfocus", question)
+    xdotool("key", "alt+y")
+    # The race end waits a while for the database, then asks about its results.
+    asked = wait_for("the question about the results", lambda: program.alive() and
+                     [box for box in boxes_shown() if box != question], 60)
+    # A question queued behind it would open within its first moments.
+    seen = set(asked)
+    deadline = time.monotonic() + 3
+    while time.monotonic() < deadline:
+        shown = boxes_shown()
+        seen.update(shown)
+        if len(shown) > 1:
+            program.grab(os.path.join(screenshots, "e2e-close-held-two-boxes.png"))
+            fail(f"{len(shown)} questions at once")
+        time.sleep(0.1)
+    program.grab(os.path.join(screenshots, f"e2e-close-held-{'store' if store else 'keep'}.png"))
+    if store:
+        other.execute("COMMIT")
+    xdotool("windowfocus", asked[-1])
+    answered = time.monotonic()
+    xdotool("key", "alt+y" if store else "alt+n")
+    program.wait_clean_exit()
+    waited = time.monotonic() - answered
+    other.close()
+    if waited > 15:
+        fail(f"the close took {waited:.1f} s after the last answer")
+    output = program.output()
+    if "Please restart" in output or os.path.exists(os.path.join(program.folder, "dump.txt")):
+        fail(f"an error or a crash dump: {output}")
+    file, lines = kept_results(program)
+    summary = program.rows("SELECT racer_id FROM summary_table ORDER BY racer_id")
+    if program.count("SELECT count(*) FROM race_table") != 1 or summary != ([(2,), (3,)] if store else []):
+        fail(f"stored: summary {summary}, races {program.rows('SELECT * FROM race_table')}")
+    print(f"{len(seen) + 1} boxes, one at a time; the close ended {waited:.1f} s after the last answer;",
+          f"results in {file}: {lines}; summary rows {summary}")
+
+
+def terminated_while_held(program, decoder, folder):
+    """A shutdown (SIGTERM) mid-race while another program holds the database: nobody is there
+    to answer, so no question is asked; the program ends with the results in their file."""
+    import signal
+    other = hold_during_race(program, decoder, folder)
+    program.process.send_signal(signal.SIGTERM)
+    deadline = time.monotonic() + WAIT
+    while program.process.poll() is None:
+        if boxes_shown():
+            fail("a question at a shutdown, which nobody is there to answer")
+        if time.monotonic() > deadline:
+            fail(f"the program did not end after SIGTERM: {program.output()}")
+        time.sleep(0.1)
+    other.close()
+    if program.process.returncode != 0:
+        fail(f"the program ended with status {program.process.returncode}: {program.output()}")
+    file, lines = kept_results(program)
+    print(f"ended without a question; results in {file}: {lines}")
+
+
 def signal_during_race(program, decoder, folder, signal_name):
     """A logout (SIGHUP), a shutdown (SIGTERM) or Ctrl-C (SIGINT) mid-race closes the program as
     its window does after a Yes: the race so far is stored and the single-instance lock freed."""
@@ -698,7 +798,8 @@ def two_races(program, decoder, folder):
 
 
 def main():
-    if len(sys.argv) != 4 or sys.argv[1] not in ("whole", "close", "tworaces", "pause", "sigkill", *SIGNAL_CASES):
+    if len(sys.argv) != 4 or sys.argv[1] not in ("whole", "close", "heldstore", "heldkeep", "heldsigterm", "tworaces",
+                                                 "pause", "sigkill", *SIGNAL_CASES):
         sys.exit(__doc__)
     case, source, screenshots = sys.argv[1:]
     if not os.environ.get("DISPLAY"):
@@ -729,6 +830,10 @@ def main():
                 two_races(program, decoder, root)
             elif case == "pause":
                 paused_race(program, decoder)
+            elif case == "heldsigterm":
+                terminated_while_held(program, decoder, root)
+            elif case in ("heldstore", "heldkeep"):
+                close_while_held(program, decoder, root, os.path.abspath(screenshots), case == "heldstore")
             elif case == "sigkill":
                 killed_during_race(program, decoder, root, os.path.abspath(screenshots))
             else:

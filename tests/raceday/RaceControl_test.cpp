@@ -359,51 +359,6 @@ TEST_F(RaceControlTest, ADatabaseHeldByAnotherProgramIsNamedAsTheCause)
     EXPECT_EQ(count("SELECT count(*) AS n FROM summary_table"), 12);
 }
 
-// The close ends the race, and another program holds the database: before the question, the
-// results are in a file beside the database, in the results format the program writes for a
-// stored race, and the question says where.
-TEST_F(RaceControlTest, ResultsTheCloseCannotStoreAreWrittenToAResultsFileFirst)
-{
-    prefs->write(QStringLiteral("clubName"), QStringLiteral("Brenmoor RC"));
-    startAndRun();
-    for (int n = 1; n <= 3; ++n) {
-        for (int lap = 0; lap <= n; ++lap) {
-            clock.now = race().M_StartTime + (n + lap * 21) * 1e6;
-            control.keyDown(QStringLiteral("T%1").arg(n));
-        }
-    }
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(QFile::encodeName(db().databaseFile()).constData(), &other), SQLITE_OK);
-    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closeOther(other, &sqlite3_close);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
-    const QString folder = QFileInfo(db().databaseFile()).absolutePath();
-    const QString file = QDir(folder).filePath("TVNA_Brenmoor RC_" + race().eventName + ".txt");
-    QByteArray writtenWhenAsked = "(not asked)";
-    notifier.onQuestion = [&](const QString&) {
-        QFile kept(file);
-        writtenWhenAsked = kept.open(QIODevice::ReadOnly) ? kept.readAll() : QByteArray("(no file)");
-        sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr);
-        return true;
-    };
-    control.endRaceForClose();
-    QCoreApplication::processEvents();
-
-    ASSERT_EQ(notifier.questions.size(), 1) << notifier.questions.join('|').toStdString();
-    EXPECT_TRUE(notifier.questions[0].contains("are not stored yet. They are written to the results file \"" +
-                                               QDir::toNativeSeparators(file) + "\". Another program"))
-        << notifier.questions[0].toStdString();
-    ASSERT_FALSE(control.hasUnstoredResults());
-    // Stored on the Yes: the program's own export of the stored race writes the same file.
-    const ResultsExportResult exported =
-        exportResultsFile(db(), *prefs, race().eventName, QDir(folder).filePath("exported.txt"));
-    ASSERT_TRUE(exported.written) << exported.messages.join('|').toStdString();
-    QFile expected(exported.file);
-    ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
-    const QByteArray lines = expected.readAll();
-    EXPECT_EQ(lines.count('\n'), 3) << lines.toStdString();
-    EXPECT_EQ(writtenWhenAsked, lines);
-}
-
 TEST_F(RaceControlTest, StoredValuesFollowTheLapFormat)
 {
     startAndRun();

@@ -1,10 +1,13 @@
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
 #include "QtPrinters.h"
 #include "ReportsFixture.h"
+#include "SmallDisk.h"
 #include "core/FileDialogs.h"
 #include "reports/ResultsExport.h"
 
@@ -146,13 +149,31 @@ TEST_F(ResultsExportTest, AnEventWithoutRacersGivesAnEmptyFile)
     EXPECT_EQ(fileBytes(file), QByteArray());
 }
 
+// A folder that is not there, and a disk with no room, where a file can be made but not filled:
+// no file is left, and none is reported written.
 TEST_F(ResultsExportTest, AFileThatCannotBeWrittenIsReported)
 {
-    const QString file = folder.filePath(QStringLiteral("no/such/folder/out.txt"));
+    SmallDisk full(1 << 20);
 
-    const ResultsExportResult result = exportResultsFile(db(), *prefs, QStringLiteral("Sunday Heat 14:05"), file);
+    const struct
+    {
+        const char* name;
+        QString file;
+    } cases[] = {
+        {"no folder", folder.filePath(QStringLiteral("no/such/folder/out.txt"))},
+        {"a full disk", QDir(full.path()).filePath(QStringLiteral("out.txt"))},
+    };
 
-    EXPECT_FALSE(result.written);
-    ASSERT_EQ(result.messages.size(), 1);
-    EXPECT_TRUE(result.messages[0].startsWith(QStringLiteral("The results file could not be written: ") + file));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.file.startsWith(full.path()) && !(full.mounted() && full.fill())) {
+            continue; // no tmpfs can be mounted here (needs root)
+        }
+        const ResultsExportResult result = exportResultsFile(db(), *prefs, QStringLiteral("Sunday Heat 14:05"), c.file);
+
+        EXPECT_FALSE(result.written);
+        ASSERT_EQ(result.messages.size(), 1);
+        EXPECT_TRUE(result.messages[0].startsWith(QStringLiteral("The results file could not be written: ") + c.file));
+        EXPECT_FALSE(QFileInfo::exists(c.file));
+    }
 }

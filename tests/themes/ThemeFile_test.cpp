@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "SmallDisk.h"
 #include "ThemeFixture.h"
 #include "themes/ThemeXml.h"
 
@@ -80,6 +81,30 @@ TEST_F(ThemeFile, ExportWritesEveryNonEmptyColumnInTableOrder)
     EXPECT_TRUE(text.contains("<scaleBackground>true</scaleBackground>"));
     EXPECT_TRUE(text.contains("<topicOffsetX>0</topicOffsetX>"));
     EXPECT_TRUE(text.contains("<version>2</version>"));
+}
+
+// A disk with no room takes the new file's name but not its bytes: the export fails, and an
+// earlier export of that name stays whole.
+TEST_F(ThemeFile, AnExportTheDiskHasNoRoomForFailsAndKeepsTheEarlierFile)
+{
+    SmallDisk disk(1 << 20);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
+    }
+    const QString target = QDir(disk.path()).filePath(QStringLiteral("theme_Sunset.txt"));
+    QFile earlier(target);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("<Theme><name>Sunset</name></Theme>");
+    earlier.close();
+    ASSERT_TRUE(disk.fill());
+
+    dialogs.answers.push_back(target);
+    EXPECT_FALSE(stored.exportTheme(QStringLiteral("Sunset"), failure()));
+    ASSERT_EQ(failureTexts().size(), 1);
+    EXPECT_TRUE(failureTexts()[0].startsWith("Error writing theme file, ")) << failureTexts()[0].toStdString();
+    EXPECT_EQ(read(target), "<Theme><name>Sunset</name></Theme>");
+    EXPECT_EQ(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList({QStringLiteral("filler"), QStringLiteral("theme_Sunset.txt")}));
 }
 
 TEST_F(ThemeFile, ExportRefusals)

@@ -452,6 +452,7 @@ TEST_F(RaceConfigPageTest, AProfileOfAnUnknownRaceTypeRunsTheRaceThePageShows)
     run("UPDATE raceprofile_table SET racetype = '', roundtype = 'Sprint' WHERE name = 'Odd'");
 
     RealBoxes boxes;
+    boxes.answers = {{QMessageBox::Ok, {}}, {QMessageBox::Ok, {}}};
     page.PopupMenu_RC_profile()->setFocus();
     QTest::keyClick(page.PopupMenu_RC_profile(), Qt::Key_Home);
     QTest::keyClick(page.PopupMenu_RC_profile(), Qt::Key_End);

@@ -2,6 +2,7 @@
 // and stored under that name, the ended race shown on the statistics page.
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -9,10 +10,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sqlite3.h>
+
 #include "DamagedDatabase.h"
+#include "RealBoxes.h"
 #include "SmallDisk.h"
 #include "WindowFixture.h"
 #include "raceday/RaceClock.h"
+#include "reports/ResultsExport.h"
 #include "texts/Translations.h"
 #include "ui/main/RaceConfigPage.h"
 #include "ui/main/RaceScreenPage.h"
@@ -108,6 +113,45 @@ private:
     bool m_damaged = false;
 };
 
+/// Another program's connection to the program's database, holding it with a write of its own
+/// until it lets go: others may read, as they may in the program's log mode, but not write.
+class DatabaseHeldByAnotherProgram
+{
+public:
+    DatabaseHeldByAnotherProgram()
+    {
+        if (sqlite3_open(QFile::encodeName(G_Database->databaseFile()).constData(), &m_other) == SQLITE_OK) {
+            m_holding = sqlite3_exec(m_other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) == SQLITE_OK;
+        }
+    }
+
+    ~DatabaseHeldByAnotherProgram()
+    {
+        letGo();
+        sqlite3_close(m_other);
+    }
+
+    DatabaseHeldByAnotherProgram(const DatabaseHeldByAnotherProgram&) = delete;
+    DatabaseHeldByAnotherProgram& operator=(const DatabaseHeldByAnotherProgram&) = delete;
+
+    bool holding() const
+    {
+        return m_holding;
+    }
+
+    void letGo()
+    {
+        if (m_holding) {
+            sqlite3_exec(m_other, "COMMIT;", nullptr, nullptr, nullptr);
+            m_holding = false;
+        }
+    }
+
+private:
+    sqlite3* m_other = nullptr;
+    bool m_holding = false;
+};
+
 class RaceNightTest : public WindowFixture
 {
 protected:
@@ -175,6 +219,36 @@ protected:
         EXPECT_TRUE(w.raceConfigPage()->startRaceButton()->isEnabled());
     }
 
+    /// Starts a race named `name` from the race configuration page and runs two laps of Ann by
+    /// keys; the race goes on.
+    void startNamedRace(const QString& name)
+    {
+        mainWindow& w = window();
+        RaceConfigPage& page = *w.raceConfigPage();
+        if (page.checkBox_RC_AutoName()->isChecked()) {
+            QTest::mouseClick(page.checkBox_RC_AutoName(), Qt::LeftButton);
+        }
+        page.eventNameField()->clear();
+        QTest::keyClicks(page.eventNameField(), name);
+        QTest::mouseClick(page.startRaceButton(), Qt::LeftButton);
+        s_program->runCountDown();
+        ASSERT_TRUE(s_program->race.M_RaceActive);
+        for (int key = 0; key < 3; ++key) {
+            QTest::keyClick(&w, Qt::Key_A);
+        }
+    }
+
+    /// The results files beside the program's database, with their paths.
+    static QStringList resultsFiles()
+    {
+        const QDir folder = QFileInfo(G_Database->databaseFile()).absoluteDir();
+        QStringList files;
+        for (const QString& name : folder.entryList({QStringLiteral("TVNA_*.txt")}, QDir::Files)) {
+            files.append(folder.filePath(name));
+        }
+        return files;
+    }
+
     /// The stored races, oldest first, with their racers' summary and lap rows.
     QStringList storedRaces()
     {
@@ -211,6 +285,9 @@ protected:
         StoredAtClose,
         /// Kept; the disk is still full at the close, which asks and has it discarded.
         DiscardedAtClose,
+        /// Kept; the disk is still full at the close, and the director keeps it: the program
+        /// stays open, and a close once there is room stores it.
+        KeptOpenAtClose,
         /// Discarded when the race end asks; room is made before the close.
         DiscardedAtEnd,
     };
@@ -225,61 +302,72 @@ protected:
         if (!disk.mounted()) {
             GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
         }
-        RaceConfigPage& page = *w->raceConfigPage();
-        if (page.checkBox_RC_AutoName()->isChecked()) {
-            QTest::mouseClick(page.checkBox_RC_AutoName(), Qt::LeftButton);
-        }
-        page.eventNameField()->clear();
-        QTest::keyClicks(page.eventNameField(), "Full disk");
-        QTest::mouseClick(page.startRaceButton(), Qt::LeftButton);
-        s_program->runCountDown();
-        ASSERT_TRUE(s_program->race.M_RaceActive);
-        for (int key = 0; key < 3; ++key) {
-            QTest::keyClick(w, Qt::Key_A);
+        startNamedRace(QStringLiteral("Full disk"));
+        if (HasFatalFailure()) {
+            return;
         }
         EXPECT_TRUE(disk.fill());
-        RecordingNotifier& notes = s_program->notes;
-        notes.questions.clear();
+        RealBoxes boxes;
+        boxes.onUnexpected = [&disk] { disk.removeFiller(); };
         // Not again now; discarded or not.
-        notes.answers = {false, kept == KeptBack::DiscardedAtEnd};
+        boxes.answers = {{QMessageBox::No, {}},
+                         {kept == KeptBack::DiscardedAtEnd ? QMessageBox::Yes : QMessageBox::No, {}}};
         QTest::mouseClick(w->raceScreenPage()->stopRaceButton(), Qt::LeftButton);
         QCoreApplication::processEvents();
-        ASSERT_EQ(notes.questions.size(), 2) << notes.questions.join('|').toStdString();
-        EXPECT_TRUE(notes.questions[0].contains("The disk is full")) << notes.questions[0].toStdString();
-        EXPECT_TRUE(notes.questions[1].contains("when it closes")) << notes.questions[1].toStdString();
+        ASSERT_EQ(boxes.texts.size(), 2) << boxes.texts.join('|').toStdString();
+        EXPECT_TRUE(boxes.texts[0].contains("The disk is full")) << boxes.texts[0].toStdString();
+        EXPECT_TRUE(boxes.texts[1].contains("when it closes")) << boxes.texts[1].toStdString();
+        // A full disk has no room for a results file either.
+        EXPECT_TRUE(boxes.texts[1].contains("They are then lost.")) << boxes.texts[1].toStdString();
         ASSERT_EQ(w->raceControl()->hasUnstoredResults(), kept != KeptBack::DiscardedAtEnd);
 
-        notes.questions.clear();
-        if (kept == KeptBack::DiscardedAtClose) {
-            // Not again, then discarded.
-            notes.answers = {false, true};
+        boxes.texts.clear();
+        if (kept == KeptBack::DiscardedAtClose || kept == KeptBack::KeptOpenAtClose) {
+            // Not again, then discarded or kept.
+            boxes.answers = {{QMessageBox::No, {}},
+                             {kept == KeptBack::DiscardedAtClose ? QMessageBox::Yes : QMessageBox::No, {}}};
         } else {
             EXPECT_TRUE(disk.removeFiller());
         }
-        EXPECT_TRUE(w->close());
+        EXPECT_EQ(w->close(), kept != KeptBack::KeptOpenAtClose);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_FALSE(w);
+        EXPECT_EQ(w.isNull(), kept != KeptBack::KeptOpenAtClose);
         switch (kept) {
         case KeptBack::StoredAtClose:
-            EXPECT_EQ(notes.questions, QStringList());
+            EXPECT_EQ(boxes.texts, QStringList());
             EXPECT_EQ(storedRaces(), QStringList({"Full disk: 1 racer, 2 laps"}));
             break;
         case KeptBack::DiscardedAtClose:
-            ASSERT_EQ(notes.questions.size(), 2) << notes.questions.join('|').toStdString();
-            EXPECT_TRUE(notes.questions[0].contains("\"Full disk\" are not stored yet"))
-                << notes.questions[0].toStdString();
-            EXPECT_TRUE(notes.questions[0].contains("The disk is full"));
-            EXPECT_TRUE(notes.questions[1].startsWith("Discard the results of the race \"Full disk\"?"));
+        case KeptBack::KeptOpenAtClose:
+            ASSERT_EQ(boxes.texts.size(), 2) << boxes.texts.join('|').toStdString();
+            EXPECT_TRUE(boxes.texts[0].contains("\"Full disk\" are not stored yet")) << boxes.texts[0].toStdString();
+            EXPECT_TRUE(boxes.texts[0].contains("The disk is full"));
+            EXPECT_TRUE(boxes.texts[1].startsWith("Discard the results of the race \"Full disk\"? They are in no "
+                                                  "file and are then lost. Answer No to keep the program open"))
+                << boxes.texts[1].toStdString();
             // A disk full to its last byte takes no deletion either: SQLite needs room for its
             // journal to delete the race's row.
             EXPECT_EQ(storedRaces(), QStringList({"Full disk: 0 racer, 0 laps"}));
             break;
         case KeptBack::DiscardedAtEnd:
-            EXPECT_EQ(notes.questions, QStringList());
+            EXPECT_EQ(boxes.texts, QStringList());
             EXPECT_EQ(storedRaces(), QStringList()) << "a discarded race leaves no row once there is room";
             break;
         }
-        EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('|').toStdString();
+        if (kept == KeptBack::KeptOpenAtClose) {
+            // Kept in the open program: the close once there is room stores them, unasked.
+            ASSERT_TRUE(w);
+            EXPECT_TRUE(w->raceControl()->hasUnstoredResults());
+            boxes.texts.clear();
+            EXPECT_TRUE(disk.removeFiller());
+            EXPECT_TRUE(w->close());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_FALSE(w);
+            EXPECT_EQ(boxes.texts, QStringList());
+            EXPECT_EQ(storedRaces(), QStringList({"Full disk: 1 racer, 2 laps"}));
+        }
+        EXPECT_EQ(boxes.mostAtOnce, 1);
+        EXPECT_TRUE(s_program->notes.notices.isEmpty()) << s_program->notes.notices.join('|').toStdString();
     }
 
     QDateTime m_now{QDate(2026, 12, 10), QTime(19, 0, 5)};
@@ -422,13 +510,15 @@ TEST_F(RaceNightTest, TheGapBehindTheLeaderIsStoredAndShownAsTheLapsAreRounded)
 }
 
 // A race the full disk kept back at its end, and kept on the director's No: the close stores
-// it once there is room, and otherwise says it is still unstored and asks before it is lost. A
-// race discarded at its end leaves no row behind once the disk has room again.
+// it once there is room, and otherwise says it is still unstored and, with no room for its
+// results file either, asks before it is lost; a No keeps the program open. A race discarded at
+// its end leaves no row behind once the disk has room again.
 TEST_F(RaceNightTest, ClosingStoresARaceAFullDiskKeptBackOrAsksBeforeItIsLost)
 {
     const std::pair<KeptBack, const char*> cases[] = {
         {KeptBack::StoredAtClose, "room made before the close"},
         {KeptBack::DiscardedAtClose, "the disk still full at the close"},
+        {KeptBack::KeptOpenAtClose, "the disk still full at the close, kept in the open program"},
         {KeptBack::DiscardedAtEnd, "discarded at the race end, room made before the close"},
     };
     for (const auto& [kept, name] : cases) {
@@ -443,31 +533,23 @@ TEST_F(RaceNightTest, ClosingStoresARaceAFullDiskKeptBackOrAsksBeforeItIsLost)
 }
 
 // A race whose results a damaged database cannot take: storing them again is not offered (it
-// cannot succeed), and before they may be discarded, at the race end or at the close, they are
-// written to a results file beside the database, which the question names.
+// cannot succeed), and before they may be discarded at the race end they are written to a
+// results file beside the database, which the question names. Kept there, the close says where
+// they are and the program ends: the question is not asked again.
 TEST_F(RaceNightTest, ResultsADamagedDatabaseCannotTakeAreWrittenToAResultsFileBeforeTheyMayBeDiscarded)
 {
     for (const bool discardedAtEnd : {true, false}) {
-        SCOPED_TRACE(discardedAtEnd ? "discarded at the race end" : "kept, then discarded at the close");
+        SCOPED_TRACE(discardedAtEnd ? "discarded at the race end" : "kept, then the close");
         {
             QPointer<mainWindow> w = &window();
             DamagedDatabaseCopy copy;
             ASSERT_TRUE(copy.damaged());
-            RaceConfigPage& page = *w->raceConfigPage();
-            if (page.checkBox_RC_AutoName()->isChecked()) {
-                QTest::mouseClick(page.checkBox_RC_AutoName(), Qt::LeftButton);
+            startNamedRace(QStringLiteral("Damaged"));
+            if (HasFatalFailure()) {
+                return;
             }
-            page.eventNameField()->clear();
-            QTest::keyClicks(page.eventNameField(), "Damaged");
-            QTest::mouseClick(page.startRaceButton(), Qt::LeftButton);
-            s_program->runCountDown();
-            ASSERT_TRUE(s_program->race.M_RaceActive);
-            for (int key = 0; key < 3; ++key) {
-                QTest::keyClick(w, Qt::Key_A);
-            }
-            RecordingNotifier& notes = s_program->notes;
-            notes.questions.clear();
-            notes.answers = {discardedAtEnd};
+            RealBoxes boxes;
+            boxes.answers = {{discardedAtEnd ? QMessageBox::Yes : QMessageBox::No, {}}};
             QTest::mouseClick(w->raceScreenPage()->stopRaceButton(), Qt::LeftButton);
             QCoreApplication::processEvents();
 
@@ -481,33 +563,116 @@ TEST_F(RaceNightTest, ResultsADamagedDatabaseCannotTakeAreWrittenToAResultsFileB
                             .match(written)
                             .hasMatch())
                 << written.toStdString();
-            ASSERT_EQ(notes.questions.size(), 1) << notes.questions.join('|').toStdString();
-            EXPECT_TRUE(notes.questions[0].contains("database disk image is malformed"))
-                << notes.questions[0].toStdString();
-            EXPECT_TRUE(notes.questions[0].endsWith(
+            ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join('|').toStdString();
+            EXPECT_TRUE(boxes.texts[0].contains("database disk image is malformed")) << boxes.texts[0].toStdString();
+            EXPECT_TRUE(boxes.texts[0].endsWith(
                 "The database is damaged: the results of the race \"Damaged\" cannot be stored in it. Discard the "
                 "results of the race \"Damaged\"? They are kept in the results file \"" +
                 copy.path(files[0]) + "\". Answer No to keep them in the program until it closes."))
-                << notes.questions[0].toStdString();
+                << boxes.texts[0].toStdString();
             ASSERT_EQ(w->raceControl()->hasUnstoredResults(), !discardedAtEnd);
 
-            notes.questions.clear();
-            notes.answers = {true};
+            boxes.texts.clear();
+            if (!discardedAtEnd) {
+                boxes.answers = {{QMessageBox::Ok, {}}};
+            }
             EXPECT_TRUE(w->close());
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             EXPECT_FALSE(w);
             if (discardedAtEnd) {
-                EXPECT_EQ(notes.questions, QStringList());
+                EXPECT_EQ(boxes.texts, QStringList());
             } else {
-                ASSERT_EQ(notes.questions.size(), 1) << notes.questions.join('|').toStdString();
-                EXPECT_TRUE(notes.questions[0].endsWith("Discard the results of the race \"Damaged\"? They are kept in "
-                                                        "the results file \"" +
-                                                        copy.path(files[0]) + "\"."))
-                    << notes.questions[0].toStdString();
+                ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join('|').toStdString();
+                EXPECT_TRUE(boxes.texts[0].contains("database disk image is malformed"))
+                    << boxes.texts[0].toStdString();
+                EXPECT_TRUE(boxes.texts[0].endsWith("The database is damaged: the results of the race \"Damaged\" "
+                                                    "cannot be stored in it. They are kept in the results file \"" +
+                                                    copy.path(files[0]) + "\"."))
+                    << boxes.texts[0].toStdString();
             }
+            EXPECT_EQ(boxes.mostAtOnce, 1);
             EXPECT_EQ(copy.resultsFiles(), files) << "written once";
-            EXPECT_TRUE(notes.notices.isEmpty()) << notes.notices.join('|').toStdString();
         }
+        // The next round and the fixture's tear-down use a fresh window.
+        SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
+// The window is closed during a race while another program holds the database: the race end's
+// store fails, the results go into a results file beside the database, and one question at a
+// time offers to store them again. Yes once the other program has let go stores them; No closes
+// the program with them in the file the question names. No question is asked twice, and the
+// close after the last answer waits for the database once, not once a value it writes.
+TEST_F(RaceNightTest, ClosingDuringARaceWhileAnotherProgramHoldsTheDatabaseAsksOneQuestionAtATime)
+{
+    for (const bool letGo : {true, false}) {
+        SCOPED_TRACE(letGo ? "Yes once the other program let go" : "No while it holds the database");
+        QPointer<mainWindow> w = &window();
+        startNamedRace(QStringLiteral("Held"));
+        if (HasFatalFailure()) {
+            return;
+        }
+        const QString club = G_Preferences->readS(QStringLiteral("clubName"));
+        QString file = QStringLiteral("(no file)");
+        QByteArray writtenWhenAsked = "(not asked)";
+        {
+            DatabaseHeldByAnotherProgram other;
+            ASSERT_TRUE(other.holding());
+            RealBoxes boxes;
+            QElapsedTimer sinceLastAnswer;
+            boxes.answers = {{QMessageBox::Yes, {}}, {letGo ? QMessageBox::Yes : QMessageBox::No, [&] {
+                                                          const QStringList files = resultsFiles();
+                                                          QFile kept(files.value(0));
+                                                          if (files.size() == 1 && kept.open(QIODevice::ReadOnly)) {
+                                                              file = files[0];
+                                                              writtenWhenAsked = kept.readAll();
+                                                          }
+                                                          if (letGo) {
+                                                              other.letGo();
+                                                          }
+                                                          sinceLastAnswer.start();
+                                                      }}};
+            boxes.onUnexpected = [&] { other.letGo(); };
+            EXPECT_TRUE(w->close());
+            const qint64 waitedAfterTheLastAnswer = sinceLastAnswer.elapsed();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_FALSE(w);
+            EXPECT_EQ(boxes.mostAtOnce, 1) << boxes.texts.join('|').toStdString();
+            ASSERT_EQ(boxes.texts.size(), 2) << boxes.texts.join('|').toStdString();
+            EXPECT_EQ(boxes.texts[0], Translations::t_areyousuretoclose());
+            EXPECT_TRUE(boxes.texts[1].contains("database is locked")) << boxes.texts[1].toStdString();
+            EXPECT_TRUE(boxes.texts[1].endsWith("The results of the race \"Held\" are not stored yet. They are "
+                                                "written to the results file \"" +
+                                                QDir::toNativeSeparators(file) +
+                                                "\". Another program is using the database: close it or let it "
+                                                "finish, then answer Yes to store them again. Answer No to close the "
+                                                "program: they stay in that results file."))
+                << boxes.texts[1].toStdString();
+            EXPECT_TRUE(QRegularExpression("^Ann,2,\\d+:\\d\\d\\.\\d\\d," + QRegularExpression::escape(club) + ",,\n$")
+                            .match(QString::fromUtf8(writtenWhenAsked))
+                            .hasMatch())
+                << writtenWhenAsked.toStdString();
+            EXPECT_LT(waitedAfterTheLastAnswer, 9000) << "one wait of 5 s at most for the database";
+        }
+        EXPECT_EQ(resultsFiles(), QStringList({file}));
+        // Stored on the Yes; else the race keeps the row its start wrote, and its results are in
+        // the file.
+        EXPECT_EQ(storedRaces(), QStringList({letGo ? "Held: 1 racer, 2 laps" : "Held: 0 racer, 0 laps"}));
+        if (letGo) {
+            // The file holds what the program's own export of the stored race writes.
+            const ResultsExportResult exported =
+                exportResultsFile(*G_Database, *G_Preferences, QStringLiteral("Held"), file + ".exported");
+            ASSERT_TRUE(exported.written) << exported.messages.join('|').toStdString();
+            QFile expected(exported.file);
+            ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
+            EXPECT_EQ(writtenWhenAsked, expected.readAll());
+            QFile::remove(exported.file);
+        }
+        EXPECT_TRUE(s_program->notes.notices.isEmpty()) << s_program->notes.notices.join('|').toStdString();
+        QFile::remove(file);
         // The next round and the fixture's tear-down use a fresh window.
         SetUp();
         if (HasFatalFailure()) {

@@ -1,56 +1,101 @@
 #pragma once
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
-#include <QStringList>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <deque>
+#include <functional>
+#include <utility>
+
+#include <gtest/gtest.h>
 
 #include "app/MessageBoxNotifier.h"
 #include "core/Notifier.h"
 
-/// The program's own message boxes for the life of this object, each answered from inside its
-/// own loop by a click on one of its buttons: OK for a notice, for a question the next of
-/// `answers` (Yes when none is left). The texts of the boxes are kept in the order they opened.
+/// The program's own message boxes for the object's life, answered from inside their own loop
+/// as a user answers them: a box queued behind another, or asked again, shows as it would on the
+/// screen. Each box that shows is recorded with the number of boxes open at that moment and
+/// answered by a click on the button of the next answer, after that answer's step.
 class RealBoxes
 {
 public:
+    struct Answer
+    {
+        QMessageBox::StandardButton button;
+        /// Done before the click, while the box is open (another program lets go, say).
+        std::function<void()> before;
+    };
+
     RealBoxes()
         : m_previous(GM_Notifier())
     {
-        GM_SetNotifier(&m_program);
-        QObject::connect(&m_poll, &QTimer::timeout, [this] { answerShownBox(); });
+        GM_SetNotifier(&m_boxes);
+        QObject::connect(&m_poll, &QTimer::timeout, &m_poll, [this] { look(); });
         m_poll.start(20);
     }
 
     ~RealBoxes()
     {
+        m_poll.stop();
         GM_SetNotifier(m_previous);
     }
 
     RealBoxes(const RealBoxes&) = delete;
     RealBoxes& operator=(const RealBoxes&) = delete;
 
+    /// The answers, in the order the boxes show.
+    std::deque<Answer> answers;
+    /// Every box's text, in the order they showed.
     QStringList texts;
-    std::deque<bool> answers;
+    /// The most boxes open at one time.
+    int mostAtOnce = 0;
+    /// Done once when a box shows with no answer left, before it is answered Yes (or OK), so
+    /// that a program that asks without end still comes to an end.
+    std::function<void()> onUnexpected;
 
 private:
-    void answerShownBox()
+    void look()
     {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        int open = 0;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(top);
+            if (!box || !box->isVisible()) {
+                continue;
+            }
+            ++open;
+            if (!box->property("brenmoorSeen").toBool()) {
+                box->setProperty("brenmoorSeen", true);
+                texts.append(box->text());
+            }
+        }
+        mostAtOnce = std::max(mostAtOnce, open);
+        QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible()) {
             return;
         }
-        texts.append(box->text());
-        QAbstractButton* button = box->button(QMessageBox::Ok);
-        if (!button) {
-            const bool yes = answers.empty() || answers.front();
-            if (!answers.empty()) {
-                answers.pop_front();
+        Answer answer{box->button(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok, {}};
+        if (answers.empty()) {
+            ADD_FAILURE() << "a box no answer was left for: " << box->text().toStdString();
+            if (onUnexpected) {
+                std::exchange(onUnexpected, nullptr)();
             }
-            button = box->button(yes ? QMessageBox::Yes : QMessageBox::No);
+        } else {
+            answer = answers.front();
+            answers.pop_front();
+        }
+        if (answer.before) {
+            answer.before();
+        }
+        if (!box) {
+            return;
+        }
+        QAbstractButton* button = box->button(answer.button);
+        if (!button) {
+            ADD_FAILURE() << "no such button on the box: " << box->text().toStdString();
+            // The other button of the two, so that the box goes.
+            button = box->buttons().isEmpty() ? nullptr : box->buttons().constLast();
         }
         if (button) {
             QTest::mouseClick(button, Qt::LeftButton);
@@ -58,6 +103,6 @@ private:
     }
 
     Notifier* m_previous;
-    MessageBoxNotifier m_program;
+    MessageBoxNotifier m_boxes;
     QTimer m_poll;
 };

@@ -458,7 +458,7 @@ TEST_F(StoredRacePageTest, ASplitLapKeepsItsThousandths)
     clickListRow(laps, column(laps, 1).indexOf("2"));
 
     RealBoxes boxes;
-    boxes.answers = {true};
+    boxes.answers = {{QMessageBox::Yes, {}}};
     QTest::mouseClick(page().PushButton_ST_Split(), Qt::LeftButton);
     EXPECT_EQ(boxes.texts.size(), 1) << "the question, answered Yes";
     EXPECT_EQ(storedLaps("3", 4), QStringList({"1:10:10", "2:22.97:12.97", "3:35.951:12.981", "4:60:24.049"}));

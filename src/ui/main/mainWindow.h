@@ -286,8 +286,9 @@ public:
     void EndTheRace();
     /// The program closes during a race, or with results not stored yet, and the question was
     /// answered Yes: the race so far and the kept results are stored, or asked about (the
-    /// closing sequence calls this).
-    void storeRaceOnClose();
+    /// closing sequence calls this). False when the program is to stay open: results in no
+    /// file were kept on the director's No.
+    bool storeRaceOnClose();
     /// Unlocks what DisableInRaceControls locked (the race end): each control gets the state its
     /// page's own rules give it for the race type.
     void EnableInRaceControls();
@@ -418,12 +419,6 @@ public:
     void Event_Close();
     /// The product web site the update question opens.
     static QUrl productWebSite();
-
-signals:
-    /// The window is closing while a race runs, or with results not stored yet, and the user
-    /// said Yes: store the race so far and the kept results. Connected directly, so it is done
-    /// when the signal returns.
-    void raceStoreRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

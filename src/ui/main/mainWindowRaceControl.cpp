@@ -137,8 +137,6 @@ void mainWindow::connectRaceControl()
         update();
     });
     connect(control, &RaceControl::clubEventPageRequested, this, [this] { PagePanel1()->setValue(kClubEventsPage); });
-    // Direct: the race so far is stored before the window closes and the event loop ends.
-    connect(this, &mainWindow::raceStoreRequested, this, &mainWindow::storeRaceOnClose);
 
     connect(m_raceClock, &RaceClock::countDownPicture, this, [this, screen](int count) {
         const QImage* pictures[] = {&Countdown_0, &Countdown_1, &Countdown_2, &Countdown_3, &Countdown_4, &Countdown_5};
@@ -160,9 +158,10 @@ void mainWindow::EndTheRace()
     m_raceControl->EndTheRace();
 }
 
-void mainWindow::storeRaceOnClose()
+bool mainWindow::storeRaceOnClose()
 {
-    m_raceControl->endRaceForClose();
+    // A close nobody asked about (a logout) has nobody to answer a question either.
+    return m_raceControl->endRaceForClose(!m_closeUnasked);
 }
 
 void mainWindow::keyPressEvent(QKeyEvent* event)

@@ -226,11 +226,9 @@ bool mainWindow::Event_CancelClose()
         return true;
     }
     // A running race is stored as it stands, one still counting down leaves no row behind, and
-    // results a full disk kept back get their last try.
-    if (m_raceControl->closeStoresRace()) {
-        emit raceStoreRequested();
-    }
-    return false;
+    // results a full disk kept back get their last try; results that would be lost unless the
+    // program stays open keep it open.
+    return m_raceControl->closeStoresRace() && !storeRaceOnClose();
 }
 
 void mainWindow::closeUnasked()
@@ -248,10 +246,11 @@ void mainWindow::Event_Close()
         m_serialLapCounters2->waitForBytesWritten();
     }
     const QRect bounds = geometry();
-    m_preferences.write(QStringLiteral("windowTop"), bounds.top());
-    m_preferences.write(QStringLiteral("windowLeft"), bounds.left());
-    m_preferences.write(QStringLiteral("windowHeight"), bounds.height());
-    m_preferences.write(QStringLiteral("windowWidth"), bounds.width());
+    // One write: a database another program holds keeps the close waiting once, not once a value.
+    m_preferences.write({{QStringLiteral("windowTop"), QString::number(bounds.top())},
+                         {QStringLiteral("windowLeft"), QString::number(bounds.left())},
+                         {QStringLiteral("windowHeight"), QString::number(bounds.height())},
+                         {QStringLiteral("windowWidth"), QString::number(bounds.width())}});
 }
 
 void mainWindow::closeEvent(QCloseEvent* event)
