@@ -23,6 +23,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTextEdit>
+#include <QThread>
 #include <QTimer>
 #include <QTreeView>
 #include <QWheelEvent>
@@ -462,6 +463,13 @@ void Walker::step()
         return;
     }
     m_clickWaits = 0;
+    if (closedLoopPending() && ++m_loopWaits <= 100) {
+        // A modal window closed, and its own event loop has not returned yet: what its caller
+        // does next must not land before or after this step by chance.
+        schedule(0);
+        return;
+    }
+    m_loopWaits = 0;
     if (!m_lineQuiet && m_passingsHeard < m_passingsSent) {
         if (++m_lineWaits <= 100) {
             schedule(10);
@@ -525,6 +533,18 @@ void Walker::step()
         schedule(QApplication::doubleClickInterval() + 50);
     }
     m_lastPopup = popup;
+}
+
+bool Walker::closedLoopPending() const
+{
+    // Each modal window and pop-up that runs its own loop adds one to the loop level.
+    int open = 0;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && (top->isModal() || top->windowType() == Qt::Popup)) {
+            ++open;
+        }
+    }
+    return QThread::currentThread()->loopLevel() - 1 > open;
 }
 
 bool Walker::clickAnimating() const

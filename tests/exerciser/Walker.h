@@ -207,6 +207,8 @@ private:
     /// Answers a message box with a key posted to it, as a user's key press arrives.
     void answerMessageBox(QWidget* box);
 
+    /// True while the loop of a modal window that has closed has not returned yet.
+    bool closedLoopPending() const;
     /// True while a button of a dialog is held down by an animated click.
     bool clickAnimating() const;
     /// Runs the race clock's due ticks on the step clock; false when a count-down tick ran (the
@@ -281,6 +283,7 @@ private:
     int m_passingsSent = 0;
     int m_lineWaits = 0;
     int m_clickWaits = 0;
+    int m_loopWaits = 0;
     bool m_lineQuiet = false;
     bool m_completed = false;
     bool m_closing = false;
