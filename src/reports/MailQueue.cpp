@@ -1,8 +1,10 @@
 #include "reports/MailQueue.h"
 
+#include <QPointer>
 #include <algorithm>
 
 #include "prefs/Preferences.h"
+#include "reports/MailCourier.h"
 
 namespace {
 
@@ -84,6 +86,14 @@ MailQueue::RunResult MailQueue::run()
     QVector<MailMessage> batch = std::exchange(m_queue, {});
     std::reverse(batch.begin(), batch.end());
     m_delivering += int(batch.size());
+    if (m_courier) {
+        m_courier->carry(batch, m_settings, [queue = QPointer<MailQueue>(this)](const MailDelivery& delivery) {
+            if (queue) {
+                queue->finished(delivery);
+            }
+        });
+        return RunResult::Started;
+    }
     auto* worker = static_cast<MailWorker*>(m_worker);
     QMetaObject::invokeMethod(
         worker,

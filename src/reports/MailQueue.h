@@ -10,6 +10,7 @@
 #include "reports/MailMessage.h"
 #include "reports/SmtpSender.h"
 
+class MailCourier;
 class Preferences;
 
 /// The program's outgoing e-mail queue: messages wait here until run() hands them to a worker
@@ -64,6 +65,13 @@ public:
         m_timeouts = timeouts;
     }
 
+    /// Hands the batches of later runs to `courier` instead of the worker thread; null gives them
+    /// back to the worker. Not owned: it lives as long as the queue, or is set back to null first.
+    void setCourier(MailCourier* courier)
+    {
+        m_courier = courier;
+    }
+
 signals:
     /// The outcome of one message handed over by run(), on the queue's thread.
     void deliveryFinished(const MailDelivery& delivery);
@@ -79,5 +87,6 @@ private:
     int m_delivering = 0;
     QThread m_thread;
     QObject* m_worker = nullptr;
+    MailCourier* m_courier = nullptr;
     std::shared_ptr<std::atomic<bool>> m_abort;
 };

@@ -58,6 +58,11 @@ void PassingLog::follow()
     const double now = m_clock.microseconds();
     Race* current = !m_races.isEmpty() && m_races.last().running ? &m_races.last() : nullptr;
     if (current && !race->M_RaceActive) {
+        if (current->pausedAt >= 0) {
+            current->pausedMicros += now - current->pausedAt;
+            current->pausedAt = -1;
+        }
+        current->endSeconds = raceSeconds(*current, -1);
         current->running = false;
         current = nullptr;
     }
@@ -67,6 +72,7 @@ void PassingLog::follow()
         started.name = race->eventName;
         started.type = race->RaceType;
         started.laps = race->numLaps;
+        started.timeLimit = race->timeLimit;
         started.leastLap = race->minLapTime;
         started.startMicros = now;
         started.running = true;
@@ -299,15 +305,20 @@ QStringList PassingLog::checkEndedByRule()
     }
     const Race& race = m_races[m_lastStored];
     m_lastStored = -1;
-    // No racer goes beyond the lap count; the leader reaches it, unless it left the race.
-    if (race.type != ::RaceType::Lap || race.mostLaps == 0 || race.mostLaps == race.laps ||
-        (race.mostLaps < race.laps && race.racersLeft)) {
+    // No racer goes beyond the lap count; the leader reaches it, unless it left the race or the
+    // race also has a time limit and that ran out first.
+    const bool timed = race.type == ::RaceType::LapAndTimed;
+    if ((race.type != ::RaceType::Lap && !timed) || race.mostLaps == 0 || race.mostLaps == race.laps ||
+        (race.mostLaps < race.laps &&
+         (race.racersLeft || (timed && race.endSeconds >= race.timeLimit - kResolution)))) {
         return {};
     }
-    return {QStringLiteral("the lap race \"%1\" (event %2) ended by its rule with %3 laps stored for its leader, "
-                           "its lap count is %4")
-                .arg(race.name.left(60))
+    return {QStringLiteral("the %1 race \"%2\" (event %3) ended by its rule at %4 s with %5 laps stored for its "
+                           "leader, its lap count is %6%7")
+                .arg(raceTypeName(race.type), race.name.left(60))
                 .arg(race.eventId)
+                .arg(seconds(race.endSeconds))
                 .arg(race.mostLaps)
-                .arg(race.laps)};
+                .arg(race.laps)
+                .arg(timed ? QStringLiteral(" and its time limit %1 s").arg(race.timeLimit) : QString())};
 }

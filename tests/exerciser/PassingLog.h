@@ -15,8 +15,9 @@ class raceObject;
 /// the main window, a decoder frame the program read), with the race time it stands for by the
 /// walk's own reckoning (the step clock since the start, the pauses left out). Each stored race
 /// is checked against it: every lap of a racer ends at a passing of its own code, one passing a
-/// lap; no passing of its code that came a least lap time after a lap is passed over; a lap race
-/// ended by its rule stops at its lap count.
+/// lap; no passing of its code that came a least lap time after a lap is passed over; a Lap or a
+/// Lap and Timed race ended by its rule stops at its lap count (the latter below it only once its
+/// time ran out).
 class PassingLog : public QObject
 {
 public:
@@ -35,7 +36,8 @@ public:
     /// Checks the race stored under `name` (read back from the database at once, before the
     /// walk can correct or delete it); the faults found, or none.
     QStringList checkStored(Database& db, const QString& name);
-    /// The last stored race ended by its rule: a lap race ends at its lap count.
+    /// The last stored race ended by its rule: a Lap race ends at its lap count, a Lap and Timed
+    /// race at its lap count or, below it, at its time limit.
     QStringList checkEndedByRule();
 
     /// Passings of a code an enabled racer carries that reached a running, unpaused race.
@@ -78,12 +80,16 @@ private:
         QString name;
         ::RaceType type = ::RaceType::Unknown;
         int laps = 0;
+        /// In seconds of race time.
+        double timeLimit = 0;
         double leastLap = 0;
         /// The backup table's last row before the race: its own rows come after.
         qint64 backupFrom = 0;
         double startMicros = 0;
         double pausedMicros = 0;
         double pausedAt = -1;
+        /// The race time at its end, pauses left out.
+        double endSeconds = -1;
         bool running = false;
         bool checked = false;
         /// The most laps of a racer, as stored.

@@ -1,7 +1,9 @@
 #include "RandomSeams.h"
 
+#include <QApplication>
 #include <QDirIterator>
 #include <QImageReader>
+#include <QWidget>
 
 bool g_inRaceTick = false;
 
@@ -43,6 +45,33 @@ QString randomText(std::mt19937_64& rng)
         parts.append(words[int(rng() % quint64(words.size()))]);
     }
     return parts.join(QLatin1Char(' '));
+}
+
+std::shared_ptr<TimedNotice> RandomNotifier::timedNotice(const QString& text, int seconds)
+{
+    StepLog::note(QStringLiteral("    timed notice (%1 s): ").arg(seconds) + text.left(140).simplified());
+    std::shared_ptr<TimedNotice> notice = m_windows.timedNotice(text, seconds);
+    // Its close timer runs from its opening: the one running is the new notice's.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        auto* timer = top->findChild<QTimer*>(QStringLiteral("closeTimer"), Qt::FindDirectChildrenOnly);
+        if (timer && timer->isActive()) {
+            timer->stop();
+            m_noticeTimers.append(timer);
+        }
+    }
+    return notice;
+}
+
+void RandomNotifier::tickNotices(int ms)
+{
+    m_noticeTimers.removeAll(nullptr);
+    // A copy: a tick closes its notice, and a closed one is gone from the list next time.
+    const QList<QPointer<QTimer>> timers = m_noticeTimers;
+    for (const QPointer<QTimer>& timer : timers) {
+        for (int elapsed = 0; timer && elapsed < ms; elapsed += std::max(1, timer->interval())) {
+            QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection);
+        }
+    }
 }
 
 RandomFileDialogs::RandomFileDialogs(quint64 seed, const QString& programFolder, const QString& scratchFolder)
@@ -133,4 +162,55 @@ QString RandomFileDialogs::chooseFolder(const QString& title)
     StepLog::note(QStringLiteral("    folder dialog \"%1\" answered: %2")
                       .arg(title.left(60), answer.isEmpty() ? QStringLiteral("(cancelled)") : answer));
     return answer;
+}
+
+void StepMailCourier::carry(const QVector<MailMessage>& batch,
+                            const SmtpSettings& settings,
+                            std::function<void(const MailDelivery&)> delivered)
+{
+    // One after the other, as the worker delivers a batch.
+    int steps = 0;
+    for (const MailMessage& message : batch) {
+        steps += int(1 + m_rng() % 3);
+        m_waiting.append({message, steps, delivered});
+        StepLog::note(QStringLiteral("    e-mail %1 handed over to \"%2\" for %3: answered in %4 steps")
+                          .arg(message.id)
+                          .arg(settings.server.left(60), message.to.left(60))
+                          .arg(steps));
+    }
+}
+
+bool StepMailCourier::step(const std::function<void(const QString&)>& note)
+{
+    for (Waiting& waiting : m_waiting) {
+        --waiting.steps;
+    }
+    bool answered = false;
+    // Taken out before the answer: a message box it opens runs the next steps, and this again.
+    for (int i = 0; i < m_waiting.size();) {
+        if (m_waiting[i].steps > 0) {
+            ++i;
+            continue;
+        }
+        const Waiting due = m_waiting.takeAt(i);
+        static const QStringList refusals = {
+            QStringLiteral("Couldn't resolve host name"),
+            QStringLiteral("Couldn't connect to server"),
+            QStringLiteral("Login denied"),
+            QStringLiteral("Timeout was reached"),
+            QStringLiteral("Failed sending data to the peer"),
+        };
+        MailDelivery delivery{due.message.id, due.message.to, due.message.subject, true, QString()};
+        if (std::bernoulli_distribution(0.7)(m_rng)) {
+            delivery.ok = false;
+            delivery.error = refusals[int(m_rng() % quint64(refusals.size()))];
+        }
+        note(QStringLiteral("the mail server answers e-mail %1 to \"%2\": %3")
+                 .arg(delivery.id)
+                 .arg(delivery.recipient.left(60), delivery.ok ? QStringLiteral("delivered") : delivery.error));
+        answered = true;
+        ++m_answered;
+        due.delivered(delivery);
+    }
+    return answered;
 }

@@ -3,7 +3,9 @@
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <optional>
 #include <random>
 
@@ -13,6 +15,7 @@
 #include "core/FileDialogs.h"
 #include "core/Notifier.h"
 #include "core/UrlOpener.h"
+#include "reports/MailCourier.h"
 
 /// Texts a user may type or a dialog may answer: plain words, quotes, markup, SQL-looking text,
 /// letters beyond ASCII and long strings.
@@ -61,11 +64,11 @@ public:
         return yes;
     }
 
-    std::shared_ptr<TimedNotice> timedNotice(const QString& text, int seconds) override
-    {
-        StepLog::note(QStringLiteral("    timed notice (%1 s): ").arg(seconds) + text.left(140).simplified());
-        return m_windows.timedNotice(text, seconds);
-    }
+    std::shared_ptr<TimedNotice> timedNotice(const QString& text, int seconds) override;
+
+    /// Moves the self-closing notices on by `ms` of their ticks: they close on the walk's steps,
+    /// not on the wall clock.
+    void tickNotices(int ms);
 
     std::pair<bool, QString> promptInput(const QString& title, const QString& message, bool requireInput) override
     {
@@ -93,6 +96,8 @@ private:
 
     std::mt19937_64 m_rng;
     MessageBoxNotifier m_windows;
+    /// The close timers of the notices still open, stopped: the walk fires them.
+    QList<QPointer<QTimer>> m_noticeTimers;
 };
 
 /// Answers file and folder dialogs at random: cancelled, a file of the program folder (a picture,
@@ -149,4 +154,41 @@ public:
         StepLog::note(QStringLiteral("    open URL: ") + url.toString().left(160));
         return true;
     }
+};
+
+/// Answers the program's e-mail on the walk's steps instead of a server's time, so a seed that
+/// sends mail replays step for step: each message is answered a few steps after it was handed
+/// over, delivered or refused with an SMTP client's words.
+class StepMailCourier final : public MailCourier
+{
+public:
+    explicit StepMailCourier(quint64 seed)
+        : m_rng(seed)
+    {}
+
+    void carry(const QVector<MailMessage>& batch,
+               const SmtpSettings& settings,
+               std::function<void(const MailDelivery&)> delivered) override;
+
+    /// One step of the walk has passed: answers the messages that are due, after telling
+    /// `note` of each (an answer may open a message box, whose loop runs the next steps).
+    /// False when none was due.
+    bool step(const std::function<void(const QString&)>& note);
+
+    int answered() const
+    {
+        return m_answered;
+    }
+
+private:
+    struct Waiting
+    {
+        MailMessage message;
+        int steps;
+        std::function<void(const MailDelivery&)> delivered;
+    };
+
+    std::mt19937_64 m_rng;
+    QList<Waiting> m_waiting;
+    int m_answered = 0;
 };

@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDialog>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -22,7 +23,9 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTextEdit>
+#include <QThread>
 #include <QTimer>
+#include <QTreeView>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -37,11 +40,13 @@
 #include "app/App.h"
 #include "core/Database.h"
 #include "core/Globals.h"
+#include "core/SameText.h"
 #include "hardware/SerialLapCounters.h"
 #include "prefs/Preferences.h"
 #include "race/raceObject.h"
 #include "raceday/RaceClock.h"
 #include "raceday/RaceControl.h"
+#include "reports/MailQueue.h"
 #include "ui/main/EditRacersPage.h"
 #include "ui/main/GeneralConfigPage.h"
 #include "ui/main/RaceConfigPage.h"
@@ -210,11 +215,19 @@ constexpr int kLongestCountDown = 20000;
 
 } // namespace
 
-Walker::Walker(const WalkPlan& plan, RaceFeeder& feeder, PassingLog& log, StepClock& clock, QString dumpFile)
+Walker::Walker(const WalkPlan& plan,
+               RaceFeeder& feeder,
+               PassingLog& log,
+               StepClock& clock,
+               RandomNotifier& notifier,
+               StepMailCourier& mail,
+               QString dumpFile)
     : m_plan(plan)
     , m_feeder(feeder)
     , m_log(log)
     , m_clock(clock)
+    , m_notifier(notifier)
+    , m_mail(mail)
     , m_dumpFile(std::move(dumpFile))
     , m_rng(plan.seed)
     , m_next(new QTimer(this))
@@ -241,6 +254,8 @@ void Walker::start()
         // from run to run.
         window->raceClock()->setManualTicks(true);
         window->raceClock()->seedRandom(quint32(m_plan.seed));
+        // The e-mail is answered on the walk's steps too, not on a mail server's time.
+        window->emailThread1()->setCourier(&m_mail);
         // A passing sent on the serial line is waited for (socat carries it at no fixed pace), so
         // that it reaches the race at the step that sent it.
         connect(window->SerialLapCounters1(),
@@ -409,6 +424,7 @@ void Walker::watchRace()
     const bool racing = r && (r->countDownTimerActive || r->M_RaceActive);
     const bool paused = racing && r->M_GamePaused;
     if (racing && !m_wasRacing) {
+        note(QStringLiteral("a race starts: \"%1\"").arg(r->eventName.left(80)));
         ++m_figures.racesStarted;
         m_raceSteps = 0;
     }
@@ -440,6 +456,20 @@ void Walker::step()
         finishStep();
         return;
     }
+    if (clickAnimating() && ++m_clickWaits <= 100) {
+        // A message box takes a button's letter (Y, N) as an animated click, which lands 100 ms
+        // of wall time later: the walk waits for it, so that it lands at the same step.
+        schedule(10);
+        return;
+    }
+    m_clickWaits = 0;
+    if (closedLoopPending() && ++m_loopWaits <= 100) {
+        // A modal window closed, and its own event loop has not returned yet: what its caller
+        // does next must not land before or after this step by chance.
+        schedule(0);
+        return;
+    }
+    m_loopWaits = 0;
     if (!m_lineQuiet && m_passingsHeard < m_passingsSent) {
         if (++m_lineWaits <= 100) {
             schedule(10);
@@ -463,6 +493,7 @@ void Walker::step()
     m_countDownWaits = 0;
     ++m_step;
     m_clock.advance(kStepMs);
+    m_notifier.tickNotices(kStepMs);
     // Queued first: the step may open a modal window, whose loop runs the next steps.
     schedule(0);
     runRaceClock();
@@ -488,7 +519,9 @@ void Walker::step()
         note(QStringLiteral("(the walk pauses %1 ms after this step)").arg(delay));
     }
 
-    if (QWidget* popup = QApplication::activePopupWidget()) {
+    if (m_mail.step([this](const QString& what) { note(what); })) {
+        // The mail server's answer is the step's event.
+    } else if (QWidget* popup = QApplication::activePopupWidget()) {
         actOnPopup(popup);
     } else {
         actOnWindow();
@@ -500,6 +533,34 @@ void Walker::step()
         schedule(QApplication::doubleClickInterval() + 50);
     }
     m_lastPopup = popup;
+}
+
+bool Walker::closedLoopPending() const
+{
+    // Each modal window and pop-up that runs its own loop adds one to the loop level.
+    int open = 0;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top->isVisible() && (top->isModal() || top->windowType() == Qt::Popup)) {
+            ++open;
+        }
+    }
+    return QThread::currentThread()->loopLevel() - 1 > open;
+}
+
+bool Walker::clickAnimating() const
+{
+    // Between steps no mouse button is held: a button shown pressed is one an animated click
+    // holds down.
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || !qobject_cast<QDialog*>(top)) {
+            continue;
+        }
+        const QList<QAbstractButton*> buttons = top->findChildren<QAbstractButton*>();
+        if (std::any_of(buttons.begin(), buttons.end(), [](const QAbstractButton* b) { return b->isDown(); })) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void Walker::actOnWindow()
@@ -543,9 +604,11 @@ void Walker::actOnWindow()
     if (!main && chance(0.15) && clickOtherTab(window)) {
         return;
     }
-    // The club events are reached by their key, which the Keyboard make takes as a passing.
-    if (main && !racing && !m_plan.keyboardMake &&
-        chance(static_cast<mainWindow*>(window)->PagePanel1()->value() == mainWindow::kClubEventsPage ? 0.5 : 0.03)) {
+    // The club events are reached by their key, a passing during a race; a director sets up the
+    // evening's event mostly before the first race, and stays at it a while.
+    const bool onClubEvents =
+        main && static_cast<mainWindow*>(window)->PagePanel1()->value() == mainWindow::kClubEventsPage;
+    if (main && !racing && chance(onClubEvents ? 0.7 : m_step < m_raceFrom ? 0.1 : 0.03)) {
         workClubEvents(window);
         return;
     }
@@ -1009,16 +1072,9 @@ bool Walker::lapCounterAsPlanned() const
     return m_plan.keyboardMake || (counter->isOpen() && counter->hardwaretype == m_plan.make());
 }
 
-void Walker::restoreLapCounter(QWidget* window)
+bool Walker::wheelMakeTo(QWidget* window, const QString& make)
 {
-    auto* main = static_cast<mainWindow*>(window);
-    if (main->PagePanel1()->value() != mainWindow::kGeneralConfigPage) {
-        clickNavigation(window, main->generalConfigCButton(), QStringLiteral("to set the lap counter back"));
-        return;
-    }
-    GeneralConfigPage& page = *main->generalConfigPage();
-    const QString make = m_plan.make();
-    QComboBox* makes = page.PopupMenu1_GC_HWType();
+    QComboBox* makes = static_cast<mainWindow*>(window)->generalConfigPage()->PopupMenu1_GC_HWType();
     const int wanted = makes->findText(make);
     for (int turns = 0;
          turns < 30 && wanted >= 0 && makes->isVisible() && makes->isEnabled() && makes->currentIndex() != wanted;
@@ -1027,10 +1083,21 @@ void Walker::restoreLapCounter(QWidget* window)
         note(QStringLiteral("wheel on PopupMenu1_GC_HWType at %1 (towards %2)").arg(pointText(at), make));
         wheel(window, at, makes->currentIndex() > wanted ? 1 : -1);
         if (QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
-            return;
+            return false;
         }
     }
-    if (m_plan.keyboardMake) {
+    return true;
+}
+
+void Walker::restoreLapCounter(QWidget* window)
+{
+    auto* main = static_cast<mainWindow*>(window);
+    if (main->PagePanel1()->value() != mainWindow::kGeneralConfigPage) {
+        clickNavigation(window, main->generalConfigCButton(), QStringLiteral("to set the lap counter back"));
+        return;
+    }
+    GeneralConfigPage& page = *main->generalConfigPage();
+    if (!wheelMakeTo(window, m_plan.make()) || m_plan.keyboardMake) {
         return;
     }
     // The decoder's port, typed into the port box as a director types a port the system does
@@ -1270,6 +1337,17 @@ void Walker::workClubEvents(QWidget* window)
 {
     auto* main = static_cast<mainWindow*>(window);
     if (main->PagePanel1()->value() != mainWindow::kClubEventsPage) {
+        if (sameText(G_Preferences->hardwareType, "Keyboard")) {
+            // With the Keyboard make every key is a passing and none a command: the director
+            // sets another make first (a start sets the planned one back).
+            if (main->PagePanel1()->value() != mainWindow::kGeneralConfigPage &&
+                !clickNavigation(window, main->generalConfigCButton(), QStringLiteral("to reach the club events"))) {
+                return;
+            }
+            if (!wheelMakeTo(window, QStringLiteral("I-Lap")) || sameText(G_Preferences->hardwareType, "Keyboard")) {
+                return;
+            }
+        }
         QWidget* focus = window->focusWidget();
         QWidget* target = focus && focus->window() == window && !isTextInput(focus) ? focus : window;
         note(QStringLiteral("key 'm' (the club events) on ") + describe(target));
@@ -1317,12 +1395,23 @@ void Walker::workClubEvents(QWidget* window)
         }
     }
     if (!shown.isEmpty() && (buttons.isEmpty() || chance(0.6))) {
-        const QModelIndex index = pick(shown);
+        // Deeper rows come up more (a class's racers and heats lie under it), and a closed
+        // folder is mostly opened.
+        QList<QModelIndex> weighted;
+        for (const QModelIndex& row : std::as_const(shown)) {
+            weighted.append(row);
+            for (QModelIndex up = row.parent(); up.isValid(); up = up.parent()) {
+                weighted.append(row);
+            }
+        }
+        const QModelIndex index = pick(weighted);
         const QPoint at = pointIn(rows->viewport(), rows->visualRect(index));
         if (at.x() < 0) {
             return;
         }
-        const bool open = chance(0.3);
+        const auto* folders = qobject_cast<const QTreeView*>(rows);
+        const bool closed = folders && rows->model()->hasChildren(index) && !folders->isExpanded(index);
+        const bool open = chance(closed ? 0.7 : 0.2);
         note(QStringLiteral("%1 the event tree's row '%2' at %3")
                  .arg(open ? QStringLiteral("double-click") : QStringLiteral("click"),
                       index.data().toString().left(40),

@@ -15,6 +15,8 @@ class QAbstractItemView;
 class QSocketNotifier;
 class RaceClock;
 class StepClock;
+class RandomNotifier;
+class StepMailCourier;
 class QTimer;
 class QWidget;
 class raceObject;
@@ -119,7 +121,13 @@ public:
     /// Each step moves the step clock this much.
     static constexpr int kStepMs = 500;
 
-    Walker(const WalkPlan& plan, RaceFeeder& feeder, PassingLog& log, StepClock& clock, QString dumpFile);
+    Walker(const WalkPlan& plan,
+           RaceFeeder& feeder,
+           PassingLog& log,
+           StepClock& clock,
+           RandomNotifier& notifier,
+           StepMailCourier& mail,
+           QString dumpFile);
 
     /// Queues the first step; the walk ends by closing the program's window and the event loop.
     void start();
@@ -171,6 +179,9 @@ private:
     bool clickNavigation(QWidget* window, QWidget* navigation, const QString& why);
     /// True while the lap counter is set up as the walk's passings need it.
     bool lapCounterAsPlanned() const;
+    /// Wheels the lap counter's make on the general configuration page towards `make`; false
+    /// when the wheel opened a modal window or a pop-up.
+    bool wheelMakeTo(QWidget* window, const QString& make);
     /// One step back to the planned lap counter on the general configuration page.
     void restoreLapCounter(QWidget* window);
     /// A code of the plan that no enabled racer carries while fewer than two carry one (the
@@ -179,7 +190,8 @@ private:
     /// One step back to a racer with that code: a new racer on the racer page, saved enabled.
     void restoreRacer(QWidget* window, const QString& code);
     void pauseOrResumeRace(QWidget* window);
-    /// The club events: to their page by its key, an event made when none is loaded, then a row
+    /// The club events: to their page by its key (under the Keyboard make, which takes no key as a
+    /// command, after setting another make), an event made when none is loaded, then a row
     /// of the event's tree and one of its buttons (which ask for a class name in the prompt
     /// window, or for racers in the racer picker).
     void workClubEvents(QWidget* window);
@@ -195,6 +207,10 @@ private:
     /// Answers a message box with a key posted to it, as a user's key press arrives.
     void answerMessageBox(QWidget* box);
 
+    /// True while the loop of a modal window that has closed has not returned yet.
+    bool closedLoopPending() const;
+    /// True while a button of a dialog is held down by an animated click.
+    bool clickAnimating() const;
     /// Runs the race clock's due ticks on the step clock; false when a count-down tick ran (the
     /// walk waits for the count-down without taking a step).
     bool runCountDown();
@@ -244,6 +260,8 @@ private:
     RaceFeeder& m_feeder;
     PassingLog& m_log;
     StepClock& m_clock;
+    RandomNotifier& m_notifier;
+    StepMailCourier& m_mail;
     QString m_dumpFile;
     std::mt19937_64 m_rng;
     int m_step = 0;
@@ -264,6 +282,8 @@ private:
     int m_passingsHeard = 0;
     int m_passingsSent = 0;
     int m_lineWaits = 0;
+    int m_clickWaits = 0;
+    int m_loopWaits = 0;
     bool m_lineQuiet = false;
     bool m_completed = false;
     bool m_closing = false;

@@ -15,7 +15,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStyleHints>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -117,6 +116,32 @@ bool parse(int argc, char** argv, Options& options)
     return true;
 }
 
+/// The run's own folder, removed at its end. Its name is as wide in every run (the process id in
+/// seven digits, not random letters), so that a message box that shows a path in it is laid out
+/// alike and a seed's clicks on it land alike.
+struct RunFolder
+{
+    RunFolder()
+        : path(QDir::temp().filePath(
+              QStringLiteral("brenmoor-exerciser-%1").arg(QCoreApplication::applicationPid(), 7, 10, QLatin1Char('0'))))
+    {
+        QDir(path).removeRecursively();
+        QDir().mkpath(path);
+    }
+
+    ~RunFolder()
+    {
+        QDir(path).removeRecursively();
+    }
+
+    QString filePath(const QString& name) const
+    {
+        return QDir(path).filePath(name);
+    }
+
+    const QString path;
+};
+
 /// The files that lie beside the program, copied into the fresh program folder.
 void copyData(const QString& programFolder)
 {
@@ -196,14 +221,14 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     // A runtime folder of its own: the single-instance guard of another run is not this one's.
-    QTemporaryDir root;
+    const RunFolder root;
     const QString programFolder = root.filePath(QStringLiteral("program"));
     const QString runtime = root.filePath(QStringLiteral("runtime"));
     QDir().mkpath(programFolder);
     QDir().mkpath(runtime);
     ::chmod(runtime.toLocal8Bit().constData(), 0700);
     qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
-    qputenv("HOME", root.path().toLocal8Bit());
+    qputenv("HOME", root.path.toLocal8Bit());
 
     const QString replay = QStringLiteral("%1 --seed %2 --steps %3 --make %4")
                                .arg(QString::fromLocal8Bit(argv[0]))
@@ -231,6 +256,7 @@ int main(int argc, char** argv)
     RandomFileDialogs dialogs(plan.seed * 31 + 2, programFolder, root.filePath(QStringLiteral("user files")));
     RandomColorDialogs colours(plan.seed * 31 + 3);
     LoggingUrlOpener urls;
+    StepMailCourier mail(plan.seed * 31 + 4);
     GM_SetNotifier(&notifier);
     GM_SetFileDialogs(&dialogs);
     GM_SetColorDialogs(&colours);
@@ -244,14 +270,15 @@ int main(int argc, char** argv)
             StepLog::fail(QStringLiteral("no pty pair: ") + line->errorText());
         }
     }
-    StepLog::setCleanup(line ? line->socatPid() : 0, root.path());
+    StepLog::setCleanup(line ? line->socatPid() : 0, root.path);
     plan.port = line ? line->driverPath() : QString();
     prepareDatabase(plan, plan.port);
 
     StepClock stepClock;
     PassingLog passings(stepClock);
     RaceFeeder feeder(plan, line.get(), stepClock, passings);
-    Walker walker(plan, feeder, passings, stepClock, QDir(programFolder).filePath(QStringLiteral("dump.txt")));
+    Walker walker(
+        plan, feeder, passings, stepClock, notifier, mail, QDir(programFolder).filePath(QStringLiteral("dump.txt")));
     StepLog::note(QStringLiteral("start-up"));
     // As main() does: the start-up sequence runs once the event loop is ready.
     QTimer::singleShot(0, &app, [&app, &walker, &stepClock] {
@@ -284,7 +311,8 @@ int main(int argc, char** argv)
     std::printf(
         "exerciser: seed %llu: %d steps in %.0f s; controls used %d of %d (%.0f%%); races started %d, ended by "
         "rule %d (stored %d), stopped %d, paused %d, stored %d; %d passings sent, %d for a racer in a running race; %d "
-        "stored races checked against them; database: %d races, %d summary rows, %d lap rows; longest event-loop gap "
+        "stored races checked against them; %d e-mails answered; database: %d races, %d summary rows, %d lap rows; "
+        "longest event-loop gap "
         "%lld ms (%lld ms busy)\n",
         static_cast<unsigned long long>(plan.seed),
         plan.steps,
@@ -301,6 +329,7 @@ int main(int argc, char** argv)
         feeder.passings(),
         passings.counted(),
         passings.checkedRaces(),
+        mail.answered(),
         report.races,
         report.summaryRows,
         report.lapRows,

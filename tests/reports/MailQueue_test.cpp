@@ -10,6 +10,7 @@
 #include "QtPrinters.h"
 #include "ReportsFixture.h"
 #include "SmtpSink.h"
+#include "reports/MailCourier.h"
 #include "reports/MailQueue.h"
 #include "reports/TestMail.h"
 
@@ -54,6 +55,24 @@ protected:
     QList<MailDelivery> delivered;
     QMetaObject::Connection connection =
         QObject::connect(&queue, &MailQueue::deliveryFinished, [this](const MailDelivery& d) { delivered.append(d); });
+};
+
+/// Keeps the batches it is handed; the test answers them when it likes.
+class HeldCourier final : public MailCourier
+{
+public:
+    void carry(const QVector<MailMessage>& batch,
+               const SmtpSettings& settings,
+               std::function<void(const MailDelivery&)> delivered) override
+    {
+        batches.append(batch);
+        server = settings.server;
+        answer = std::move(delivered);
+    }
+
+    QList<QVector<MailMessage>> batches;
+    QString server;
+    std::function<void(const MailDelivery&)> answer;
 };
 
 } // namespace
@@ -222,4 +241,56 @@ TEST_F(MailQueueTest, ClosingDuringASlowDeliveryDoesNotWaitForTheServer)
     slow.reset();
 
     EXPECT_LT(timer.elapsed(), 3000);
+}
+
+TEST_F(MailQueueTest, ACourierCarriesTheBatchesAndTheirOutcomesComeOnlyWhenItAnswers)
+{
+    HeldCourier courier;
+    queue.setCourier(&courier);
+    const quint64 first =
+        queue.newMessage(QStringLiteral("First"), QStringLiteral("<p>1</p>"), QStringLiteral("a@x.example"));
+    const quint64 second =
+        queue.newMessage(QStringLiteral("Second"), QStringLiteral("<p>2</p>"), QStringLiteral("b@x.example"));
+
+    ASSERT_EQ(queue.run(), MailQueue::RunResult::Started);
+    QTest::qWait(300);
+
+    // Nothing went to the server and nothing came back on the event loop's own time.
+    EXPECT_TRUE(sink.mails().isEmpty());
+    EXPECT_TRUE(delivered.isEmpty());
+    EXPECT_EQ(queue.deliveringCount(), 2);
+    ASSERT_EQ(courier.batches.size(), 1);
+    ASSERT_EQ(courier.batches[0].size(), 2);
+    EXPECT_EQ(courier.batches[0][0].id, second);
+    EXPECT_EQ(courier.batches[0][1].id, first);
+    EXPECT_EQ(courier.server, QStringLiteral("127.0.0.1"));
+
+    courier.answer({second, QStringLiteral("b@x.example"), QStringLiteral("Second"), false, QStringLiteral("refused")});
+
+    ASSERT_EQ(delivered.size(), 1);
+    EXPECT_EQ(delivered[0].id, second);
+    EXPECT_EQ(delivered[0].error, QStringLiteral("refused"));
+    EXPECT_EQ(queue.deliveringCount(), 1);
+
+    // Set back, the next run goes to the server again.
+    queue.setCourier(nullptr);
+    queue.newMessage(QStringLiteral("Third"), QStringLiteral("<p>3</p>"), QStringLiteral("c@x.example"));
+    ASSERT_EQ(queue.run(), MailQueue::RunResult::Started);
+    EXPECT_EQ(sink.waitForMails(1).size(), 1);
+    EXPECT_EQ(courier.batches.size(), 1);
+}
+
+TEST_F(MailQueueTest, AnAnswerAfterTheQueueIsGoneDoesNothing)
+{
+    HeldCourier courier;
+    auto gone = std::make_unique<MailQueue>(*prefs);
+    gone->setCourier(&courier);
+    const quint64 id =
+        gone->newMessage(QStringLiteral("Subject"), QStringLiteral("<p/>"), QStringLiteral("a@x.example"));
+    ASSERT_EQ(gone->run(), MailQueue::RunResult::Started);
+    gone.reset();
+
+    courier.answer({id, QStringLiteral("a@x.example"), QStringLiteral("Subject"), true, QString()});
+
+    EXPECT_EQ(courier.batches.size(), 1);
 }
