@@ -14,6 +14,7 @@
 #include "race/RaceNumbers.h"
 #include "race/RaceTimeText.h"
 #include "race/StoredRaceCorrections.h"
+#include "race/raceCar.h"
 
 namespace StoredResults {
 
@@ -150,8 +151,12 @@ EventResults eventResults(Database& db, Preferences& prefs, const QString& event
         row.name = summary->idxField(7).stringValue();
         row.rank = summary->idxField(2).stringValue();
         row.average = RaceNumbers::readable(summary->idxField(3).stringValue());
-        row.bestLap = summary->idxField(4).stringValue() + QLatin1Char('/') +
-                      QString::number(summary->idxField(5).doubleValue(), 'f', decimals);
+        // A racer whose laps set no best lap is stored with the no-best time: it shows none.
+        const double bestTime = summary->idxField(5).doubleValue();
+        if (bestTime != raceCar::kNoBestLap) {
+            row.bestLap =
+                summary->idxField(4).stringValue() + QLatin1Char('/') + QString::number(bestTime, 'f', decimals);
+        }
         row.lapsLeading = summary->idxField(6).stringValue();
         const QVector<LapRow> racerLaps = lapsByRacer.value(row.racerId);
         if (!racerLaps.isEmpty()) {
@@ -179,11 +184,12 @@ RacerLaps racerLaps(Database& db, Preferences& prefs, const QString& eventId, co
     } else if (!racer->eof()) {
         result.name = racer->idxField(1).stringValue();
     }
-    const auto summary = db.sqlSelect(
-        QStringLiteral("SELECT best_lap FROM summary_table WHERE event_id==? AND racer_id==?"), {eventId, racerId});
+    const auto summary =
+        db.sqlSelect(QStringLiteral("SELECT best_lap,best_time FROM summary_table WHERE event_id==? AND racer_id==?"),
+                     {eventId, racerId});
     if (!summary) {
         result.errors.append(QStringLiteral("Error finding best_lap info from summary_table"));
-    } else if (!summary->eof()) {
+    } else if (!summary->eof() && summary->idxField(2).doubleValue() != raceCar::kNoBestLap) {
         result.bestLap = summary->idxField(1).integerValue();
     }
     result.series.name = result.name;

@@ -26,6 +26,9 @@ void resetLiveValues(raceCar& racer)
     racer.lagTimes.clear();
     racer.lapCount = 0;
     racer.best_time = raceCar::kNoBestLap;
+    // A race whose laps set no best lap (one lap timed from the device's zero) stores this
+    // number beside the no-best time: it must not be a lap of another race.
+    racer.best_lap = 0;
     racer.Pace = 0.0;
     racer.lastLapTime = 0.0;
     racer.lapsLeading = 0;

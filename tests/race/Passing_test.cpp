@@ -24,6 +24,7 @@ TEST_F(PassingTest, JoiningTakesTheLowestFreeSlotAndTheLastPlace)
     const auto b = addRacer(2);
     const auto c = addRacer(3);
     a->best_time = 20.0;
+    a->best_lap = 3;
     a->lapTimes = {1, 2};
     a->average = 12.0;                         // from an earlier race
     race().CalculateNewRacerValues("t1", 2e6); // codes match without regard to letter case
@@ -37,6 +38,7 @@ TEST_F(PassingTest, JoiningTakesTheLowestFreeSlotAndTheLastPlace)
     EXPECT_EQ(a->textColor, prefs->slotColors[0]);
     EXPECT_EQ(b->textColor, prefs->slotColors[1]);
     EXPECT_EQ(a->best_time, 999.0);
+    EXPECT_EQ(a->best_lap, 0) << "a best lap of this race, or none";
     EXPECT_TRUE(a->lapTimes.isEmpty());
     EXPECT_EQ(a->average, 999.0);
     EXPECT_EQ(a->adjustedaverage, 9999.0);

@@ -514,7 +514,7 @@ TEST_F(StoredRacePageTest, LagsAndAveragesAreShownAndRebuiltWithoutBinaryNoise)
 
 // A racer with one lap holds the best time of "no best lap" (999) and a lap number left from an
 // earlier race: the report the director opens shows no best lap for it.
-TEST_F(StoredRacePageTest, TheOpenedReportShowsNoBestLapForARacerWithOneLap)
+TEST_F(StoredRacePageTest, TheListAndTheOpenedReportShowNoBestLapForARacerWithOneLap)
 {
     RecordingUrlOpener opener;
     run("UPDATE summary_table SET best_time=999, best_lap=3 WHERE event_id=1 AND racer_id=4;");
@@ -523,6 +523,7 @@ TEST_F(StoredRacePageTest, TheOpenedReportShowsNoBestLapForARacerWithOneLap)
     clickListRow(events, column(events, 0).indexOf("Heat"));
     Listbox& racers = *page().ListBox_ST_Racers();
     ASSERT_EQ(column(racers, 0), QStringList({"Ben", "Dora"}));
+    EXPECT_EQ(column(racers, 4), QStringList({"3/29.50", ""})) << "the no-best time is no lap";
 
     QTest::mouseClick(page().BevelButton_ST_ViewReport(), Qt::LeftButton);
     ASSERT_EQ(opener.opened.size(), 1) << notes().notices.join('|').toStdString();
@@ -539,6 +540,14 @@ TEST_F(StoredRacePageTest, TheOpenedReportShowsNoBestLapForARacerWithOneLap)
     QFile html(opener.opened[0].toLocalFile());
     ASSERT_TRUE(html.open(QIODevice::ReadOnly));
     EXPECT_FALSE(html.readAll().contains("999.")) << "no best lap is printed";
+
+    // Nor is a lap of its table marked as the best.
+    run("UPDATE summary_table SET best_time=999, best_lap=2 WHERE event_id=2 AND racer_id=2;");
+    const Listbox& laps = clickRacerOf("Main", "Ben");
+    ASSERT_EQ(laps.rowCount(), 3);
+    for (int row = 0; row < laps.rowCount(); ++row) {
+        EXPECT_FALSE(laps.cellBold(row, 0)) << "lap " << row + 1;
+    }
 }
 
 // A race timed to the thousandth and listed with the lap counter's two decimals: the report the
