@@ -545,6 +545,10 @@ protected:
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
         ASSERT_TRUE(QFileInfo(folder.filePath("BrenmoorDB-wal")).size() > 0);
     }
+
+    /// Opens the database as another user, which must be refused with one notice that leaves
+    /// every file as it was; the notice.
+    QString refusedAsOtherUser();
 };
 
 /// How a start stopped at its first rename went.
@@ -1328,6 +1332,20 @@ OtherUserOpen openAsOtherUser(RecordingNotifier& notes)
     return result;
 }
 
+QString OpenDatabase::refusedAsOtherUser()
+{
+    const QStringList files = databaseFiles();
+    const QByteArray before = bytesOf("BrenmoorDB");
+    const QByteArray log = bytesOf("BrenmoorDB-wal");
+    const OtherUserOpen run = openAsOtherUser(notes);
+    EXPECT_FALSE(run.opened);
+    EXPECT_EQ(run.notices.size(), 1) << run.notices.join('\n').toStdString();
+    EXPECT_EQ(databaseFiles(), files);
+    EXPECT_EQ(bytesOf("BrenmoorDB"), before);
+    EXPECT_EQ(bytesOf("BrenmoorDB-wal"), log);
+    return run.notices.value(0);
+}
+
 TEST_F(OpenDatabase, AFileThisUserMayNotOpenIsLeftWhereItIsAndNothingIsMade)
 {
     if (geteuid() != 0) {
@@ -1352,40 +1370,18 @@ TEST_F(OpenDatabase, AFileThisUserMayNotOpenIsLeftWhereItIsAndNothingIsMade)
             // The superuser's session died in WAL mode, leaving its log and index, readable by
             // the superuser alone, beside a file that everyone may write.
             ASSERT_TRUE(QFile::setPermissions(folder.filePath("BrenmoorDB"), everyone));
-            const pid_t child = fork();
-            if (child == 0) {
-                Database writer;
-                writer.setDatabaseFile(folder.filePath("BrenmoorDB"));
-                writer.connect();
-                writer.sqlExecute("PRAGMA journal_mode=WAL;");
-                writer.sqlExecute("INSERT INTO racer_table (name, uid) VALUES ('Anna', '101');");
-                writer.commit();
-                _exit(writer.error() ? 3 : 0);
-            }
-            int status = 0;
-            ASSERT_EQ(waitpid(child, &status, 0), child);
-            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            writeRacerIntoTheLogAndDie();
             ASSERT_TRUE(QFile::setPermissions(folder.filePath("BrenmoorDB-wal"), ownerOnly));
             ASSERT_TRUE(QFile::setPermissions(folder.filePath("BrenmoorDB-shm"), ownerOnly));
         } else {
             ASSERT_TRUE(QFile::setPermissions(folder.filePath("BrenmoorDB"), ownerOnly));
         }
-        const QStringList files = databaseFiles();
-        const QByteArray before = bytesOf("BrenmoorDB");
-        const QByteArray log = bytesOf("BrenmoorDB-wal");
-
-        const OtherUserOpen run = openAsOtherUser(notes);
-        EXPECT_FALSE(run.opened);
-        ASSERT_EQ(run.notices.size(), 1) << run.notices.join('\n').toStdString();
-        const QString& notice = run.notices[0];
+        const QString notice = refusedAsOtherUser();
         EXPECT_TRUE(notice.startsWith("The database file \"" + QDir::toNativeSeparators(folder.filePath("BrenmoorDB")) +
                                       "\" could not be "))
             << notice.toStdString();
         EXPECT_TRUE(notice.contains("may read and write")) << notice.toStdString();
         EXPECT_FALSE(notice.contains("damaged")) << notice.toStdString();
-        EXPECT_EQ(databaseFiles(), files);
-        EXPECT_EQ(bytesOf("BrenmoorDB"), before);
-        EXPECT_EQ(bytesOf("BrenmoorDB-wal"), log);
     }
 }
 
@@ -1458,23 +1454,13 @@ TEST_F(OpenDatabase, AFileOrFolderThisUserMayNotWriteIsLeftWhereItIsAndNothingIs
         }
         ASSERT_TRUE(QFile::setPermissions(folder.filePath("BrenmoorDB"), c.file));
         ASSERT_TRUE(QFile::setPermissions(folder.path(), c.folder));
-        const QStringList files = databaseFiles();
-        const QByteArray before = bytesOf("BrenmoorDB");
-        const QByteArray log = bytesOf("BrenmoorDB-wal");
-
-        const OtherUserOpen run = openAsOtherUser(notes);
-        EXPECT_FALSE(run.opened);
-        ASSERT_EQ(run.notices.size(), 1) << run.notices.join('\n').toStdString();
-        const QString& notice = run.notices[0];
+        const QString notice = refusedAsOtherUser();
         EXPECT_TRUE(notice.startsWith("The database file \"" + QDir::toNativeSeparators(folder.filePath("BrenmoorDB")) +
                                       "\" could not be opened " + c.cause))
             << notice.toStdString();
         EXPECT_TRUE(notice.contains("Nothing was moved or created.")) << notice.toStdString();
         EXPECT_TRUE(notice.contains("Change the file rights")) << notice.toStdString();
         EXPECT_TRUE(notice.endsWith("Brenmoor Racing ends now.")) << notice.toStdString();
-        EXPECT_EQ(databaseFiles(), files);
-        EXPECT_EQ(bytesOf("BrenmoorDB"), before);
-        EXPECT_EQ(bytesOf("BrenmoorDB-wal"), log);
     }
 }
 
