@@ -449,14 +449,7 @@ TEST_F(StartupSequenceTest, DamagedPagesAreKeptAsideAfterAnUncleanEndAndANewData
     // A club's database after some racing, whose laps then lie on pages a failing disk broke.
     ASSERT_EQ(start(), StartupSequence::Result::Started);
     G_Database->sqlExecute("INSERT INTO racer_table (name, uid, enabled, hidden) VALUES ('Ann', 'A1', 1, 0);");
-    {
-        DatabaseStatement lap(*G_Database,
-                              "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (?,?,?,?);");
-        for (int i = 0; i < 20000; ++i) {
-            ASSERT_TRUE(lap.execute({i / 300, 1, i % 300, 24.5}));
-        }
-    }
-    G_Database->commit();
+    ASSERT_TRUE(storeLaps(*G_Database));
     endRun();
     const QString file = folder.filePath("BrenmoorDB");
     ASSERT_TRUE(damageTablePages(file, "laps_table"));
@@ -1195,14 +1188,7 @@ TEST_F(StartupSequenceTest, AStartThatEndsEarlyLeavesTheSignOfAnUncleanEndForThe
     // A club's database whose laps lie on pages a failing disk broke, after a session that died:
     // its database lock stays behind without a holder.
     ASSERT_EQ(start(), StartupSequence::Result::Started);
-    {
-        DatabaseStatement lap(*G_Database,
-                              "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (?,?,?,?);");
-        for (int i = 0; i < 5000; ++i) {
-            ASSERT_TRUE(lap.execute({i / 300, 1, i % 300, 24.5}));
-        }
-    }
-    G_Database->commit();
+    ASSERT_TRUE(storeLaps(*G_Database, 5000));
     endRun();
     const QString file = folder.filePath("BrenmoorDB");
     ASSERT_TRUE(damageTablePages(file, "laps_table"));
@@ -1252,12 +1238,7 @@ TEST_F(StartupSequenceTest, AnUpgradeThatMeetsAFullDiskEndsTheStartAndTheNextSta
         ASSERT_TRUE(createBaseSchema(db, file));
         db.sqlExecute("DROP TABLE laps_backup_table;"
                       "INSERT INTO racer_table (name, uid) VALUES ('Ann', 'A1'), ('Ben', 'B2');");
-        DatabaseStatement lap(db,
-                              "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (?,?,?,?);");
-        for (int i = 0; i < 20000; ++i) {
-            ASSERT_TRUE(lap.execute({i / 300, 1 + i % 2, i % 300, 24.5}));
-        }
-        db.commit();
+        ASSERT_TRUE(storeLaps(db));
         db.close();
     }
     // Something else fills the disk, all but a little room.

@@ -48,19 +48,6 @@ QByteArray fileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-/// Stores and commits the 20,000 laps of a database in use for a while.
-bool storeLaps(Database& db)
-{
-    DatabaseStatement lap(db, "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (?,?,?,?);");
-    for (int i = 0; i < 20000; ++i) {
-        if (!lap.execute({i / 300, i % 10, i % 30, 24.5 + i % 7})) {
-            return false;
-        }
-    }
-    db.commit();
-    return true;
-}
-
 QStringList versionRange(int from, int to)
 {
     QStringList out;

@@ -60,6 +60,19 @@ inline bool createBaseSchema(Database& db, const QString& file)
     return created;
 }
 
+/// Stores and commits `count` laps, as a database in use for a while holds them (300 a race).
+inline bool storeLaps(Database& db, int count = 20000)
+{
+    DatabaseStatement lap(db, "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (?,?,?,?);");
+    for (int i = 0; i < count; ++i) {
+        if (!lap.execute({i / 300, i % 10, i % 30, 24.5 + i % 7})) {
+            return false;
+        }
+    }
+    db.commit();
+    return true;
+}
+
 /// A database file of the current schema (every table, no theme row), connected and installed
 /// as G_Database for the object's lifetime.
 class SchemaDatabase
