@@ -28,6 +28,7 @@
 #include "ui/main/selectRacersWindow.h"
 #include "ui/themeeditor/TabPanel.h"
 #include "ui/themeeditor/themeWindow.h"
+#include "ui/widgets/ControlBuilder.h"
 #include "ui/widgets/Label.h"
 #include "ui/widgets/Listbox.h"
 #include "ui/widgets/PagePanel.h"
@@ -129,18 +130,6 @@ QStringList cutListTexts(const Listbox& list)
     return cut;
 }
 
-/// The width a field lays its text out in without scrolling it, as QLineEdit measures it: the
-/// contents less the text margins, 2 pixels on each side and one for the caret.
-int fieldRoom(const QLineEdit& field)
-{
-    QStyleOptionFrame panel;
-    panel.initFrom(&field);
-    panel.rect = field.rect();
-    panel.lineWidth = field.hasFrame() ? field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, &field) : 0;
-    const QRect contents = field.style()->subElementRect(QStyle::SE_LineEditContents, &panel, &field);
-    return contents.marginsRemoved(field.textMargins()).width() - 2 * 2 - 1;
-}
-
 /// Every text a drop-down can show (each row, and the typed text of an editable box) or the
 /// text of a field that is drawn below the smallest size, or cut in a font the control could
 /// still have made smaller. As in a list, a text cut at the smallest size is allowed: it shows
@@ -154,25 +143,17 @@ QStringList cutBoxTexts(const QWidget& control)
         for (int row = 0; row < box->count(); ++row) {
             texts.append(box->itemText(row));
         }
-        QStyleOptionComboBox option;
-        option.initFrom(box);
-        option.editable = box->isEditable();
-        option.frame = box->hasFrame();
-        const QRect edit =
-            box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
         if (box->isEditable()) {
             texts.append(box->currentText());
             font = box->lineEdit()->font();
-            room = fieldRoom(*box->lineEdit());
-        } else {
-            room = edit.width() - 2; // the style keeps a pixel free on each side
         }
+        room = ControlBuilder::boxRoom(*box);
     } else if (const auto* field = qobject_cast<const QLineEdit*>(&control)) {
         if (qobject_cast<const QComboBox*>(field->parentWidget())) {
             return {}; // measured with its box
         }
         texts.append(field->displayText());
-        room = fieldRoom(*field);
+        room = ControlBuilder::fieldRoom(*field);
     }
     const int pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
     QStringList cut;

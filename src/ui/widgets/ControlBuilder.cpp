@@ -206,32 +206,6 @@ bool groupTitleFits(const QGroupBox& group, const QFont& font)
            title.height() >= option.fontMetrics.height();
 }
 
-/// The width a field lays out its text in without scrolling it: the contents less the text
-/// margins, the 2 pixels QLineEdit keeps on each side and one for the caret.
-int fieldRoom(const QLineEdit& field)
-{
-    QStyleOptionFrame panel;
-    panel.initFrom(&field);
-    panel.rect = field.rect();
-    panel.lineWidth = field.hasFrame() ? field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, &field) : 0;
-    const QRect contents = field.style()->subElementRect(QStyle::SE_LineEditContents, &panel, &field);
-    return contents.marginsRemoved(field.textMargins()).width() - 2 * 2 - 1;
-}
-
-/// The width a drop-down draws its shown text in.
-int boxRoom(const QComboBox& box)
-{
-    if (box.isEditable() && box.lineEdit()) {
-        return fieldRoom(*box.lineEdit());
-    }
-    QStyleOptionComboBox option;
-    option.initFrom(&box);
-    option.editable = box.isEditable();
-    option.frame = box.hasFrame();
-    const QRect edit = box.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &box);
-    return edit.width() - 2; // the style keeps a pixel free on each side of the text
-}
-
 bool lineFits(const QFont& font, const QString& text, int room)
 {
     return std::ceil(QFontMetricsF(font).horizontalAdvance(text)) <= room;
@@ -265,6 +239,29 @@ int smallestPixels(const QWidget& widget)
 }
 
 } // namespace
+
+int fieldRoom(const QLineEdit& field)
+{
+    QStyleOptionFrame panel;
+    panel.initFrom(&field);
+    panel.rect = field.rect();
+    panel.lineWidth = field.hasFrame() ? field.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, &field) : 0;
+    const QRect contents = field.style()->subElementRect(QStyle::SE_LineEditContents, &panel, &field);
+    return contents.marginsRemoved(field.textMargins()).width() - 2 * 2 - 1;
+}
+
+int boxRoom(const QComboBox& box)
+{
+    if (box.isEditable() && box.lineEdit()) {
+        return fieldRoom(*box.lineEdit());
+    }
+    QStyleOptionComboBox option;
+    option.initFrom(&box);
+    option.editable = box.isEditable();
+    option.frame = box.hasFrame();
+    const QRect edit = box.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &box);
+    return edit.width() - 2; // the style keeps a pixel free on each side of the text
+}
 
 QString wholeTextIfCut(const QWidget& widget)
 {

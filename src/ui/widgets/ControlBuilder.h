@@ -3,8 +3,10 @@
 #include <QString>
 #include <QStringList>
 
+class QComboBox;
 class QFont;
 class QHelpEvent;
+class QLineEdit;
 class QWidget;
 struct ControlSpec;
 
@@ -50,6 +52,13 @@ bool hasSetting(const ControlSpec& designRow, const QString& word);
 /// drawn whole inside the control with `font`; every line of it, and for a word-wrapped label
 /// every line it wraps into. Controls without such a text always fit.
 bool textFits(const QWidget& widget, const QFont& font);
+
+/// The width a field lays out its text in without scrolling it: the contents less the text
+/// margins, the 2 pixels QLineEdit keeps on each side and one for the caret.
+int fieldRoom(const QLineEdit& field);
+
+/// The width a drop-down draws its shown text in (its field's, when it is editable).
+int boxRoom(const QComboBox& box);
 
 /// The text a label, drop-down or field shows, when its font draws it cut; empty when it is whole.
 QString wholeTextIfCut(const QWidget& widget);
