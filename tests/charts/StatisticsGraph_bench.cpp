@@ -50,9 +50,7 @@ BENCHMARK(BM_RedrawOnly)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    drawOffscreenUnlessAsked();
     QGuiApplication app(argc, argv);
     return runBenchmarks(argc, argv);
 }

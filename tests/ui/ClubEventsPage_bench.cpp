@@ -45,9 +45,7 @@ void BM_AddClassWithMostRounds(benchmark::State& state, TestProgram& program)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    drawOffscreenUnlessAsked();
     QApplication app(argc, argv);
     TestProgram program;
     benchmark::RegisterBenchmark("BM_AddClassWithMostRounds", BM_AddClassWithMostRounds, std::ref(program))

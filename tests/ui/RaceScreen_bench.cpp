@@ -229,9 +229,7 @@ BENCHMARK(BM_PassingToRowRepaint)->Iterations(kPassings)->UseManualTime()->Unit(
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    drawOffscreenUnlessAsked();
     QApplication app(argc, argv);
     TestProgram program;
     s_program = &program;

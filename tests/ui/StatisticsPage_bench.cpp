@@ -86,9 +86,7 @@ BENCHMARK(BM_ShowRaceAndRacerLaps)->Unit(benchmark::kMillisecond)->Repetitions(5
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    drawOffscreenUnlessAsked();
     QApplication app(argc, argv);
     TestProgram program;
     storeRaces(*G_Database);
@@ -103,8 +101,9 @@ int main(int argc, char** argv)
               QStringLiteral("SELECT racer_id,lap_number,lap_time,lag_time,time_at_lap,lap_place FROM laps_table "
                              "WHERE event_id==? ORDER BY racer_id,id"),
               {5});
-    printPlan(
-        *G_Database, QStringLiteral("SELECT best_lap FROM summary_table WHERE event_id==? AND racer_id==?"), {5, 41});
+    printPlan(*G_Database,
+              QStringLiteral("SELECT best_lap,best_time FROM summary_table WHERE event_id==? AND racer_id==?"),
+              {5, 41});
     printPlan(*G_Database,
               QStringLiteral("SELECT lap_number,lap_time,lag_time,time_at_lap,lap_place FROM laps_table WHERE "
                              "event_id==? AND racer_id==? ORDER BY id"),

@@ -74,9 +74,7 @@ BENCHMARK_CAPTURE(BM_RaceScreenRedraw, same_texts, false)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
+    drawOffscreenUnlessAsked();
     QApplication app(argc, argv);
     TestProgram program;
     return runBenchmarks(argc, argv);
