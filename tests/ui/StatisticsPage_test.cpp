@@ -2,6 +2,7 @@
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolTip>
@@ -821,4 +822,106 @@ TEST_F(StoredRacePageTest, ViewReportSaysWhereTheReportIsWhenNoBrowserStarts)
             EXPECT_TRUE(notes().notices[0].contains("could not be opened")) << notes().notices[0].toStdString();
         }
     }
+}
+
+namespace {
+
+/// What the window's own copy of its pixels holds over a widget: what was painted there, stale
+/// or not, and no new drawing of it.
+QImage shownOnScreen(QWidget& widget)
+{
+    QWidget& top = *widget.window();
+    const QRect area(widget.mapTo(&top, QPoint(0, 0)), widget.size());
+    return top.screen()
+        ->grabWindow(top.winId(), area.x(), area.y(), area.width(), area.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+/// A point of the page that no control covers, between the stored-race list and the results.
+QPoint pageBackground(QWidget& page, const QWidget& left, const QWidget& right)
+{
+    const QPoint between((left.geometry().right() + right.geometry().left()) / 2, left.geometry().center().y());
+    return page.mapFrom(left.parentWidget(), between);
+}
+
+} // namespace
+
+// A list refilled after the focus went to the window (a click on a navigation button or on the
+// page) paints every row of its new contents, as a full repaint of the list shows them.
+TEST_F(StoredRacePageTest, ARefilledListPaintsAllItsRowsWhateverHadTheFocus)
+{
+    mainWindow& w = window();
+    w.setWindowState(Qt::WindowNoState);
+    w.resize(1024, 768);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    StatisticsPage& shown = page();
+    Listbox& events = *shown.ListBox_ST_Events();
+    Listbox& racers = *shown.ListBox_ST_Racers();
+    Listbox& laps = *shown.ListBox_ST_IndividualRacerTable();
+    const auto clickStatistics = [&] { QTest::mouseClick(w.statisticsCButton(), Qt::LeftButton, {}, QPoint(40, 15)); };
+    const auto clickMainThenStatistics = [&] {
+        QTest::mouseClick(w.mainCButton(), Qt::LeftButton, {}, QPoint(40, 15));
+        QTest::qWait(100);
+        clickStatistics();
+    };
+    const auto clickBackground = [&] {
+        const QPoint at = pageBackground(shown, events, racers);
+        ASSERT_EQ(shown.childAt(at), nullptr);
+        QTest::mouseClick(&shown, Qt::LeftButton, {}, at);
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> away;
+        bool pickLap;  // a lap is selected before the focus goes
+        Listbox* next; // the list clicked next, and its row's name
+        const char* row;
+        Listbox* refilled;
+    };
+
+    const Case cases[] = {
+        {"the Statistics button, then another race", clickStatistics, false, &events, "Heat", &racers},
+        {"Main and Statistics, then another race", clickMainThenStatistics, false, &events, "Heat", &racers},
+        {"the page, then another race", clickBackground, false, &events, "Heat", &racers},
+        {"a lap, the page, then another racer", clickBackground, true, &racers, "Ben", &laps},
+    };
+    int shot = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.ShowAllEvents();
+        // A user's clicks come apart, and the window paints between them.
+        const auto settle = [] { QTest::qWait(100); };
+        settle();
+        clickListRow(events, column(events, 0).indexOf("Main"));
+        settle();
+        clickListRow(racers, column(racers, 0).indexOf("Anna"));
+        settle();
+        ASSERT_EQ(laps.rowCount(), 4);
+        if (c.pickLap) {
+            clickListRow(laps, 2);
+            settle();
+        }
+        c.away();
+        settle();
+        ASSERT_EQ(QApplication::focusWidget(), &w) << "the window took the focus";
+        clickListRow(*c.next, column(*c.next, 0).indexOf(c.row));
+        ASSERT_GT(c.refilled->rowCount(), 0);
+        // Long enough for any update the refill asked for.
+        QTest::qWait(300);
+        const QImage painted = shownOnScreen(*c.refilled);
+        // What a full repaint of the list shows.
+        c.refilled->viewport()->repaint();
+        const QImage repainted = shownOnScreen(*c.refilled);
+        ASSERT_FALSE(repainted.isNull());
+        const QString shots = QStringLiteral(BRENMOOR_SCREENSHOTS_DIR);
+        QDir().mkpath(shots);
+        painted.save(QDir(shots).filePath(QString("refilled-list-%1-painted.png").arg(shot)));
+        repainted.save(QDir(shots).filePath(QString("refilled-list-%1-repainted.png").arg(shot)));
+        ++shot;
+        EXPECT_TRUE(painted == repainted) << "the rows painted after the refill are the rows it holds";
+    }
+    EXPECT_TRUE(notes().notices.isEmpty()) << notes().notices.join('|').toStdString();
 }

@@ -584,6 +584,30 @@ void Listbox::fitAll()
     }
 }
 
+bool Listbox::event(QEvent* event)
+{
+    if (event->type() != QEvent::Paint) {
+        return QTreeWidget::event(event);
+    }
+    m_framePainting = true;
+    const bool handled = QTreeWidget::event(event);
+    m_framePainting = false;
+    return handled;
+}
+
+void Listbox::doItemsLayout()
+{
+    QTreeWidget::doItemsLayout();
+    if (m_framePainting) {
+        // The view lays out changed rows (a refill) when its frame is painted. In the window's
+        // paint pass (the window's own focus change repaints it whole) the viewport update that
+        // layout asks for comes after the viewport's region for the pass was taken, and is lost
+        // with it: only the rows dirty before (the old selected row) were painted, the others
+        // kept the old rows. Asked for after the pass, every row is painted.
+        QMetaObject::invokeMethod(viewport(), qOverload<>(&QWidget::update), Qt::QueuedConnection);
+    }
+}
+
 void Listbox::changeEvent(QEvent* event)
 {
     QTreeWidget::changeEvent(event);

@@ -109,6 +109,10 @@ public:
 
     void setColumnsResizable(bool resizable);
 
+    /// Lays out the rows; a layout made while the list's frame paints has its rows painted
+    /// once that paint pass ends.
+    void doItemsLayout() override;
+
     /// The font a column's heading is drawn in: the heading row's own, or a smaller one where
     /// the text would not fit the column otherwise. Cells fit the same way, from the list's font
     /// (see fitCell); a text that does not fit even at 8 pixels is cut and shows whole as a tooltip.
@@ -140,6 +144,7 @@ public:
     std::function<bool(int row1, int row2, int column, int& result)> onCompareRows;
 
 protected:
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -175,6 +180,7 @@ private:
     int m_verticalGrid = 0;
     bool m_selectionRequired = false;
     bool m_settingCheck = false;
+    bool m_framePainting = false;
     int m_sortColumn = -1;
     QHash<int, Qt::SortOrder> m_sortOrders;
 };
