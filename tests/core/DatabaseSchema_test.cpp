@@ -1451,32 +1451,47 @@ TEST_F(OpenDatabase, AFileOrFolderThisUserMayNotWriteIsLeftWhereItIsAndNothingIs
     }
 }
 
-TEST_F(OpenDatabase, AFileWhoseHeaderAllowsOnlyReadingIsLeftWhereItIsAndNothingIsMade)
+TEST_F(OpenDatabase, AFileWhoseHeaderAsksForANewerVersionIsLeftWhereItIsAndNothingIsMade)
 {
+    // The header's write version (offset 18) and read version (offset 19): above 2, SQLite may
+    // read the file but not write it, or neither (it then calls it "not a database").
+    const struct
     {
-        auto db = createNew("BrenmoorDB");
-        db->close();
-    }
-    // The write version at offset 18: above 2, SQLite may read the file but not write it.
-    {
-        QFile file(folder.filePath("BrenmoorDB"));
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.seek(18));
-        ASSERT_EQ(file.write("\x03", 1), 1);
-    }
-    const QByteArray before = bytesOf("BrenmoorDB");
-    for (const bool checkWholeFile : {false, true}) {
-        SCOPED_TRACE(checkWholeFile ? "after an unclean end" : "a normal start");
-        notes.notices.clear();
-        EXPECT_FALSE(GM_OpenDatabase(checkWholeFile));
-        EXPECT_EQ(notes.notices,
-                  QStringList("The database file \"" + QDir::toNativeSeparators(folder.filePath("BrenmoorDB")) +
-                              "\" could not be opened (its header lets this program read it but not write it). "
-                              "Nothing was moved or created. It was written by a newer version of Brenmoor Racing "
-                              "or of SQLite: start it with that version, or put back a copy of the file saved "
-                              "earlier. Brenmoor Racing ends now."));
-        EXPECT_EQ(databaseFiles(), QStringList{"BrenmoorDB"});
-        EXPECT_EQ(bytesOf("BrenmoorDB"), before);
+        int offset;
+        const char* cause;
+    } cases[] = {
+        {18, "its header lets this program read it but not write it"},
+        {19, "its header does not let this program read it"},
+    };
+
+    for (const auto& c : cases) {
+        for (const QString& name : databaseFiles()) {
+            QFile::remove(folder.filePath(name));
+        }
+        {
+            auto db = createNew("BrenmoorDB");
+            db->close();
+        }
+        {
+            QFile file(folder.filePath("BrenmoorDB"));
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.seek(c.offset));
+            ASSERT_EQ(file.write("\x03", 1), 1);
+        }
+        const QByteArray before = bytesOf("BrenmoorDB");
+        for (const bool checkWholeFile : {false, true}) {
+            SCOPED_TRACE(std::string(c.cause) + (checkWholeFile ? ", after an unclean end" : ", a normal start"));
+            notes.notices.clear();
+            EXPECT_FALSE(GM_OpenDatabase(checkWholeFile));
+            EXPECT_EQ(notes.notices,
+                      QStringList("The database file \"" + QDir::toNativeSeparators(folder.filePath("BrenmoorDB")) +
+                                  "\" could not be opened (" + c.cause +
+                                  "). Nothing was moved or created. It was written by a newer version of Brenmoor "
+                                  "Racing or of SQLite: start it with that version, or put back a copy of the file "
+                                  "saved earlier. Brenmoor Racing ends now."));
+            EXPECT_EQ(databaseFiles(), QStringList{"BrenmoorDB"});
+            EXPECT_EQ(bytesOf("BrenmoorDB"), before);
+        }
     }
 }
 
