@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstring>
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -27,6 +28,24 @@ QVariant columnValue(sqlite3_stmt* stmt, int i)
     default:
         return QVariant();
     }
+}
+
+/// The lowest format version that may read the file, from its header (offset 19), read through
+/// the connection's own file: nothing else may open it. -1 when the file does not begin as an
+/// SQLite file.
+int readVersionOf(sqlite3* db)
+{
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file || !file->pMethods) {
+        return -1;
+    }
+    unsigned char header[20] = {};
+    static const char kMagic[] = "SQLite format 3";
+    if (file->pMethods->xRead(file, header, int(sizeof header), 0) != SQLITE_OK ||
+        std::memcmp(header, kMagic, sizeof kMagic) != 0) {
+        return -1;
+    }
+    return header[19];
 }
 
 int bindValue(sqlite3_stmt* stmt, int index, const QVariant& value)
@@ -263,7 +282,13 @@ bool Database::open(int flags)
     sqlite3_extended_result_codes(m_db, 0);
     // Reading the schema proves the file is a database before anyone relies on it.
     if (sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        setError(sqlite3_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
+        if (sqlite3_errcode(m_db) == SQLITE_NOTADB && readVersionOf(m_db) > 2) {
+            // SQLite calls a file of a newer format "not a database": it is no damage, and must
+            // not be kept aside and replaced.
+            setError(SQLITE_FORMAT, QStringLiteral("its header does not let this program read it"));
+        } else {
+            setError(sqlite3_errcode(m_db), QString::fromUtf8(sqlite3_errmsg(m_db)));
+        }
     } else if (m_requiresWriting && (flags & SQLITE_OPEN_READWRITE) && sqlite3_db_readonly(m_db, "main") == 1) {
         // The rights were found sound above: only now, having read the header, does SQLite know
         // that the file's format lets it read but not write (a write version above 2).

@@ -214,7 +214,8 @@ public:
     /// open such a file read-only without a word and fail each write. The error is
     /// SQLITE_READONLY, its message the cause. A file whose header allows reading only is
     /// refused after the first read, which tells it: the error is SQLITE_FORMAT. For the club's
-    /// database.
+    /// database. (A file whose header allows no reading is refused with SQLITE_FORMAT by every
+    /// connection, not called damaged.)
     void setRequiresWriting(bool requiresWriting)
     {
         m_requiresWriting = requiresWriting;

@@ -36,6 +36,9 @@ struct RebuiltRacer
     QVector<int> lapPlaces;
     double average = 0.0;
     int place = 0;
+    /// For a racer without laps: its stored average, best time, best lap and laps led, which no
+    /// lap can rebuild (its laps were lost, or never stored).
+    QVariantList storedValues;
 };
 
 /// Ends the transaction, then shows the message: a modal box must not run while rows are half
@@ -100,6 +103,19 @@ bool StoredRaceCorrections::RecalculateRaceValues(const QString& eventId)
             if (duration < racer.bestTime) {
                 racer.bestTime = duration;
                 racer.bestLap = number;
+            }
+        }
+        if (racer.lapTimes.isEmpty()) {
+            const auto stored =
+                m_db.sqlSelect(QStringLiteral("SELECT average_time,best_time,best_lap,laps_leading FROM summary_table "
+                                              "WHERE racer_id==? AND event_id==? ORDER BY id LIMIT 1"),
+                               {id, eventId});
+            if (!stored) {
+                GM_MsgBox(QStringLiteral("Error, no records returned in summary_table"));
+                return false;
+            }
+            for (int i = 1; !stored->eof() && i <= 4; ++i) {
+                racer.storedValues.append(stored->idxField(i).value());
             }
         }
         racers.append(racer);
@@ -184,15 +200,20 @@ bool StoredRaceCorrections::RecalculateRaceValues(const QString& eventId)
     QString summarySql;
     QVariantList summaryValues;
     for (const RebuiltRacer& racer : racers) {
-        if (racer.lapTimes.isEmpty()) {
-            summarySql += QStringLiteral("DELETE FROM summary_table WHERE racer_id = ? AND event_id = ?;");
-            summaryValues << racer.racerId << eventId;
-            continue;
-        }
         summarySql += QStringLiteral("INSERT INTO summary_table(racer_id,event_id,rank,average_time,best_time,"
                                      "best_lap,laps_leading) VALUES (?,?,?,?,?,?,?);");
-        summaryValues << racer.racerId << eventId << racer.place << RaceNumbers::roundTo(racer.average, lapTimeFormat)
-                      << racer.bestTime << racer.bestLap << racer.lapsLeading;
+        summaryValues << racer.racerId << eventId << racer.place;
+        if (racer.lapTimes.isEmpty()) {
+            // A racer with results but no laps (a file whose laps were lost) keeps its results,
+            // in the place the others' places count it in: deleting one racer's results or
+            // correcting another's laps must never remove them.
+            QVariantList stored = racer.storedValues;
+            stored.resize(4);
+            summaryValues << stored;
+            continue;
+        }
+        summaryValues << RaceNumbers::roundTo(racer.average, lapTimeFormat) << racer.bestTime << racer.bestLap
+                      << racer.lapsLeading;
     }
     m_db.sqlExecute(summarySql, summaryValues);
     if (m_db.error()) {

@@ -27,7 +27,9 @@ public:
     /// racer of the event (its summary_table rows) from the stored laps, and rewrites the
     /// event's summary_table and laps_table rows. The places at each lap go by elapsed time; the
     /// final places by best lap under the stored rank method "Best Lap", else by laps and then
-    /// by the time of the last lap. True when the rows were rewritten and committed; false when
+    /// by the time of the last lap. A racer of the event without laps keeps its summary row and
+    /// its stored values, with the place that ranks it after the racers with laps (under "Best
+    /// Lap", after every best time). True when the rows were rewritten and committed; false when
     /// there was nothing to rebuild (no racers, no race_table row) or a step failed, in which
     /// case nothing is changed.
     bool RecalculateRaceValues(const QString& eventId);

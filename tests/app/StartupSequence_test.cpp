@@ -942,7 +942,7 @@ TEST_F(StartupSequenceTest, EmptyDatabaseFileIsCreatedAfresh)
     EXPECT_EQ(versionsIn(folder.filePath("BrenmoorDB")), versionRange(6, kFinalSchemaVersion));
 }
 
-TEST_F(StartupSequenceTest, ADatabaseThisProgramMayOnlyReadOrThatIsNoFileEndsTheStartWithItsCauseAndCure)
+TEST_F(StartupSequenceTest, ADatabaseOfANewerVersionOrThatIsNoFileEndsTheStartWithItsCauseAndCure)
 {
     const QString file = folder.filePath("BrenmoorDB");
 
@@ -954,6 +954,9 @@ TEST_F(StartupSequenceTest, ADatabaseThisProgramMayOnlyReadOrThatIsNoFileEndsThe
     } cases[] = {
         {"a header that allows reading only",
          "(its header lets this program read it but not write it)",
+         "It was written by a newer version"},
+        {"a header that allows no reading",
+         "(its header does not let this program read it)",
          "It was written by a newer version"},
         {"a folder", "(it is a folder, not a regular file)", "Move or rename it"},
         {"a named pipe", "(it is a named pipe, not a regular file)", "Move or rename it"},
@@ -968,11 +971,13 @@ TEST_F(StartupSequenceTest, ADatabaseThisProgramMayOnlyReadOrThatIsNoFileEndsThe
         } else if (QLatin1String(c.name) == QLatin1String("a named pipe")) {
             ASSERT_EQ(mkfifo(QFile::encodeName(file).constData(), 0666), 0);
         } else {
-            // A club's database after a start, whose write version (offset 18) is then raised.
+            // A club's database after a start, whose write version (offset 18) or read version
+            // (offset 19) is then raised.
             ASSERT_EQ(start(), StartupSequence::Result::Started);
             endRun();
             QFile header(file);
-            ASSERT_TRUE(header.open(QIODevice::ReadWrite) && header.seek(18));
+            const bool reading = QLatin1String(c.name).endsWith(QLatin1String("no reading"));
+            ASSERT_TRUE(header.open(QIODevice::ReadWrite) && header.seek(reading ? 19 : 18));
             ASSERT_EQ(header.write("\x03", 1), 1);
         }
         const auto everything = [this] {

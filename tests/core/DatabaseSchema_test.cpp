@@ -1125,14 +1125,15 @@ TEST_F(OpenDatabase, TheHelpPagesStepsGiveBackEveryRacerAndRaceOnAReadablePage)
 
     // The steps as the help page gives them, on this machine's sqlite3.
     const QStringList steps = recoverySteps(kept.captured(1));
-    ASSERT_EQ(steps.size(), 5) << steps.join('\n').toStdString();
+    ASSERT_EQ(steps.size(), 6) << steps.join('\n').toStdString();
     const QStringList output = runSteps(folder.path(), steps);
     // What could not be read is named: the last row read of each damaged table.
     for (const char* table : {"racer_table", "race_table", "laps_table"}) {
         EXPECT_TRUE(output[1].contains(QLatin1String("INSERT INTO ") + table)) << table << "\n"
                                                                                << output[1].toStdString();
     }
-    EXPECT_EQ(output[3],
+    EXPECT_EQ(output[3], "laps taken from the backup|0\n") << "no results, so no lap of theirs";
+    EXPECT_EQ(output[4],
               QString("ok\nracers|%1\nraces|%2\nresults|0\nlaps|%3\n")
                   .arg(before["racer_table"].size())
                   .arg(before["race_table"].size())
@@ -1151,7 +1152,7 @@ TEST_F(OpenDatabase, TheHelpPagesStepsGiveBackEveryRacerAndRaceOnAReadablePage)
     }
 }
 
-TEST_F(OpenDatabase, TheHelpPagesCheckCountsEveryTableAndNamesTheRacesWhoseLapsDidNotComeBack)
+TEST_F(OpenDatabase, TheHelpPagesStepsTakeLostLapsFromTheBackupAndTheCheckNamesWhatDidNotComeBack)
 {
     ASSERT_FALSE(QStandardPaths::findExecutable("sqlite3").isEmpty())
         << "the sqlite3 program the help page names (scripts/deps.sh installs it)";
@@ -1159,8 +1160,7 @@ TEST_F(OpenDatabase, TheHelpPagesCheckCountsEveryTableAndNamesTheRacesWhoseLapsD
     constexpr int kRaces = 80;
     constexpr int kRacersPerRace = 5;
     constexpr int kLaps = 12;
-    const int allLaps = kRaces * kRacersPerRace * kLaps;
-    const auto missing = [](int race) { return QString("laps missing|%1|Club Night Heat %1").arg(race); };
+    const auto raceName = [](int race) { return QString("Club Night Heat %1").arg(race); };
 
     enum class Damage
     {
@@ -1168,15 +1168,35 @@ TEST_F(OpenDatabase, TheHelpPagesCheckCountsEveryTableAndNamesTheRacesWhoseLapsD
         InnerPages,
         /// Two leaf pages of the laps table.
         LapPages,
+        /// Two leaf pages of the laps table and two of its backup.
+        LapAndBackupPages,
+        /// The file's first page, which lists the tables.
+        FirstPage,
     };
-    for (const Damage damage : {Damage::InnerPages, Damage::LapPages}) {
-        SCOPED_TRACE(damage == Damage::InnerPages ? "inner pages" : "lap pages");
-        for (const QString& name : QDir(folder.path()).entryList({"BrenmoorDB*"}, QDir::Files)) {
-            QFile::remove(folder.filePath(name));
+    const std::pair<Damage, const char*> damages[] = {{Damage::InnerPages, "inner pages"},
+                                                      {Damage::LapPages, "lap pages"},
+                                                      {Damage::LapAndBackupPages, "lap and backup pages"},
+                                                      {Damage::FirstPage, "the first page"}};
+    using Key = std::tuple<int, int, int>; // race, racer, lap number
+    for (const auto& [damage, name] : damages) {
+        SCOPED_TRACE(name);
+        for (const QString& file : QDir(folder.path()).entryList({"BrenmoorDB*"}, QDir::Files)) {
+            QFile::remove(folder.filePath(file));
         }
         // A club's database: 63 racers, 80 races of five racers each with their results and
-        // their laps, stored racer by racer as a race ends. The race, racer and lap of each lap row.
-        QMap<qint64, std::tuple<int, int, int>> laps;
+        // their laps, each lap stored in laps_table and in laps_backup_table as a race end
+        // stores it. The winner of race 1 had its first two laps merged after the race, which
+        // changed laps_table alone; a racer's results of race 2 were deleted, and its laps stay
+        // in the backup alone. The lap rows of each table by row id, and each result's best lap
+        // and laps led.
+        QMap<qint64, std::pair<Key, QString>> laps;
+        QMap<qint64, std::pair<Key, QString>> backup;
+        std::map<std::pair<int, int>, std::pair<int, int>> results;
+        const auto lapText = [](int e, int racerId, int n, double end, double duration) {
+            return QString("%1|%2|%3|%4|%5").arg(e).arg(racerId).arg(n).arg(end).arg(duration);
+        };
+        int mergedRacer = 0;
+        QString tables;
         {
             SchemaDatabase club(path);
             Database& db = club.db();
@@ -1191,16 +1211,48 @@ TEST_F(OpenDatabase, TheHelpPagesCheckCountsEveryTableAndNamesTheRacesWhoseLapsD
             DatabaseStatement result(db,
                                      "INSERT INTO summary_table (event_id, racer_id, rank, best_lap, laps_leading) "
                                      "VALUES (?,?,?,?,?);");
-            DatabaseStatement lap(
-                db, "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time) VALUES (?,?,?,?);");
+            DatabaseStatement lap(db,
+                                  "INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time, time_at_lap) "
+                                  "VALUES (?,?,?,?,?);");
+            DatabaseStatement backupLap(db,
+                                        "INSERT INTO laps_backup_table (event_id, racer_id, lap_number, lap_time, "
+                                        "time_at_lap) VALUES (?,?,?,?,?);");
+            const auto store = [&](DatabaseStatement& insert,
+                                   QMap<qint64, std::pair<Key, QString>>& rows,
+                                   int e,
+                                   int racerId,
+                                   int n,
+                                   double end,
+                                   double duration) {
+                ASSERT_TRUE(insert.execute({e, racerId, n, end, duration}));
+                rows[db.lastRowId()] = {Key{e, racerId, n}, lapText(e, racerId, n, end, duration)};
+            };
             for (int e = 1; e <= kRaces; ++e) {
-                ASSERT_TRUE(race.execute({e, QString("Club Night Heat %1").arg(e), "Lap"}));
+                ASSERT_TRUE(race.execute({e, raceName(e), "Lap"}));
                 for (int place = 1; place <= kRacersPerRace; ++place) {
                     const int racerId = 1 + (e * 7 + place) % 63;
-                    ASSERT_TRUE(result.execute({e, racerId, place, 1 + (e + place) % kLaps, place == 1 ? 9 : 0}));
+                    const int bestLap = 1 + (e + place) % kLaps;
+                    const int leading = place == 1 ? 9 : 0;
+                    ASSERT_TRUE(result.execute({e, racerId, place, bestLap, leading}));
+                    results[{e, racerId}] = {bestLap, leading};
+                    const bool merged = e == 1 && place == 1;
+                    if (merged) {
+                        mergedRacer = racerId;
+                    }
                     for (int n = 1; n <= kLaps; ++n) {
-                        ASSERT_TRUE(lap.execute({e, racerId, n, 20.0 * n + place}));
-                        laps[db.lastRowId()] = {e, racerId, n};
+                        const double end = 20.0 * n + place;
+                        const double duration = n == 1 ? end : 20.0;
+                        store(backupLap, backup, e, racerId, n, end, duration);
+                        if (!merged) {
+                            store(lap, laps, e, racerId, n, end, duration);
+                        } else if (n < kLaps) {
+                            store(lap, laps, e, racerId, n, 20.0 * (n + 1) + place, n == 1 ? 40.0 + place : 20.0);
+                        }
+                    }
+                }
+                if (e == 2) {
+                    for (int n = 1; n <= kLaps; ++n) {
+                        store(backupLap, backup, e, 40, n, 20.0 * n + 9, 20.0);
                     }
                 }
             }
@@ -1210,14 +1262,27 @@ TEST_F(OpenDatabase, TheHelpPagesCheckCountsEveryTableAndNamesTheRacesWhoseLapsD
                                  "pagetype = 'internal' ORDER BY name;"),
                       QStringList({"laps_table", "racer_table"}))
                 << "both tables have a page above their rows";
+            tables = selectRows(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table';").value(0);
         }
         QList<qint64> lost;
-        if (damage == Damage::InnerPages) {
+        QList<qint64> lostFromBackup;
+        switch (damage) {
+        case Damage::InnerPages:
             ASSERT_TRUE(damageRootPage(path, "racer_table"));
             ASSERT_TRUE(damageRootPage(path, "laps_table"));
-        } else {
+            lost = laps.keys();
+            break;
+        case Damage::LapAndBackupPages:
+            ASSERT_TRUE(damageTablePages(path, "laps_backup_table", 2, &lostFromBackup));
+            ASSERT_FALSE(lostFromBackup.isEmpty());
+            [[fallthrough]];
+        case Damage::LapPages:
             ASSERT_TRUE(damageTablePages(path, "laps_table", 2, &lost));
             ASSERT_FALSE(lost.isEmpty());
+            break;
+        case Damage::FirstPage:
+            ASSERT_TRUE(emptySchemaPage(path));
+            break;
         }
 
         notes.notices.clear();
@@ -1229,49 +1294,102 @@ TEST_F(OpenDatabase, TheHelpPagesCheckCountsEveryTableAndNamesTheRacesWhoseLapsD
         G_Database->close();
 
         const QStringList steps = recoverySteps(kept.captured(1));
-        ASSERT_EQ(steps.size(), 5) << steps.join('\n').toStdString();
-        const QStringList check = runSteps(folder.path(), steps)[3].split('\n', Qt::SkipEmptyParts);
-        if (damage == Damage::InnerPages) {
-            // Not one racer or lap comes back, and the check says so for each race.
-            QStringList expected = {"ok", "racers|0", "races|80", "results|400", "laps|0"};
-            for (int e = 1; e <= kRaces; ++e) {
-                expected.append(missing(e));
-            }
-            EXPECT_EQ(check, expected);
+        ASSERT_EQ(steps.size(), 6) << steps.join('\n').toStdString();
+        const QStringList output = runSteps(folder.path(), steps);
+        if (damage == Damage::FirstPage) {
+            // Not one table was found, and the step says so before the next ones fail.
+            EXPECT_EQ(output[1], "0\n");
+            EXPECT_FALSE(output[4].contains("racers|")) << output[4].toStdString();
             continue;
         }
-        ASSERT_GE(check.size(), 5) << check.join('\n').toStdString();
-        EXPECT_EQ(
-            check.mid(0, 5),
-            QStringList({"ok", "racers|63", "races|80", "results|400", QString("laps|%1").arg(allLaps - lost.size())}));
-        // Every race listed lost laps, and every race in which a racer lost a lap before one that
-        // came back, or all of them, is listed.
-        QMap<std::pair<int, int>, QList<int>> lostLaps;
-        for (const qint64 rowid : lost) {
-            const auto [e, racerId, n] = laps.value(rowid);
-            lostLaps[{e, racerId}].append(n);
+        if (damage != Damage::InnerPages) {
+            EXPECT_TRUE(output[1].contains("INSERT INTO laps_table")) << output[1].toStdString();
         }
-        QStringList mayBeListed;
-        QStringList mustBeListed;
-        for (auto it = lostLaps.cbegin(); it != lostLaps.cend(); ++it) {
-            mayBeListed.append(missing(it.key().first));
-            QList<int> numbers = it.value();
-            std::sort(numbers.begin(), numbers.end());
-            const bool tailOnly = numbers.last() == kLaps && numbers.size() == kLaps - numbers.first() + 1;
-            if (!tailOnly || numbers.size() == kLaps) {
-                mustBeListed.append(missing(it.key().first));
+        EXPECT_TRUE(output[1].endsWith("\n" + tables + "\n"))
+            << "the number of tables found: " << output[1].toStdString();
+
+        // What the recovered file must hold: each result's laps that laps_table or its backup
+        // kept, in lap order; the merged racer's laps as laps_table kept them, unless it kept
+        // none, and nothing of the deleted results.
+        std::map<Key, QString> expected;
+        for (auto it = backup.cbegin(); it != backup.cend(); ++it) {
+            const auto [e, racerId, n] = it->first;
+            if (!lostFromBackup.contains(it.key()) && results.count({e, racerId}) &&
+                !(e == 1 && racerId == mergedRacer)) {
+                expected[it->first] = it->second;
             }
         }
-        mayBeListed.removeDuplicates();
-        mustBeListed.removeDuplicates();
-        const QStringList listed = check.mid(5);
-        ASSERT_FALSE(mustBeListed.isEmpty());
-        for (const QString& line : listed) {
-            EXPECT_TRUE(mayBeListed.contains(line)) << line.toStdString();
+        int keptInLapsTable = 0;
+        for (auto it = laps.cbegin(); it != laps.cend(); ++it) {
+            if (!lost.contains(it.key())) {
+                expected[it->first] = it->second;
+                ++keptInLapsTable;
+            }
         }
-        for (const QString& line : mustBeListed) {
-            EXPECT_TRUE(listed.contains(line)) << line.toStdString() << "\n" << check.join('\n').toStdString();
+        const bool mergedLapsKept = std::any_of(expected.begin(), expected.end(), [&](const auto& lapRow) {
+            return std::get<0>(lapRow.first) == 1 && std::get<1>(lapRow.first) == mergedRacer;
+        });
+        if (!mergedLapsKept) {
+            for (auto it = backup.cbegin(); it != backup.cend(); ++it) {
+                if (std::get<0>(it->first) == 1 && std::get<1>(it->first) == mergedRacer &&
+                    !lostFromBackup.contains(it.key())) {
+                    expected[it->first] = it->second;
+                }
+            }
         }
+        EXPECT_EQ(output[3],
+                  QString("laps taken from the backup|%1\n").arg(qsizetype(expected.size()) - keptInLapsTable));
+
+        // The check: the counts, every result whose racer was lost, and every race in which a
+        // result lacks laps it shows.
+        QStringList check = {"ok",
+                             QString("racers|%1").arg(damage == Damage::InnerPages ? 0 : 63),
+                             QString("races|%1").arg(kRaces),
+                             QString("results|%1").arg(kRaces * kRacersPerRace),
+                             QString("laps|%1").arg(expected.size())};
+        if (damage == Damage::InnerPages) {
+            for (const auto& [result, values] : results) {
+                check.append(
+                    QString("racer missing|%1|%2|%3").arg(result.first).arg(raceName(result.first)).arg(result.second));
+            }
+        }
+        for (int e = 1; e <= kRaces; ++e) {
+            bool lacking = false;
+            for (const auto& [result, values] : results) {
+                if (result.first != e) {
+                    continue;
+                }
+                int count = 0;
+                int last = 0;
+                for (const auto& [key, text] : expected) {
+                    if (std::get<0>(key) == e && std::get<1>(key) == result.second) {
+                        ++count;
+                        last = std::max(last, std::get<2>(key));
+                    }
+                }
+                lacking = lacking || count < std::max({last, values.first, values.second, 1});
+            }
+            if (lacking) {
+                check.append(QString("laps missing|%1|%2").arg(e).arg(raceName(e)));
+            }
+        }
+        EXPECT_EQ(output[4].split('\n', Qt::SkipEmptyParts), check);
+        if (damage == Damage::LapAndBackupPages) {
+            EXPECT_GT(check.size(), 5) << "laps lost from both tables are named";
+        }
+
+        // The laps themselves, each racer's in lap order.
+        QStringList rows;
+        for (const auto& [key, text] : expected) {
+            rows.append(text);
+        }
+        Database recovered;
+        recovered.setDatabaseFile(path);
+        ASSERT_TRUE(recovered.connect()) << recovered.errorMessage().toStdString();
+        EXPECT_EQ(selectRows(recovered,
+                             "SELECT event_id, racer_id, lap_number, lap_time, time_at_lap FROM laps_table "
+                             "ORDER BY event_id, racer_id, id;"),
+                  rows);
     }
 }
 
@@ -1451,32 +1569,47 @@ TEST_F(OpenDatabase, AFileOrFolderThisUserMayNotWriteIsLeftWhereItIsAndNothingIs
     }
 }
 
-TEST_F(OpenDatabase, AFileWhoseHeaderAllowsOnlyReadingIsLeftWhereItIsAndNothingIsMade)
+TEST_F(OpenDatabase, AFileWhoseHeaderAsksForANewerVersionIsLeftWhereItIsAndNothingIsMade)
 {
+    // The header's write version (offset 18) and read version (offset 19): above 2, SQLite may
+    // read the file but not write it, or neither (it then calls it "not a database").
+    const struct
     {
-        auto db = createNew("BrenmoorDB");
-        db->close();
-    }
-    // The write version at offset 18: above 2, SQLite may read the file but not write it.
-    {
-        QFile file(folder.filePath("BrenmoorDB"));
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.seek(18));
-        ASSERT_EQ(file.write("\x03", 1), 1);
-    }
-    const QByteArray before = bytesOf("BrenmoorDB");
-    for (const bool checkWholeFile : {false, true}) {
-        SCOPED_TRACE(checkWholeFile ? "after an unclean end" : "a normal start");
-        notes.notices.clear();
-        EXPECT_FALSE(GM_OpenDatabase(checkWholeFile));
-        EXPECT_EQ(notes.notices,
-                  QStringList("The database file \"" + QDir::toNativeSeparators(folder.filePath("BrenmoorDB")) +
-                              "\" could not be opened (its header lets this program read it but not write it). "
-                              "Nothing was moved or created. It was written by a newer version of Brenmoor Racing "
-                              "or of SQLite: start it with that version, or put back a copy of the file saved "
-                              "earlier. Brenmoor Racing ends now."));
-        EXPECT_EQ(databaseFiles(), QStringList{"BrenmoorDB"});
-        EXPECT_EQ(bytesOf("BrenmoorDB"), before);
+        int offset;
+        const char* cause;
+    } cases[] = {
+        {18, "its header lets this program read it but not write it"},
+        {19, "its header does not let this program read it"},
+    };
+
+    for (const auto& c : cases) {
+        for (const QString& name : databaseFiles()) {
+            QFile::remove(folder.filePath(name));
+        }
+        {
+            auto db = createNew("BrenmoorDB");
+            db->close();
+        }
+        {
+            QFile file(folder.filePath("BrenmoorDB"));
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.seek(c.offset));
+            ASSERT_EQ(file.write("\x03", 1), 1);
+        }
+        const QByteArray before = bytesOf("BrenmoorDB");
+        for (const bool checkWholeFile : {false, true}) {
+            SCOPED_TRACE(std::string(c.cause) + (checkWholeFile ? ", after an unclean end" : ", a normal start"));
+            notes.notices.clear();
+            EXPECT_FALSE(GM_OpenDatabase(checkWholeFile));
+            EXPECT_EQ(notes.notices,
+                      QStringList("The database file \"" + QDir::toNativeSeparators(folder.filePath("BrenmoorDB")) +
+                                  "\" could not be opened (" + c.cause +
+                                  "). Nothing was moved or created. It was written by a newer version of Brenmoor "
+                                  "Racing or of SQLite: start it with that version, or put back a copy of the file "
+                                  "saved earlier. Brenmoor Racing ends now."));
+            EXPECT_EQ(databaseFiles(), QStringList{"BrenmoorDB"});
+            EXPECT_EQ(bytesOf("BrenmoorDB"), before);
+        }
     }
 }
 

@@ -68,7 +68,7 @@ struct RankCase
     const char* name;
     const char* rankMethod;
     QVector<QVector<StoredLap>> racers; // racers 1, 2, 3 ... in stored order
-    QVector<int> ranks;                 // 0: no summary row
+    QVector<int> ranks;
     QVector<int> lapsLeading;
 };
 
@@ -94,11 +94,6 @@ TEST_P(FinalPlaces, FollowTheRankMethodStoredWithTheRace)
 
     for (int i = 0; i < c.racers.size(); ++i) {
         const std::optional<SummaryRow> row = summary(event, i + 1);
-        if (c.ranks[i] == 0) {
-            EXPECT_FALSE(row) << "racer " << i + 1;
-            EXPECT_TRUE(lapRows(event, i + 1).isEmpty());
-            continue;
-        }
         ASSERT_TRUE(row) << "racer " << i + 1;
         EXPECT_EQ(row->rank, c.ranks[i]) << "racer " << i + 1;
         EXPECT_EQ(row->lapsLeading, c.lapsLeading[i]) << "racer " << i + 1;
@@ -133,9 +128,10 @@ INSTANTIATE_TEST_SUITE_P(
         RankCase{"FullTieKeepsListOrder", "Total Laps", {{{30, 30}, {60, 30}}, {{31, 31}, {60, 29}}}, {1, 2}, {2, 1}},
         // The same elapsed time at a lap: both lead it.
         RankCase{"SharedLeadCountsForBoth", "Total Laps", {{{30, 30}}, {{30, 30}}}, {1, 2}, {1, 1}},
-        // A racer without laps keeps no summary row and comes after everyone with laps.
-        RankCase{"RacerWithoutLapsLosesItsRow", "Total Laps", {{}, kQuickButShort, kSteady}, {0, 2, 1}, {0, 1, 2}},
-        RankCase{"RacerWithoutLapsUnderBestLap", "Best Lap", {{}, kQuickButShort, kSteady}, {0, 1, 2}, {0, 1, 2}}),
+        // A racer without laps (its laps lost) keeps its summary row and comes after everyone
+        // with laps.
+        RankCase{"RacerWithoutLapsKeepsItsRow", "Total Laps", {{}, kQuickButShort, kSteady}, {3, 2, 1}, {0, 1, 2}},
+        RankCase{"RacerWithoutLapsUnderBestLap", "Best Lap", {{}, kQuickButShort, kSteady}, {3, 1, 2}, {0, 1, 2}}),
     [](const testing::TestParamInfo<RankCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StoredRaceCorrectionsTest, AverageIsRoundedToTheLapTimeFormatAndTheBestTimeIsNot)
@@ -151,16 +147,36 @@ TEST_F(StoredRaceCorrectionsTest, AverageIsRoundedToTheLapTimeFormatAndTheBestTi
     }
 }
 
-TEST_F(StoredRaceCorrectionsTest, RebuildThatGotPastItsDeletesCommitsAlsoWithoutLaps)
+// Results whose laps were lost (a recovered file): the rebuild keeps them as stored, placed after
+// the racers with laps in list order, and commits.
+TEST_F(StoredRaceCorrectionsTest, RacersWithoutLapsKeepTheirStoredResults)
 {
-    const QString event = addEvent(QStringLiteral("Nobody lapped"));
+    const QString event = addEvent(QStringLiteral("Laps lost"));
     addRacer(event, 1, {});
-    addRacer(event, 2, {});
+    addRacer(event, 2, {{30.0, 30.0}});
+    addRacer(event, 3, {});
+    db().sqlExecute(QStringLiteral("UPDATE summary_table SET average_time=30.25,best_time=29.5,best_lap=3,"
+                                   "laps_leading=4 WHERE racer_id=1;"));
+    db().commit();
 
     EXPECT_TRUE(corrections.RecalculateRaceValues(event));
 
     EXPECT_FALSE(db().inTransaction());
-    EXPECT_EQ(committedCount(QStringLiteral("SELECT count(*) FROM summary_table WHERE event_id=?"), {event}), 0);
+    EXPECT_EQ(committedCount(QStringLiteral("SELECT count(*) FROM summary_table WHERE event_id=?"), {event}), 3);
+    expectSummary(event, 1, {2, 30.25, 29.5, 3, 4});
+    expectSummary(event, 2, {1, 30.0, 30.0, 1, 1});
+    EXPECT_EQ(summary(event, 3)->rank, 3);
+    EXPECT_TRUE(lapRows(event, 1).isEmpty());
+    EXPECT_TRUE(notifier.notices.isEmpty()) << notifier.notices.join('\n').toStdString();
+
+    // Nobody with laps: every row stays, and what the deletes began is committed.
+    const QString none = addEvent(QStringLiteral("Nobody lapped"));
+    addRacer(none, 1, {});
+    addRacer(none, 2, {});
+    EXPECT_TRUE(corrections.RecalculateRaceValues(none));
+    EXPECT_FALSE(db().inTransaction());
+    EXPECT_EQ(summaryRacers(none), QStringList({"1", "2"}));
+    EXPECT_EQ(summary(none, 2)->rank, 2);
 }
 
 TEST_F(StoredRaceCorrectionsTest, NothingToRebuildWritesNothingAndSaysNothing)

@@ -298,6 +298,48 @@ TEST_F(StoredResultsTest, DeletingARacersResultsRebuildsTheOthersOrChangesNothin
     EXPECT_TRUE(notifier.notices.isEmpty()) << notifier.notices.join('|').toStdString();
 }
 
+// A race of a recovered file, whose laps of two racers were lost: deleting a third racer's
+// results leaves theirs, as stored, and rebuilds the one racer with laps.
+TEST_F(StoredResultsTest, DeletingOneRacersResultsKeepsTheResultsOfRacersWhoseLapsWereLost)
+{
+    for (int id = 1; id <= 4; ++id) {
+        addRacerRow(id, QStringLiteral("Racer %1").arg(id));
+    }
+    const QString event = addEvent(QStringLiteral("Recovered"));
+    addRacer(event, 1, {{29.5, 29.5}, {58.6, 29.1}});
+    addRacer(event, 2, {{31.0, 31.0}, {60.0, 29.0}});
+    addRacer(event, 3, {{31.5, 31.5}, {62.4, 30.9}});
+    addRacer(event, 4, {{30.0, 30.0}, {59.0, 29.0}});
+    setSummary(event, 1, 1, 29.3, 2, 29.1, 2);
+    setSummary(event, 3, 4, 31.2, 2, 30.9, 0);
+    // Their laps_table rows lost; the backup holds them.
+    db().sqlExecute(QStringLiteral("DELETE FROM laps_table WHERE racer_id IN (1,3);"));
+    db().commit();
+
+    EXPECT_TRUE(StoredResults::deleteRacerResults(db(), *prefs, event, QStringLiteral("4")));
+
+    EXPECT_EQ(committedCount(QStringLiteral("SELECT count(*) FROM summary_table WHERE event_id=?"), {event}), 3);
+    ASSERT_TRUE(summary(event, 1));
+    ASSERT_TRUE(summary(event, 3));
+    EXPECT_DOUBLE_EQ(summary(event, 1)->average, 29.3);
+    EXPECT_DOUBLE_EQ(summary(event, 1)->bestTime, 29.1);
+    EXPECT_EQ(summary(event, 1)->bestLap, 2);
+    EXPECT_EQ(summary(event, 1)->lapsLeading, 2);
+    EXPECT_DOUBLE_EQ(summary(event, 3)->average, 31.2);
+    EXPECT_EQ(summary(event, 2)->rank, 1) << "the racer with laps first";
+    EXPECT_EQ(summary(event, 1)->rank, 2);
+    EXPECT_EQ(summary(event, 3)->rank, 3);
+    EXPECT_FALSE(summary(event, 4));
+    EXPECT_EQ(lapRows(event, 2).size(), 2);
+    const StoredResults::EventResults shown = StoredResults::eventResults(db(), *prefs, event);
+    QStringList names;
+    for (const StoredResults::ResultRow& row : shown.rows) {
+        names.append(row.name + ':' + row.rank);
+    }
+    EXPECT_EQ(names, QStringList({"Racer 1:2", "Racer 2:1", "Racer 3:3"})) << "the page lists all three";
+    EXPECT_TRUE(notifier.notices.isEmpty()) << notifier.notices.join('|').toStdString();
+}
+
 TEST_F(StoredResultsTest, StartUpCreatesTheIndexesTheReadsUse)
 {
     // Drop them as an older file would lack them; the start-up step makes them again.

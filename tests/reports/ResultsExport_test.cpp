@@ -166,8 +166,11 @@ TEST_F(ResultsExportTest, AFileThatCannotBeWrittenIsReported)
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.file.startsWith(full.path()) && !(full.mounted() && full.fill())) {
-            continue; // no tmpfs can be mounted here (needs root)
+        if (c.file.startsWith(full.path())) {
+            if (!full.mounted()) {
+                GTEST_SKIP() << "mounting a small tmpfs needs the superuser; only the missing folder was tried";
+            }
+            ASSERT_TRUE(full.fill());
         }
         const ResultsExportResult result = exportResultsFile(db(), *prefs, QStringLiteral("Sunday Heat 14:05"), c.file);
 

@@ -614,6 +614,32 @@ TEST_F(StoredRacePageTest, DeletingARaceOrARacerAsksAndRemovesEveryRow)
     }
 }
 
+// "anna" has results in Main but no laps, as on a file whose laps were lost: deleting Ben's
+// results keeps hers as they were stored, placed after the racer with laps.
+TEST_F(StoredRacePageTest, DeletingOneRacersResultsKeepsEveryOtherRacersResultsAlsoWithoutLaps)
+{
+    clickRacerOf("Main", "Ben");
+    Listbox& racers = *page().ListBox_ST_Racers();
+    ASSERT_EQ(page().selectedRacerId(), "2");
+    {
+        RealBoxes boxes;
+        boxes.answers = {{QMessageBox::Yes, {}}};
+        QTest::mouseClick(page().BevelButton_ST_DeleteRacer(), Qt::LeftButton);
+        EXPECT_EQ(boxes.texts.size(), 1) << "the question, answered Yes: " << boxes.texts.join('|').toStdString();
+    }
+    EXPECT_EQ(column(racers, 0), QStringList({"Anna", "anna"}));
+    EXPECT_EQ(column(racers, 1), QStringList({"1", "2"}));
+    EXPECT_TRUE(storedLaps("2", 2).isEmpty());
+    const auto kept = G_Database->sqlSelect(
+        "SELECT rank,average_time,best_lap,best_time,laps_leading FROM summary_table WHERE event_id=2 AND racer_id=3");
+    ASSERT_TRUE(kept && !kept->eof());
+    EXPECT_EQ(kept->idxField(1).integerValue(), 2);
+    EXPECT_EQ(kept->idxField(2).doubleValue(), 30.25);
+    EXPECT_EQ(kept->idxField(3).integerValue(), 3);
+    EXPECT_EQ(kept->idxField(4).doubleValue(), 29.5);
+    EXPECT_EQ(kept->idxField(5).integerValue(), 1);
+}
+
 TEST_F(StoredRacePageTest, TheReassignWindowMovesTheResultsToTheChosenRacer)
 {
     page().ShowAllEvents();
