@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A race run in the built program, driven from outside as a race director would.
 
-    own_display.py -s "-screen 0 1280x1024x24" -- race_e2e.py {whole|close|heldstore|heldkeep|heldsigterm|tworaces|pause|sigterm|sighup|sigint|sigkill} PROGRAM SCREENSHOTS_DIR
+    own_display.py -s "-screen 0 1280x1024x24" -- race_e2e.py {whole|close|heldstore|heldkeep|heldsigterm|heldasksigterm|tworaces|pause|sigterm|sighup|sigint|asksigterm|asksighup|sigkill} PROGRAM SCREENSHOTS_DIR
 
 Copies the program folder into a temporary folder, lets a first start create the database,
 stores an I-Lap decoder on a socat pty as the lap counter, a short lap race and three racers,
@@ -23,6 +23,10 @@ dump. The question is saved as SCREENSHOTS_DIR/e2e-close-held-{store,keep}.png.
 at a shutdown); the program ends with status 0 and the results in their file.
 "sigterm", "sighup", "sigint": started with "s", the signal is sent to the program during the
 race; it must close without a question, the race so far stored and the lock freed.
+"asksigterm", "asksighup": as "sigterm", with the signal sent while the close question is open:
+the question goes and the program ends within seconds as it does without it.
+"heldasksigterm": as "heldkeep", with two SIGTERMs sent while the question about the results
+that cannot be stored is open: the program ends within seconds with the results in their file.
 "sigkill": a row without results that an older installation left is stored first; started with
 "s", the program is killed during the race (kill -9, as a power cut ends it): nothing of the race
 can be stored. The next start shows one message over the splash window (saved as
@@ -743,6 +747,73 @@ def killed_during_race(program, decoder, folder, screenshots):
 
 
 SIGNAL_CASES = {"sigterm": "SIGTERM", "sighup": "SIGHUP", "sigint": "SIGINT"}
+ASKED_SIGNAL_CASES = {"asksigterm": "SIGTERM", "asksighup": "SIGHUP"}
+# A signal ends the program within this many seconds, whatever box is open: one wait of 5 s for a
+# database another program holds, and the start of the close.
+SIGNAL_END = 12
+
+
+def wait_end_after_signal(program, what):
+    """Waits for the program to end after a signal, and fails unless it ends soon with status 0."""
+    sent = time.monotonic()
+    try:
+        status = program.process.wait(SIGNAL_END)
+    except subprocess.TimeoutExpired:
+        fail(f"{what}: the program still runs {SIGNAL_END} s after the signal (boxes {boxes_shown()}): "
+             f"{program.output()}")
+    if status != 0:
+        fail(f"{what}: the program ended with status {status}: {program.output()}")
+    lock = os.path.join(program.env["XDG_RUNTIME_DIR"], "Brenmoor Racing.lock")
+    if os.path.exists(lock):
+        fail(f"{what}: the single-instance lock was left behind")
+    return time.monotonic() - sent
+
+
+def signal_while_asked(program, decoder, folder, signal_name):
+    """A logout or a shutdown while the close question is open: the question goes, the race so
+    far is stored with its laps and the program ends, as it does without the question."""
+    import signal
+    start_race(program, decoder, by_key=True)
+    rows = ScreenPart(program, folder, "rows", ROWS_BOX)
+    decoder.send(("CAR3000", 1.0), ("CAR2000", 2.0), ("CAR3000", 12.0), ("CAR2000", 14.0))
+    rows.wait_changed("the laps to show on the race screen")
+    close_window(program.window)
+    wait_for("the close question", lambda: program.alive() and visible_window("Brenmoor Racing"))
+    program.process.send_signal(getattr(signal, signal_name))
+    took = wait_end_after_signal(program, signal_name)
+    summary = program.rows("SELECT racer_id FROM summary_table ORDER BY racer_id")
+    laps = program.rows("SELECT racer_id, lap_number, time_at_lap FROM laps_table ORDER BY racer_id")
+    backup = program.rows("SELECT racer_id, lap_number, time_at_lap FROM laps_backup_table ORDER BY racer_id")
+    if summary != [(2,), (3,)] or laps != [(2, 1, 14.0), (3, 1, 12.0)] or backup != laps:
+        fail(f"{signal_name} while asked: the race so far is not stored: summary {summary}, laps {laps}, "
+             f"backup {backup}: {program.output()}")
+    print(f"{signal_name} while the close question was open: ended in {took:.1f} s; stored", summary, laps,
+          sep="\n  ")
+
+
+def two_signals_while_held_and_asked(program, decoder, folder):
+    """A shutdown (two SIGTERMs) while the close asks whether to store the results again that the
+    database another program holds could not take: the program ends within seconds with the
+    results in their file."""
+    import signal
+    other = hold_during_race(program, decoder, folder)
+    close_window(program.window)
+    question = wait_for("the close question", lambda: program.alive() and visible_window("Brenmoor Racing"))
+    xdotool("windowfocus", question)
+    xdotool("key", "alt+y")
+    wait_for("the question about the results", lambda: program.alive() and
+             [box for box in boxes_shown() if box != question], 60)
+    program.process.send_signal(signal.SIGTERM)
+    time.sleep(0.3)
+    if program.process.poll() is None:
+        program.process.send_signal(signal.SIGTERM)
+    took = wait_end_after_signal(program, "two SIGTERMs")
+    other.close()
+    output = program.output()
+    if "Please restart" in output or os.path.exists(os.path.join(program.folder, "dump.txt")):
+        fail(f"an error or a crash dump: {output}")
+    file, lines = kept_results(program)
+    print(f"ended {took:.1f} s after two SIGTERMs; results in {file}: {lines}")
 
 
 def window_size(program):
@@ -798,8 +869,9 @@ def two_races(program, decoder, folder):
 
 
 def main():
-    if len(sys.argv) != 4 or sys.argv[1] not in ("whole", "close", "heldstore", "heldkeep", "heldsigterm", "tworaces",
-                                                 "pause", "sigkill", *SIGNAL_CASES):
+    if len(sys.argv) != 4 or sys.argv[1] not in ("whole", "close", "heldstore", "heldkeep", "heldsigterm",
+                                                 "heldasksigterm", "tworaces", "pause", "sigkill", *SIGNAL_CASES,
+                                                 *ASKED_SIGNAL_CASES):
         sys.exit(__doc__)
     case, source, screenshots = sys.argv[1:]
     if not os.environ.get("DISPLAY"):
@@ -826,6 +898,10 @@ def main():
                 whole_race(program, decoder, root, os.path.abspath(screenshots))
             elif case in SIGNAL_CASES:
                 signal_during_race(program, decoder, root, SIGNAL_CASES[case])
+            elif case in ASKED_SIGNAL_CASES:
+                signal_while_asked(program, decoder, root, ASKED_SIGNAL_CASES[case])
+            elif case == "heldasksigterm":
+                two_signals_while_held_and_asked(program, decoder, root)
             elif case == "tworaces":
                 two_races(program, decoder, root)
             elif case == "pause":
