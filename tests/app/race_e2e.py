@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A race run in the built program, driven from outside as a race director would.
 
-    own_display.py -s "-screen 0 1280x1024x24" -- race_e2e.py {whole|close|heldstore|heldkeep|heldsigterm|heldasksigterm|tworaces|pause|sigterm|sighup|sigint|asksigterm|asksighup|sigkill} PROGRAM SCREENSHOTS_DIR
+    own_display.py -s "-screen 0 1280x1024x24" -- race_e2e.py {whole|close|heldstore|heldkeep|heldsigterm|heldasksigterm|damagedend|tworaces|pause|sigterm|sighup|sigint|asksigterm|asksighup|sigkill} PROGRAM SCREENSHOTS_DIR
 
 Copies the program folder into a temporary folder, lets a first start create the database,
 stores an I-Lap decoder on a socat pty as the lap counter, a short lap race and three racers,
@@ -33,6 +33,10 @@ can be stored. The next start shows one message over the splash window (saved as
 SCREENSHOTS_DIR/e2e-lost-race-message.png) that names that race alone (its text copied from the
 box with Ctrl+C), answered with Return; the race's row is gone when the main window opens, and the
 older row stays.
+"damagedend": the summary table's first page is damaged after a session that ended cleanly (the
+start checks nothing then); Car 1's race ends by its lap rule and its store meets the damage. The
+notice of the damage comes first and the question whether to discard the results after it is
+answered, one box at a time.
 "tworaces": two races in one session, Car 1 alone by its key, the first started with the race
 screen's button, the second with the race configuration page's "Start Race"; both are stored,
 each under the name its own start built.
@@ -836,6 +840,69 @@ def race_by_key(program, races):
              lambda: program.count("SELECT count(*) FROM summary_table") == races)
 
 
+def damage_first_page(database, table):
+    """Overwrites the start of a table's first page, as a failing disk may."""
+    db = sqlite3.connect(database)
+    try:
+        page_size = db.execute("PRAGMA page_size").fetchone()[0]
+        root = db.execute("SELECT rootpage FROM sqlite_master WHERE name=?", (table,)).fetchone()[0]
+    finally:
+        db.close()
+    with open(database, "r+b") as file:
+        file.seek((root - 1) * page_size)
+        file.write(b"\xff" * 8)
+
+
+def answer_boxes(program, count, key, most):
+    """Answers `count` boxes one after the other with `key`, each after a look of a second for a
+    box over it; returns each box's text (copied from the box with Ctrl+C)."""
+    texts = []
+    for number in range(count):
+        box = wait_for(f"box {number + 1}", lambda: program.alive() and boxes_shown(), 60)[-1]
+        deadline = time.monotonic() + 1.5
+        while time.monotonic() < deadline:
+            most[0] = max(most[0], len(boxes_shown()))
+            time.sleep(0.1)
+        xdotool("windowfocus", box)
+        xdotool("key", "ctrl+c")
+        earlier = texts[-1] if texts else None
+        texts.append(wait_for(f"the text of box {number + 1} on the clipboard",
+                              lambda: (lambda t: t if t and t != earlier else None)((clipboard_text() or "").strip()),
+                              10))
+        xdotool("windowfocus", box)
+        xdotool("key", key)
+        wait_for(f"box {number + 1} to go", lambda: box not in boxes_shown(), 10)
+    return texts
+
+
+def damaged_race_end(program, decoder, folder):
+    """A race end on a damaged database: the damage is explained before the question."""
+    decoder.wait_commands("the program to open the stored decoder port", 1)
+    program.click(RACE_SCREEN_TAB)
+    program.click(START_BUTTON)
+    wait_for("the race to be stored as begun", lambda: program.count("SELECT count(*) FROM race_table") == 1)
+    time.sleep(2.5)
+    for _ in range(LAPS + 1):
+        program.key("a")
+        time.sleep(MIN_LAP + 0.7)
+    most = [0]
+    # Return answers each with its default: OK, and No (the results are kept).
+    texts = answer_boxes(program, 2, "Return", most)
+    if most[0] != 1:
+        fail(f"{most[0]} boxes at once: {texts}")
+    if "is damaged (" not in texts[0] or "what the program shows from it may be incomplete" not in texts[0]:
+        fail(f"the first box is not the notice of the damage: {texts}")
+    if "Discard the results of the race" not in texts[1]:
+        fail(f"the second box is not the question: {texts}")
+    # The close says where the kept results are, and the program ends.
+    close_window(program.window)
+    answer_boxes(program, 1, "Return", most)
+    program.wait_clean_exit()
+    if most[0] != 1:
+        fail(f"{most[0]} boxes at once")
+    print("one box at a time:", *texts, sep="\n  ")
+
+
 def two_races(program, decoder, folder):
     """Two heats in one session: the first from the race screen's button, the second from the
     race configuration page's "Start Race"; each is stored under the name its start built."""
@@ -870,7 +937,7 @@ def two_races(program, decoder, folder):
 
 def main():
     if len(sys.argv) != 4 or sys.argv[1] not in ("whole", "close", "heldstore", "heldkeep", "heldsigterm",
-                                                 "heldasksigterm", "tworaces", "pause", "sigkill", *SIGNAL_CASES,
+                                                 "heldasksigterm", "damagedend", "tworaces", "pause", "sigkill", *SIGNAL_CASES,
                                                  *ASKED_SIGNAL_CASES):
         sys.exit(__doc__)
     case, source, screenshots = sys.argv[1:]
@@ -893,6 +960,8 @@ def main():
             program.configure(decoder.port)
             if case == "sigkill":
                 program.add_race(OLDER_RACE)
+            if case == "damagedend":
+                damage_first_page(program.database, "summary_table")
             program.start()
             if case == "whole":
                 whole_race(program, decoder, root, os.path.abspath(screenshots))
@@ -902,6 +971,8 @@ def main():
                 signal_while_asked(program, decoder, root, ASKED_SIGNAL_CASES[case])
             elif case == "heldasksigterm":
                 two_signals_while_held_and_asked(program, decoder, root)
+            elif case == "damagedend":
+                damaged_race_end(program, decoder, root)
             elif case == "tworaces":
                 two_races(program, decoder, root)
             elif case == "pause":
