@@ -15,7 +15,8 @@ SCREENSHOTS_DIR/e2e-race-screen.png.
 "close": started with "s", the window is closed during the race, the close question answered
 Yes, and the race so far must be stored.
 "heldstore", "heldkeep": as "close", with the database held by another connection (BEGIN
-EXCLUSIVE): one question at a time must offer to store the results again; Yes once the other
+EXCLUSIVE): the answered close question goes at once and a line says that the close waits for
+the database; one question at a time must offer to store the results again; Yes once the other
 connection has let go stores them, No ends the program with them in the results file beside the
 database. Either way the program ends with status 0 soon after the last answer, with no crash
 dump. The question is saved as SCREENSHOTS_DIR/e2e-close-held-{store,keep}.png.
@@ -619,6 +620,9 @@ def close_while_held(program, decoder, folder, screenshots, store):
     question = wait_for("the close question", lambda: program.alive() and visible_window("Brenmoor Racing"))
     xdotool("windowfocus", question)
     xdotool("key", "alt+y")
+    # The answered question goes at once, and a line names what the close waits for.
+    wait_for("the answered question to go and the wait for the database to be named", lambda: program.alive() and
+             question not in boxes_shown() and visible_window("Hey, Listen"), 3)
     # The race end waits a while for the database, then asks about its results.
     asked = wait_for("the question about the results", lambda: program.alive() and
                      [box for box in boxes_shown() if box != question], 60)
