@@ -1,5 +1,6 @@
 #include "app/CloseSignals.h"
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <array>
 #include <cerrno>
@@ -7,6 +8,9 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include "core/Notifier.h"
+#include "ui/main/mainWindow.h"
 
 namespace {
 
@@ -65,6 +69,17 @@ CloseSignals::~CloseSignals()
     ::close(writeFd);
     ::close(s_readFd);
     s_readFd = -1;
+}
+
+void CloseSignals::closeTheProgram(int)
+{
+    if (mainWindow* window = mainWindow::openInstance(); window && window->windowOpened) {
+        window->closeUnasked();
+        return;
+    }
+    // A box of the start-up would keep the program from ending.
+    GM_AnswerNoMore();
+    QCoreApplication::exit(0);
 }
 
 void CloseSignals::readPipe()

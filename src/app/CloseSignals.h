@@ -19,6 +19,11 @@ public:
     /// Gives the three signals back their default action.
     ~CloseSignals() override;
 
+    /// The program's answer to the signals: the main window closes as it does when nobody is
+    /// there to answer (the race so far stored, an open box closed first); before the window is
+    /// open, the program ends.
+    static void closeTheProgram(int signal);
+
     /// Whether the handlers are installed (the pipe could be made).
     bool isInstalled() const
     {

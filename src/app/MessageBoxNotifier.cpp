@@ -143,6 +143,27 @@ std::shared_ptr<TimedNotice> MessageBoxNotifier::timedNotice(const QString& text
     return messageWindow::open(text, seconds);
 }
 
+bool MessageBoxNotifier::modalWindowOpen() const
+{
+    return QApplication::activeModalWidget() != nullptr;
+}
+
+void MessageBoxNotifier::closeModalWindows()
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || !top->isModal()) {
+            continue;
+        }
+        // A box ends its loop with no button pressed, which its caller takes as No; the program's
+        // own modal windows end their loops as they do when they are closed.
+        if (auto* dialog = qobject_cast<QDialog*>(top)) {
+            dialog->reject();
+        } else {
+            top->close();
+        }
+    }
+}
+
 std::pair<bool, QString>
 MessageBoxNotifier::promptInput(const QString& title, const QString& message, bool requireInput)
 {

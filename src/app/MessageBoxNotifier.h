@@ -14,4 +14,6 @@ public:
     bool question(const QString& text, QuestionDefault defaultButton, QuestionIcon icon) override;
     std::shared_ptr<TimedNotice> timedNotice(const QString& text, int seconds) override;
     std::pair<bool, QString> promptInput(const QString& title, const QString& message, bool requireInput) override;
+    bool modalWindowOpen() const override;
+    void closeModalWindows() override;
 };

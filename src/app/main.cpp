@@ -15,13 +15,7 @@ int main(int argc, char** argv)
     GM_InstallCrashHandlers();
     // A logout, a shutdown or Ctrl-C closes the program as its window would: the race so far is
     // stored, the ports are stopped and the single-instance lock is freed on the way out.
-    CloseSignals closeSignals([](int) {
-        if (mainWindow* window = mainWindow::openInstance(); window && window->windowOpened) {
-            window->closeUnasked();
-        } else {
-            QCoreApplication::exit(0);
-        }
-    });
+    CloseSignals closeSignals(&CloseSignals::closeTheProgram);
     // BRENMOOR_QUIT_WHEN_OPEN: once the main window is open and its first events are handled,
     // print "main window open" and end; start-up timing measures a whole start from outside.
     const bool quitWhenOpen = qEnvironmentVariableIsSet("BRENMOOR_QUIT_WHEN_OPEN");

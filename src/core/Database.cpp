@@ -11,6 +11,9 @@
 
 namespace {
 
+/// How long a statement waits for a database another program holds.
+constexpr int kBusyWaitMs = 5000;
+
 QVariant columnValue(sqlite3_stmt* stmt, int i)
 {
     switch (sqlite3_column_type(stmt, i)) {
@@ -278,7 +281,7 @@ bool Database::open(int flags)
         return false;
     }
     m_db = db;
-    sqlite3_busy_timeout(m_db, 5000);
+    sqlite3_busy_timeout(m_db, kBusyWaitMs);
     sqlite3_extended_result_codes(m_db, 0);
     // Reading the schema proves the file is a database before anyone relies on it.
     if (sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -685,6 +688,20 @@ qint64 Database::lastRowId() const
 bool Database::inTransaction() const
 {
     return m_db && !sqlite3_get_autocommit(m_db);
+}
+
+bool Database::heldByAnotherProgram()
+{
+    if (!m_db || inTransaction()) {
+        return false;
+    }
+    sqlite3_busy_timeout(m_db, 0);
+    const int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_exec(m_db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    }
+    sqlite3_busy_timeout(m_db, kBusyWaitMs);
+    return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
 }
 
 DatabaseStatement::DatabaseStatement(Database& db, const QString& sql)

@@ -257,6 +257,10 @@ public:
     qint64 lastRowId() const;
     /// True while uncommitted changes exist.
     bool inTransaction() const;
+    /// Whether another program holds the file so that a write would wait for it now; asked at
+    /// once, without waiting and without touching the last error. False while this connection
+    /// writes itself.
+    bool heldByAnotherProgram();
 
 private:
     friend class DatabaseNestedScope;

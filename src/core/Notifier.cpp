@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -37,6 +39,45 @@ public:
 
 LogNotifier s_logNotifier;
 Notifier* s_notifier = &s_logNotifier;
+/// Boxes asked through the functions below that have not returned their answer yet.
+int s_boxesAsked = 0;
+/// Nobody is left to answer: boxes are logged instead.
+bool s_answerNoMore = false;
+/// How often work waiting for the open box looks again.
+constexpr int kBoxPollMs = 100;
+
+/// Counts a box from its opening until its caller has the answer.
+class BoxAsked
+{
+public:
+    BoxAsked()
+    {
+        ++s_boxesAsked;
+    }
+
+    ~BoxAsked()
+    {
+        --s_boxesAsked;
+    }
+
+    BoxAsked(const BoxAsked&) = delete;
+    BoxAsked& operator=(const BoxAsked&) = delete;
+};
+
+void runWhenNoBoxIsOpen(QPointer<QObject> context, std::function<void()> work, int delayMs)
+{
+    QObject* target = context.data();
+    if (!target) {
+        return;
+    }
+    QTimer::singleShot(delayMs, target, [context, work = std::move(work)]() mutable {
+        if (s_boxesAsked > 0 || s_notifier->modalWindowOpen()) {
+            runWhenNoBoxIsOpen(context, std::move(work), kBoxPollMs);
+            return;
+        }
+        work();
+    });
+}
 
 } // namespace
 
@@ -64,6 +105,11 @@ Notifier* GM_Notifier()
 
 void GM_MsgBox(const QString& text)
 {
+    if (s_answerNoMore) {
+        s_logNotifier.notice(text);
+        return;
+    }
+    BoxAsked asked;
     s_notifier->notice(text);
 }
 
@@ -74,12 +120,31 @@ void GM_MsgBoxLater(const QString& text)
         GM_MsgBox(text);
         return;
     }
-    QMetaObject::invokeMethod(
-        app, [text] { GM_MsgBox(text); }, Qt::QueuedConnection);
+    GM_WhenNoBoxIsOpen(app, [text] { GM_MsgBox(text); });
+}
+
+void GM_WhenNoBoxIsOpen(QObject* context, std::function<void()> work)
+{
+    runWhenNoBoxIsOpen(context, std::move(work), 0);
+}
+
+void GM_AnswerNoMore()
+{
+    s_answerNoMore = true;
+    s_notifier->closeModalWindows();
+}
+
+void GM_AnswerAgain()
+{
+    s_answerNoMore = false;
 }
 
 bool GM_Question(const QString& text, QuestionDefault defaultButton, QuestionIcon icon)
 {
+    if (s_answerNoMore) {
+        return s_logNotifier.question(text, defaultButton, icon);
+    }
+    BoxAsked asked;
     return s_notifier->question(text, defaultButton, icon);
 }
 
@@ -90,5 +155,9 @@ std::shared_ptr<TimedNotice> GM_TimedNotice(const QString& text, int seconds)
 
 std::pair<bool, QString> GM_PromptInput(const QString& title, const QString& message, bool requireInput)
 {
+    if (s_answerNoMore) {
+        return s_logNotifier.promptInput(title, message, requireInput);
+    }
+    BoxAsked asked;
     return s_notifier->promptInput(title, message, requireInput);
 }

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <utility>
+
+class QObject;
 
 /// A notice that closes itself after its time limit, for a confirmation or to cover a long
 /// operation. No call blocks; once the notice has closed (by its limit, by close() or by the
@@ -56,6 +59,15 @@ public:
     /// empty text is refused and the prompt stays open. The default logs and answers
     /// (false, empty text).
     virtual std::pair<bool, QString> promptInput(const QString& title, const QString& message, bool requireInput);
+
+    /// Whether a modal window is open (a box, a prompt, a dialog). The default knows of none.
+    virtual bool modalWindowOpen() const
+    {
+        return false;
+    }
+
+    /// Closes the open modal windows as Escape closes them; their callers get a No.
+    virtual void closeModalWindows() {}
 };
 
 /// Installs the notifier (not owned); null restores the default, which logs and answers No.
@@ -64,9 +76,19 @@ Notifier* GM_Notifier();
 
 /// Shows a notice through the installed notifier.
 void GM_MsgBox(const QString& text);
-/// Shows a notice once the event loop is back at its top, for callers inside a passing, a serial
-/// handler or a race-clock tick: a modal box there would run further passings inside the handler.
+/// Shows a notice once the event loop is back at its top and no box is open, for callers inside
+/// a passing, a serial handler or a race-clock tick: a modal box there would run further
+/// passings inside the handler.
 void GM_MsgBoxLater(const QString& text);
+/// Runs `work` on the event loop of `context` (deleted with it) once no box is open and every box
+/// asked through these functions has had its answer: one box at a time, and a box queued behind
+/// another asks only after the code that asked the other has gone on.
+void GM_WhenNoBoxIsOpen(QObject* context, std::function<void()> work);
+/// Nobody is left to answer (a logout, a shutdown): the open boxes close as Escape closes them,
+/// and from now on a question is answered No, a notice and a prompt are logged, without a box.
+void GM_AnswerNoMore();
+/// Boxes are shown again (a test's next window).
+void GM_AnswerAgain();
 /// Asks a Yes/No question through the installed notifier; the caller names which button is
 /// the default and which icon shows.
 bool GM_Question(const QString& text, QuestionDefault defaultButton, QuestionIcon icon);

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
-#include <QTimer>
 #include <QVariantList>
 #include <cmath>
 
@@ -50,6 +49,9 @@ private:
 };
 
 const QString kEol = QStringLiteral("\n");
+
+/// The notice of a wait for the database outlives any one wait.
+constexpr int kWaitNoticeSeconds = 30;
 
 } // namespace
 
@@ -268,7 +270,10 @@ void RaceControl::runRaceEnd()
 
 bool RaceControl::endRaceForClose(bool attended)
 {
+    // A question queued before the close asks nothing in the middle of it.
+    ++m_closeRound;
     m_storeTried = false;
+    const std::shared_ptr<TimedNotice> waiting = sayWaitForTheDatabase();
     if (m_race.M_RaceActive) {
         EndTheRace();
     } else if (m_race.countDownTimerActive && !m_endProcessing && m_race.RaceType != RaceType::FreePlay) {
@@ -283,6 +288,9 @@ bool RaceControl::endRaceForClose(bool attended)
     // store the race end has just tried is not tried again at once: each try may wait seconds
     // for a database another program holds.
     const std::optional<RaceResults::Failure> failure = m_storeTried ? m_lastFailure : storeUnstored();
+    if (waiting) {
+        waiting->close();
+    }
     // From here the close answers for the kept results: a question the race end queued, or one
     // left open, would ask about results the close stores, keeps in a file or discards.
     ++m_closeRound;
@@ -315,8 +323,9 @@ bool RaceControl::storeResults(const QVector<int>& field)
     const bool hadLaps = m_unstored.last().hadLaps();
     if (const std::optional<RaceResults::Failure> failure = storeUnstored()) {
         // Asked after the caller's turn: the race end may run inside a clock tick. A close in
-        // between asks in its place.
-        QTimer::singleShot(0, this, [this, failure = *failure, round = m_closeRound] {
+        // between asks in its place. One box at a time: a box open now (the close question, the
+        // notice of damage the store met) is answered first, and the code that asked it goes on.
+        GM_WhenNoBoxIsOpen(this, [this, failure = *failure, round = m_closeRound] {
             if (round == m_closeRound) {
                 askToStoreAgain(failure);
             }
@@ -378,6 +387,11 @@ QString RaceControl::storeAgainQuestion(const RaceResults& results, const RaceRe
     if (closing && !kept.isEmpty()) {
         text += QStringLiteral(" Answer No to close the program: they stay in that results file.");
     }
+
+    if (!closing) {
+        text += QStringLiteral(" Answer No to leave them unstored for now: the next question asks whether to "
+                               "discard them.");
+    }
     return text;
 }
 
@@ -408,7 +422,7 @@ void RaceControl::askToStoreAgain(RaceResults::Failure failure)
                 continue;
             }
             if (again) {
-                const std::optional<RaceResults::Failure> next = storeUnstored();
+                const std::optional<RaceResults::Failure> next = storeAgain();
                 if (!next) {
                     return;
                 }
@@ -478,7 +492,7 @@ bool RaceControl::settleUnstoredForClose(RaceResults::Failure failure)
         if (!damaged) {
             if (GM_Question(
                     storeAgainQuestion(m_unstored[i], failure, true), QuestionDefault::No, QuestionIcon::Question)) {
-                const std::optional<RaceResults::Failure> again = storeUnstored();
+                const std::optional<RaceResults::Failure> again = storeAgain();
                 if (again) {
                     failure = *again;
                 }
@@ -538,6 +552,28 @@ QString RaceControl::keepInFile(RaceResults& results, QString* error)
     }
     results.setKeptFile(file);
     return file;
+}
+
+std::shared_ptr<TimedNotice> RaceControl::sayWaitForTheDatabase()
+{
+    if (!m_db || !m_db->heldByAnotherProgram()) {
+        return nullptr;
+    }
+    // On the screen before the wait holds the event loop: the answered box goes with it.
+    std::shared_ptr<TimedNotice> notice =
+        GM_TimedNotice(QStringLiteral("Waiting for the database…"), kWaitNoticeSeconds);
+    notice->show();
+    return notice;
+}
+
+std::optional<RaceResults::Failure> RaceControl::storeAgain()
+{
+    const std::shared_ptr<TimedNotice> waiting = sayWaitForTheDatabase();
+    const std::optional<RaceResults::Failure> failure = storeUnstored();
+    if (waiting) {
+        waiting->close();
+    }
+    return failure;
 }
 
 bool RaceControl::hasUnstoredResults() const

@@ -5,11 +5,13 @@
 #include <QStringList>
 #include <QVector>
 #include <array>
+#include <memory>
 #include <optional>
 
 #include "race/RaceResults.h"
 
 class Database;
+class TimedNotice;
 class LapInput;
 class Preferences;
 class RaceClock;
@@ -157,6 +159,11 @@ private:
     /// The question offering to store kept `results` again after `failure`; `closing` says what
     /// a No then does.
     static QString storeAgainQuestion(const RaceResults& results, const RaceResults::Failure& failure, bool closing);
+    /// Says on the screen that the program waits for the database while another program holds
+    /// it; null when nothing holds it. The caller closes the notice after its wait.
+    std::shared_ptr<TimedNotice> sayWaitForTheDatabase();
+    /// Stores the kept results again on a director's Yes, saying so while it waits.
+    std::optional<RaceResults::Failure> storeAgain();
     /// Writes the results kept back to a results file beside the database, once; the file's path
     /// (kept in the results), or empty with `error` set when it cannot be written.
     QString keepInFile(RaceResults& results, QString* error);

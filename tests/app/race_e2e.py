@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A race run in the built program, driven from outside as a race director would.
 
-    own_display.py -s "-screen 0 1280x1024x24" -- race_e2e.py {whole|close|heldstore|heldkeep|heldsigterm|tworaces|pause|sigterm|sighup|sigint|sigkill} PROGRAM SCREENSHOTS_DIR
+    own_display.py -s "-screen 0 1280x1024x24" -- race_e2e.py {whole|close|heldstore|heldkeep|heldsigterm|heldasksigterm|damagedend|tworaces|pause|sigterm|sighup|sigint|asksigterm|asksighup|sigkill} PROGRAM SCREENSHOTS_DIR
 
 Copies the program folder into a temporary folder, lets a first start create the database,
 stores an I-Lap decoder on a socat pty as the lap counter, a short lap race and three racers,
@@ -15,7 +15,8 @@ SCREENSHOTS_DIR/e2e-race-screen.png.
 "close": started with "s", the window is closed during the race, the close question answered
 Yes, and the race so far must be stored.
 "heldstore", "heldkeep": as "close", with the database held by another connection (BEGIN
-EXCLUSIVE): one question at a time must offer to store the results again; Yes once the other
+EXCLUSIVE): the answered close question goes at once and a line says that the close waits for
+the database; one question at a time must offer to store the results again; Yes once the other
 connection has let go stores them, No ends the program with them in the results file beside the
 database. Either way the program ends with status 0 soon after the last answer, with no crash
 dump. The question is saved as SCREENSHOTS_DIR/e2e-close-held-{store,keep}.png.
@@ -23,12 +24,20 @@ dump. The question is saved as SCREENSHOTS_DIR/e2e-close-held-{store,keep}.png.
 at a shutdown); the program ends with status 0 and the results in their file.
 "sigterm", "sighup", "sigint": started with "s", the signal is sent to the program during the
 race; it must close without a question, the race so far stored and the lock freed.
+"asksigterm", "asksighup": as "sigterm", with the signal sent while the close question is open:
+the question goes and the program ends within seconds as it does without it.
+"heldasksigterm": as "heldkeep", with two SIGTERMs sent while the question about the results
+that cannot be stored is open: the program ends within seconds with the results in their file.
 "sigkill": a row without results that an older installation left is stored first; started with
 "s", the program is killed during the race (kill -9, as a power cut ends it): nothing of the race
 can be stored. The next start shows one message over the splash window (saved as
 SCREENSHOTS_DIR/e2e-lost-race-message.png) that names that race alone (its text copied from the
 box with Ctrl+C), answered with Return; the race's row is gone when the main window opens, and the
 older row stays.
+"damagedend": the summary table's first page is damaged after a session that ended cleanly (the
+start checks nothing then); Car 1's race ends by its lap rule and its store meets the damage. The
+notice of the damage comes first and the question whether to discard the results after it is
+answered, one box at a time.
 "tworaces": two races in one session, Car 1 alone by its key, the first started with the race
 screen's button, the second with the race configuration page's "Start Race"; both are stored,
 each under the name its own start built.
@@ -611,6 +620,9 @@ def close_while_held(program, decoder, folder, screenshots, store):
     question = wait_for("the close question", lambda: program.alive() and visible_window("Brenmoor Racing"))
     xdotool("windowfocus", question)
     xdotool("key", "alt+y")
+    # The answered question goes at once, and a line names what the close waits for.
+    wait_for("the answered question to go and the wait for the database to be named", lambda: program.alive() and
+             question not in boxes_shown() and visible_window("Hey, Listen"), 3)
     # The race end waits a while for the database, then asks about its results.
     asked = wait_for("the question about the results", lambda: program.alive() and
                      [box for box in boxes_shown() if box != question], 60)
@@ -743,6 +755,73 @@ def killed_during_race(program, decoder, folder, screenshots):
 
 
 SIGNAL_CASES = {"sigterm": "SIGTERM", "sighup": "SIGHUP", "sigint": "SIGINT"}
+ASKED_SIGNAL_CASES = {"asksigterm": "SIGTERM", "asksighup": "SIGHUP"}
+# A signal ends the program within this many seconds, whatever box is open: one wait of 5 s for a
+# database another program holds, and the start of the close.
+SIGNAL_END = 12
+
+
+def wait_end_after_signal(program, what):
+    """Waits for the program to end after a signal, and fails unless it ends soon with status 0."""
+    sent = time.monotonic()
+    try:
+        status = program.process.wait(SIGNAL_END)
+    except subprocess.TimeoutExpired:
+        fail(f"{what}: the program still runs {SIGNAL_END} s after the signal (boxes {boxes_shown()}): "
+             f"{program.output()}")
+    if status != 0:
+        fail(f"{what}: the program ended with status {status}: {program.output()}")
+    lock = os.path.join(program.env["XDG_RUNTIME_DIR"], "Brenmoor Racing.lock")
+    if os.path.exists(lock):
+        fail(f"{what}: the single-instance lock was left behind")
+    return time.monotonic() - sent
+
+
+def signal_while_asked(program, decoder, folder, signal_name):
+    """A logout or a shutdown while the close question is open: the question goes, the race so
+    far is stored with its laps and the program ends, as it does without the question."""
+    import signal
+    start_race(program, decoder, by_key=True)
+    rows = ScreenPart(program, folder, "rows", ROWS_BOX)
+    decoder.send(("CAR3000", 1.0), ("CAR2000", 2.0), ("CAR3000", 12.0), ("CAR2000", 14.0))
+    rows.wait_changed("the laps to show on the race screen")
+    close_window(program.window)
+    wait_for("the close question", lambda: program.alive() and visible_window("Brenmoor Racing"))
+    program.process.send_signal(getattr(signal, signal_name))
+    took = wait_end_after_signal(program, signal_name)
+    summary = program.rows("SELECT racer_id FROM summary_table ORDER BY racer_id")
+    laps = program.rows("SELECT racer_id, lap_number, time_at_lap FROM laps_table ORDER BY racer_id")
+    backup = program.rows("SELECT racer_id, lap_number, time_at_lap FROM laps_backup_table ORDER BY racer_id")
+    if summary != [(2,), (3,)] or laps != [(2, 1, 14.0), (3, 1, 12.0)] or backup != laps:
+        fail(f"{signal_name} while asked: the race so far is not stored: summary {summary}, laps {laps}, "
+             f"backup {backup}: {program.output()}")
+    print(f"{signal_name} while the close question was open: ended in {took:.1f} s; stored", summary, laps,
+          sep="\n  ")
+
+
+def two_signals_while_held_and_asked(program, decoder, folder):
+    """A shutdown (two SIGTERMs) while the close asks whether to store the results again that the
+    database another program holds could not take: the program ends within seconds with the
+    results in their file."""
+    import signal
+    other = hold_during_race(program, decoder, folder)
+    close_window(program.window)
+    question = wait_for("the close question", lambda: program.alive() and visible_window("Brenmoor Racing"))
+    xdotool("windowfocus", question)
+    xdotool("key", "alt+y")
+    wait_for("the question about the results", lambda: program.alive() and
+             [box for box in boxes_shown() if box != question], 60)
+    program.process.send_signal(signal.SIGTERM)
+    time.sleep(0.3)
+    if program.process.poll() is None:
+        program.process.send_signal(signal.SIGTERM)
+    took = wait_end_after_signal(program, "two SIGTERMs")
+    other.close()
+    output = program.output()
+    if "Please restart" in output or os.path.exists(os.path.join(program.folder, "dump.txt")):
+        fail(f"an error or a crash dump: {output}")
+    file, lines = kept_results(program)
+    print(f"ended {took:.1f} s after two SIGTERMs; results in {file}: {lines}")
 
 
 def window_size(program):
@@ -763,6 +842,69 @@ def race_by_key(program, races):
         time.sleep(MIN_LAP + 0.7)
     wait_for(f"race {races} to end by its lap rule and store its results",
              lambda: program.count("SELECT count(*) FROM summary_table") == races)
+
+
+def damage_first_page(database, table):
+    """Overwrites the start of a table's first page, as a failing disk may."""
+    db = sqlite3.connect(database)
+    try:
+        page_size = db.execute("PRAGMA page_size").fetchone()[0]
+        root = db.execute("SELECT rootpage FROM sqlite_master WHERE name=?", (table,)).fetchone()[0]
+    finally:
+        db.close()
+    with open(database, "r+b") as file:
+        file.seek((root - 1) * page_size)
+        file.write(b"\xff" * 8)
+
+
+def answer_boxes(program, count, key, most):
+    """Answers `count` boxes one after the other with `key`, each after a look of a second for a
+    box over it; returns each box's text (copied from the box with Ctrl+C)."""
+    texts = []
+    for number in range(count):
+        box = wait_for(f"box {number + 1}", lambda: program.alive() and boxes_shown(), 60)[-1]
+        deadline = time.monotonic() + 1.5
+        while time.monotonic() < deadline:
+            most[0] = max(most[0], len(boxes_shown()))
+            time.sleep(0.1)
+        xdotool("windowfocus", box)
+        xdotool("key", "ctrl+c")
+        earlier = texts[-1] if texts else None
+        texts.append(wait_for(f"the text of box {number + 1} on the clipboard",
+                              lambda: (lambda t: t if t and t != earlier else None)((clipboard_text() or "").strip()),
+                              10))
+        xdotool("windowfocus", box)
+        xdotool("key", key)
+        wait_for(f"box {number + 1} to go", lambda: box not in boxes_shown(), 10)
+    return texts
+
+
+def damaged_race_end(program, decoder, folder):
+    """A race end on a damaged database: the damage is explained before the question."""
+    decoder.wait_commands("the program to open the stored decoder port", 1)
+    program.click(RACE_SCREEN_TAB)
+    program.click(START_BUTTON)
+    wait_for("the race to be stored as begun", lambda: program.count("SELECT count(*) FROM race_table") == 1)
+    time.sleep(2.5)
+    for _ in range(LAPS + 1):
+        program.key("a")
+        time.sleep(MIN_LAP + 0.7)
+    most = [0]
+    # Return answers each with its default: OK, and No (the results are kept).
+    texts = answer_boxes(program, 2, "Return", most)
+    if most[0] != 1:
+        fail(f"{most[0]} boxes at once: {texts}")
+    if "is damaged (" not in texts[0] or "what the program shows from it may be incomplete" not in texts[0]:
+        fail(f"the first box is not the notice of the damage: {texts}")
+    if "Discard the results of the race" not in texts[1]:
+        fail(f"the second box is not the question: {texts}")
+    # The close says where the kept results are, and the program ends.
+    close_window(program.window)
+    answer_boxes(program, 1, "Return", most)
+    program.wait_clean_exit()
+    if most[0] != 1:
+        fail(f"{most[0]} boxes at once")
+    print("one box at a time:", *texts, sep="\n  ")
 
 
 def two_races(program, decoder, folder):
@@ -798,8 +940,9 @@ def two_races(program, decoder, folder):
 
 
 def main():
-    if len(sys.argv) != 4 or sys.argv[1] not in ("whole", "close", "heldstore", "heldkeep", "heldsigterm", "tworaces",
-                                                 "pause", "sigkill", *SIGNAL_CASES):
+    if len(sys.argv) != 4 or sys.argv[1] not in ("whole", "close", "heldstore", "heldkeep", "heldsigterm",
+                                                 "heldasksigterm", "damagedend", "tworaces", "pause", "sigkill", *SIGNAL_CASES,
+                                                 *ASKED_SIGNAL_CASES):
         sys.exit(__doc__)
     case, source, screenshots = sys.argv[1:]
     if not os.environ.get("DISPLAY"):
@@ -821,11 +964,19 @@ def main():
             program.configure(decoder.port)
             if case == "sigkill":
                 program.add_race(OLDER_RACE)
+            if case == "damagedend":
+                damage_first_page(program.database, "summary_table")
             program.start()
             if case == "whole":
                 whole_race(program, decoder, root, os.path.abspath(screenshots))
             elif case in SIGNAL_CASES:
                 signal_during_race(program, decoder, root, SIGNAL_CASES[case])
+            elif case in ASKED_SIGNAL_CASES:
+                signal_while_asked(program, decoder, root, ASKED_SIGNAL_CASES[case])
+            elif case == "heldasksigterm":
+                two_signals_while_held_and_asked(program, decoder, root)
+            elif case == "damagedend":
+                damaged_race_end(program, decoder, root)
             elif case == "tworaces":
                 two_races(program, decoder, root)
             elif case == "pause":

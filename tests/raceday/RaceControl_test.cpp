@@ -353,7 +353,10 @@ TEST_F(RaceControlTest, ADatabaseHeldByAnotherProgramIsNamedAsTheCause)
     EXPECT_FALSE(asked.contains("disk")) << asked.toStdString();
     EXPECT_EQ(asked.count("INSERT INTO"), RaceResults::kListedStatements) << asked.toStdString();
     EXPECT_TRUE(asked.contains(QStringLiteral("(and %1 more)").arg(12 - RaceResults::kListedStatements)));
-    EXPECT_TRUE(asked.endsWith("then answer Yes to store them again.")) << asked.toStdString();
+    // What each answer does.
+    EXPECT_TRUE(asked.endsWith("then answer Yes to store them again. Answer No to leave them unstored for now: the "
+                               "next question asks whether to discard them."))
+        << asked.toStdString();
     // Answered Yes once the other program let go: stored.
     EXPECT_FALSE(control.hasUnstoredResults());
     EXPECT_EQ(count("SELECT count(*) AS n FROM summary_table"), 12);

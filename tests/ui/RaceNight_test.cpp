@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <optional>
 
 #include <sqlite3.h>
 
@@ -16,6 +18,7 @@
 #include "RealBoxes.h"
 #include "SmallDisk.h"
 #include "WindowFixture.h"
+#include "app/CloseSignals.h"
 #include "raceday/RaceClock.h"
 #include "reports/ResultsExport.h"
 #include "texts/Translations.h"
@@ -197,6 +200,8 @@ protected:
         w.raceClock()->setManualTicks(false);
         w.PagePanel1()->setValue(mainWindow::kStartPage);
         w.hide();
+        // A test's signal has ended its window's boxes, not the next test's.
+        GM_AnswerAgain();
     }
 
     /// Counts the race down, runs two laps of Ann by keys and ends the race with the stop button.
@@ -605,7 +610,7 @@ TEST_F(RaceNightTest, ResultsADamagedDatabaseCannotTakeAreWrittenToAResultsFileB
 // store fails, the results go into a results file beside the database, and one question at a
 // time offers to store them again. Yes once the other program has let go stores them; No closes
 // the program with them in the file the question names. No question is asked twice, and the
-// close after the last answer waits for the database once, not once a value it writes.
+// close waits for the database once, before its question, not again after the last answer.
 TEST_F(RaceNightTest, ClosingDuringARaceWhileAnotherProgramHoldsTheDatabaseAsksOneQuestionAtATime)
 {
     for (const bool letGo : {true, false}) {
@@ -655,7 +660,9 @@ TEST_F(RaceNightTest, ClosingDuringARaceWhileAnotherProgramHoldsTheDatabaseAsksO
                             .match(QString::fromUtf8(writtenWhenAsked))
                             .hasMatch())
                 << writtenWhenAsked.toStdString();
-            EXPECT_LT(waitedAfterTheLastAnswer, 9000) << "one wait of 5 s at most for the database";
+            // The close waited for the database once, before its question: nothing waits again
+            // once the last answer is given (the window's place among it).
+            EXPECT_LT(waitedAfterTheLastAnswer, 2000) << "no second wait for the database";
         }
         EXPECT_EQ(resultsFiles(), QStringList({file}));
         // Stored on the Yes; else the race keeps the row its start wrote, and its results are in
@@ -674,6 +681,145 @@ TEST_F(RaceNightTest, ClosingDuringARaceWhileAnotherProgramHoldsTheDatabaseAsksO
         EXPECT_TRUE(s_program->notes.notices.isEmpty()) << s_program->notes.notices.join('|').toStdString();
         QFile::remove(file);
         // The next round and the fixture's tear-down use a fresh window.
+        SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
+// The race ends by its lap rule while the close question is open and another program holds the
+// database: the race end's question waits until the close question is answered and its answer
+// acted on. After Yes the close asks in its place; after No the race end asks, and says what No
+// does.
+TEST_F(RaceNightTest, ARaceThatEndsWhileTheCloseQuestionIsOpenAsksOnceThatBoxIsAnswered)
+{
+    for (const bool close : {true, false}) {
+        SCOPED_TRACE(close ? "the close answered Yes" : "the close answered No");
+        QPointer<mainWindow> w = &window();
+        // Ann's join and two laps start the race; her third lap ends it.
+        w->raceConfigPage()->lapsField()->setText(QStringLiteral("3"));
+        startNamedRace(QStringLiteral("Held"));
+        if (HasFatalFailure()) {
+            return;
+        }
+        {
+            DatabaseHeldByAnotherProgram other;
+            ASSERT_TRUE(other.holding());
+            RealBoxes boxes;
+            const auto lastLap = [&] {
+                QTest::keyClick(w, Qt::Key_A);
+                // The race clock's tick ends the race by its rule; its store waits and fails.
+                w->raceClock()->raceTimer_Action();
+                EXPECT_FALSE(s_program->race.M_RaceActive) << "the race has ended";
+                // A question queued by the race end would open now.
+                QTest::qWait(400);
+            };
+            if (close) {
+                // Then the close's own question about the results: No, they stay in their file.
+                boxes.answers = {{QMessageBox::Yes, lastLap}, {QMessageBox::No, {}}};
+            } else {
+                boxes.answers = {{QMessageBox::No, lastLap}, {QMessageBox::Yes, [&] { other.letGo(); }}};
+            }
+            boxes.onUnexpected = [&] { other.letGo(); };
+            EXPECT_EQ(w->close(), close);
+            QElapsedTimer waited;
+            waited.start();
+            while (!boxes.answers.empty() && waited.elapsed() < 3000) {
+                QTest::qWait(20);
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(w.isNull(), close);
+            EXPECT_EQ(boxes.mostAtOnce, 1) << boxes.texts.join('|').toStdString();
+            ASSERT_EQ(boxes.texts.size(), 2) << boxes.texts.join('|').toStdString();
+            EXPECT_EQ(boxes.texts[0], Translations::t_areyousuretoclose());
+            EXPECT_TRUE(boxes.texts[1].contains("The results of the race \"Held\" are not stored yet."))
+                << boxes.texts[1].toStdString();
+            EXPECT_TRUE(boxes.texts[1].endsWith(close
+                                                    ? "Answer No to close the program: they stay in that results file."
+                                                    : "Answer No to leave them unstored for now: the next question "
+                                                      "asks whether to discard them."))
+                << boxes.texts[1].toStdString();
+        }
+        EXPECT_EQ(storedRaces(), QStringList({close ? "Held: 0 racer, 0 laps" : "Held: 1 racer, 3 laps"}));
+        for (const QString& file : resultsFiles()) {
+            QFile::remove(file);
+        }
+        if (!close) {
+            w->hide();
+            delete w.data();
+        }
+        // The next round and the fixture's tear-down use a fresh window.
+        SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
+// A shutdown while a box is open: the close question, or the race end's question whether to
+// store its results again, which another program's hold on the database kept out. The box goes,
+// no other opens (the questions that follow it have nobody to answer them), and the window closes
+// as it does at a shutdown: the race so far stored, or its results in their file.
+TEST_F(RaceNightTest, ASignalWhileABoxIsOpenClosesTheProgramAsAShutdownDoes)
+{
+    CloseSignals closeSignals(&CloseSignals::closeTheProgram);
+    ASSERT_TRUE(closeSignals.isInstalled());
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "the race end's question, the database held" : "the close question");
+        QPointer<mainWindow> w = &window();
+        startNamedRace(QStringLiteral("Signal"));
+        if (HasFatalFailure()) {
+            return;
+        }
+        {
+            std::optional<DatabaseHeldByAnotherProgram> other;
+            if (held) {
+                other.emplace();
+                ASSERT_TRUE(other->holding());
+            }
+            RealBoxes boxes;
+            bool closedByTheSignal = false;
+            boxes.answers = {{QMessageBox::Yes, [&] {
+                                  ::raise(SIGTERM);
+                                  QElapsedTimer waited;
+                                  waited.start();
+                                  while (!closedByTheSignal && waited.elapsed() < 3000) {
+                                      QTest::qWait(20);
+                                      closedByTheSignal = !QApplication::activeModalWidget();
+                                  }
+                              }}};
+            if (held) {
+                QTest::mouseClick(w->raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+            } else {
+                w->close();
+            }
+            QElapsedTimer waited;
+            waited.start();
+            while (w && waited.elapsed() < 15000) {
+                QTest::qWait(50);
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            EXPECT_TRUE(closedByTheSignal) << "the signal closed the box";
+            EXPECT_FALSE(w) << "the window has closed";
+            EXPECT_EQ(boxes.mostAtOnce, 1) << boxes.texts.join('|').toStdString();
+            ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join('|').toStdString();
+            EXPECT_TRUE(held ? boxes.texts[0].contains("The results of the race \"Signal\" are not stored yet.")
+                             : boxes.texts[0] == Translations::t_areyousuretoclose())
+                << boxes.texts[0].toStdString();
+        }
+        const QStringList files = resultsFiles();
+        EXPECT_EQ(files.size(), held ? 1 : 0) << files.join(' ').toStdString();
+        for (const QString& file : files) {
+            QFile::remove(file);
+        }
+        EXPECT_EQ(storedRaces(), QStringList({held ? "Signal: 0 racer, 0 laps" : "Signal: 1 racer, 2 laps"}));
+        // The next round and the fixture's tear-down use a fresh window, with boxes again.
+        if (w) {
+            w->hide();
+            delete w.data();
+        }
+        GM_AnswerAgain();
         SetUp();
         if (HasFatalFailure()) {
             return;

@@ -17,7 +17,9 @@
 /// The program's own message boxes for the object's life, answered from inside their own loop
 /// as a user answers them: a box queued behind another, or asked again, shows as it would on the
 /// screen. Each box that shows is recorded with the number of boxes open at that moment and
-/// answered by a click on the button of the next answer, after that answer's step.
+/// answered by a click on the button of the next answer, after that answer's step. A step may
+/// let the event loop run: a box that opens meanwhile is seen and answered too. A box that has
+/// gone by the end of its step (a signal closed it) gets no click.
 class RealBoxes
 {
 public:
@@ -72,9 +74,10 @@ private:
         }
         mostAtOnce = std::max(mostAtOnce, open);
         QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible()) {
+        if (!box || !box->isVisible() || box->property("brenmoorAnswering").toBool()) {
             return;
         }
+        box->setProperty("brenmoorAnswering", true);
         Answer answer{box->button(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok, {}};
         if (answers.empty()) {
             ADD_FAILURE() << "a box no answer was left for: " << box->text().toStdString();
@@ -86,9 +89,13 @@ private:
             answers.pop_front();
         }
         if (answer.before) {
+            // The poll's own timer does not fire again inside its handler.
+            QTimer nested;
+            QObject::connect(&nested, &QTimer::timeout, &nested, [this] { look(); });
+            nested.start(20);
             answer.before();
         }
-        if (!box) {
+        if (!box || !box->isVisible()) {
             return;
         }
         QAbstractButton* button = box->button(answer.button);

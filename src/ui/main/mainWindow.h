@@ -413,7 +413,9 @@ public:
     /// The close question as "closePrompt" says; true keeps the window open.
     bool Event_CancelClose();
     /// Closes as the close button does after a Yes (a running race is stored), without the
-    /// close question: for a logout, a shutdown or Ctrl-C, which no one is there to answer.
+    /// close question: for a logout, a shutdown or Ctrl-C, which no one is there to answer. An
+    /// open box closes as Escape closes it and no other opens; the close runs once the code that
+    /// asked has its answer, or once a close already under way has kept the window open.
     void closeUnasked();
     /// Stops a "Kyosho IC" counter's reporting on both ports and stores the window's bounds.
     void Event_Close();
@@ -434,6 +436,9 @@ private:
 
     /// Set by closeUnasked: the close question is not asked.
     bool m_closeUnasked = false;
+    /// A close is under way (its questions may be open), and the window has closed.
+    bool m_closing = false;
+    bool m_closed = false;
 
 #define BRENMOOR_CONTROLS "ui/main/mainWindow.def"
 #include "ui/widgets/ControlDeclarations.inc"

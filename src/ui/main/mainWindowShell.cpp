@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QThread>
+#include <QTimer>
 #include <QVersionNumber>
 #include <cmath>
 #include <exception>
@@ -44,6 +46,9 @@
 #endif
 
 namespace {
+
+/// How often a close nobody answers looks again while another close is under way.
+constexpr int kCloseRetryMs = 100;
 
 /// This program knows no pre-release stages: every build is a release.
 constexpr int kFinalStage = 3;
@@ -234,7 +239,21 @@ bool mainWindow::Event_CancelClose()
 void mainWindow::closeUnasked()
 {
     m_closeUnasked = true;
-    close();
+    // Inside a box's loop the close would run in the middle of the code that asked, which goes
+    // on with its answer once the close has stored the race and freed the lock.
+    GM_AnswerNoMore();
+    GM_WhenNoBoxIsOpen(this, [this] {
+        if (m_closed) {
+            return;
+        }
+        if (m_closing) {
+            // The close under way ends the program, or keeps it open on an answer it had: then
+            // this one closes it.
+            QTimer::singleShot(kCloseRetryMs, this, [this] { closeUnasked(); });
+            return;
+        }
+        close();
+    });
 }
 
 void mainWindow::Event_Close()
@@ -244,6 +263,12 @@ void mainWindow::Event_Close()
         m_serialLapCounters2->polling(false);
         m_serialLapCounters1->waitForBytesWritten();
         m_serialLapCounters2->waitForBytesWritten();
+    }
+    // A database another program holds has had its one wait of the close (for the results): the
+    // window's place is not worth a second one, with the answered box still on the screen.
+    if (G_Database && G_Database->heldByAnotherProgram()) {
+        qWarning() << "The window's place and size are not stored: another program is using the database.";
+        return;
     }
     const QRect bounds = geometry();
     // One write: a database another program holds keeps the close waiting once, not once a value.
@@ -255,10 +280,19 @@ void mainWindow::Event_Close()
 
 void mainWindow::closeEvent(QCloseEvent* event)
 {
-    if (Event_CancelClose()) {
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    const bool cancelled = [this] {
+        const QScopedValueRollback closing(m_closing, true);
+        return Event_CancelClose();
+    }();
+    if (cancelled) {
         event->ignore();
         return;
     }
+    m_closed = true;
     Event_Close();
     event->accept();
     DesignedWidget::closeEvent(event);
