@@ -136,9 +136,9 @@ TEST_F(KeptRacesTest, AKeptRaceIsStoredWithEveryRowAsTheRaceEndWouldHaveAndItsFi
     const QVector<KeptRaces::Outcome> outcomes = KeptRaces::storeAll(*db);
     ASSERT_EQ(outcomes.size(), 1);
     EXPECT_TRUE(outcomes[0].stored);
-    EXPECT_EQ(outcomes[0].message, "The results of the race \"Kill test\", kept in the file \"" +
-                                        QDir::toNativeSeparators(kept) +
-                                        "\" while the database could not take them, are now stored with every lap.");
+    EXPECT_EQ(outcomes[0].message,
+              "The results of the race \"Kill test\", kept in the file \"" + QDir::toNativeSeparators(kept) +
+                  "\" while the database could not take them, are now stored with every lap.");
     EXPECT_EQ(keptRaceRows(*db, QStringLiteral("Kill test")), expected);
     EXPECT_EQ(keptMarks(*db), 0) << "cleared with the rows that settle the race";
     EXPECT_FALSE(QFile::exists(kept));
@@ -224,6 +224,7 @@ TEST_F(KeptRacesTest, AnEditedOrCutFileIsRefusedAndNothingOfItIsStored)
 
     QByteArray laterValue = whole;
     laterValue.replace("\"21\"", "\"1\"");
+
     const struct
     {
         const char* name;
@@ -236,7 +237,8 @@ TEST_F(KeptRacesTest, AnEditedOrCutFileIsRefusedAndNothingOfItIsStored)
          keptResealed(keptEdited(data, "laps", 3, 2, QStringLiteral("1); DROP TABLE laps_table;--"))),
          "a lap row is not one a race end writes"},
         {"a lap of a racer without a summary row, resealed",
-         keptResealed(keptEdited(data, "laps", 0, 0, QStringLiteral("3"))), "a lap row is not one a race end writes"},
+         keptResealed(keptEdited(data, "laps", 0, 0, QStringLiteral("3"))),
+         "a lap row is not one a race end writes"},
         {"a summary row with a value too many, resealed",
          keptResealed([&] {
              QJsonObject changed = data;
@@ -261,6 +263,7 @@ TEST_F(KeptRacesTest, AnEditedOrCutFileIsRefusedAndNothingOfItIsStored)
          "its race is not described"},
         {"another file of that name", QByteArray("Car 1,150,52:30.00,Club,,\n"), "it is not whole"},
     };
+
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QFile out(kept);
