@@ -347,22 +347,32 @@ std::optional<QStringList> keptNumberTexts(const QJsonValue& value, qsizetype co
     return out;
 }
 
+/// A whole number of the race's row, as text.
 bool isKeptWhole(const QJsonValue& value)
 {
-    return value.isDouble() && value.toDouble() == std::floor(value.toDouble()) && std::fabs(value.toDouble()) < 1e15;
+    bool ok = false;
+    return value.isString() && isKeptWholeText(value.toString()) && (value.toString().toInt(&ok), ok);
+}
+
+/// A number of the race's row, as text.
+bool isKeptDouble(const QJsonValue& value)
+{
+    return value.isString() && isKeptNumber(value.toString());
 }
 
 } // namespace
 
 QJsonObject RaceResults::toKept() const
 {
-    QJsonObject race{{QStringLiteral("event_id"), m_eventId},
+    // Numbers as text: a parser may read a whole double back as an integer and write it
+    // otherwise, which the check sum would take for an edit.
+    QJsonObject race{{QStringLiteral("event_id"), QString::number(m_eventId)},
                      {QStringLiteral("event_name"), m_raceRow.name},
                      {QStringLiteral("race_type"), m_raceRow.raceType},
-                     {QStringLiteral("num_laps"), m_raceRow.numLaps},
-                     {QStringLiteral("time_limit"), m_raceRow.timeLimit},
-                     {QStringLiteral("min_lap_time"), m_raceRow.minLapTime},
-                     {QStringLiteral("count_down_time"), m_raceRow.countDownTime},
+                     {QStringLiteral("num_laps"), QString::number(m_raceRow.numLaps)},
+                     {QStringLiteral("time_limit"), RaceNumbers::shortest(m_raceRow.timeLimit)},
+                     {QStringLiteral("min_lap_time"), RaceNumbers::shortest(m_raceRow.minLapTime)},
+                     {QStringLiteral("count_down_time"), QString::number(m_raceRow.countDownTime)},
                      {QStringLiteral("round_type"), m_raceRow.roundType},
                      {QStringLiteral("date_added"), m_raceRow.dateAdded},
                      {QStringLiteral("rankmethod"), m_raceRow.rankMethod}};
@@ -407,25 +417,25 @@ std::optional<RaceResults> RaceResults::fromKept(const QJsonObject& kept, QStrin
     const QJsonObject race = kept.value(QStringLiteral("race")).toObject();
     const auto text = [&race](const char* name) { return race.value(QLatin1String(name)); };
     const bool raceShaped =
-        isKeptWhole(text("event_id")) && text("event_id").toDouble() > 0 && text("event_name").isString() &&
+        isKeptWhole(text("event_id")) && text("event_id").toString().toInt() > 0 && text("event_name").isString() &&
         !text("event_name").toString().isEmpty() && text("race_type").isString() && isKeptWhole(text("num_laps")) &&
-        text("time_limit").isDouble() && text("min_lap_time").isDouble() && isKeptWhole(text("count_down_time")) &&
-        text("round_type").isString() && text("date_added").isString() && text("rankmethod").isString() &&
-        kept.value(QStringLiteral("delete_race")).isBool() && kept.value(QStringLiteral("summary")).isArray() &&
-        kept.value(QStringLiteral("laps")).isArray();
+        isKeptDouble(text("time_limit")) && isKeptDouble(text("min_lap_time")) &&
+        isKeptWhole(text("count_down_time")) && text("round_type").isString() && text("date_added").isString() &&
+        text("rankmethod").isString() && kept.value(QStringLiteral("delete_race")).isBool() &&
+        kept.value(QStringLiteral("summary")).isArray() && kept.value(QStringLiteral("laps")).isArray();
     if (!raceShaped) {
         return refuse(QStringLiteral("its race is not described as a kept race is"));
     }
     RaceResults results;
     results.m_fromKept = true;
-    results.m_eventId = int(text("event_id").toDouble());
+    results.m_eventId = text("event_id").toString().toInt();
     results.m_eventName = text("event_name").toString();
     results.m_raceRow = RaceRow{results.m_eventName,
                                 text("race_type").toString(),
-                                text("num_laps").toInt(),
-                                text("time_limit").toDouble(),
-                                text("min_lap_time").toDouble(),
-                                text("count_down_time").toInt(),
+                                text("num_laps").toString().toInt(),
+                                text("time_limit").toString().toDouble(),
+                                text("min_lap_time").toString().toDouble(),
+                                text("count_down_time").toString().toInt(),
                                 text("round_type").toString(),
                                 text("date_added").toString(),
                                 text("rankmethod").toString()};

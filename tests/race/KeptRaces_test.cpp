@@ -81,7 +81,10 @@ protected:
             fillStoreRace(race, 0);
             race.raceTypeText = QStringLiteral("Lap");
             race.numLaps = 150;
-            race.timeLimit = 600.5;
+            // A whole number past what an int holds, as a settings field may carry: JSON would
+            // write it as 1e+16 and read it back as another text.
+            race.timeLimit = 1e16;
+            race.minLapTime = 0.35;
             race.roundType = QStringLiteral("Final");
             QString error;
             EXPECT_TRUE(race.StoreEventToDatabase(&error)) << error.toStdString();

@@ -691,6 +691,23 @@ TEST_F(RaceNightTest, ClosingDuringARaceWhileAnotherProgramHoldsTheDatabaseAsksO
             QTest::mouseClick(window().raceScreenPage()->stopRaceButton(), Qt::LeftButton);
             QCoreApplication::processEvents();
             EXPECT_EQ(storedRaces(), QStringList({"Held: 1 racer, 2 laps", "Next: 1 racer, 2 laps"}));
+            // Found on the statistics page with every lap.
+            StatisticsPage& stats = *window().statisticsPage();
+            window().PagePanel1()->setValue(mainWindow::kStatisticsPage);
+            Listbox& events = *stats.ListBox_ST_Events();
+            int held = -1;
+            for (int row = 0; row < events.rowCount(); ++row) {
+                if (events.cell(row, 0) == "Held") {
+                    held = row;
+                }
+            }
+            ASSERT_GE(held, 0);
+            clickListRow(events, held);
+            Listbox& racers = *stats.ListBox_ST_Racers();
+            ASSERT_EQ(racers.rowCount(), 1);
+            EXPECT_EQ(racers.cell(0, 0), "Ann");
+            clickListRow(racers, 0);
+            EXPECT_EQ(stats.ListBox_ST_IndividualRacerTable()->rowCount(), 2) << "every lap";
         }
         EXPECT_TRUE(s_program->notes.notices.isEmpty()) << s_program->notes.notices.join('|').toStdString();
         QFile::remove(file);
