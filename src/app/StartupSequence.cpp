@@ -179,7 +179,8 @@ QString damageInSessionNotice(const QString& file, const QString& finding)
                           "incomplete. The next start checks the whole file, and repairs it or keeps it aside and "
                           "starts with a new, empty database. Until then, change no racers or stored races, as the "
                           "changes may not be kept; races can go on, and results the database cannot take are kept "
-                          "in a file beside it, which the program stores once it can. Close Brenmoor Racing and start it again as soon as the "
+                          "in a file beside it, which the program stores once it can. Close Brenmoor Racing and start "
+                          "it again as soon as the "
                           "racing allows. The help pages tell more (Other tools, \"A damaged database\").")
         .arg(QDir::toNativeSeparators(file), finding);
 }
