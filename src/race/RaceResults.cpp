@@ -215,12 +215,14 @@ std::optional<RaceResults::Failure> RaceResults::restoreRaceRow(Database& db, qi
     };
     const QString readFailure = QStringLiteral("Error finding the race \"%1\" in race_table").arg(m_eventName);
     const auto byName =
-        db.sqlSelect(QStringLiteral("SELECT event_id FROM race_table WHERE event_name==?;"), {m_eventName});
+        db.sqlSelect(QStringLiteral("SELECT event_id,date_added FROM race_table WHERE event_name==?;"), {m_eventName});
     if (!byName) {
         return failed(readFailure);
     }
     if (!byName->eof()) {
-        const qint64 found = byName->idxField(1).int64Value();
+        // A row of the same name begun at another time is another race, whatever its number.
+        const qint64 found =
+            byName->idxField(2).stringValue() == m_raceRow.dateAdded ? byName->idxField(1).int64Value() : 0;
         if (found != m_eventId && m_deletesRace) {
             // The race without laps is not in this database: nothing to delete.
             eventId = 0;
