@@ -705,8 +705,9 @@ def close_while_held(program, decoder, folder, screenshots, store):
           f"summary rows {summary}")
     if store:
         # Stored: nothing beside the program says they are not.
-        if kept_files(program):
-            fail(f"kept files left after the store: {kept_files(program)}")
+        left = [name for name in os.listdir(program.folder) if name.startswith("TVNA_") or name in kept_files(program)]
+        if left:
+            fail(f"files left beside the database after the store: {left}")
         return
     file, laps = kept_results(program)
     print(f"kept in {file}: laps {laps}")
