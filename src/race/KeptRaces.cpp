@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -90,14 +92,18 @@ QString write(const QString& databaseFile, const RaceResults& results, QString* 
     QFile out(part);
     const bool written = out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(data) == data.size() &&
                          out.flush() && ::fsync(out.handle()) == 0;
-    const QString cause = out.errorString();
+    QString cause = out.errorString();
     out.close();
-    if (!written || ::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) != 0) {
+    const bool renamed =
+        written && ::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) == 0;
+    if (written && !renamed) {
+        cause = QString::fromLocal8Bit(strerror(errno));
+    }
+    if (!renamed) {
         QFile::remove(part);
         if (error) {
             *error =
-                QStringLiteral("The file \"%1\" could not be written: %2")
-                    .arg(QDir::toNativeSeparators(file), written ? QString::fromLocal8Bit(strerror(errno)) : cause);
+                QStringLiteral("The file \"%1\" could not be written: %2").arg(QDir::toNativeSeparators(file), cause);
         }
         return QString();
     }

@@ -762,6 +762,9 @@ TEST_F(StartupSequenceTest, OlderInstallationIsUpgradedAndItsSettingsStoredInOne
     ASSERT_EQ(sequence.run(), StartupSequence::Result::Started);
     EXPECT_EQ(databaseNotices(notes.notices), QStringList());
     EXPECT_EQ(versionsIn(folder.filePath("BrenmoorDB")), QStringList{"1"} + versionRange(2, kFinalSchemaVersion));
+    // The table that marks begun races comes with the open, outside the numbered steps.
+    EXPECT_EQ(selectRows(*G_Database, "SELECT name FROM sqlite_master WHERE name = 'started_races_table'"),
+              QStringList{"started_races_table"});
 
     // The window is dressed in the built-in theme, with the pictures of its navigation strip.
     mainWindow* window = mainWindow::instance();
