@@ -31,6 +31,7 @@
 #include "core/Globals.h"
 #include "core/Notifier.h"
 #include "prefs/Preferences.h"
+#include "race/KeptRaces.h"
 #include "race/RacerLoader.h"
 #include "race/StoredResults.h"
 #include "race/raceObject.h"
@@ -178,7 +179,8 @@ QString damageInSessionNotice(const QString& file, const QString& finding)
                           "incomplete. The next start checks the whole file, and repairs it or keeps it aside and "
                           "starts with a new, empty database. Until then, change no racers or stored races, as the "
                           "changes may not be kept; races can go on, and results the database cannot take are kept "
-                          "in a results file beside it. Close Brenmoor Racing and start it again as soon as the "
+                          "in a file beside it, which the program stores once it can. Close Brenmoor Racing and start "
+                          "it again as soon as the "
                           "racing allows. The help pages tell more (Other tools, \"A damaged database\").")
         .arg(QDir::toNativeSeparators(file), finding);
 }
@@ -350,6 +352,8 @@ bool StartupSequence::openDatabase(bool afterUncleanEnd, const QString& damageMe
         if (!GM_UpgradeDatabase()) {
             return false;
         }
+        // Outside the numbered steps: a new table leaves the file readable by older programs.
+        StoredResults::ensureStartedRacesTable(*G_Database);
     } catch (const std::exception& e) {
         G_Database->rollback();
         GM_MsgBox(QStringLiteral("Unexpected error while upgrading the database: ") + QString::fromLocal8Bit(e.what()));
@@ -446,8 +450,6 @@ StartupSequence::Result StartupSequence::runSteps()
         if (!lost.names.isEmpty()) {
             GM_MsgBox(lostRacesNotice(lost));
         }
-    } else {
-        StoredResults::forgetStartedRaces(G_Database->databaseFile());
     }
 
     // Damage met before the window shows is acted on now, before the session writes into a
@@ -489,6 +491,14 @@ StartupSequence::Result StartupSequence::runSteps()
         G_Database->setFirstDamageHandler([file = G_Database->databaseFile()](const QString& finding) {
             noticeWhenNoBoxIsOpen(damageInSessionNotice(file, finding));
         });
+    }
+
+    // Results kept in files while the database could not take them are stored now that it is
+    // open and checked, each race with one message.
+    for (const KeptRaces::Outcome& outcome : KeptRaces::storeAll(*G_Database)) {
+        if (!outcome.message.isEmpty()) {
+            GM_MsgBox(outcome.message);
+        }
     }
 
     GM_LogToSplash(QStringLiteral("Initializing Main Window"));

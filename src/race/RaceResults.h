@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -68,7 +69,35 @@ public:
         return m_fileRacers;
     }
 
-    /// The results file these results were written to when they could not be stored, or empty.
+    /// The race_table row of the race, as its count-down wrote it: a race kept in a file comes
+    /// back with it into a database that lost the row (a damaged one replaced by a new one).
+    struct RaceRow
+    {
+        QString name;
+        QString raceType;
+        int numLaps = 0;
+        double timeLimit = 0;
+        double minLapTime = 0;
+        int countDownTime = 0;
+        QString roundType;
+        QString dateAdded;
+        QString rankMethod;
+    };
+
+    const RaceRow& raceRow() const
+    {
+        return m_raceRow;
+    }
+
+    /// These results as plain data for a file, with a check sum over them.
+    QJsonObject toKept() const;
+
+    /// Results read back from toKept()'s data: every value is checked for its place (the shape,
+    /// the kinds of value, the check sum), so an edited or cut file gives nothing and `error`
+    /// says why. Storing them writes the race's row too when the database has none.
+    static std::optional<RaceResults> fromKept(const QJsonObject& kept, QString* error);
+
+    /// The file these results are kept in while the database cannot take them, or empty.
     const QString& keptFile() const
     {
         return m_keptFile;
@@ -102,22 +131,42 @@ public:
     }
 
 private:
-    /// Appends the deletion of the race's row and of every summary row of it.
-    void deleteRace();
-
     struct Statement
     {
         QString sql;
         QVariantList params;
+        /// As the failure message shows it, with its values in place.
+        QString shown;
     };
+
+    /// One summary row written (a racer with laps: racer_id, rank, average_time, best_time,
+    /// best_lap, laps_leading) or deleted (a racer without laps: racer_id alone), in slot order.
+    struct SummaryEntry
+    {
+        bool insert = false;
+        QStringList values;
+    };
+
+    /// The summary statements, built from the entries for the race numbered `eventId`.
+    QVector<Statement> summaryStatements(qint64 eventId) const;
+
+    /// Within store's transaction, for results read from a file: finds the race's row or writes
+    /// it. Sets `eventId` to the row's id, or to 0 when the results are stored already (or, for
+    /// a race without laps, when there is no row of it to delete), and `marked` to the id whose
+    /// started-race mark goes (0 for none).
+    std::optional<Failure> restoreRaceRow(Database& db, qint64& eventId, qint64& marked) const;
 
     int m_eventId = 0;
     QString m_eventName;
     bool m_hadLaps = false;
-    QVector<Statement> m_summary;
-    /// The summary statements as the failure message shows them, with their values in place.
-    QStringList m_summaryShown;
-    QVector<QVariantList> m_lapRows;
+    RaceRow m_raceRow;
+    QVector<SummaryEntry> m_summary;
+    /// No racer had laps: the race's row and every summary row of it are deleted.
+    bool m_deletesRace = false;
+    /// racer_id, lap_number, lap_time, lag_time, time_at_lap, lap_place.
+    QVector<QStringList> m_lapRows;
     QVector<FileRacer> m_fileRacers;
     QString m_keptFile;
+    /// Read back from a file: the race's row may be missing from the database.
+    bool m_fromKept = false;
 };

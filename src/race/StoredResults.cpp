@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QHash>
 #include <QLocale>
+#include <QSet>
 #include <cmath>
 
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include "core/Conversions.h"
 #include "core/Database.h"
 #include "prefs/Preferences.h"
+#include "race/KeptRaces.h"
 #include "race/RaceNumbers.h"
 #include "race/RaceTimeText.h"
 #include "race/StoredRaceCorrections.h"
@@ -72,9 +74,14 @@ std::optional<QVector<Event>> events(Database& db, QString* error)
         setError(error, QStringLiteral("No Events Found!"));
         return std::nullopt;
     }
+    // A race kept in a file would show without results until the database takes them.
+    const QSet<qint64> kept = KeptRaces::eventIds(db.databaseFile());
     QVector<Event> list;
     list.reserve(rows->recordCount());
     for (; !rows->eof(); rows->moveNext()) {
+        if (kept.contains(rows->idxField(1).int64Value())) {
+            continue;
+        }
         list.append(
             {rows->idxField(1).stringValue(), rows->idxField(2).stringValue(), rows->idxField(3).stringValue()});
     }
@@ -368,70 +375,53 @@ bool deleteRacerResults(
     return false;
 }
 
-QString startedRacesFile(const QString& databaseFile)
+QString startedRacesTable()
 {
-    return databaseFile + QStringLiteral(".races");
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS started_races_table (event_id INTEGER PRIMARY KEY);");
 }
 
-bool noteRaceStarted(const QString& databaseFile, qint64 eventId)
+QString markStarted()
 {
-    if (databaseFile.isEmpty() || databaseFile == QLatin1String(":memory:")) {
-        return true;
-    }
-    // Appended and synced at once: the next start must find it after a kill or a power cut.
-    QFile file(startedRacesFile(databaseFile));
-    const QByteArray line = QByteArray::number(eventId) + '\n';
-    const bool written = file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(line) == line.size() &&
-                         file.flush() && ::fsync(file.handle()) == 0;
-    if (!written) {
-        qWarning().noquote() << "Could not note the race" << eventId << "in" << file.fileName() << ":"
-                             << file.errorString();
-    }
-    return written;
+    return QStringLiteral("INSERT OR REPLACE INTO started_races_table(event_id) VALUES (?);");
 }
 
-void forgetStartedRaces(const QString& databaseFile)
+QString clearStarted()
 {
-    QFile::remove(startedRacesFile(databaseFile));
+    return QStringLiteral("DELETE FROM started_races_table WHERE event_id==?;");
+}
+
+bool ensureStartedRacesTable(Database& db)
+{
+    db.sqlExecute(startedRacesTable());
+    if (db.error()) {
+        qWarning().noquote() << "Could not make the table of started races:" << db.errorMessage();
+        db.rollback();
+        return false;
+    }
+    db.commit();
+    return !db.error();
 }
 
 LostRaces removeRacesLostInACrash(Database& db)
 {
     LostRaces out;
-    // Only the races the session that ended had begun: any other row without results (an older
-    // installation's, one left by an earlier failed store) is not this end's doing.
-    QVariantList started;
-    {
-        QFile file(startedRacesFile(db.databaseFile()));
-        if (file.open(QIODevice::ReadOnly)) {
-            for (const QByteArray& line : file.readAll().split('\n')) {
-                bool ok = false;
-                const qint64 id = line.trimmed().toLongLong(&ok);
-                if (ok && !started.contains(id)) {
-                    started.append(id);
-                }
-            }
-        }
-    }
-    if (started.isEmpty()) {
-        forgetStartedRaces(db.databaseFile());
-        return out;
-    }
     // What the caller left pending is not part of this removal.
     db.commit();
-    QStringList marks;
-    for (qsizetype i = 0; i < started.size(); ++i) {
-        marks.append(QStringLiteral("?"));
+    if (!ensureStartedRacesTable(db)) {
+        return out;
     }
+    // Only the races marked as begun and not settled: any other row without results (an older
+    // installation's, one left by an earlier failed store) is not the doing of a session's end,
+    // and a race kept in a file comes back with its results.
+    const QSet<qint64> kept = KeptRaces::eventIds(db.databaseFile());
     // NOT IN reads each table once; a row without an event id must not make it match nothing.
     const auto lost = db.sqlSelect(
-        QStringLiteral("SELECT event_id,event_name FROM race_table WHERE event_id IN (%1) AND "
+        QStringLiteral("SELECT event_id,event_name FROM race_table WHERE "
+                       "event_id IN (SELECT event_id FROM started_races_table) AND "
                        "event_id NOT IN (SELECT event_id FROM summary_table WHERE event_id IS NOT NULL) AND "
                        "event_id NOT IN (SELECT event_id FROM laps_table WHERE event_id IS NOT NULL) AND "
                        "event_id NOT IN (SELECT event_id FROM laps_backup_table WHERE event_id IS NOT NULL) "
-                       "ORDER BY event_id")
-            .arg(marks.join(QLatin1Char(','))),
-        started);
+                       "ORDER BY event_id"));
     if (!lost) {
         // Only a database that the start-up could not bring up to date fails here, and that
         // start has said so already.
@@ -440,22 +430,34 @@ LostRaces removeRacesLostInACrash(Database& db)
     }
     QVariantList ids;
     for (; !lost->eof(); lost->moveNext()) {
+        if (kept.contains(lost->idxField(1).int64Value())) {
+            continue;
+        }
         ids.append(lost->idxField(1).value());
         out.names.append(lost->idxField(2).stringValue());
     }
-    if (!ids.isEmpty()) {
-        DatabaseTransaction transaction(db);
+    DatabaseTransaction transaction(db);
+    bool ok = true;
+    {
         DatabaseStatement remove(db, QStringLiteral("DELETE FROM race_table WHERE event_id==?;"));
-        bool ok = !db.error();
+        ok = !db.error();
         for (qsizetype i = 0; ok && i < ids.size(); ++i) {
             ok = remove.execute({ids[i]});
         }
-        if (!ok || !transaction.commit()) {
-            out.error = db.errorMessage();
-        }
     }
-    if (out.error.isEmpty()) {
-        forgetStartedRaces(db.databaseFile());
+    if (ok) {
+        // Marks of rows gone or settled mark nothing any more; a kept race keeps its mark until
+        // its results are stored.
+        db.sqlExecute(
+            QStringLiteral("DELETE FROM started_races_table WHERE event_id NOT IN (SELECT event_id FROM race_table "
+                           "WHERE event_id IS NOT NULL) OR "
+                           "event_id IN (SELECT event_id FROM summary_table WHERE event_id IS NOT NULL) OR "
+                           "event_id IN (SELECT event_id FROM laps_table WHERE event_id IS NOT NULL) OR "
+                           "event_id IN (SELECT event_id FROM laps_backup_table WHERE event_id IS NOT NULL);"));
+        ok = !db.error();
+    }
+    if (!ok || !transaction.commit()) {
+        out.error = db.errorMessage();
     }
     return out;
 }

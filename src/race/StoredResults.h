@@ -26,7 +26,9 @@ struct Event
     QString dateAdded;
 };
 
-/// Every stored race, in stored order; nothing, with `error` "No Events Found!", when the select fails.
+/// Every stored race, in stored order, but races whose results are kept in a file beside the
+/// database until it can take them (they show once stored); nothing, with `error` "No Events
+/// Found!", when the select fails.
 std::optional<QVector<Event>> events(Database& db, QString* error = nullptr);
 
 /// The event_id of a stored race, by name; empty when there is none, and when the select fails
@@ -130,17 +132,17 @@ bool deleteEvent(Database& db, const QString& eventId, QString* message = nullpt
 bool deleteRacerResults(
     Database& db, Preferences& prefs, const QString& eventId, const QString& racerId, QString* error = nullptr);
 
-/// The file beside a database that names the races (their event_id, one a line) the session
-/// began, so that the start after an unclean end knows which rows that end left empty.
-QString startedRacesFile(const QString& databaseFile);
-
-/// Adds a race whose race_table row was just written (its count-down begins) to that file, and
-/// syncs it to the disk. False, with a line in the log, when it cannot be written; nothing is
-/// written for a database in memory.
-bool noteRaceStarted(const QString& databaseFile, qint64 eventId);
-
-/// Removes the file: a session that ended cleanly leaves nothing for the next start to remove.
-void forgetStartedRaces(const QString& databaseFile);
+/// The table that marks the races whose row is written (their count-down began) and whose
+/// results are not stored, discarded or kept yet: one row a race, by event_id, written in the
+/// race row's own transaction. Made when missing (a database of an older program).
+QString startedRacesTable();
+/// Marks a race begun (one bound value, its event_id).
+QString markStarted();
+/// Clears a race's mark (one bound value, its event_id).
+QString clearStarted();
+/// Makes the table when the database has none yet; false, with a line in the log, when it
+/// cannot be made.
+bool ensureStartedRacesTable(Database& db);
 
 /// The races removed after an unclean end.
 struct LostRaces
@@ -151,11 +153,12 @@ struct LostRaces
     QString error;
 };
 
-/// For the start after an unclean end: removes, as one transaction, each race that the file of
-/// started races names and that holds no summary row and no row in either lap table: results
-/// are stored only at a race end, so the program ended during that race (or its count-down),
-/// and the statistics page would list it empty. Other rows are left as they are. The file is
-/// removed afterwards, unless the removal failed. The caller says what was removed.
+/// For the start after an unclean end: removes, as one transaction, each race marked as begun
+/// that holds no summary row and no row in either lap table and has no kept file beside the
+/// database: results are stored only at a race end, so the program ended during that race (or
+/// its count-down), and the statistics page would list it empty. Its mark goes with it, as do
+/// marks of rows that are gone or hold results. Other rows are left as they are, whatever file
+/// lies beside the database. The caller says what was removed.
 LostRaces removeRacesLostInACrash(Database& db);
 
 } // namespace StoredResults

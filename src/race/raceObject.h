@@ -76,6 +76,8 @@ public:
     int endingCountDown = 0;
     bool endinghorn = false;
     QString eventName;
+    /// date_added of the race_table row last written for a race.
+    QString eventDateAdded;
     /// "Beep", "Lap Time", "Lap Difference", each of the latter two also with " 1 Decimal"
     /// and " 2 Decimals".
     QString lapIndication = QStringLiteral("Beep");

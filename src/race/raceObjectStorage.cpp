@@ -47,13 +47,23 @@ bool raceObject::StoreEventToDatabase(QString* error)
     }
     Database& db = *m_db;
     const QString now = m_now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    eventDateAdded = now;
     // Committed or rolled back before the caller shows any message: a modal box must find no
     // write half done.
     const std::optional<QString> failure = [&]() -> std::optional<QString> {
         DatabaseTransaction transaction(db);
+        // The race is marked as begun with its row: should the program end before its results
+        // are stored, the next start removes exactly the rows so marked.
+        db.sqlExecute(StoredResults::startedRacesTable());
+        if (db.error()) {
+            return db.errorMessage();
+        }
         db.sqlExecute(
             insert,
             {eventName, raceTypeText, numLaps, timeLimit, minLapTime, countDownTime, roundType, now, rankMethod});
+        if (!db.error()) {
+            db.sqlExecute(StoredResults::markStarted(), {db.lastRowId()});
+        }
         if (!db.error() && transaction.commit()) {
             return std::nullopt;
         }
@@ -77,8 +87,6 @@ bool raceObject::StoreEventToDatabase(QString* error)
         return false;
     }
     currentEventID = rows->field(QStringLiteral("event_id")).integerValue();
-    // Should the program end before the results are stored, the next start removes this row.
-    StoredResults::noteRaceStarted(db.databaseFile(), currentEventID);
     return true;
 }
 

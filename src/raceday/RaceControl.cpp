@@ -2,7 +2,6 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QFileInfo>
 #include <QSet>
 #include <QVariantList>
 #include <cmath>
@@ -15,13 +14,13 @@
 #include "hardware/LapCounterMakes.h"
 #include "hardware/SerialLapCounters.h"
 #include "prefs/Preferences.h"
+#include "race/KeptRaces.h"
 #include "race/RaceHost.h"
 #include "race/RaceResults.h"
 #include "race/raceObject.h"
 #include "raceday/LapInput.h"
 #include "raceday/RaceClock.h"
 #include "raceday/TagReaderLink.h"
-#include "reports/ResultsExport.h"
 #include "texts/Translations.h"
 
 namespace {
@@ -300,7 +299,8 @@ bool RaceControl::endRaceForClose(bool attended)
     if (attended) {
         return settleUnstoredForClose(*failure);
     }
-    // Nobody is there to answer (a logout, a shutdown): the results go into their files.
+    // Nobody is there to answer (a logout, a shutdown): the results are kept in files, which the
+    // next start stores.
     for (RaceResults& results : m_unstored) {
         QString error;
         const QString file = keepInFile(results, &error);
@@ -308,7 +308,7 @@ bool RaceControl::endRaceForClose(bool attended)
             qWarning().noquote() << "The results of the race" << results.eventName() << "are lost:" << error;
         } else {
             qWarning().noquote() << "The results of the race" << results.eventName()
-                                 << "are not stored; they are kept in the results file" << file;
+                                 << "are not stored; they are kept, with every lap, in the file" << file;
         }
     }
     m_unstored.clear();
@@ -344,6 +344,20 @@ std::optional<RaceResults::Failure> RaceControl::storeUnstored()
         const RaceResults removed = m_discarded.takeFirst();
         emit resultsStored(removed.eventName(), removed.hadLaps());
     }
+    // Races kept in files while the database could not take them (at an earlier close) are the
+    // oldest; a file this session holds the results of is stored with them below.
+    if (db) {
+        QStringList held;
+        for (const RaceResults& results : m_unstored) {
+            held.append(results.keptFile());
+        }
+        for (const KeptRaces::Outcome& outcome : KeptRaces::storeAll(*db, held)) {
+            if (outcome.stored) {
+                emit resultsStored(outcome.eventName, outcome.hadLaps);
+                GM_MsgBoxLater(outcome.message);
+            }
+        }
+    }
     // Oldest first: a race kept back by an earlier failure is not overtaken by a later one.
     while (!m_unstored.isEmpty()) {
         if (!db) {
@@ -355,6 +369,8 @@ std::optional<RaceResults::Failure> RaceControl::storeUnstored()
             return m_lastFailure;
         }
         const RaceResults stored = m_unstored.takeFirst();
+        // Stored, they are no longer kept: nothing beside the program says otherwise.
+        KeptRaces::remove(stored.keptFile());
         emit resultsStored(stored.eventName(), stored.hadLaps());
     }
     return std::nullopt;
@@ -380,14 +396,14 @@ QString RaceControl::storeAgainQuestion(const RaceResults& results, const RaceRe
     const QString where =
         kept.isEmpty()
             ? QString()
-            : QStringLiteral(" They are written to the results file \"%1\".").arg(QDir::toNativeSeparators(kept));
+            : QStringLiteral(" They are kept, with every lap, in the file \"%1\".").arg(QDir::toNativeSeparators(kept));
     QString text = failure.message + kEol + kEol +
                    QStringLiteral("The results of the race \"%1\" are not stored yet.").arg(results.eventName()) +
                    where + QLatin1Char(' ') + remedy;
     if (closing && !kept.isEmpty()) {
-        text += QStringLiteral(" Answer No to close the program: they stay in that results file.");
+        text += QStringLiteral(" Answer No to close the program: they stay kept in that file, and the program "
+                               "stores them from it when the database can take them, at its next start.");
     }
-
     if (!closing) {
         text += QStringLiteral(" Answer No to leave them unstored for now: the next question asks whether to "
                                "discard them.");
@@ -439,13 +455,18 @@ void RaceControl::askToStoreAgain(RaceResults::Failure failure)
                                             .arg(name)
                                   : QString();
         discard += QStringLiteral("Discard the results of the race \"%1\"? ").arg(name);
-        discard +=
-            file.isEmpty()
-                ? QStringLiteral("They are then lost.")
-                : QStringLiteral("They are kept in the results file \"%1\".").arg(QDir::toNativeSeparators(file));
-        discard += damaged ? QStringLiteral(" Answer No to keep them in the program until it closes.")
-                           : QStringLiteral(" Answer No to keep them: the program stores them again before the "
-                                            "next race starts and when it closes.");
+        discard += file.isEmpty() ? QStringLiteral("They are then lost.")
+                                  : QStringLiteral("They are then lost, and the file \"%1\" that keeps them with "
+                                                   "every lap is removed.")
+                                        .arg(QDir::toNativeSeparators(file));
+        if (damaged) {
+            discard += file.isEmpty() ? QStringLiteral(" Answer No to keep them in the program until it closes.")
+                                      : QStringLiteral(" Answer No to keep them in that file: the program stores "
+                                                       "them from it when the database can take them.");
+        } else {
+            discard += QStringLiteral(" Answer No to keep them: the program stores them again before the next race "
+                                      "starts and when it closes.");
+        }
         if (file.isEmpty()) {
             discard += kEol + kEol + error;
         }
@@ -456,7 +477,9 @@ void RaceControl::askToStoreAgain(RaceResults::Failure failure)
         if (!discarded) {
             return;
         }
-        // The race's row goes too: a stored race without results would stay in the list.
+        // The race's row goes too: a stored race without results would stay in the list. Its
+        // file goes at once, or the next start would store what was discarded.
+        KeptRaces::remove(m_unstored.first().keptFile());
         m_discarded.append(m_unstored.takeFirst().withoutResults());
         // Races kept behind it are tried at once.
         const std::optional<RaceResults::Failure> rest = storeUnstored();
@@ -503,7 +526,9 @@ bool RaceControl::settleUnstoredForClose(RaceResults::Failure failure)
             if (damaged) {
                 GM_MsgBox(failure.message + kEol + kEol +
                           QStringLiteral("The database is damaged: the results of the race \"%1\" cannot be stored "
-                                         "in it. They are kept in the results file \"%2\".")
+                                         "in it. They are kept, with every lap, in the file \"%2\", and the "
+                                         "program stores them from it when the database can take them, at a "
+                                         "later start.")
                               .arg(name, QDir::toNativeSeparators(file)));
             }
             leftInFiles.insert(eventId);
@@ -527,7 +552,7 @@ bool RaceControl::settleUnstoredForClose(RaceResults::Failure failure)
         // Its row goes too if a later store of this close gets through.
         m_discarded.append(m_unstored.takeAt(i).withoutResults());
     }
-    // What is left is in its results file, which the questions named.
+    // What is left is kept in its file, which the questions named.
     m_unstored.clear();
     return true;
 }
@@ -537,17 +562,10 @@ QString RaceControl::keepInFile(RaceResults& results, QString* error)
     if (!results.keptFile().isEmpty()) {
         return results.keptFile();
     }
-    const QString club = m_prefs.readS(QStringLiteral("clubName"));
-    const QString folder = m_db ? QFileInfo(m_db->databaseFile()).absolutePath() : GM_PathBeside(QString());
-    const QString name = resultsFileSuggestedName(club, results.eventName());
-    // Never over another file: an earlier session's results may carry the same name.
-    QString file = QDir(folder).filePath(name);
-    for (int n = 2; QFileInfo::exists(file); ++n) {
-        file = QDir(folder).filePath(name.chopped(4) + QLatin1Char('-') + QString::number(n) + QStringLiteral(".txt"));
-    }
-    const ResultsExportResult written = writeResultsFile(resultsFileLines(results.fileRacers(), club), file);
-    if (!written.written) {
-        *error = written.messages.join(kEol);
+    // Every row the race end writes, and the race's own row, in a file the program reads back
+    // and stores once the database can take them.
+    const QString file = KeptRaces::write(m_db ? m_db->databaseFile() : QString(), results, error);
+    if (file.isEmpty()) {
         return QString();
     }
     results.setKeptFile(file);

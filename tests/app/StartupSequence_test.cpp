@@ -44,7 +44,10 @@
 #include "core/Globals.h"
 #include "core/ImportData.h"
 #include "prefs/Preferences.h"
+#include "race/KeptRaces.h"
+#include "race/RaceResults.h"
 #include "race/StoredResults.h"
+#include "race/raceCar.h"
 #include "race/raceObject.h"
 #include "texts/Translations.h"
 #include "themes/InitialTheme.h"
@@ -612,6 +615,9 @@ TEST_F(StartupSequenceTest, OnlyTheRacesTheSessionThatEndedUncleanlyBeganAreRemo
     startRace("Heat 2");
     ASSERT_EQ(races(), (QStringList{"Club Final 2019-05-04 14:00:00", "Heat 1", "Heat 2"}));
     dies();
+    // A file beside the database, of an older program or copied in from another computer, that
+    // names the older race: what the database marks counts, not what lies beside it.
+    folder.writeFile("BrenmoorDB.races", "1\n");
     notes.notices.clear();
     ASSERT_EQ(starts(), StartupSequence::Result::Started);
     EXPECT_EQ(notes.notices,
@@ -620,16 +626,21 @@ TEST_F(StartupSequenceTest, OnlyTheRacesTheSessionThatEndedUncleanlyBeganAreRemo
     EXPECT_EQ(races(), (QStringList{"Club Final 2019-05-04 14:00:00", "Heat 1"})) << "the older row stays";
     EXPECT_EQ(listed(), (QStringList{"Club Final 2019-05-04 14:00:00", "Heat 1"}));
 
-    // A race of a session that ended cleanly (its results kept in a results file) is not the
-    // doing of a later session that dies without racing.
+    // A race whose results are kept in a file beside the database (here one that cannot be read
+    // back) is not removed by the start after a later session dies: it waits for its results.
     startRace("Heat 3");
+    const QString heat3 = QString::number(session->race()->currentEventID);
     endsCleanly();
+    const QString kept = folder.writeFile("BrenmoorDB-kept-race-" + heat3 + ".json", "{\"cut");
     ASSERT_EQ(starts(), StartupSequence::Result::Started);
     dies();
     notes.notices.clear();
     ASSERT_EQ(starts(), StartupSequence::Result::Started);
-    EXPECT_EQ(notes.notices, QStringList());
+    ASSERT_EQ(notes.notices.size(), 1) << notes.notices.join('|').toStdString();
+    EXPECT_TRUE(notes.notices[0].startsWith("The file \"" + QDir::toNativeSeparators(kept) + "\" should hold"))
+        << notes.notices[0].toStdString();
     EXPECT_EQ(races(), (QStringList{"Club Final 2019-05-04 14:00:00", "Heat 1", "Heat 3"}));
+    EXPECT_EQ(listed(), (QStringList{"Club Final 2019-05-04 14:00:00", "Heat 1"})) << "not listed empty meanwhile";
     endsCleanly();
 }
 
@@ -642,8 +653,9 @@ TEST_F(StartupSequenceTest, RacesThatCannotBeRemovedAfterAnUncleanEndAreNamedWit
                            "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;");
     G_Database->commit();
     // What the session that dies had begun.
-    ASSERT_TRUE(StoredResults::noteRaceStarted(G_Database->databaseFile(), 3));
-    ASSERT_TRUE(StoredResults::noteRaceStarted(G_Database->databaseFile(), 4));
+    G_Database->sqlExecute("INSERT INTO started_races_table (event_id) VALUES (3), (4);");
+    ASSERT_FALSE(G_Database->error()) << G_Database->errorMessage().toStdString();
+    G_Database->commit();
     endRun();
     folder.writeFile("BrenmoorDB.lock", "4242\nbrenmoor-racing\nclubpc\n");
     notes.notices.clear();
@@ -667,6 +679,61 @@ TEST_F(StartupSequenceTest, RacesThatCannotBeRemovedAfterAnUncleanEndAreNamedWit
     EXPECT_EQ(notes.notices,
               QStringList{"The program ended unexpectedly during the races \"Heat 1\", \"Heat 2\", so their results "
                           "could not be stored. The races were removed from the stored races."});
+}
+
+// Results kept in a file at an earlier close, while the database could not take them, are
+// stored at the next start with every row, the race's row included (a database that lost it),
+// with one message that names the race; the file goes, and the race is listed.
+TEST_F(StartupSequenceTest, AKeptRaceIsStoredAtTheNextStartWithOneMessage)
+{
+    copyProgramFiles();
+    ASSERT_EQ(start(), StartupSequence::Result::Started);
+    endRun();
+    QString kept;
+    {
+        Preferences prefs;
+        raceObject race(prefs, nullptr);
+        race.currentEventID = 4;
+        race.eventName = QStringLiteral("Heat 4");
+        race.eventDateAdded = QStringLiteral("2026-05-01 19:00:00");
+        auto racer = std::make_shared<raceCar>();
+        racer->RacerID = 7;
+        racer->Active = true;
+        racer->currentPlace = 1;
+        racer->lapCounts = {1, 2, 3};
+        racer->lapTimes = {20.5, 41.25, 62};
+        racer->timeAtLap = {20.5, 20.75, 20.75};
+        racer->lagTimes = {0, 0, 0};
+        racer->lapPlaces = {1, 1, 1};
+        racer->average = 20.67;
+        racer->best_time = 20.5;
+        racer->best_lap = 1;
+        race.M_Slots[0] = racer;
+        QString error;
+        kept = KeptRaces::write(folder.filePath("BrenmoorDB"), RaceResults::take(race, {0}, "0.00"), &error);
+        ASSERT_FALSE(kept.isEmpty()) << error.toStdString();
+    }
+    notes.notices.clear();
+    StartupSequence sequence(lockFile());
+    ASSERT_EQ(sequence.run(), StartupSequence::Result::Started);
+    EXPECT_EQ(notes.notices,
+              QStringList{"The results of the race \"Heat 4\", kept in the file \"" + QDir::toNativeSeparators(kept) +
+                          "\" while the database could not take them, are now stored with every lap."});
+    EXPECT_FALSE(QFileInfo::exists(kept));
+    EXPECT_EQ(selectRows(*G_Database, "SELECT event_id, event_name, date_added FROM race_table"),
+              QStringList{"4|Heat 4|2026-05-01 19:00:00"});
+    EXPECT_EQ(selectRows(*G_Database, "SELECT racer_id, rank, best_lap FROM summary_table"), QStringList{"7|1|1"});
+    for (const char* table : {"laps_table", "laps_backup_table"}) {
+        EXPECT_EQ(
+            selectRows(*G_Database,
+                       QStringLiteral("SELECT lap_number, time_at_lap FROM %1 ORDER BY id").arg(QLatin1String(table))),
+            (QStringList{"1|20.5", "2|20.75", "3|20.75"}))
+            << table;
+    }
+    const Listbox& list = *mainWindow::instance()->statisticsPage()->ListBox_ST_Events();
+    ASSERT_EQ(list.rowCount(), 1);
+    EXPECT_EQ(list.cell(0, 0), "Heat 4");
+    endRun();
 }
 
 TEST_F(StartupSequenceTest, OlderInstallationIsUpgradedAndItsSettingsStoredInOneStart)
@@ -695,6 +762,9 @@ TEST_F(StartupSequenceTest, OlderInstallationIsUpgradedAndItsSettingsStoredInOne
     ASSERT_EQ(sequence.run(), StartupSequence::Result::Started);
     EXPECT_EQ(databaseNotices(notes.notices), QStringList());
     EXPECT_EQ(versionsIn(folder.filePath("BrenmoorDB")), QStringList{"1"} + versionRange(2, kFinalSchemaVersion));
+    // The table that marks begun races comes with the open, outside the numbered steps.
+    EXPECT_EQ(selectRows(*G_Database, "SELECT name FROM sqlite_master WHERE name = 'started_races_table'"),
+              QStringList{"started_races_table"});
 
     // The window is dressed in the built-in theme, with the pictures of its navigation strip.
     mainWindow* window = mainWindow::instance();

@@ -17,20 +17,24 @@ Yes, and the race so far must be stored.
 "heldstore", "heldkeep": as "close", with the database held by another connection (BEGIN
 EXCLUSIVE): the answered close question goes at once and a line says that the close waits for
 the database; one question at a time must offer to store the results again; Yes once the other
-connection has let go stores them, No ends the program with them in the results file beside the
-database. Either way the program ends with status 0 soon after the last answer, with no crash
-dump. The question is saved as SCREENSHOTS_DIR/e2e-close-held-{store,keep}.png.
+connection has let go stores them and leaves no kept file, No ends the program with every lap
+kept in a file beside the database. Either way the program ends with status 0 soon after the
+last answer, with no crash dump. The question is saved as
+SCREENSHOTS_DIR/e2e-close-held-{store,keep}.png. After the No the program starts again on the
+database nobody holds now: one message over the splash window names the race (saved as
+SCREENSHOTS_DIR/e2e-kept-race-stored.png), the race is stored with every lap and its file is gone.
 "heldsigterm": SIGTERM mid-race with the database held: no question (nobody is there to answer
-at a shutdown); the program ends with status 0 and the results in their file.
+at a shutdown); the program ends with status 0 and every lap kept in a file.
 "sigterm", "sighup", "sigint": started with "s", the signal is sent to the program during the
 race; it must close without a question, the race so far stored and the lock freed.
 "asksigterm", "asksighup": as "sigterm", with the signal sent while the close question is open:
 the question goes and the program ends within seconds as it does without it.
 "heldasksigterm": as "heldkeep", with two SIGTERMs sent while the question about the results
-that cannot be stored is open: the program ends within seconds with the results in their file.
+that cannot be stored is open: the program ends within seconds with every lap kept in a file.
 "sigkill": a row without results that an older installation left is stored first; started with
 "s", the program is killed during the race (kill -9, as a power cut ends it): nothing of the race
-can be stored. The next start shows one message over the splash window (saved as
+can be stored. A file BrenmoorDB.races naming the older row is laid beside the database, as an
+older program's may lie there. The next start shows one message over the splash window (saved as
 SCREENSHOTS_DIR/e2e-lost-race-message.png) that names that race alone (its text copied from the
 box with Ctrl+C), answered with Return; the race's row is gone when the main window opens, and the
 older row stays.
@@ -47,6 +51,7 @@ and the stored laps must leave out exactly the time the race stood paused.
 On a failure the screen is saved as SCREENSHOTS_DIR/e2e-failed-CASE.png.
 """
 import ctypes
+import json
 import os
 import re
 import shutil
@@ -599,16 +604,71 @@ def hold_during_race(program, decoder, folder):
     return other
 
 
+def kept_files(program):
+    return sorted(name for name in os.listdir(program.folder)
+                  if name.startswith("BrenmoorDB-kept-race-") and name.endswith(".json"))
+
+
+# The laps of the race the held cases run, as stored: racer, lap number, time at the lap.
+HELD_LAPS = [(2, 1, 14.0), (3, 1, 12.0)]
+
+
 def kept_results(program):
-    """The racers and laps of the one results file beside the database."""
-    files = [name for name in os.listdir(program.folder) if name.startswith("TVNA_") and name.endswith(".txt")]
+    """The race's rows in the one kept file beside the database: every lap, and its summary rows."""
+    files = kept_files(program)
     if len(files) != 1:
-        fail(f"results files beside the database: {files}")
+        fail(f"kept files beside the database: {files}")
     with open(os.path.join(program.folder, files[0]), encoding="utf-8") as kept:
-        lines = sorted(line.split(",")[:2] for line in kept.read().splitlines())
-    if lines != [["Car 2", "1"], ["Car 3", "1"]]:
-        fail(f"the results file {files[0]} holds {lines}")
-    return files[0], lines
+        data = json.load(kept)
+    laps = sorted((int(row[0]), int(row[1]), float(row[4])) for row in data["laps"])
+    summary = sorted(int(entry["insert"][0]) for entry in data["summary"] if "insert" in entry)
+    if laps != HELD_LAPS or summary != [2, 3]:
+        fail(f"the kept file {files[0]} holds laps {laps}, summary rows of {summary}")
+    return files[0], laps
+
+
+def message_over_splash(program):
+    """The newest of the program's boxes while the splash window shows (both carry its title)."""
+    program.alive()
+    status, ids = xdotool("search", "--onlyvisible", "--name", "^Brenmoor Racing$")
+    return str(max(int(i) for i in ids)) if status == 0 and len(ids) >= 2 else None
+
+
+def copied_message(box):
+    """The box's text, copied with Ctrl+C as a director may to pass it on."""
+    xdotool("windowfocus", box)
+    xdotool("key", "ctrl+c")
+    return wait_for("the message's text on the clipboard", lambda: (clipboard_text() or "").strip() or None, 10)
+
+
+def stored_at_next_start(program, file, screenshots):
+    """The next start, on a database nobody holds, stores the kept race with one message that
+    names it, removes its file, and the race is stored with every lap."""
+    name = program.read("SELECT event_name FROM race_table")[0][0]
+    program.launch()
+    box = wait_for("the message of the kept race", lambda: message_over_splash(program), 60)
+    time.sleep(0.5)  # the box draws its text
+    program.grab(os.path.join(screenshots, "e2e-kept-race-stored.png"))
+    expected = (f'The results of the race "{name}", kept in the file "{os.path.join(program.folder, file)}" while '
+                "the database could not take them, are now stored with every lap.")
+    copied = copied_message(box)
+    if copied != expected:
+        fail(f"the message says {copied!r}, expected {expected!r}")
+    xdotool("windowfocus", box)
+    xdotool("key", "Return")
+    program.window = wait_for("the main window", lambda: program.alive() and visible_window(CLUB), 60)
+    if kept_files(program):
+        fail(f"kept files left after the store: {kept_files(program)}")
+    summary = program.read("SELECT racer_id FROM summary_table ORDER BY racer_id")
+    laps = program.read("SELECT racer_id, lap_number, time_at_lap FROM laps_table ORDER BY racer_id")
+    backup = program.read("SELECT racer_id, lap_number, time_at_lap FROM laps_backup_table ORDER BY racer_id")
+    if summary != [(2,), (3,)] or laps != HELD_LAPS or backup != laps:
+        fail(f"after the next start: summary {summary}, laps {laps}, backup {backup}")
+    if boxes_shown():
+        fail("a second box after the message of the kept race")
+    close_window(program.window)
+    program.wait_clean_exit()
+    print(f"the next start stored {name} from {file} with one message: laps {laps}")
 
 
 def close_while_held(program, decoder, folder, screenshots, store):
@@ -650,17 +710,25 @@ def close_while_held(program, decoder, folder, screenshots, store):
     output = program.output()
     if "Please restart" in output or os.path.exists(os.path.join(program.folder, "dump.txt")):
         fail(f"an error or a crash dump: {output}")
-    file, lines = kept_results(program)
-    summary = program.rows("SELECT racer_id FROM summary_table ORDER BY racer_id")
+    summary = program.read("SELECT racer_id FROM summary_table ORDER BY racer_id")
     if program.count("SELECT count(*) FROM race_table") != 1 or summary != ([(2,), (3,)] if store else []):
-        fail(f"stored: summary {summary}, races {program.rows('SELECT * FROM race_table')}")
+        fail(f"stored: summary {summary}, races {program.read('SELECT * FROM race_table')}")
     print(f"{len(seen) + 1} boxes, one at a time; the close ended {waited:.1f} s after the last answer;",
-          f"results in {file}: {lines}; summary rows {summary}")
+          f"summary rows {summary}")
+    if store:
+        # Stored: nothing beside the program says they are not.
+        left = [name for name in os.listdir(program.folder) if name.startswith("TVNA_") or name in kept_files(program)]
+        if left:
+            fail(f"files left beside the database after the store: {left}")
+        return
+    file, laps = kept_results(program)
+    print(f"kept in {file}: laps {laps}")
+    stored_at_next_start(program, file, screenshots)
 
 
 def terminated_while_held(program, decoder, folder):
     """A shutdown (SIGTERM) mid-race while another program holds the database: nobody is there
-    to answer, so no question is asked; the program ends with the results in their file."""
+    to answer, so no question is asked; the program ends with every lap kept in a file."""
     import signal
     other = hold_during_race(program, decoder, folder)
     program.process.send_signal(signal.SIGTERM)
@@ -674,8 +742,8 @@ def terminated_while_held(program, decoder, folder):
     other.close()
     if program.process.returncode != 0:
         fail(f"the program ended with status {program.process.returncode}: {program.output()}")
-    file, lines = kept_results(program)
-    print(f"ended without a question; results in {file}: {lines}")
+    file, laps = kept_results(program)
+    print(f"ended without a question; kept in {file}: laps {laps}")
 
 
 def signal_during_race(program, decoder, folder, signal_name):
@@ -719,27 +787,22 @@ def killed_during_race(program, decoder, folder, screenshots):
     if len(races) != 2 or races[0] != (OLDER_RACE,) or program.count("SELECT count(*) FROM laps_table"):
         fail(f"after the kill: races {races}, laps {program.read('SELECT * FROM laps_table')}")
     killed = races[1][0]
+    # A file beside the database that names the older race (an older program's, or one copied
+    # in with the database): only what the database marks as begun counts.
+    with open(program.database + ".races", "w") as names:
+        names.write("1\n")
 
     # The splash window and, over it, the message share the program's title; the message is the
     # newer window. The main window waits until it is answered.
     program.launch()
-
-    def message():
-        program.alive()
-        status, ids = xdotool("search", "--onlyvisible", "--name", "^Brenmoor Racing$")
-        return str(max(int(i) for i in ids)) if status == 0 and len(ids) >= 2 else None
-
-    box = wait_for("the message of the lost race", message, 60)
+    box = wait_for("the message of the lost race", lambda: message_over_splash(program), 60)
     time.sleep(0.5)  # the box draws its text
     if visible_window(CLUB):
         fail("the main window opened before the message was answered")
     program.grab(os.path.join(screenshots, "e2e-lost-race-message.png"))
-    # The box copies its message with Ctrl+C, as a director may to pass it on.
-    xdotool("windowfocus", box)
-    xdotool("key", "ctrl+c")
     expected = (f'The program ended unexpectedly during the race "{killed}", so its results could not be stored. '
                 "The race was removed from the stored races.")
-    copied = wait_for("the message's text on the clipboard", lambda: (clipboard_text() or "").strip() or None, 10)
+    copied = copied_message(box)
     if copied != expected:
         fail(f"the message says {copied!r}, expected {expected!r}")
     xdotool("windowfocus", box)
@@ -802,7 +865,7 @@ def signal_while_asked(program, decoder, folder, signal_name):
 def two_signals_while_held_and_asked(program, decoder, folder):
     """A shutdown (two SIGTERMs) while the close asks whether to store the results again that the
     database another program holds could not take: the program ends within seconds with the
-    results in their file."""
+    results kept in a file with every lap."""
     import signal
     other = hold_during_race(program, decoder, folder)
     close_window(program.window)
@@ -821,7 +884,7 @@ def two_signals_while_held_and_asked(program, decoder, folder):
     if "Please restart" in output or os.path.exists(os.path.join(program.folder, "dump.txt")):
         fail(f"an error or a crash dump: {output}")
     file, lines = kept_results(program)
-    print(f"ended {took:.1f} s after two SIGTERMs; results in {file}: {lines}")
+    print(f"ended {took:.1f} s after two SIGTERMs; kept in {file}: laps {lines}")
 
 
 def window_size(program):

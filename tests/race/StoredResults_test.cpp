@@ -211,13 +211,23 @@ TEST_F(StoredResultsTest, DeletingARaceIsOneTransaction)
     EXPECT_EQ(committedCount(QStringLiteral("SELECT count(*) FROM laps_table WHERE event_id=?"), {other}), 1);
 }
 
-TEST_F(StoredResultsTest, OnlyRacesTheSessionBeganAndLeftWithoutAnyResultRowAreLost)
+// Only the races marked as begun in the database go, whatever file lies beside it: a file of an
+// older program naming another race's id changes nothing, and a race whose results are kept in
+// a file beside the database stays for them to come back.
+TEST_F(StoredResultsTest, OnlyMarkedRacesLeftWithoutAnyResultRowAndNotKeptAreLost)
 {
     const QString older = addEvent(QStringLiteral("Club Final"));
-    const QString lost = addEvent(QStringLiteral("Heat 1"));
-    const QString summaryOnly = addEvent(QStringLiteral("Heat 2"));
-    const QString lapsOnly = addEvent(QStringLiteral("Heat 3"));
-    const QString backupOnly = addEvent(QStringLiteral("Heat 4"));
+    const auto begin = [this](const QString& name) {
+        race.eventName = name;
+        QString error;
+        EXPECT_TRUE(race.StoreEventToDatabase(&error)) << error.toStdString();
+        return QString::number(race.currentEventID);
+    };
+    const QString lost = begin(QStringLiteral("Heat 1"));
+    const QString summaryOnly = begin(QStringLiteral("Heat 2"));
+    const QString lapsOnly = begin(QStringLiteral("Heat 3"));
+    const QString backupOnly = begin(QStringLiteral("Heat 4"));
+    const QString kept = begin(QStringLiteral("Heat 5"));
     db().sqlExecute(QStringLiteral("INSERT INTO summary_table (event_id, racer_id) VALUES (?, 7);"
                                    "INSERT INTO laps_table (event_id, racer_id, lap_number) VALUES (?, 7, 1);"
                                    "INSERT INTO laps_backup_table (event_id, racer_id, lap_number) VALUES (?, 7, 1),"
@@ -225,38 +235,45 @@ TEST_F(StoredResultsTest, OnlyRacesTheSessionBeganAndLeftWithoutAnyResultRowAreL
                                    " (NULL, 7, 1), (99, 7, 1);"),
                     {summaryOnly, lapsOnly, backupOnly});
     db().commit();
-    const QString noted = StoredResults::startedRacesFile(file);
-    EXPECT_EQ(StoredResults::removeRacesLostInACrash(db()).names, QStringList()) << "no race begun: none lost";
-    for (const QString& id : {lost, summaryOnly, lapsOnly, backupOnly}) {
-        ASSERT_TRUE(StoredResults::noteRaceStarted(file, id.toLongLong()));
-    }
+    // The old file of started races, naming the older race; a kept file that cannot even be read.
+    folder.writeFile(QStringLiteral("BrenmoorDB.races"), QByteArray(older.toLatin1() + "\n"));
+    folder.writeFile(QStringLiteral("BrenmoorDB-kept-race-") + kept + QStringLiteral(".json"), "{\"cut");
 
     const StoredResults::LostRaces removed = StoredResults::removeRacesLostInACrash(db());
     EXPECT_EQ(removed.names, QStringList{"Heat 1"});
     EXPECT_EQ(removed.error, QString());
-    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM race_table WHERE event_id IN (?,?,?,?)"),
-                    {older, summaryOnly, lapsOnly, backupOnly}),
-              4);
-    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM race_table")), 4);
-    EXPECT_FALSE(QFile::exists(noted)) << "what it named is done with";
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM race_table WHERE event_id IN (?,?,?,?,?)"),
+                    {older, summaryOnly, lapsOnly, backupOnly, kept}),
+              5);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM race_table")), 5);
+    // Only the kept race stays marked, until its results are stored.
+    EXPECT_EQ(selectRows(db(), QStringLiteral("SELECT event_id FROM started_races_table")), QStringList{kept});
+    EXPECT_EQ(StoredResults::removeRacesLostInACrash(db()).names, QStringList()) << "none left to remove";
+    // Until its results come back the kept race is not listed empty.
+    QStringList listed;
+    for (const StoredResults::Event& event : StoredResults::events(db()).value_or(QVector<StoredResults::Event>())) {
+        listed.append(event.name);
+    }
+    EXPECT_EQ(listed, (QStringList{"Club Final", "Heat 2", "Heat 3", "Heat 4"}));
     EXPECT_EQ(notifier.notices, QStringList()) << "the start-up says what was removed";
 }
 
 TEST_F(StoredResultsTest, LostRacesStayWhenTheirRemovalFailsAndTheCauseIsReturned)
 {
+    ASSERT_TRUE(StoredResults::ensureStartedRacesTable(db()));
     const QString first = addEvent(QStringLiteral("Heat 1"));
     const QString second = addEvent(QStringLiteral("Heat 2"));
-    db().sqlExecute(QStringLiteral("CREATE TRIGGER refuse BEFORE DELETE ON race_table WHEN old.event_name = 'Heat 2' "
-                                   "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;"));
+    db().sqlExecute(QStringLiteral("INSERT INTO started_races_table (event_id) VALUES (?), (?);"
+                                   "CREATE TRIGGER refuse BEFORE DELETE ON race_table WHEN old.event_name = 'Heat 2' "
+                                   "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;"),
+                    {first, second});
     db().commit();
-    ASSERT_TRUE(StoredResults::noteRaceStarted(file, first.toLongLong()));
-    ASSERT_TRUE(StoredResults::noteRaceStarted(file, second.toLongLong()));
 
     const StoredResults::LostRaces removed = StoredResults::removeRacesLostInACrash(db());
     EXPECT_EQ(removed.names, (QStringList{"Heat 1", "Heat 2"}));
     EXPECT_EQ(removed.error, "refused by the test");
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM race_table")), 2) << "none removed";
-    EXPECT_TRUE(QFile::exists(StoredResults::startedRacesFile(file))) << "kept for a later start";
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM started_races_table")), 2) << "kept for a later start";
     EXPECT_EQ(notifier.notices, QStringList()) << "the start-up says what was removed, or not";
 }
 

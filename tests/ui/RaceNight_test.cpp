@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -19,8 +21,9 @@
 #include "SmallDisk.h"
 #include "WindowFixture.h"
 #include "app/CloseSignals.h"
+#include "race/KeptRaces.h"
+#include "race/RaceResults.h"
 #include "raceday/RaceClock.h"
-#include "reports/ResultsExport.h"
 #include "texts/Translations.h"
 #include "ui/main/RaceConfigPage.h"
 #include "ui/main/RaceScreenPage.h"
@@ -102,7 +105,7 @@ public:
     /// The results files beside the database.
     QStringList resultsFiles() const
     {
-        return QDir(m_dir.path()).entryList({QStringLiteral("TVNA_*.txt")}, QDir::Files);
+        return QDir(m_dir.path()).entryList({QStringLiteral("BrenmoorDB-kept-race-*.json")}, QDir::Files);
     }
 
     QString path(const QString& name) const
@@ -248,7 +251,7 @@ protected:
     {
         const QDir folder = QFileInfo(G_Database->databaseFile()).absoluteDir();
         QStringList files;
-        for (const QString& name : folder.entryList({QStringLiteral("TVNA_*.txt")}, QDir::Files)) {
+        for (const QString& name : folder.entryList({QStringLiteral("BrenmoorDB-kept-race-*.json")}, QDir::Files)) {
             files.append(folder.filePath(name));
         }
         return files;
@@ -554,26 +557,31 @@ TEST_F(RaceNightTest, ResultsADamagedDatabaseCannotTakeAreWrittenToAResultsFileB
                 return;
             }
             RealBoxes boxes;
-            boxes.answers = {{discardedAtEnd ? QMessageBox::Yes : QMessageBox::No, {}}};
+            // What lies beside the database while the question is open.
+            QStringList files;
+            std::optional<RaceResults> written;
+            QString unread;
+            boxes.answers = {
+                {discardedAtEnd ? QMessageBox::Yes : QMessageBox::No, [&] {
+                     files = copy.resultsFiles();
+                     written = KeptRaces::read(
+                         QDir(QFileInfo(G_Database->databaseFile()).absolutePath()).filePath(files.value(0)), &unread);
+                 }}};
             QTest::mouseClick(w->raceScreenPage()->stopRaceButton(), Qt::LeftButton);
             QCoreApplication::processEvents();
 
-            const QStringList files = copy.resultsFiles();
             ASSERT_EQ(files.size(), 1) << files.join(' ').toStdString();
-            const QString club = G_Preferences->readS(QStringLiteral("clubName"));
-            QFile results(QDir(QFileInfo(G_Database->databaseFile()).absolutePath()).filePath(files[0]));
-            ASSERT_TRUE(results.open(QIODevice::ReadOnly));
-            const QString written = QString::fromUtf8(results.readAll());
-            EXPECT_TRUE(QRegularExpression("^Ann,2,\\d+:\\d\\d\\.\\d\\d," + QRegularExpression::escape(club) + ",,\n$")
-                            .match(written)
-                            .hasMatch())
-                << written.toStdString();
+            ASSERT_TRUE(written) << unread.toStdString();
+            EXPECT_EQ(written->eventName(), "Damaged");
+            EXPECT_EQ(written->lapRowCount(), 2) << "every lap, read back";
             ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join('|').toStdString();
             EXPECT_TRUE(boxes.texts[0].contains("database disk image is malformed")) << boxes.texts[0].toStdString();
             EXPECT_TRUE(boxes.texts[0].endsWith(
                 "The database is damaged: the results of the race \"Damaged\" cannot be stored in it. Discard the "
-                "results of the race \"Damaged\"? They are kept in the results file \"" +
-                copy.path(files[0]) + "\". Answer No to keep them in the program until it closes."))
+                "results of the race \"Damaged\"? They are then lost, and the file \"" +
+                copy.path(files[0]) +
+                "\" that keeps them with every lap is removed. Answer No to keep them in that file: the program "
+                "stores them from it when the database can take them."))
                 << boxes.texts[0].toStdString();
             ASSERT_EQ(w->raceControl()->hasUnstoredResults(), !discardedAtEnd);
 
@@ -591,12 +599,16 @@ TEST_F(RaceNightTest, ResultsADamagedDatabaseCannotTakeAreWrittenToAResultsFileB
                 EXPECT_TRUE(boxes.texts[0].contains("database disk image is malformed"))
                     << boxes.texts[0].toStdString();
                 EXPECT_TRUE(boxes.texts[0].endsWith("The database is damaged: the results of the race \"Damaged\" "
-                                                    "cannot be stored in it. They are kept in the results file \"" +
-                                                    copy.path(files[0]) + "\"."))
+                                                    "cannot be stored in it. They are kept, with every lap, in the "
+                                                    "file \"" +
+                                                    copy.path(files[0]) +
+                                                    "\", and the program stores them from it when the database can "
+                                                    "take them, at a later start."))
                     << boxes.texts[0].toStdString();
             }
             EXPECT_EQ(boxes.mostAtOnce, 1);
-            EXPECT_EQ(copy.resultsFiles(), files) << "written once";
+            // Written once; a discarded race's file goes, or the next start would store it.
+            EXPECT_EQ(copy.resultsFiles(), discardedAtEnd ? QStringList() : files);
         }
         // The next round and the fixture's tear-down use a fresh window.
         SetUp();
@@ -620,7 +632,6 @@ TEST_F(RaceNightTest, ClosingDuringARaceWhileAnotherProgramHoldsTheDatabaseAsksO
         if (HasFatalFailure()) {
             return;
         }
-        const QString club = G_Preferences->readS(QStringLiteral("clubName"));
         QString file = QStringLiteral("(no file)");
         QByteArray writtenWhenAsked = "(not asked)";
         {
@@ -650,33 +661,60 @@ TEST_F(RaceNightTest, ClosingDuringARaceWhileAnotherProgramHoldsTheDatabaseAsksO
             EXPECT_EQ(boxes.texts[0], Translations::t_areyousuretoclose());
             EXPECT_TRUE(boxes.texts[1].contains("database is locked")) << boxes.texts[1].toStdString();
             EXPECT_TRUE(boxes.texts[1].endsWith("The results of the race \"Held\" are not stored yet. They are "
-                                                "written to the results file \"" +
+                                                "kept, with every lap, in the file \"" +
                                                 QDir::toNativeSeparators(file) +
                                                 "\". Another program is using the database: close it or let it "
                                                 "finish, then answer Yes to store them again. Answer No to close the "
-                                                "program: they stay in that results file."))
+                                                "program: they stay kept in that file, and the program stores them "
+                                                "from it when the database can take them, at its next start."))
                 << boxes.texts[1].toStdString();
-            EXPECT_TRUE(QRegularExpression("^Ann,2,\\d+:\\d\\d\\.\\d\\d," + QRegularExpression::escape(club) + ",,\n$")
-                            .match(QString::fromUtf8(writtenWhenAsked))
-                            .hasMatch())
-                << writtenWhenAsked.toStdString();
+            QString unread;
+            const std::optional<RaceResults> written =
+                RaceResults::fromKept(QJsonDocument::fromJson(writtenWhenAsked).object(), &unread);
+            ASSERT_TRUE(written) << unread.toStdString() << writtenWhenAsked.toStdString();
+            EXPECT_EQ(written->eventName(), "Held");
+            EXPECT_EQ(written->lapRowCount(), 2) << "every lap, kept before the question";
             // The close waited for the database once, before its question: nothing waits again
             // once the last answer is given (the window's place among it).
             EXPECT_LT(waitedAfterTheLastAnswer, 2000) << "no second wait for the database";
         }
-        EXPECT_EQ(resultsFiles(), QStringList({file}));
-        // Stored on the Yes; else the race keeps the row its start wrote, and its results are in
-        // the file.
+        // Stored on the Yes, and nothing is left beside the program that says otherwise; else the
+        // race keeps the row its start wrote, and its results are in the file.
+        EXPECT_EQ(resultsFiles(), letGo ? QStringList() : QStringList({file}));
         EXPECT_EQ(storedRaces(), QStringList({letGo ? "Held: 1 racer, 2 laps" : "Held: 0 racer, 0 laps"}));
-        if (letGo) {
-            // The file holds what the program's own export of the stored race writes.
-            const ResultsExportResult exported =
-                exportResultsFile(*G_Database, *G_Preferences, QStringLiteral("Held"), file + ".exported");
-            ASSERT_TRUE(exported.written) << exported.messages.join('|').toStdString();
-            QFile expected(exported.file);
-            ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
-            EXPECT_EQ(writtenWhenAsked, expected.readAll());
-            QFile::remove(exported.file);
+        if (!letGo) {
+            // The next session: the next race's start stores the kept race, whose row this
+            // database has lost meanwhile, and says so once.
+            SetUp();
+            ASSERT_EQ(storedRaces(), QStringList());
+            startNamedRace(QStringLiteral("Next"));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(s_program->notes.notices,
+                      QStringList{"The results of the race \"Held\", kept in the file \"" +
+                                  QDir::toNativeSeparators(file) +
+                                  "\" while the database could not take them, are now stored with every lap."});
+            s_program->notes.notices.clear();
+            EXPECT_EQ(resultsFiles(), QStringList());
+            QTest::mouseClick(window().raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(storedRaces(), QStringList({"Held: 1 racer, 2 laps", "Next: 1 racer, 2 laps"}));
+            // Found on the statistics page with every lap.
+            StatisticsPage& stats = *window().statisticsPage();
+            window().PagePanel1()->setValue(mainWindow::kStatisticsPage);
+            Listbox& events = *stats.ListBox_ST_Events();
+            int held = -1;
+            for (int row = 0; row < events.rowCount(); ++row) {
+                if (events.cell(row, 0) == "Held") {
+                    held = row;
+                }
+            }
+            ASSERT_GE(held, 0);
+            clickListRow(events, held);
+            Listbox& racers = *stats.ListBox_ST_Racers();
+            ASSERT_EQ(racers.rowCount(), 1);
+            EXPECT_EQ(racers.cell(0, 0), "Ann");
+            clickListRow(racers, 0);
+            EXPECT_EQ(stats.ListBox_ST_IndividualRacerTable()->rowCount(), 2) << "every lap";
         }
         EXPECT_TRUE(s_program->notes.notices.isEmpty()) << s_program->notes.notices.join('|').toStdString();
         QFile::remove(file);
@@ -735,10 +773,10 @@ TEST_F(RaceNightTest, ARaceThatEndsWhileTheCloseQuestionIsOpenAsksOnceThatBoxIsA
             EXPECT_EQ(boxes.texts[0], Translations::t_areyousuretoclose());
             EXPECT_TRUE(boxes.texts[1].contains("The results of the race \"Held\" are not stored yet."))
                 << boxes.texts[1].toStdString();
-            EXPECT_TRUE(boxes.texts[1].endsWith(close
-                                                    ? "Answer No to close the program: they stay in that results file."
-                                                    : "Answer No to leave them unstored for now: the next question "
-                                                      "asks whether to discard them."))
+            EXPECT_TRUE(boxes.texts[1].endsWith(
+                close ? "stores them from it when the database can take them, at its next start."
+                      : "Answer No to leave them unstored for now: the next question "
+                        "asks whether to discard them."))
                 << boxes.texts[1].toStdString();
         }
         EXPECT_EQ(storedRaces(), QStringList({close ? "Held: 0 racer, 0 laps" : "Held: 1 racer, 3 laps"}));
