@@ -24,13 +24,13 @@ SCREENSHOTS_DIR/e2e-close-held-{store,keep}.png. After the No the program starts
 database nobody holds now: one message over the splash window names the race (saved as
 SCREENSHOTS_DIR/e2e-kept-race-stored.png), the race is stored with every lap and its file is gone.
 "heldsigterm": SIGTERM mid-race with the database held: no question (nobody is there to answer
-at a shutdown); the program ends with status 0 and every lap kept in a file.
+at a shutdown); the program ends with status 0 and every lap kept in a file, which the next start stores.
 "sigterm", "sighup", "sigint": started with "s", the signal is sent to the program during the
 race; it must close without a question, the race so far stored and the lock freed.
 "asksigterm", "asksighup": as "sigterm", with the signal sent while the close question is open:
 the question goes and the program ends within seconds as it does without it.
 "heldasksigterm": as "heldkeep", with two SIGTERMs sent while the question about the results
-that cannot be stored is open: the program ends within seconds with every lap kept in a file.
+that cannot be stored is open: the program ends within seconds with every lap kept in a file, which the next start stores.
 "sigkill": a row without results that an older installation left is stored first; started with
 "s", the program is killed during the race (kill -9, as a power cut ends it): nothing of the race
 can be stored. A file BrenmoorDB.races naming the older row is laid beside the database, as an
@@ -641,14 +641,14 @@ def copied_message(box):
     return wait_for("the message's text on the clipboard", lambda: (clipboard_text() or "").strip() or None, 10)
 
 
-def stored_at_next_start(program, file, screenshots):
+def stored_at_next_start(program, file, screenshots, shot="e2e-kept-race-stored.png"):
     """The next start, on a database nobody holds, stores the kept race with one message that
     names it, removes its file, and the race is stored with every lap."""
     name = program.read("SELECT event_name FROM race_table")[0][0]
     program.launch()
     box = wait_for("the message of the kept race", lambda: message_over_splash(program), 60)
     time.sleep(0.5)  # the box draws its text
-    program.grab(os.path.join(screenshots, "e2e-kept-race-stored.png"))
+    program.grab(os.path.join(screenshots, shot))
     expected = (f'The results of the race "{name}", kept in the file "{os.path.join(program.folder, file)}" while '
                 "the database could not take them, are now stored with every lap.")
     copied = copied_message(box)
@@ -726,7 +726,7 @@ def close_while_held(program, decoder, folder, screenshots, store):
     stored_at_next_start(program, file, screenshots)
 
 
-def terminated_while_held(program, decoder, folder):
+def terminated_while_held(program, decoder, folder, screenshots):
     """A shutdown (SIGTERM) mid-race while another program holds the database: nobody is there
     to answer, so no question is asked; the program ends with every lap kept in a file."""
     import signal
@@ -744,6 +744,7 @@ def terminated_while_held(program, decoder, folder):
         fail(f"the program ended with status {program.process.returncode}: {program.output()}")
     file, laps = kept_results(program)
     print(f"ended without a question; kept in {file}: laps {laps}")
+    stored_at_next_start(program, file, screenshots, "e2e-kept-race-stored-sigterm.png")
 
 
 def signal_during_race(program, decoder, folder, signal_name):
@@ -862,7 +863,7 @@ def signal_while_asked(program, decoder, folder, signal_name):
           sep="\n  ")
 
 
-def two_signals_while_held_and_asked(program, decoder, folder):
+def two_signals_while_held_and_asked(program, decoder, folder, screenshots):
     """A shutdown (two SIGTERMs) while the close asks whether to store the results again that the
     database another program holds could not take: the program ends within seconds with the
     results kept in a file with every lap."""
@@ -885,6 +886,7 @@ def two_signals_while_held_and_asked(program, decoder, folder):
         fail(f"an error or a crash dump: {output}")
     file, lines = kept_results(program)
     print(f"ended {took:.1f} s after two SIGTERMs; kept in {file}: laps {lines}")
+    stored_at_next_start(program, file, screenshots, "e2e-kept-race-stored-two-sigterms.png")
 
 
 def window_size(program):
@@ -1037,7 +1039,7 @@ def main():
             elif case in ASKED_SIGNAL_CASES:
                 signal_while_asked(program, decoder, root, ASKED_SIGNAL_CASES[case])
             elif case == "heldasksigterm":
-                two_signals_while_held_and_asked(program, decoder, root)
+                two_signals_while_held_and_asked(program, decoder, root, os.path.abspath(screenshots))
             elif case == "damagedend":
                 damaged_race_end(program, decoder, root)
             elif case == "tworaces":
@@ -1045,7 +1047,7 @@ def main():
             elif case == "pause":
                 paused_race(program, decoder)
             elif case == "heldsigterm":
-                terminated_while_held(program, decoder, root)
+                terminated_while_held(program, decoder, root, os.path.abspath(screenshots))
             elif case in ("heldstore", "heldkeep"):
                 close_while_held(program, decoder, root, os.path.abspath(screenshots), case == "heldstore")
             elif case == "sigkill":
