@@ -579,7 +579,9 @@ std::shared_ptr<TimedNotice> RaceControl::sayWaitForTheDatabase()
     }
     // On the screen before the wait holds the event loop: the answered box goes with it.
     std::shared_ptr<TimedNotice> notice =
-        GM_TimedNotice(QStringLiteral("Waiting for the database…"), kWaitNoticeSeconds);
+        GM_TimedNotice(QStringLiteral("Another program is using the database: waiting up to 5 seconds for it to "
+                                      "let go, to store the race results…"),
+                       kWaitNoticeSeconds);
     notice->show();
     return notice;
 }
