@@ -641,22 +641,32 @@ def copied_message(box):
     return wait_for("the message's text on the clipboard", lambda: (clipboard_text() or "").strip() or None, 10)
 
 
-def stored_at_next_start(program, file, screenshots, shot="e2e-kept-race-stored.png"):
-    """The next start, on a database nobody holds, stores the kept race with one message that
-    names it, removes its file, and the race is stored with every lap."""
-    name = program.read("SELECT event_name FROM race_table")[0][0]
+def restart_with_one_message(program, what, screenshot, expected):
+    """Starts the program again and answers the one message the start shows over the splash
+    window (they share the program's title; the message is the newer window), which must read
+    `expected`; the main window opens only once it is answered."""
     program.launch()
-    box = wait_for("the message of the kept race", lambda: message_over_splash(program), 60)
+    box = wait_for(what, lambda: message_over_splash(program), 60)
     time.sleep(0.5)  # the box draws its text
-    program.grab(os.path.join(screenshots, shot))
-    expected = (f'The results of the race "{name}", kept in the file "{os.path.join(program.folder, file)}" while '
-                "the database could not take them, are now stored with every lap.")
+    if visible_window(CLUB):
+        fail("the main window opened before the message was answered")
+    program.grab(screenshot)
     copied = copied_message(box)
     if copied != expected:
         fail(f"the message says {copied!r}, expected {expected!r}")
     xdotool("windowfocus", box)
     xdotool("key", "Return")
     program.window = wait_for("the main window", lambda: program.alive() and visible_window(CLUB), 60)
+
+
+def stored_at_next_start(program, file, screenshots, shot="e2e-kept-race-stored.png"):
+    """The next start, on a database nobody holds, stores the kept race with one message that
+    names it, removes its file, and the race is stored with every lap."""
+    name = program.read("SELECT event_name FROM race_table")[0][0]
+    restart_with_one_message(
+        program, "the message of the kept race", os.path.join(screenshots, shot),
+        f'The results of the race "{name}", kept in the file "{os.path.join(program.folder, file)}" while '
+        "the database could not take them, are now stored with every lap.")
     if kept_files(program):
         fail(f"kept files left after the store: {kept_files(program)}")
     summary = program.read("SELECT racer_id FROM summary_table ORDER BY racer_id")
@@ -793,22 +803,10 @@ def killed_during_race(program, decoder, folder, screenshots):
     with open(program.database + ".races", "w") as names:
         names.write("1\n")
 
-    # The splash window and, over it, the message share the program's title; the message is the
-    # newer window. The main window waits until it is answered.
-    program.launch()
-    box = wait_for("the message of the lost race", lambda: message_over_splash(program), 60)
-    time.sleep(0.5)  # the box draws its text
-    if visible_window(CLUB):
-        fail("the main window opened before the message was answered")
-    program.grab(os.path.join(screenshots, "e2e-lost-race-message.png"))
-    expected = (f'The program ended unexpectedly during the race "{killed}", so its results could not be stored. '
-                "The race was removed from the stored races.")
-    copied = copied_message(box)
-    if copied != expected:
-        fail(f"the message says {copied!r}, expected {expected!r}")
-    xdotool("windowfocus", box)
-    xdotool("key", "Return")
-    program.window = wait_for("the main window", lambda: program.alive() and visible_window(CLUB), 60)
+    restart_with_one_message(
+        program, "the message of the lost race", os.path.join(screenshots, "e2e-lost-race-message.png"),
+        f'The program ended unexpectedly during the race "{killed}", so its results could not be stored. '
+        "The race was removed from the stored races.")
     races = program.read("SELECT event_name FROM race_table ORDER BY event_id")
     if races != [(OLDER_RACE,)]:
         fail(f"the stored races are {races}, expected the older one alone")
