@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
@@ -41,6 +42,7 @@
 #include "core/Database.h"
 #include "core/Globals.h"
 #include "core/SameText.h"
+#include "hardware/DLPIOR4.h"
 #include "hardware/SerialLapCounters.h"
 #include "prefs/Preferences.h"
 #include "race/raceObject.h"
@@ -561,6 +563,7 @@ void Walker::step()
     }
     // A best lap forgotten on the race screen is seen before the next passing comes.
     m_log.follow();
+    checkOwnPorts();
     // A pop-up list ignores the release of a click for a double-click time after it opens, so
     // a user's next click comes later than that.
     QWidget* popup = QApplication::activePopupWidget();
@@ -568,6 +571,30 @@ void Walker::step()
         schedule(QApplication::doubleClickInterval() + 50);
     }
     m_lastPopup = popup;
+}
+
+void Walker::checkOwnPorts() const
+{
+    const mainWindow* window = mainWindow::openInstance();
+    if (!window) {
+        return;
+    }
+    const auto own = [this](const QString& name) {
+        return !m_plan.port.isEmpty() && (name == m_plan.port || name == QFileInfo(m_plan.port).fileName());
+    };
+    QStringList opened;
+    for (const SerialLapCounters* counter : {window->SerialLapCounters1(), window->SerialLapCounters2()}) {
+        if (counter && counter->isOpen() && !own(counter->portName())) {
+            opened.append(counter->portName());
+        }
+    }
+    if (const DLPIOR4* relays = window->relayBoard(); relays && relays->isOpen() && !own(relays->portName())) {
+        opened.append(relays->portName());
+    }
+    if (!opened.isEmpty()) {
+        StepLog::fail(QStringLiteral("the walk opened a serial port other than its own line: ") +
+                      opened.join(QStringLiteral(", ")));
+    }
 }
 
 bool Walker::closedLoopPending() const

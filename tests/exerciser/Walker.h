@@ -210,6 +210,8 @@ private:
     /// Answers a message box with a key posted to it, as a user's key press arrives.
     void answerMessageBox(QWidget* box);
 
+    /// Fails the walk when the program holds a serial port other than the walk's own line.
+    void checkOwnPorts() const;
     /// True while the loop of a modal window that has closed has not returned yet.
     bool closedLoopPending() const;
     /// True while a button of a dialog is held down by an animated click.

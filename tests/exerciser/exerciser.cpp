@@ -3,10 +3,11 @@
 // drops and keys on what is visible and enabled) while races take passings from a lap counter. It
 // fails on a crash or a sanitizer report, a crash report of the program, an event loop that
 // stalls, a modal window opened inside a race-clock tick, a damaged database, a stored race whose
-// rows disagree or whose laps disagree with the passings the walk gave it, and a walk that drove
-// too little: no race started, no passings, no race that
-// ended by its own rule and was stored, or too few of the windows' controls used. A failure
-// prints the last steps and the command that replays the seed.
+// rows disagree or whose laps, places, gaps, best laps and ranks disagree with the passings the
+// walk gave it, a race the program was closed in during its count-down that is still stored, a
+// serial port opened other than the walk's own line, and a walk that drove too little: no race
+// started, no passings, no race that ended by its own rule and was stored, or too few of the
+// windows' controls used. A failure prints the last steps and the command that replays the seed.
 //
 //   exerciser [--seed N] [--steps N] [--make ilap|keyboard] [--verbose]
 
