@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QSet>
 #include <cmath>
+#include <limits>
 
 #include "StepClock.h"
 #include "StepLog.h"
@@ -80,6 +81,7 @@ void PassingLog::follow()
         started.laps = race->numLaps;
         started.timeLimit = race->timeLimit;
         started.leastLap = race->minLapTime;
+        started.timeOut = race->timeOut;
         started.startMicros = now;
         started.running = true;
         if (G_Database) {
@@ -102,6 +104,18 @@ void PassingLog::follow()
                             });
         current->uncertainField = current->uncertainField || !listed;
     }
+    QSet<int> racing;
+    for (const raceCarPtr& in : race->activeRacers) {
+        if (in && in->Active) {
+            racing.insert(in->RacerID);
+        }
+    }
+    for (int racer : std::as_const(current->racing)) {
+        if (!racing.contains(racer)) {
+            current->leftAfter.insert(racer, int(current->passings.size()));
+        }
+    }
+    current->racing = racing;
     const int racersIn = int(race->activeRacers.size());
     current->racersLeft = current->racersLeft || racersIn < current->racersIn;
     current->racersIn = racersIn;
@@ -163,6 +177,14 @@ void PassingLog::passing(const QString& code, double deviceSeconds)
     for (const raceCarPtr& racer : race->racers) {
         if (racer && racer->UID.compare(code, Qt::CaseInsensitive) == 0) {
             passing.holders.append({racer->RacerID, racer->Enabled});
+            // A racer does not join while one of its name or id races (whose record may hold
+            // the name it had when it joined).
+            for (const raceCarPtr& in : race->activeRacers) {
+                current.uncertainField =
+                    current.uncertainField ||
+                    (racer->Enabled && !racer->Active && in && in != racer &&
+                     (in->RacerID == racer->RacerID || in->theName.compare(racer->theName, Qt::CaseInsensitive) == 0));
+            }
         }
         if (racer && racer->Enabled) {
             // A racer does not join while another of its name races.
@@ -436,7 +458,7 @@ QStringList PassingLog::checkBestLaps(const Race& race, const Stored& stored) co
 
 bool PassingLog::fieldKnown(const Race& race, const Stored& stored) const
 {
-    if (race.racersLeft || race.uncertainField) {
+    if (race.uncertainField) {
         return false;
     }
     QSet<int> joined;
@@ -451,11 +473,24 @@ bool PassingLog::fieldKnown(const Race& race, const Stored& stored) const
     return joined.size() <= race.maxRacers;
 }
 
+int PassingLog::firstPassing(const Race& race, int racer, bool* alone)
+{
+    for (int p = race.leftAfter.value(racer, 0); p < race.passings.size(); ++p) {
+        const Passing& passing = race.passings[p];
+        if (passing.counts && std::any_of(passing.holders.begin(), passing.holders.end(), [racer](const Holder& h) {
+                return h.racerId == racer && h.enabled;
+            })) {
+            if (alone) {
+                *alone = soleHolder(passing) == racer;
+            }
+            return p;
+        }
+    }
+    return -1;
+}
+
 QStringList PassingLog::checkLeftPassings(const Race& race, const Stored& stored) const
 {
-    if (race.racersLeft) {
-        return {};
-    }
     const double leastLap = std::max(race.leastLap, 0.0);
     const bool ownStart = race.type == ::RaceType::StaggeredTime;
     const bool joinsKnown = fieldKnown(race, stored);
@@ -474,19 +509,15 @@ QStringList PassingLog::checkLeftPassings(const Race& race, const Stored& stored
         if (ends.size() != own.size()) {
             continue;
         }
-        int first = -1;
-        for (int p = 0; p < race.passings.size() && first < 0; ++p) {
-            const Passing& passing = race.passings[p];
-            if (passing.counts && std::any_of(passing.holders.begin(), passing.holders.end(), [racer](const Holder& h) {
-                    return h.racerId == racer && h.enabled;
-                })) {
-                first = p;
-            }
+        // Its first passing (since it came back, for a racer taken off) starts its race, the
+        // next one a least lap time later ends its first lap; one that came while the race was
+        // ending may have met a racer whose race had ended.
+        bool alone = false;
+        const int first = firstPassing(race, racer, &alone);
+        if (!ends.isEmpty() && first > ends.first()) {
+            continue; // its laps are of before it left
         }
-        // Its first passing starts its race (a racer joins by it), the next one a least lap time
-        // later ends its first lap; one that came while the race was ending may have met a
-        // racer whose race had ended.
-        if (joinsKnown && first >= 0 && soleHolder(race.passings[first]) == racer && !race.passings[first].ending) {
+        if (joinsKnown && first >= 0 && alone && !race.passings[first].ending) {
             const double from = race.passings[first].seconds;
             const int to = ends.isEmpty() ? int(race.passings.size()) : ends.first();
             for (int p = first + 1; p < to; ++p) {
@@ -528,6 +559,8 @@ QStringList PassingLog::checkLeftPassings(const Race& race, const Stored& stored
                 ended = ended || at >= stored.offsets.value(racer) + race.timeLimit - kResolution;
             }
             if (race.type == ::RaceType::LapAndTimed) {
+                // A racer taken off may have reached the lap count, which ends every racer's race.
+                ended = ended || race.racersLeft;
                 for (const QList<int>& other : stored.ends) {
                     ended = ended ||
                             std::count_if(other.begin(), other.end(), [last](int e) { return e <= last; }) >= race.laps;
@@ -537,9 +570,14 @@ QStringList PassingLog::checkLeftPassings(const Race& race, const Stored& stored
         if (ended) {
             continue;
         }
+        // A staggered racer's own race also ends a time-out after its time ran out, lap or none
+        // (at a tick of the race clock, which runs on the walk's steps).
+        const double over = race.type == ::RaceType::StaggeredTime
+                                ? stored.offsets.value(racer) + race.timeLimit + race.timeOut - 0.5 - kResolution
+                                : std::numeric_limits<double>::infinity();
         for (int p = last + 1; p < race.passings.size(); ++p) {
             const Passing& passing = race.passings[p];
-            if (soleHolder(passing) == racer && passing.seconds >= at + leastLap + 0.0005) {
+            if (soleHolder(passing) == racer && passing.seconds >= at + leastLap + 0.0005 && passing.seconds < over) {
                 faults.append(QStringLiteral("racer %1's passing at %2 s ended no lap: its last stored lap, lap %3, "
                                              "ended at %4 s and did not end its race (least lap %5 s)")
                                   .arg(racer)
@@ -594,10 +632,22 @@ QStringList PassingLog::checkStandings(const Race& race, const Stored& stored)
     };
 
     QMap<int, Standing> field;
-    for (int p = 0; p < race.passings.size(); ++p) {
-        if (const int racer = soleHolder(race.passings[p]); racer && !field.contains(racer)) {
-            field[racer].joined = p;
+    for (const Passing& passing : race.passings) {
+        if (const int racer = soleHolder(passing)) {
+            field[racer];
         }
+    }
+    for (auto it = stored.ends.cbegin(); it != stored.ends.cend(); ++it) {
+        field[it.key()];
+    }
+    for (auto it = field.begin(); it != field.end(); ++it) {
+        const int first = firstPassing(race, it.key());
+        it->joined = first >= 0 ? first : std::numeric_limits<int>::max();
+    }
+    // Until the last racer taken off left, the field held laps that are not stored.
+    int known = 0;
+    for (int at : race.leftAfter) {
+        known = std::max(known, at);
     }
 
     struct Event
@@ -611,9 +661,6 @@ QStringList PassingLog::checkStandings(const Race& race, const Stored& stored)
     for (auto it = stored.ends.cbegin(); it != stored.ends.cend(); ++it) {
         for (int k = 0; k < it->size(); ++k) {
             events.append({it->at(k), it.key(), k});
-        }
-        if (!field.contains(it.key()) && !it->isEmpty()) {
-            field[it.key()].joined = it->first();
         }
     }
     std::sort(events.begin(), events.end(), [](const Event& a, const Event& b) { return a.passing < b.passing; });
@@ -665,6 +712,10 @@ QStringList PassingLog::checkStandings(const Race& race, const Stored& stored)
         own.lastEnd = lap.end;
         own.ends.append(lap.end);
         own.durations.append(lap.duration);
+        if (event.passing < known) {
+            continue;
+        }
+        ++m_rankedLaps;
 
         // Those in the race: every racer whose first passing has come.
         int ahead = 0;
@@ -745,8 +796,7 @@ QStringList PassingLog::checkStandings(const Race& race, const Stored& stored)
             return faults;
         }
     }
-    m_rankedLaps += int(events.size());
-    m_rankedRaces += events.isEmpty() ? 0 : 1;
+    m_rankedRaces += events.isEmpty() || events.last().passing < known ? 0 : 1;
     // The final ranks are the places of the last lap: a racer ahead by the rank method ranks
     // before the other.
     for (auto a = stored.summaries.cbegin(); a != stored.summaries.cend(); ++a) {

@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -110,6 +111,8 @@ private:
         int laps = 0;
         /// In seconds of race time.
         double timeLimit = 0;
+        /// The time a racer may go without a lap once its time ran out, in seconds.
+        double timeOut = 0;
         double leastLap = 0;
         /// The backup table's last row before the race: its own rows come after.
         qint64 backupFrom = 0;
@@ -137,6 +140,10 @@ private:
         QList<Reset> resets;
         /// Each racer's best lap time and lap count as last seen.
         QMap<int, QPair<double, int>> bestSeen;
+        /// The racers taken off the race screen: the laps they had are not stored, and one that
+        /// comes back starts anew. By racer, the number of passings before it last left.
+        QMap<int, int> leftAfter;
+        QSet<int> racing;
     };
 
     /// Notes the best laps the race screen forgot since last seen.
@@ -184,6 +191,9 @@ private:
     QStringList checkStandings(const Race& race, const Stored& stored);
     /// Which racers are in the race follows from the passings alone.
     bool fieldKnown(const Race& race, const Stored& stored) const;
+    /// The first passing that counts for the racer since it last left the race (-1: none), and
+    /// whether it is that racer's alone.
+    static int firstPassing(const Race& race, int racer, bool* alone = nullptr);
 
     const StepClock& m_clock;
     QList<Race> m_races;

@@ -539,6 +539,8 @@ void Walker::step()
     if (racing && !r->M_GamePaused && chance(0.6)) {
         const int before = m_feeder.passings();
         m_feeder.sendPassing();
+        // A key is a passing at once: the racer it let in is seen in the race before the step acts.
+        m_log.follow();
         if (!m_plan.keyboardMake && m_feeder.passings() > before &&
             mainWindow::openInstance()->SerialLapCounters1()->isOpen()) {
             // Heard on a later pass of the event loop: the next step waits for it.
