@@ -35,6 +35,10 @@ void resetLiveValues(raceCar& racer)
     racer.firstPass = 0.0;
     racer.average = raceCar().average;
     racer.adjustedaverage = raceCar().adjustedaverage;
+    // A racer taken off the race screen after its finish would otherwise pass over every
+    // passing of the race it enters next.
+    racer.raceEnded = false;
+    racer.EndingRace = false;
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 // The hardware controls of the general configuration page: ports, lap-counter type, accuracy.
 #include <QFileInfo>
-#include <QSerialPortInfo>
 #include <array>
 
 #include "core/Notifier.h"
 #include "core/SameText.h"
 #include "hardware/LapCounterMakes.h"
+#include "hardware/ListedPorts.h"
 #include "hardware/SerialLapCounters.h"
 #include "prefs/Preferences.h"
 #include "raceday/LapInput.h"
@@ -40,8 +40,8 @@ QStringList LapInput::hardwareTypes()
 QStringList LapInput::portNames()
 {
     QStringList names;
-    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts()) {
-        names.append(port.portName());
+    for (const ListedPort& port : GM_ListedPorts()) {
+        names.append(port.name);
     }
     return names;
 }
@@ -57,9 +57,9 @@ std::optional<LapInput::PortRef> LapInput::findPort(const QString& text, bool la
         return std::nullopt;
     }
     std::optional<PortRef> found;
-    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts()) {
-        if (sameText(port.portName(), text)) {
-            found = PortRef{port.systemLocation(), port.portName()};
+    for (const ListedPort& port : GM_ListedPorts()) {
+        if (sameText(port.name, text)) {
+            found = PortRef{port.location, port.name};
             if (!lastMatch) {
                 break;
             }

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QObject>
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -13,11 +16,15 @@ class raceObject;
 
 /// What the walk gave the races: every passing that reached the program (a key that arrived at
 /// the main window, a decoder frame the program read), with the race time it stands for by the
-/// walk's own reckoning (the step clock since the start, the pauses left out). Each stored race
-/// is checked against it: every lap of a racer ends at a passing of its own code, one passing a
-/// lap; no passing of its code that came a least lap time after a lap is passed over; a Lap or a
-/// Lap and Timed race ended by its rule stops at its lap count (the latter below it only once its
-/// time ran out).
+/// walk's own reckoning (the step clock since the start, the pauses left out), and the resets of
+/// best laps on the race screen. Each stored race is checked against it: every lap of a racer
+/// ends at a passing of its own code, one passing a lap; no passing of its code that came a least
+/// lap time after its first passing or after a lap is passed over, before its first lap, between
+/// laps or after its last one, unless that lap ended its race; a racer's best lap is its fastest
+/// lap since the last reset; and, with the laps of all racers in the order their passings came,
+/// each lap's place and gap to the leader (ranked by the race's rank method) and the racers'
+/// final ranks are the ones those laps give. A Lap or a Lap and Timed race ended by its rule
+/// stops at its lap count (the latter below it only once its time ran out).
 class PassingLog : public QObject
 {
 public:
@@ -52,6 +59,17 @@ public:
         return m_checked;
     }
 
+    /// Laps whose place and gap to the leader were checked, and in how many races.
+    int rankedLaps() const
+    {
+        return m_rankedLaps;
+    }
+
+    int rankedRaces() const
+    {
+        return m_rankedRaces;
+    }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -72,6 +90,17 @@ private:
         QList<Holder> holders;
         /// The least lap time the race held when the passing came.
         double leastLap;
+        /// Timed by a decoder's clock (else by the program's own).
+        bool device = false;
+        /// The race was ending (its rule met, racers finishing).
+        bool ending = false;
+    };
+
+    /// A racer's best lap forgotten on the race screen, after the first `at` passings of the race.
+    struct Reset
+    {
+        int racerId;
+        int at;
     };
 
     struct Race
@@ -82,6 +111,8 @@ private:
         int laps = 0;
         /// In seconds of race time.
         double timeLimit = 0;
+        /// The time a racer may go without a lap once its time ran out, in seconds.
+        double timeOut = 0;
         double leastLap = 0;
         /// The backup table's last row before the race: its own rows come after.
         qint64 backupFrom = 0;
@@ -98,10 +129,71 @@ private:
         /// among them.
         bool racersLeft = false;
         int racersIn = 0;
+        QString rankMethod;
+        int maxRacers = 0;
+        /// Two enabled racers shared a name, or a racer in the race was deleted: which racer a
+        /// passing joins, or who ranks, is the program's own choice.
+        bool uncertainField = false;
+        /// A best lap went back to none together with a lap, so the reset's place is unknown.
+        bool uncertainReset = false;
         QList<Passing> passings;
+        QList<Reset> resets;
+        /// Each racer's best lap time and lap count as last seen.
+        QMap<int, QPair<double, int>> bestSeen;
+        /// The racers taken off the race screen: the laps they had are not stored, and one that
+        /// comes back starts anew. By racer, the number of passings before it last left.
+        QMap<int, int> leftAfter;
+        QSet<int> racing;
+    };
+
+    /// Notes the best laps the race screen forgot since last seen.
+    void watchResets(Race& race, const raceObject& program);
+
+    /// A lap row of the race as stored, in lap order.
+    struct StoredLap
+    {
+        int number;
+        /// The race time at the lap's end (lap_time), its own time (time_at_lap), its gap to the
+        /// leader (lag_time) and its place (lap_place).
+        double end;
+        double duration;
+        double gap;
+        int place;
+    };
+
+    struct Summary
+    {
+        int rank;
+        int bestLap;
+        double bestTime;
+    };
+
+    /// A stored race read back: its laps and summaries by racer, and the passing that ended each
+    /// lap (with the start of the racer's own time) once its laps match the passings.
+    struct Stored
+    {
+        QMap<int, QList<StoredLap>> laps;
+        QMap<int, Summary> summaries;
+        QMap<int, QList<int>> ends;
+        QMap<int, double> offsets;
     };
 
     double raceSeconds(const Race& race, double deviceSeconds) const;
+    /// The racer the passing counts for: the one enabled racer carrying its code, in a running race.
+    static int soleHolder(const Passing& passing);
+    /// Each lap of the racer ends at a passing of its own and none between its laps is passed
+    /// over; the fault, or nothing (and the passings that ended its laps go into `stored`).
+    QString matchLaps(const Race& race, int racer, const QList<StoredLap>& own, Stored& stored) const;
+    QStringList checkBestLaps(const Race& race, const Stored& stored) const;
+    /// No passing before a racer's first lap or after its last one is passed over.
+    QStringList checkLeftPassings(const Race& race, const Stored& stored) const;
+    /// The places and gaps of the laps, and the final ranks, by the rank method.
+    QStringList checkStandings(const Race& race, const Stored& stored);
+    /// Which racers are in the race follows from the passings alone.
+    bool fieldKnown(const Race& race, const Stored& stored) const;
+    /// The first passing that counts for the racer since it last left the race (-1: none), and
+    /// whether it is that racer's alone.
+    static int firstPassing(const Race& race, int racer, bool* alone = nullptr);
 
     const StepClock& m_clock;
     QList<Race> m_races;
@@ -109,4 +201,6 @@ private:
     int m_lastStored = -1;
     int m_counted = 0;
     int m_checked = 0;
+    int m_rankedLaps = 0;
+    int m_rankedRaces = 0;
 };

@@ -13,8 +13,10 @@
 #include <mutex>
 #include <thread>
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -63,7 +65,49 @@ long long mainCpuMs()
     return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-/// Stops the helper process and removes the run's folder; once.
+/// Removes the lock files of serial ports this process opened (the port's name after "LCK..",
+/// this process's id on its first line) from the folders where the serial library makes them: a
+/// run that ends at once leaves its ports open, and their locks behind.
+void removeOwnPortLocks()
+{
+    static const char* const folders[] = {"/var/lock",
+                                          "/run/lock",
+                                          "/var/lock/lockdev",
+                                          "/var/spool/locks",
+                                          "/var/spool/uucp",
+                                          "/etc/locks",
+                                          "/tmp",
+                                          "/var/tmp"};
+    char own[32];
+    std::snprintf(own, sizeof own, "%d\n", int(::getpid()));
+    for (const char* folder : folders) {
+        DIR* dir = ::opendir(folder);
+        if (!dir) {
+            continue;
+        }
+        while (const dirent* entry = ::readdir(dir)) {
+            if (std::strncmp(entry->d_name, "LCK..", 5) != 0) {
+                continue;
+            }
+            char path[1024];
+            std::snprintf(path, sizeof path, "%s/%s", folder, entry->d_name);
+            char head[32] = {};
+            const int fd = ::open(path, O_RDONLY | O_NOFOLLOW);
+            if (fd < 0) {
+                continue;
+            }
+            const ssize_t got = ::read(fd, head, sizeof head - 1);
+            ::close(fd);
+            if (got > 0 && std::strncmp(head, own, std::strlen(own)) == 0) {
+                ::unlink(path);
+            }
+        }
+        ::closedir(dir);
+    }
+}
+
+/// Stops the helper process, removes the locks of the ports the program left open and the run's
+/// folder; once.
 void cleanUp()
 {
     static std::atomic<bool> done{false};
@@ -73,6 +117,7 @@ void cleanUp()
     if (s_helperPid > 0) {
         ::kill(s_helperPid, SIGTERM);
     }
+    removeOwnPortLocks();
     if (s_folder[0] != 0) {
         QDir(QString::fromLocal8Bit(s_folder)).removeRecursively();
     }

@@ -23,7 +23,8 @@ void printFailure(const char* reason);
 /// in a build without sanitizers, a crash signal.
 void installCrashHooks();
 
-/// What a failing run does before it ends: stop the processes it started and remove its folder.
+/// What a failing run does before it ends: stop the processes it started, remove the lock files of
+/// the serial ports it left open and its folder.
 /// Kept as plain values, so that a dying process (a sanitizer report, the watchdog's thread) can
 /// act on them without the event loop.
 void setCleanup(qint64 helperPid, const QString& folder);

@@ -224,3 +224,25 @@ StoredRacesReport checkStoredRaces(const QString& databaseFile)
     sqlite3_close(db);
     return report;
 }
+
+QStringList tablesHoldingRace(const QString& databaseFile, qint64 eventId)
+{
+    QStringList tables;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(databaseFile.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return {QStringLiteral("(the database cannot be opened)")};
+    }
+    for (const char* table : {"race_table", "summary_table", "laps_table"}) {
+        sqlite3_stmt* statement = nullptr;
+        const QByteArray sql = QByteArray("SELECT COUNT(*) FROM ") + table + " WHERE event_id = ?;";
+        sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr);
+        sqlite3_bind_int64(statement, 1, eventId);
+        if (sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) > 0) {
+            tables.append(QString::fromLatin1(table));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return tables;
+}

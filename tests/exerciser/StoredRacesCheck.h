@@ -21,3 +21,6 @@ struct StoredRacesReport
 /// when its last lap does; no two racers share a rank; the laps led are no more than the laps; a
 /// best lap (other than the engine's 999, "none") is one of the racer's laps.
 StoredRacesReport checkStoredRaces(const QString& databaseFile);
+
+/// The tables of the file that hold rows of the race `eventId` (its race row, summaries, laps).
+QStringList tablesHoldingRace(const QString& databaseFile, qint64 eventId);

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
@@ -41,6 +42,7 @@
 #include "core/Database.h"
 #include "core/Globals.h"
 #include "core/SameText.h"
+#include "hardware/DLPIOR4.h"
 #include "hardware/SerialLapCounters.h"
 #include "prefs/Preferences.h"
 #include "race/raceObject.h"
@@ -238,6 +240,13 @@ Walker::Walker(const WalkPlan& plan,
     // its last fifth, so that the last one has steps left to reach its end.
     m_raceFrom = between(plan.steps / 20, plan.steps / 10);
     m_raceTo = between(plan.steps * 7 / 10, plan.steps * 8 / 10);
+    // Now and then the walk ends in a race's count-down: the program closes before the race
+    // runs. Drawn from a generator of its own, so the walk's other choices stay as they were.
+    std::mt19937_64 ending(plan.seed * 104729 + 7);
+    m_closeInCountDown = std::bernoulli_distribution(0.5)(ending);
+    m_closeFrom =
+        std::uniform_int_distribution<int>(plan.steps * 6 / 10, std::max(plan.steps * 6 / 10, m_raceTo))(ending);
+    m_closeAfterTicks = std::uniform_int_distribution<int>(0, 1)(ending);
 }
 
 void Walker::start()
@@ -382,6 +391,28 @@ void Walker::tick(void (RaceClock::*action)())
     }
 }
 
+bool Walker::endInCountDown()
+{
+    const RaceClock* clock = raceClock();
+    const raceObject* r = race();
+    // Not before a race has ended by its rule: a walk that ends early still has to meet the floors.
+    if (!m_closeInCountDown || m_endingInCountDown || m_step < m_closeFrom || m_figures.storedByRule < 1 || !clock ||
+        !r || !clock->countDownTimerOn() || m_countDownWaits < m_closeAfterTicks) {
+        return false;
+    }
+    m_endingInCountDown = true;
+    if (r->RaceType != RaceType::FreePlay) {
+        // A free-play race stores no race row; any other was stored when it was set up.
+        m_figures.countDownClosedEvent = r->currentEventID;
+        m_figures.countDownClosedRace = r->eventName;
+    }
+    note(QStringLiteral("the walk ends in the count-down of \"%1\" (event %2): the program closes before the race "
+                        "runs")
+             .arg(r->eventName.left(80))
+             .arg(r->currentEventID));
+    return true;
+}
+
 bool Walker::runCountDown()
 {
     RaceClock* clock = raceClock();
@@ -452,7 +483,7 @@ void Walker::step()
         dump.open(QIODevice::ReadOnly);
         StepLog::fail(QStringLiteral("the program wrote a crash report:\n") + QString::fromUtf8(dump.read(1500)));
     }
-    if (m_step >= m_plan.steps) {
+    if (m_step >= m_plan.steps || m_endingInCountDown) {
         finishStep();
         return;
     }
@@ -485,6 +516,10 @@ void Walker::step()
     m_passingsSent = m_passingsHeard;
     // The walk waits for the count-down, a tick at a time on the step clock, so that the race
     // starts at the same step in every replay.
+    if (m_countDownWaits < kLongestCountDown && endInCountDown()) {
+        finishStep();
+        return;
+    }
     if (m_countDownWaits < kLongestCountDown && runCountDown()) {
         ++m_countDownWaits;
         schedule(0);
@@ -504,6 +539,8 @@ void Walker::step()
     if (racing && !r->M_GamePaused && chance(0.6)) {
         const int before = m_feeder.passings();
         m_feeder.sendPassing();
+        // A key is a passing at once: the racer it let in is seen in the race before the step acts.
+        m_log.follow();
         if (!m_plan.keyboardMake && m_feeder.passings() > before &&
             mainWindow::openInstance()->SerialLapCounters1()->isOpen()) {
             // Heard on a later pass of the event loop: the next step waits for it.
@@ -526,6 +563,9 @@ void Walker::step()
     } else {
         actOnWindow();
     }
+    // A best lap forgotten on the race screen is seen before the next passing comes.
+    m_log.follow();
+    checkOwnPorts();
     // A pop-up list ignores the release of a click for a double-click time after it opens, so
     // a user's next click comes later than that.
     QWidget* popup = QApplication::activePopupWidget();
@@ -533,6 +573,30 @@ void Walker::step()
         schedule(QApplication::doubleClickInterval() + 50);
     }
     m_lastPopup = popup;
+}
+
+void Walker::checkOwnPorts() const
+{
+    const mainWindow* window = mainWindow::openInstance();
+    if (!window) {
+        return;
+    }
+    const auto own = [this](const QString& name) {
+        return !m_plan.port.isEmpty() && (name == m_plan.port || name == QFileInfo(m_plan.port).fileName());
+    };
+    QStringList opened;
+    for (const SerialLapCounters* counter : {window->SerialLapCounters1(), window->SerialLapCounters2()}) {
+        if (counter && counter->isOpen() && !own(counter->portName())) {
+            opened.append(counter->portName());
+        }
+    }
+    if (const DLPIOR4* relays = window->relayBoard(); relays && relays->isOpen() && !own(relays->portName())) {
+        opened.append(relays->portName());
+    }
+    if (!opened.isEmpty()) {
+        StepLog::fail(QStringLiteral("the walk opened a serial port other than its own line: ") +
+                      opened.join(QStringLiteral(", ")));
+    }
 }
 
 bool Walker::closedLoopPending() const

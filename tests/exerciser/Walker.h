@@ -107,6 +107,9 @@ struct WalkFigures
     /// The races ended by their rule and reported stored with laps, whose laps the database did
     /// not hold when read back.
     QStringList unstoredRaces;
+    /// The race whose count-down the walk ended in, closing the program (event 0: none).
+    qint64 countDownClosedEvent = 0;
+    QString countDownClosedRace;
 };
 
 /// The walk: a fixed number of steps of real input on whatever window a user could reach, each
@@ -207,6 +210,8 @@ private:
     /// Answers a message box with a key posted to it, as a user's key press arrives.
     void answerMessageBox(QWidget* box);
 
+    /// Fails the walk when the program holds a serial port other than the walk's own line.
+    void checkOwnPorts() const;
     /// True while the loop of a modal window that has closed has not returned yet.
     bool closedLoopPending() const;
     /// True while a button of a dialog is held down by an animated click.
@@ -214,6 +219,8 @@ private:
     /// Runs the race clock's due ticks on the step clock; false when a count-down tick ran (the
     /// walk waits for the count-down without taking a step).
     bool runCountDown();
+    /// Ends the walk in the count-down now, when this walk ends in one and its time has come.
+    bool endInCountDown();
     void runRaceClock();
     void tick(void (RaceClock::*action)());
     /// Notes race starts and pauses from the race's state.
@@ -287,6 +294,12 @@ private:
     bool m_lineQuiet = false;
     bool m_completed = false;
     bool m_closing = false;
+    /// This walk ends in a race's count-down, from step m_closeFrom on, once that many of its
+    /// ticks have run.
+    bool m_closeInCountDown = false;
+    int m_closeFrom = 0;
+    int m_closeAfterTicks = 0;
+    bool m_endingInCountDown = false;
     QTimer* m_next;
     QPointer<QWidget> m_lastPopup;
     QList<QPointer<QWidget>> m_windows;

@@ -3,10 +3,11 @@
 // drops and keys on what is visible and enabled) while races take passings from a lap counter. It
 // fails on a crash or a sanitizer report, a crash report of the program, an event loop that
 // stalls, a modal window opened inside a race-clock tick, a damaged database, a stored race whose
-// rows disagree or whose laps disagree with the passings the walk gave it, and a walk that drove
-// too little: no race started, no passings, no race that
-// ended by its own rule and was stored, or too few of the windows' controls used. A failure
-// prints the last steps and the command that replays the seed.
+// rows disagree or whose laps, places, gaps, best laps and ranks disagree with the passings the
+// walk gave it, a race the program was closed in during its count-down that is still stored, a
+// serial port opened other than the walk's own line, and a walk that drove too little: no race
+// started, no passings, no race that ended by its own rule and was stored, or too few of the
+// windows' controls used. A failure prints the last steps and the command that replays the seed.
 //
 //   exerciser [--seed N] [--steps N] [--make ilap|keyboard] [--verbose]
 
@@ -34,6 +35,7 @@
 #include "core/Database.h"
 #include "core/DatabaseSchema.h"
 #include "core/Globals.h"
+#include "hardware/ListedPorts.h"
 #include "ui/main/mainWindow.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -229,6 +231,9 @@ int main(int argc, char** argv)
     ::chmod(runtime.toLocal8Bit().constData(), 0700);
     qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
     qputenv("HOME", root.path.toLocal8Bit());
+    // Temporary files, the pty's links among them, go inside the run's folder, which every end of
+    // the run removes.
+    qputenv("TMPDIR", root.path.toLocal8Bit());
 
     const QString replay = QStringLiteral("%1 --seed %2 --steps %3 --make %4")
                                .arg(QString::fromLocal8Bit(argv[0]))
@@ -272,6 +277,11 @@ int main(int argc, char** argv)
     }
     StepLog::setCleanup(line ? line->socatPid() : 0, root.path);
     plan.port = line ? line->driverPath() : QString();
+    // The system lists only the walk's own line, whatever ports the machine has: a walk never
+    // picks or opens a port another program may hold, and replays alike on every machine.
+    GM_SetPortLister([port = plan.port] {
+        return port.isEmpty() ? QList<ListedPort>() : QList<ListedPort>{{port, port}};
+    });
     prepareDatabase(plan, plan.port);
 
     StepClock stepClock;
@@ -311,8 +321,9 @@ int main(int argc, char** argv)
     std::printf(
         "exerciser: seed %llu: %d steps in %.0f s; controls used %d of %d (%.0f%%); races started %d, ended by "
         "rule %d (stored %d), stopped %d, paused %d, stored %d; %d passings sent, %d for a racer in a running race; %d "
-        "stored races checked against them; %d e-mails answered; database: %d races, %d summary rows, %d lap rows; "
-        "longest event-loop gap "
+        "stored races checked against them (the places and gaps of %d laps in %d of them); %d e-mails answered; "
+        "database: %d races, %d summary rows, %d lap rows; "
+        "%s; longest event-loop gap "
         "%lld ms (%lld ms busy)\n",
         static_cast<unsigned long long>(plan.seed),
         plan.steps,
@@ -329,10 +340,13 @@ int main(int argc, char** argv)
         feeder.passings(),
         passings.counted(),
         passings.checkedRaces(),
+        passings.rankedLaps(),
+        passings.rankedRaces(),
         mail.answered(),
         report.races,
         report.summaryRows,
         report.lapRows,
+        figures.countDownClosedEvent > 0 ? "closed in a race's count-down" : "closed after the walk",
         worstWall,
         worstCpu);
     std::fflush(stdout);
@@ -352,6 +366,19 @@ int main(int argc, char** argv)
         faults.append(QStringLiteral("the walk used %1% of the controls it saw (fewer than %2%)")
                           .arg(share, 0, 'f', 0)
                           .arg(kLeastControlShare));
+    }
+    if (figures.countDownClosedEvent > 0) {
+        // Closed before it ran, the race leaves nothing: the close stores it without results,
+        // which removes it.
+        const QStringList left =
+            tablesHoldingRace(QDir(programFolder).filePath(QStringLiteral("BrenmoorDB")), figures.countDownClosedEvent);
+        if (!left.isEmpty()) {
+            faults.append(QStringLiteral("the race \"%1\" (event %2), closed in its count-down, is still in the "
+                                         "database (%3): a close before the race runs removes it")
+                              .arg(figures.countDownClosedRace.left(80))
+                              .arg(figures.countDownClosedEvent)
+                              .arg(left.join(QStringLiteral(", "))));
+        }
     }
     for (const QString& name : figures.unstoredRaces) {
         faults.append(

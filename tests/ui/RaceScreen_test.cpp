@@ -367,6 +367,87 @@ TEST_F(RaceScreenTest, ARacerBackFromIdlingInFreePlayShowsNoOldTime)
     w.hide();
 }
 
+// A racer taken off the race screen after its finish (a practice round) starts the next race
+// afresh: its passings there make laps.
+TEST_F(RaceScreenTest, ARacerTakenOffAfterItsFinishLapsInTheNextRace)
+{
+    mainWindow& w = window();
+    raceObject& race = s_program->race;
+    RaceScreenPage& screen = *w.raceScreenPage();
+    RaceConfigPage& config = *w.raceConfigPage();
+    const QString make = G_Preferences->hardwareType;
+    G_Preferences->hardwareType = QStringLiteral("Keyboard");
+    s_program->addRacer(7, QStringLiteral("Gil"), QStringLiteral("G"));
+    s_program->addRacer(8, QStringLiteral("Hal"), QStringLiteral("H"));
+    FakeClock clock;
+    w.raceClock()->setManualTicks(true);
+    w.PagePanel1()->setValue(mainWindow::kRaceConfigPage);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(chooseWithMouse(*config.raceTypePopUpBox(), "Lap"));
+    ASSERT_TRUE(chooseWithMouse(*config.roundTypePopUpMenu(), Translations::t_practice()));
+    for (const auto& [field, text] : {std::pair{config.lapsField(), "1"},
+                                      std::pair{config.countDownTimeField(), "1"},
+                                      std::pair{config.timeOutField(), "600"}}) {
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    }
+    race.minLapTime = 0;
+    const auto start = [&] {
+        w.PagePanel1()->setValue(mainWindow::kRaceConfigPage);
+        QTest::mouseClick(config.startRaceButton(), Qt::LeftButton);
+        s_program->runCountDown();
+        w.PagePanel1()->setValue(mainWindow::kRaceScreenPage);
+    };
+    const auto passAt = [&](double seconds, Qt::Key key) {
+        clock.now = race.M_StartTime + seconds * 1e6;
+        QTest::keyClick(&w, key);
+        w.raceClock()->raceTimer_Action();
+    };
+    const auto rowOf = [&](const QString& name) {
+        for (int row = 0; row < kControlArraySize; ++row) {
+            if (screen.NameRankText(row)->isVisible() && screen.NameRankText(row)->text() == name) {
+                return row;
+            }
+        }
+        return -1;
+    };
+
+    start();
+    ASSERT_TRUE(race.M_RaceActive);
+    passAt(1, Qt::Key_G);
+    passAt(2, Qt::Key_H);
+    passAt(3, Qt::Key_G); // Gil's one lap: its race is over, Hal's goes on
+    ASSERT_TRUE(race.M_RaceActive);
+    ASSERT_TRUE(race.M_RaceEnding);
+    w.AnimateRaceScreen();
+    const int gil = rowOf(QStringLiteral("Gil"));
+    ASSERT_GE(gil, 0);
+    ASSERT_EQ(screen.LapsRankText(gil)->text(), "1");
+    QTest::mouseClick(screen.NameRankText(gil), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(screen.NameRankText(gil), Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_EQ(rowOf(QStringLiteral("Gil")), -1) << "taken off the race screen";
+    QTest::mouseClick(screen.stopRaceButton(), Qt::LeftButton);
+    ASSERT_FALSE(race.M_RaceActive);
+
+    start();
+    ASSERT_TRUE(race.M_RaceActive);
+    passAt(1, Qt::Key_G);
+    passAt(2.5, Qt::Key_G);
+    w.AnimateRaceScreen();
+    ASSERT_GE(rowOf(QStringLiteral("Gil")), 0);
+    EXPECT_EQ(screen.LapsRankText(rowOf(QStringLiteral("Gil")))->text(), "1") << "its second passing is a lap";
+
+    QTest::mouseClick(screen.stopRaceButton(), Qt::LeftButton);
+    EXPECT_FALSE(race.M_RaceActive);
+    w.raceClock()->setManualTicks(false);
+    G_Preferences->hardwareType = make;
+    w.resetRaceRows();
+    screen.hideRows();
+    w.PagePanel1()->setValue(mainWindow::kStartPage);
+    w.hide();
+}
+
 // Closing the window during a race, with Yes to the question, stores the race so far.
 TEST_F(RaceScreenTest, ClosingDuringARaceStoresTheRaceSoFar)
 {

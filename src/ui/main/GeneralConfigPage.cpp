@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QResizeEvent>
-#include <QSerialPortInfo>
 #include <QSignalBlocker>
 
 #include "core/AllowedTextFilter.h"
@@ -16,6 +15,7 @@
 #include "core/ImportData.h"
 #include "core/Notifier.h"
 #include "hardware/LapCounterMakes.h"
+#include "hardware/ListedPorts.h"
 #include "prefs/Preferences.h"
 #include "race/raceObject.h"
 #include "reports/InventoryReport.h"
@@ -487,8 +487,8 @@ void GeneralConfigPage::PopupMenu_GC_HWAccuracy_Change(PopupMenu* control)
 QStringList GeneralConfigPage::portNames() const
 {
     QStringList names;
-    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts()) {
-        names.append(port.portName());
+    for (const ListedPort& port : GM_ListedPorts()) {
+        names.append(port.name);
     }
     const QStringList known = {m_preferences.readS(QStringLiteral("comPort")),
                                m_preferences.readS(QStringLiteral("secondaryComPort")),
