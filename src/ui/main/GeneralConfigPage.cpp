@@ -15,9 +15,9 @@
 #include "core/ImportData.h"
 #include "core/Notifier.h"
 #include "hardware/LapCounterMakes.h"
-#include "hardware/ListedPorts.h"
 #include "prefs/Preferences.h"
 #include "race/raceObject.h"
+#include "raceday/LapInput.h"
 #include "reports/InventoryReport.h"
 #include "texts/JoinedTexts.h"
 #include "texts/Translations.h"
@@ -486,10 +486,7 @@ void GeneralConfigPage::PopupMenu_GC_HWAccuracy_Change(PopupMenu* control)
 
 QStringList GeneralConfigPage::portNames() const
 {
-    QStringList names;
-    for (const ListedPort& port : GM_ListedPorts()) {
-        names.append(port.name);
-    }
+    QStringList names = LapInput::portNames();
     const QStringList known = {m_preferences.readS(QStringLiteral("comPort")),
                                m_preferences.readS(QStringLiteral("secondaryComPort")),
                                m_preferences.relayPort};
