@@ -757,6 +757,18 @@ def terminated_while_held(program, decoder, folder, screenshots):
     stored_at_next_start(program, file, screenshots, "e2e-kept-race-stored-sigterm.png")
 
 
+def race_so_far_stored(program, what):
+    """The two laps a signal test's race had are stored, in both lap tables, with their summary
+    rows; returns the summary rows and the laps."""
+    summary = program.rows("SELECT racer_id FROM summary_table ORDER BY racer_id")
+    laps = program.rows("SELECT racer_id, lap_number, time_at_lap FROM laps_table ORDER BY racer_id")
+    backup = program.rows("SELECT racer_id, lap_number, time_at_lap FROM laps_backup_table ORDER BY racer_id")
+    if summary != [(2,), (3,)] or laps != [(2, 1, 14.0), (3, 1, 12.0)] or backup != laps:
+        fail(f"{what}: the race so far is not stored: summary {summary}, laps {laps}, backup {backup}: "
+             f"{program.output()}")
+    return summary, laps
+
+
 def signal_during_race(program, decoder, folder, signal_name):
     """A logout (SIGHUP), a shutdown (SIGTERM) or Ctrl-C (SIGINT) mid-race closes the program as
     its window does after a Yes: the race so far is stored and the single-instance lock freed."""
@@ -769,12 +781,7 @@ def signal_during_race(program, decoder, folder, signal_name):
     status = program.wait_exit()
     if status != 0:
         fail(f"{signal_name}: the program ended with status {status}: {program.output()}")
-    summary = program.rows("SELECT racer_id FROM summary_table ORDER BY racer_id")
-    laps = program.rows("SELECT racer_id, lap_number, time_at_lap FROM laps_table ORDER BY racer_id")
-    backup = program.rows("SELECT racer_id, lap_number, time_at_lap FROM laps_backup_table ORDER BY racer_id")
-    if summary != [(2,), (3,)] or laps != [(2, 1, 14.0), (3, 1, 12.0)] or backup != laps:
-        fail(f"{signal_name}: the race so far is not stored: summary {summary}, laps {laps}, backup {backup}: "
-             f"{program.output()}")
+    summary, laps = race_so_far_stored(program, signal_name)
     lock = os.path.join(program.env["XDG_RUNTIME_DIR"], "Brenmoor Racing.lock")
     if os.path.exists(lock):
         fail(f"{signal_name}: the single-instance lock was left behind")
@@ -851,12 +858,7 @@ def signal_while_asked(program, decoder, folder, signal_name):
     wait_for("the close question", lambda: program.alive() and visible_window("Brenmoor Racing"))
     program.process.send_signal(getattr(signal, signal_name))
     took = wait_end_after_signal(program, signal_name)
-    summary = program.rows("SELECT racer_id FROM summary_table ORDER BY racer_id")
-    laps = program.rows("SELECT racer_id, lap_number, time_at_lap FROM laps_table ORDER BY racer_id")
-    backup = program.rows("SELECT racer_id, lap_number, time_at_lap FROM laps_backup_table ORDER BY racer_id")
-    if summary != [(2,), (3,)] or laps != [(2, 1, 14.0), (3, 1, 12.0)] or backup != laps:
-        fail(f"{signal_name} while asked: the race so far is not stored: summary {summary}, laps {laps}, "
-             f"backup {backup}: {program.output()}")
+    summary, laps = race_so_far_stored(program, f"{signal_name} while asked")
     print(f"{signal_name} while the close question was open: ended in {took:.1f} s; stored", summary, laps,
           sep="\n  ")
 

@@ -691,6 +691,17 @@ QStringList PassingLog::checkStandings(const Race& race, const Stored& stored)
         return text;
     };
 
+    // The racers that had joined by a passing, as a fault message lists them.
+    const auto standingsAt = [&field, &described](int passing) {
+        QStringList standings;
+        for (auto it = field.cbegin(); it != field.cend(); ++it) {
+            if (it->joined <= passing) {
+                standings.append(described(it.key(), *it));
+            }
+        }
+        return standings.join(QStringLiteral("; "));
+    };
+
     QStringList faults;
     int resetsDone = 0;
     QList<Reset> resets = race.resets;
@@ -737,12 +748,7 @@ QStringList PassingLog::checkStandings(const Race& race, const Stored& stored)
             }
         }
         if (lap.place < ahead + 1 || lap.place > ahead + level + 1) {
-            QStringList standings;
-            for (auto it = field.cbegin(); it != field.cend(); ++it) {
-                if (it->joined <= event.passing) {
-                    standings.append(described(it.key(), *it));
-                }
-            }
+            const QString standings = standingsAt(event.passing);
             faults.append(QStringLiteral("racer %1's lap %2 (at %3 s) is stored in place %4; by the rank method "
                                          "\"%5\" it is in place %6%7 (%8)")
                               .arg(event.racer)
@@ -752,7 +758,7 @@ QStringList PassingLog::checkStandings(const Race& race, const Stored& stored)
                               .arg(race.rankMethod)
                               .arg(ahead + 1)
                               .arg(level > 0 ? QStringLiteral(" to %1").arg(ahead + level + 1) : QString())
-                              .arg(standings.join(QStringLiteral("; "))));
+                              .arg(standings));
             return faults;
         }
         // The gap to the leader: between the two laps of one number; to a leader laps ahead, the
@@ -778,12 +784,7 @@ QStringList PassingLog::checkStandings(const Race& race, const Stored& stored)
             expected.append(QStringLiteral("%1 s to racer %2").arg(seconds(gap)).arg(leader));
         }
         if (!matches) {
-            QStringList standings;
-            for (auto it = field.cbegin(); it != field.cend(); ++it) {
-                if (it->joined <= event.passing) {
-                    standings.append(described(it.key(), *it));
-                }
-            }
+            const QString standings = standingsAt(event.passing);
             faults.append(QStringLiteral("racer %1's lap %2 (at %3 s) is stored %4 s behind the leader; by the rank "
                                          "method \"%5\" the gap is %6 (%7)")
                               .arg(event.racer)
@@ -792,7 +793,7 @@ QStringList PassingLog::checkStandings(const Race& race, const Stored& stored)
                               .arg(seconds(lap.gap))
                               .arg(race.rankMethod)
                               .arg(expected.join(QStringLiteral(" or ")))
-                              .arg(standings.join(QStringLiteral("; "))));
+                              .arg(standings));
             return faults;
         }
     }

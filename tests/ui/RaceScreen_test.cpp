@@ -35,6 +35,40 @@ protected:
                             QStringLiteral("Car %1").arg(n),
                             n == 1 ? QStringLiteral("A") : QStringLiteral("CAR%1").arg(n) + QStringLiteral("000"));
     }
+
+    /// Races timed by keys: the Keyboard make, the race clock ticked by hand on a fake clock and
+    /// the window shown on the race configuration page; the make, the clock and the start page
+    /// are put back when it goes.
+    class KeyboardRaces
+    {
+    public:
+        explicit KeyboardRaces(mainWindow& w)
+            : m_window(w)
+            , m_make(G_Preferences->hardwareType)
+        {
+            G_Preferences->hardwareType = QStringLiteral("Keyboard");
+            w.raceClock()->setManualTicks(true);
+            w.PagePanel1()->setValue(mainWindow::kRaceConfigPage);
+            w.show();
+        }
+
+        ~KeyboardRaces()
+        {
+            m_window.raceClock()->setManualTicks(false);
+            G_Preferences->hardwareType = m_make;
+            m_window.PagePanel1()->setValue(mainWindow::kStartPage);
+            m_window.hide();
+        }
+
+        KeyboardRaces(const KeyboardRaces&) = delete;
+        KeyboardRaces& operator=(const KeyboardRaces&) = delete;
+
+        FakeClock clock;
+
+    private:
+        mainWindow& m_window;
+        QString m_make;
+    };
 };
 
 TEST(RaceScreenRows, TheSpacingFitsTheFieldAndNeverDividesByZero)
@@ -316,13 +350,9 @@ TEST_F(RaceScreenTest, ARacerBackFromIdlingInFreePlayShowsNoOldTime)
     raceObject& race = s_program->race;
     RaceScreenPage& screen = *w.raceScreenPage();
     RaceConfigPage& config = *w.raceConfigPage();
-    const QString make = G_Preferences->hardwareType;
-    G_Preferences->hardwareType = QStringLiteral("Keyboard");
     s_program->addRacer(7, QStringLiteral("Gil"), QStringLiteral("G"));
-    FakeClock clock;
-    w.raceClock()->setManualTicks(true);
-    w.PagePanel1()->setValue(mainWindow::kRaceConfigPage);
-    w.show();
+    KeyboardRaces keys(w);
+    FakeClock& clock = keys.clock;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     ASSERT_TRUE(chooseWithMouse(*config.raceTypePopUpBox(), "Free Play"));
     config.timeOutField()->selectAll();
@@ -361,10 +391,6 @@ TEST_F(RaceScreenTest, ARacerBackFromIdlingInFreePlayShowsNoOldTime)
 
     QTest::mouseClick(screen.stopRaceButton(), Qt::LeftButton);
     EXPECT_FALSE(race.M_RaceActive);
-    w.raceClock()->setManualTicks(false);
-    G_Preferences->hardwareType = make;
-    w.PagePanel1()->setValue(mainWindow::kStartPage);
-    w.hide();
 }
 
 // A racer taken off the race screen after its finish (a practice round) starts the next race
@@ -375,14 +401,10 @@ TEST_F(RaceScreenTest, ARacerTakenOffAfterItsFinishLapsInTheNextRace)
     raceObject& race = s_program->race;
     RaceScreenPage& screen = *w.raceScreenPage();
     RaceConfigPage& config = *w.raceConfigPage();
-    const QString make = G_Preferences->hardwareType;
-    G_Preferences->hardwareType = QStringLiteral("Keyboard");
     s_program->addRacer(7, QStringLiteral("Gil"), QStringLiteral("G"));
     s_program->addRacer(8, QStringLiteral("Hal"), QStringLiteral("H"));
-    FakeClock clock;
-    w.raceClock()->setManualTicks(true);
-    w.PagePanel1()->setValue(mainWindow::kRaceConfigPage);
-    w.show();
+    KeyboardRaces keys(w);
+    FakeClock& clock = keys.clock;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     ASSERT_TRUE(chooseWithMouse(*config.raceTypePopUpBox(), "Lap"));
     ASSERT_TRUE(chooseWithMouse(*config.roundTypePopUpMenu(), Translations::t_practice()));
@@ -440,12 +462,8 @@ TEST_F(RaceScreenTest, ARacerTakenOffAfterItsFinishLapsInTheNextRace)
 
     QTest::mouseClick(screen.stopRaceButton(), Qt::LeftButton);
     EXPECT_FALSE(race.M_RaceActive);
-    w.raceClock()->setManualTicks(false);
-    G_Preferences->hardwareType = make;
     w.resetRaceRows();
     screen.hideRows();
-    w.PagePanel1()->setValue(mainWindow::kStartPage);
-    w.hide();
 }
 
 // Closing the window during a race, with Yes to the question, stores the race so far.
