@@ -945,7 +945,9 @@ def answer_boxes(program, count, key, most):
 
 
 def damaged_race_end(program, decoder, folder):
-    """A race end on a damaged database: the damage is explained before the question."""
+    """A race end on a damaged database: the damage is explained before the question, and the
+    results are kept; the next start keeps the damaged file aside and stores them, every lap, in
+    the new database."""
     decoder.wait_commands("the program to open the stored decoder port", 1)
     program.click(RACE_SCREEN_TAB)
     program.click(START_BUTTON)
@@ -970,6 +972,44 @@ def damaged_race_end(program, decoder, folder):
     if most[0] != 1:
         fail(f"{most[0]} boxes at once")
     print("one box at a time:", *texts, sep="\n  ")
+    kept = kept_files(program)
+    if len(kept) != 1:
+        fail(f"kept files beside the database: {kept}")
+    # The next start keeps the damaged file aside for a new database, which takes the kept race
+    # with every lap.
+    program.launch()
+    restarted = []
+    for number in range(2):
+        box = wait_for(f"message {number + 1} of the start", lambda: message_over_splash(program), 60)
+        time.sleep(0.5)  # the box draws its text
+        earlier = restarted[-1] if restarted else None
+        xdotool("windowfocus", box)
+        xdotool("key", "ctrl+c")
+        restarted.append(wait_for(f"the text of message {number + 1} on the clipboard",
+                                  lambda: (lambda t: t if t and t != earlier else None)((clipboard_text() or "").strip()),
+                                  10))
+        if len(boxes_shown()) > 2:
+            fail(f"more than one message over the splash window: {restarted}")
+        xdotool("windowfocus", box)
+        xdotool("key", "Return")
+        wait_for(f"message {number + 1} to go", lambda: box not in boxes_shown(), 10)
+    print("the next start:", *restarted, sep="\n  ")
+    if not any(f'kept in the file "{os.path.join(program.folder, kept[0])}"' in text and "now stored with every lap" in
+               text for text in restarted):
+        fail(f"no message of the kept race stored: {restarted}")
+    laps = program.read("SELECT racer_id, lap_number FROM laps_table ORDER BY lap_number")
+    backup = program.read("SELECT racer_id, lap_number FROM laps_backup_table ORDER BY lap_number")
+    summary = program.read("SELECT racer_id FROM summary_table")
+    races = program.read("SELECT count(*) FROM race_table")
+    if laps != [(1, lap) for lap in range(1, LAPS + 1)] or backup != laps or summary != [(1,)] or races != [(1,)]:
+        fail(f"after the next start: races {races}, summary {summary}, laps {laps}, backup {backup}")
+    if kept_files(program):
+        fail(f"kept files left after the store: {kept_files(program)}")
+    # The new database holds no club name for the window's title: a shutdown ends the program.
+    import signal
+    program.process.send_signal(signal.SIGTERM)
+    if program.wait_exit() != 0:
+        fail(f"the program did not end cleanly: {program.output()}")
 
 
 def two_races(program, decoder, folder):
