@@ -84,8 +84,10 @@ def main():
     try:
         reader, writer = os.pipe()
         with open(os.path.join(folder, "Xvfb.log"), "wb") as log:
+            # -noreset: a test that ends the program and starts it again (a kill, a restart)
+            # would otherwise meet the server resetting after its last client went.
             server = subprocess.Popen(["Xvfb", "-displayfd", str(writer), "-auth", auth, "-nolisten", "tcp",
-                                       *shlex.split(server_args)],
+                                       "-noreset", *shlex.split(server_args)],
                                       pass_fds=(writer,), stdout=subprocess.DEVNULL, stderr=log)
         os.close(writer)
         display = read_display(reader, server)
