@@ -5,8 +5,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <algorithm>
-#include <cmath>
 
 #include "core/Database.h"
 #include "race/RaceNumbers.h"
@@ -52,13 +50,6 @@ RaceResults RaceResults::take(const raceObject& race, const QVector<int>& field,
                                        RaceNumbers::shortest(racer.best_time),
                                        QString::number(racer.best_lap),
                                        QString::number(racer.lapsLeading)}});
-            // As the results file reads the lap rows below: the highest lap number and time.
-            FileRacer line{racer.theName, 0, 0, racer.theChassis, racer.theMotor};
-            for (qsizetype k = 0; k < racer.lapCounts.size(); ++k) {
-                line.laps = std::max(line.laps, int(racer.lapCounts[k]));
-                line.time = std::max(line.time, racer.lapTimes.value(k));
-            }
-            results.m_fileRacers.append(line);
             for (qsizetype k = 0; k < racer.lapCounts.size(); ++k) {
                 results.m_lapRows.append({racerId,
                                           RaceNumbers::shortest(racer.lapCounts[k]),
@@ -122,19 +113,22 @@ QVector<RaceResults::Statement> RaceResults::summaryStatements(qint64 eventId) c
     return statements;
 }
 
+RaceResults::Failure RaceResults::failureOf(const Database& db, const QString& message)
+{
+    Failure::Cause cause = Failure::Cause::Other;
+    if (db.errorIsDiskFull()) {
+        cause = Failure::Cause::DiskFull;
+    } else if (db.errorIsBusy()) {
+        cause = Failure::Cause::DatabaseBusy;
+    } else if (db.errorIsDamage()) {
+        cause = Failure::Cause::Damaged;
+    }
+    return Failure{message, cause};
+}
+
 std::optional<RaceResults::Failure> RaceResults::store(Database& db) const
 {
-    const auto failure = [&db](const QString& message) {
-        Failure::Cause cause = Failure::Cause::Other;
-        if (db.errorIsDiskFull()) {
-            cause = Failure::Cause::DiskFull;
-        } else if (db.errorIsBusy()) {
-            cause = Failure::Cause::DatabaseBusy;
-        } else if (db.errorIsDamage()) {
-            cause = Failure::Cause::Damaged;
-        }
-        return Failure{message, cause};
-    };
+    const auto failure = [&db](const QString& message) { return failureOf(db, message); };
     // One transaction for the whole race: a kill or a full disk between the groups would
     // otherwise leave summaries without laps, or laps without their backup.
     DatabaseTransaction transaction(db);
@@ -202,17 +196,7 @@ std::optional<RaceResults::Failure> RaceResults::store(Database& db) const
 
 std::optional<RaceResults::Failure> RaceResults::restoreRaceRow(Database& db, qint64& eventId, qint64& marked) const
 {
-    const auto failed = [&db](const QString& text) {
-        Failure failure{text + kTwoLineEnds + db.errorMessage()};
-        if (db.errorIsDiskFull()) {
-            failure.cause = Failure::Cause::DiskFull;
-        } else if (db.errorIsBusy()) {
-            failure.cause = Failure::Cause::DatabaseBusy;
-        } else if (db.errorIsDamage()) {
-            failure.cause = Failure::Cause::Damaged;
-        }
-        return failure;
-    };
+    const auto failed = [&db](const QString& text) { return failureOf(db, text + kTwoLineEnds + db.errorMessage()); };
     const QString readFailure = QStringLiteral("Error finding the race \"%1\" in race_table").arg(m_eventName);
     const auto byName =
         db.sqlSelect(QStringLiteral("SELECT event_id,date_added FROM race_table WHERE event_name==?;"), {m_eventName});

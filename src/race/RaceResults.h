@@ -63,12 +63,6 @@ public:
         QString motor;
     };
 
-    /// The racers with laps, in race-slot order.
-    const QVector<FileRacer>& fileRacers() const
-    {
-        return m_fileRacers;
-    }
-
     /// The race_table row of the race, as its count-down wrote it: a race kept in a file comes
     /// back with it into a database that lost the row (a damaged one replaced by a new one).
     struct RaceRow
@@ -147,6 +141,9 @@ private:
         QStringList values;
     };
 
+    /// The failure the database's last error is, with `message`.
+    static Failure failureOf(const Database& db, const QString& message);
+
     /// The summary statements, built from the entries for the race numbered `eventId`.
     QVector<Statement> summaryStatements(qint64 eventId) const;
 
@@ -165,7 +162,6 @@ private:
     bool m_deletesRace = false;
     /// racer_id, lap_number, lap_time, lag_time, time_at_lap, lap_place.
     QVector<QStringList> m_lapRows;
-    QVector<FileRacer> m_fileRacers;
     QString m_keptFile;
     /// Read back from a file: the race's row may be missing from the database.
     bool m_fromKept = false;

@@ -571,19 +571,11 @@ def close_during_race(program, decoder, folder):
     if program.count("SELECT count(*) FROM laps_table") != 0:
         fail("laps stored before the race ended")
 
-    close_window(program.window)
-    question = wait_for("the close question", lambda: program.alive() and visible_window("Brenmoor Racing"))
-    xdotool("windowfocus", question)
-    xdotool("key", "alt+y")
+    close_answered_yes(program)
     program.wait_clean_exit()
-    summary = program.rows("SELECT racer_id FROM summary_table ORDER BY racer_id")
-    laps = program.rows("SELECT racer_id, lap_number, time_at_lap FROM laps_table ORDER BY racer_id")
-    backup = program.rows("SELECT racer_id, lap_number, time_at_lap FROM laps_backup_table ORDER BY racer_id")
-    if program.count("SELECT count(*) FROM race_table") != 1 or summary != [(2,), (3,)]:
-        fail(f"the race so far is not stored: summary {summary}, races {program.rows('SELECT * FROM race_table')}, "
-             f"laps {laps}: {program.output()}")
-    if laps != [(2, 1, 14.0), (3, 1, 12.0)] or backup != laps:
-        fail(f"laps {laps}, backup {backup}")
+    if program.count("SELECT count(*) FROM race_table") != 1:
+        fail(f"the race so far is not stored: races {program.rows('SELECT * FROM race_table')}")
+    summary, laps = race_so_far_stored(program, "closed")
     print("stored:", summary, laps, sep="\n  ")
 
 
@@ -681,15 +673,21 @@ def stored_at_next_start(program, file, screenshots, shot="e2e-kept-race-stored.
     print(f"the next start stored {name} from {file} with one message: laps {laps}")
 
 
+def close_answered_yes(program):
+    """Closes the main window and answers the close question Yes; returns the question's id."""
+    close_window(program.window)
+    question = wait_for("the close question", lambda: program.alive() and visible_window("Brenmoor Racing"))
+    xdotool("windowfocus", question)
+    xdotool("key", "alt+y")
+    return question
+
+
 def close_while_held(program, decoder, folder, screenshots, store):
     """The window is closed mid-race while another program holds the database: the close
     question is answered Yes, then the one question about the results that cannot be stored, Yes
     once the other program has let go (store) or No while it still holds the database."""
     other = hold_during_race(program, decoder, folder)
-    close_window(program.window)
-    question = wait_for("the close question", lambda: program.alive() and visible_window("Brenmoor Racing"))
-    xdotool("windowfocus", question)
-    xdotool("key", "alt+y")
+    question = close_answered_yes(program)
     # The answered question goes at once, and a line names what the close waits for.
     wait_for("the answered question to go and the wait for the database to be named", lambda: program.alive() and
              question not in boxes_shown() and visible_window("Hey, Listen"), 3)
@@ -869,10 +867,7 @@ def two_signals_while_held_and_asked(program, decoder, folder, screenshots):
     results kept in a file with every lap."""
     import signal
     other = hold_during_race(program, decoder, folder)
-    close_window(program.window)
-    question = wait_for("the close question", lambda: program.alive() and visible_window("Brenmoor Racing"))
-    xdotool("windowfocus", question)
-    xdotool("key", "alt+y")
+    question = close_answered_yes(program)
     wait_for("the question about the results", lambda: program.alive() and
              [box for box in boxes_shown() if box != question], 60)
     program.process.send_signal(signal.SIGTERM)
