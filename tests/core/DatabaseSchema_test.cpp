@@ -1,7 +1,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringList>
@@ -26,6 +25,7 @@
 #include "DamagedDatabase.h"
 #include "LogRecorder.h"
 #include "QtPrinters.h"
+#include "RecoverySteps.h"
 #include "SchemaDatabase.h"
 #include "SmallDisk.h"
 #include "TestSupport.h"
@@ -1003,44 +1003,6 @@ TEST_F(OpenDatabase, ALogFoundWithoutItsFileIsKeptAsideBeforeANewFileIsMade)
     }
 }
 
-/// The commands of the help page's "A damaged database", in order, with `stamp` for its date
-/// and time.
-QStringList recoverySteps(const QString& stamp)
-{
-    QFile page(QStringLiteral(BRENMOOR_DATA_DIR "/documentation/en/chunks/ch10.html"));
-    if (!page.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    QString html = QString::fromUtf8(page.readAll());
-    html = html.mid(html.indexOf("id=\"damaged-database\""));
-    html = html.left(html.indexOf("<h2", 1));
-    QStringList steps;
-    const QRegularExpression pre("<pre>(.*?)</pre>", QRegularExpression::DotMatchesEverythingOption);
-    for (auto it = pre.globalMatch(html); it.hasNext();) {
-        QString step = it.next().captured(1);
-        step.replace("<var>date</var>-<var>time</var>", stamp);
-        step.remove(QRegularExpression("<[^>]*>"));
-        step.replace("&gt;", ">").replace("&lt;", "<").replace("&quot;", "\"").replace("&amp;", "&");
-        steps.append(step);
-    }
-    return steps;
-}
-
-/// Runs the help page's steps in `folder` through the shell, as a user types them; the standard
-/// output of each.
-QStringList runSteps(const QString& folder, const QStringList& steps)
-{
-    QStringList output;
-    for (const QString& step : steps) {
-        QProcess shell;
-        shell.setWorkingDirectory(folder);
-        shell.start("bash", {"-c", step});
-        EXPECT_TRUE(shell.waitForFinished(60000)) << step.toStdString();
-        output.append(QString::fromUtf8(shell.readAllStandardOutput()));
-    }
-    return output;
-}
-
 /// What `rows` lacks of `expected` and holds beyond it, the first few of each: empty when they are
 /// the same rows in any order.
 QString rowDifference(QStringList rows, QStringList expected)
@@ -1185,13 +1147,14 @@ TEST_F(OpenDatabase, TheHelpPagesStepsTakeLostLapsFromTheBackupAndTheCheckNamesW
         }
         // A club's database: 63 racers, 80 races of five racers each with their results and
         // their laps, each lap stored in laps_table and in laps_backup_table as a race end
-        // stores it. The winner of race 1 had its first two laps merged after the race, which
-        // changed laps_table alone; a racer's results of race 2 were deleted, and its laps stay
-        // in the backup alone. The lap rows of each table by row id, and each result's best lap
-        // and laps led.
+        // stores it. The last racer of race 1 had its first two laps merged after the race, which
+        // changed laps_table and left it the last; a racer's results of race 2 were deleted, and
+        // its laps stay in the backup alone. The lap rows of each table by row id, and each
+        // result's best lap and laps led, and its place.
         QMap<qint64, std::pair<Key, QString>> laps;
         QMap<qint64, std::pair<Key, QString>> backup;
         std::map<std::pair<int, int>, std::pair<int, int>> results;
+        std::map<std::pair<int, int>, int> places;
         const auto lapText = [](int e, int racerId, int n, double end, double duration) {
             return QString("%1|%2|%3|%4|%5").arg(e).arg(racerId).arg(n).arg(end).arg(duration);
         };
@@ -1235,7 +1198,8 @@ TEST_F(OpenDatabase, TheHelpPagesStepsTakeLostLapsFromTheBackupAndTheCheckNamesW
                     const int leading = place == 1 ? 9 : 0;
                     ASSERT_TRUE(result.execute({e, racerId, place, bestLap, leading}));
                     results[{e, racerId}] = {bestLap, leading};
-                    const bool merged = e == 1 && place == 1;
+                    places[{e, racerId}] = place;
+                    const bool merged = e == 1 && place == kRacersPerRace;
                     if (merged) {
                         mergedRacer = racerId;
                     }
@@ -1371,6 +1335,46 @@ TEST_F(OpenDatabase, TheHelpPagesStepsTakeLostLapsFromTheBackupAndTheCheckNamesW
             }
             if (lacking) {
                 check.append(QString("laps missing|%1|%2").arg(e).arg(raceName(e)));
+            }
+        }
+        // And every race in which a racer whose laps are numbered without a gap is placed ahead of
+        // one with more of them, or with as many finished sooner: laps lost from the end of both
+        // tables.
+        for (int e = 1; e <= kRaces; ++e) {
+            struct Whole
+            {
+                int place;
+                int laps;
+                double finish;
+            };
+
+            std::vector<Whole> whole;
+            for (const auto& [result, place] : places) {
+                if (result.first != e) {
+                    continue;
+                }
+                int count = 0;
+                int last = 0;
+                double finish = 0.0;
+                for (const auto& [key, text] : expected) {
+                    if (std::get<0>(key) == e && std::get<1>(key) == result.second) {
+                        ++count;
+                        last = std::max(last, std::get<2>(key));
+                        finish = std::max(finish, text.section('|', 3, 3).toDouble());
+                    }
+                }
+                if (count > 0 && count == last) {
+                    whole.push_back({place, count, finish});
+                }
+            }
+            const bool disagrees = std::any_of(whole.begin(), whole.end(), [&whole](const Whole& ahead) {
+                return std::any_of(whole.begin(), whole.end(), [&ahead](const Whole& behind) {
+                    return behind.place > ahead.place &&
+                           (behind.laps > ahead.laps || (behind.laps == ahead.laps && behind.finish < ahead.finish));
+                });
+            });
+            if (disagrees) {
+                check.append(QString("corrections lost|%1|%2").arg(e).arg(raceName(e)));
             }
         }
         EXPECT_EQ(output[4].split('\n', Qt::SkipEmptyParts), check);

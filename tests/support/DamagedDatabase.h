@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QtEndian>
+#include <algorithm>
 
 #include "core/Database.h"
 
@@ -88,6 +89,50 @@ inline bool damageTablePages(const QString& file, const QString& table, int page
         }
     }
     return true;
+}
+
+/// Damages, as damageTablePages does, every leaf page of `table` that holds one of the rows
+/// `rowids`, with the other rows that lie on it; the row ids of all of them are added to `lost`.
+/// The file must not be open. False when no page holds one of them.
+inline bool
+damagePagesHolding(const QString& file, const QString& table, const QList<qint64>& rowids, QList<qint64>* lost)
+{
+    QList<qint64> leaves;
+    qint64 pageSize = 0;
+    {
+        Database db;
+        db.setDatabaseFile(file);
+        if (!db.connect()) {
+            return false;
+        }
+        pageSize = pageSizeOf(db);
+        auto rs = db.sqlSelect(
+            QStringLiteral("SELECT pageno FROM dbstat WHERE name = ? AND pagetype = 'leaf' ORDER BY pageno;"), {table});
+        for (; rs && !rs->eof(); rs->moveNext()) {
+            leaves.append(rs->idxField(1).int64Value());
+        }
+    }
+    QFile out(file);
+    if (pageSize <= 0 || !out.open(QIODevice::ReadWrite)) {
+        return false;
+    }
+    bool damaged = false;
+    for (const qint64 leaf : leaves) {
+        const qint64 offset = (leaf - 1) * pageSize;
+        if (!out.seek(offset)) {
+            return false;
+        }
+        const QList<qint64> held = rowidsOnLeafPage(out.read(pageSize));
+        if (std::none_of(held.begin(), held.end(), [&rowids](qint64 id) { return rowids.contains(id); })) {
+            continue;
+        }
+        lost->append(held);
+        if (!out.seek(offset) || out.write(QByteArray(pageSize / 2, '\x5a')) < 0) {
+            return false;
+        }
+        damaged = true;
+    }
+    return damaged;
 }
 
 /// The root page of an index or table named in the schema, or 0.
