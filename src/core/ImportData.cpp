@@ -1,9 +1,12 @@
 #include "core/ImportData.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSet>
 #include <QVector>
 #include <cstdio>
@@ -133,15 +136,27 @@ public:
             removeItem(prepared);
             return false;
         }
-        m_done.append({target, hadOld ? backup : QString()});
+        m_done.append({target, hadOld ? backup : QString(), false});
         return true;
     }
 
-    /// Puts every replaced item back, the last first.
+    /// Moves an item out of the way to `aside`, where it stays when the import stands.
+    bool moveAside(const QString& item, const QString& aside)
+    {
+        if (!QDir().rename(item, aside)) {
+            return false;
+        }
+        m_done.append({item, aside, true});
+        return true;
+    }
+
+    /// Puts every replaced or moved item back, the last first.
     void restore()
     {
         for (auto it = m_done.crbegin(); it != m_done.crend(); ++it) {
-            removeItem(it->target);
+            if (!it->movedAside) {
+                removeItem(it->target);
+            }
             if (!it->backup.isEmpty() && !QDir().rename(it->backup, it->target)) {
                 qWarning().noquote() << "Could not put back" << it->target << "from" << it->backup;
             }
@@ -149,11 +164,11 @@ public:
         m_done.clear();
     }
 
-    /// The import stands: the old items go.
+    /// The import stands: the old items go, those moved aside stay where they are.
     void discardBackups()
     {
         for (const Entry& entry : std::as_const(m_done)) {
-            if (!entry.backup.isEmpty()) {
+            if (!entry.backup.isEmpty() && !entry.movedAside) {
                 removeItem(entry.backup);
             }
         }
@@ -166,6 +181,8 @@ private:
         QString target;
         /// Empty when the destination had no such item.
         QString backup;
+        /// The item was not replaced, only moved to `backup`, and is kept there.
+        bool movedAside = false;
     };
 
     QVector<Entry> m_done;
@@ -252,6 +269,25 @@ QString prepareIncomingDatabase(const QString& source, const QString& incoming)
     return QString();
 }
 
+/// Moves a closed database file with its log; on a failure, what was moved goes back.
+bool moveDatabaseFiles(const QString& from, const QString& to)
+{
+    // The log first: a file is never left where its log is not.
+    const QString log = QStringLiteral("-wal");
+    const bool hasLog = QFileInfo::exists(from + log);
+    if (hasLog && !QFile::rename(from + log, to + log)) {
+        return false;
+    }
+    if (!QFile::rename(from, to)) {
+        if (hasLog) {
+            QFile::rename(to + log, from + log);
+        }
+        return false;
+    }
+    removeFile(from + QStringLiteral("-shm"));
+    return true;
+}
+
 /// Puts the prepared database in place of the current one, keeping the current one until the
 /// new one is there. G_Database is closed on success; on failure it is connected again.
 QString swapDatabase(const QString& incoming, const QString& current, const QString& previous)
@@ -288,8 +324,62 @@ QString swapDatabase(const QString& incoming, const QString& current, const QStr
         restore();
         return QStringLiteral("the copied database could not be put in place");
     }
-    removeDatabaseFiles(previous);
     return QString();
+}
+
+// A race's results that the database could not take lie beside it in a file named after it
+// ("BrenmoorDB-kept-race-<event id>[-n].json") until it takes them; a write cut short by a kill
+// leaves the file under a ".part" name. The files belong to that database's races and racers.
+const QString kPartSuffix = QStringLiteral(".part");
+// More than any race's results fill; a larger file is not read to judge it.
+constexpr qint64 kLargestKeptFile = qint64(256) << 20;
+
+/// The names of the kept-race files in a folder, in name order.
+QStringList keptRaceFiles(const QString& folder)
+{
+    QStringList names;
+    const QDir dir(folder);
+    for (const QFileInfo& info : dir.entryInfoList(
+             {QStringLiteral("BrenmoorDB-kept-race-*")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        static const QRegularExpression kept(
+            QStringLiteral("^BrenmoorDB-kept-race-[0-9]{1,18}(-[0-9]+)?\\.json(\\.part)?$"));
+        if (kept.match(info.fileName()).hasMatch()) {
+            names.append(info.fileName());
+        }
+    }
+    return names;
+}
+
+/// Whether a file left under a ".part" name was written to its end: one cut short by a kill
+/// or a power cut is no whole JSON object.
+bool isWholePart(const QString& path)
+{
+    QFile file(path);
+    if (file.size() > kLargestKeptFile || !file.open(QIODevice::ReadOnly)) {
+        return false;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    return error.error == QJsonParseError::NoError && document.isObject();
+}
+
+/// `base`, or `base-2`, `base-3`, ... : the first name under which nothing exists yet.
+QString freeName(const QString& base)
+{
+    QString name = base;
+    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n) {
+        name = base + QLatin1Char('-') + QString::number(n);
+    }
+    return name;
+}
+
+QString quotedList(const QStringList& paths)
+{
+    QStringList quoted;
+    for (const QString& path : paths) {
+        quoted.append(QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"'));
+    }
+    return quoted.join(QStringLiteral(", "));
 }
 
 } // namespace
@@ -391,36 +481,141 @@ bool GM_ImportData()
     const auto item = [&](const char* name, ItemKind kind, const char* missingMessage) {
         return replaceItem(replacements, source, destination, QString::fromLatin1(name), kind, missingMessage, &failed);
     };
-    const bool itemsReplaced = item("preferences.xml", ItemKind::File, nullptr) &&
-                               item("raceparts.xml", ItemKind::File, "Error, failed to find raceparts") &&
-                               item("crystals.xml", ItemKind::File, "Error, failed to find crystals") &&
-                               item("theme.xml", ItemKind::File, nullptr) &&
-                               item("club_logo", ItemKind::Folder, "Error, failed to find club logo") &&
-                               replaceReports(replacements, source, destination, &failed) &&
-                               item("theme", ItemKind::Folder, "Error, failed to find theme") &&
-                               item("language.xml", ItemKind::File, nullptr) &&
-                               item("translations", ItemKind::Folder, nullptr);
-    if (!itemsReplaced) {
-        replacements.restore();
-        removeDatabaseFiles(incoming);
-        GM_MsgBox(QStringLiteral("Error, failed to import \"%1\": it could not be copied (is the disk full?). "
+    bool ok = item("preferences.xml", ItemKind::File, nullptr) &&
+              item("raceparts.xml", ItemKind::File, "Error, failed to find raceparts") &&
+              item("crystals.xml", ItemKind::File, "Error, failed to find crystals") &&
+              item("theme.xml", ItemKind::File, nullptr) &&
+              item("club_logo", ItemKind::Folder, "Error, failed to find club logo") &&
+              replaceReports(replacements, source, destination, &failed) &&
+              item("theme", ItemKind::Folder, "Error, failed to find theme") &&
+              item("language.xml", ItemKind::File, nullptr) && item("translations", ItemKind::Folder, nullptr);
+    QString refusal;
+    if (!ok) {
+        refusal = QStringLiteral("Error, failed to import \"%1\": it could not be copied (is the disk full?). "
                                  "The current data is kept.")
-                      .arg(failed));
-        return false;
+                      .arg(failed);
     }
 
-    const QString databaseFailure = swapDatabase(incoming, current, join(destination, kPreviousName));
-    if (!databaseFailure.isEmpty()) {
+    // Race results the current database could not take belong to its races and racers: they
+    // would be stored into the imported one. They hold results, so they are moved into a folder
+    // of their own, the replaced database joins them there, and the director is told.
+    const QString setAside =
+        freeName(join(destination,
+                      QStringLiteral("BrenmoorDB-replaced-") +
+                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    QStringList movedAside;
+    const QStringList ownKept = ok ? keptRaceFiles(destination) : QStringList();
+    for (const QString& name : ownKept) {
+        if ((movedAside.isEmpty() && !QDir().mkpath(setAside)) ||
+            !replacements.moveAside(join(destination, name), join(setAside, name))) {
+            ok = false;
+            refusal = QStringLiteral("Error, failed to import: the file \"%1\", which holds race results the current "
+                                     "database could not take, could not be moved aside. The current data is kept.")
+                          .arg(QDir::toNativeSeparators(join(destination, name)));
+            break;
+        }
+        movedAside.append(name);
+    }
+
+    // The source's kept races come along with its database: each is copied beside its place
+    // now and renamed into it only once the database is there, so that no start ever finds
+    // them beside the database they do not belong to. A ".part" file written whole is a race
+    // kept at the moment of a kill; one cut short holds nothing that can be read back.
+    QStringList incomingKept;
+    QStringList cutShort;
+    const QStringList sourceKept = ok ? keptRaceFiles(source) : QStringList();
+    for (const QString& name : sourceKept) {
+        const QString from = join(source, name);
+        if (name.endsWith(kPartSuffix) && !isWholePart(from)) {
+            cutShort.append(from);
+            continue;
+        }
+        const QString prepared = join(destination, name) + kNewSuffix;
+        removeFile(prepared);
+        if (!QFile::copy(from, prepared)) {
+            removeFile(prepared);
+            ok = false;
+            refusal = QStringLiteral("Error, failed to import \"%1\": it could not be copied (is the disk full?). "
+                                     "The current data is kept.")
+                          .arg(name);
+            break;
+        }
+        incomingKept.append(name);
+    }
+
+    const QString previous = join(destination, kPreviousName);
+    if (ok) {
+        const QString databaseFailure = swapDatabase(incoming, current, previous);
+        if (!databaseFailure.isEmpty()) {
+            ok = false;
+            refusal =
+                QStringLiteral("Error, failed to import database: %1. The current data is kept.").arg(databaseFailure);
+        }
+    }
+    if (!ok) {
         replacements.restore();
+        for (const QString& name : std::as_const(incomingKept)) {
+            removeFile(join(destination, name) + kNewSuffix);
+        }
+        QDir().rmdir(setAside);
         removeDatabaseFiles(incoming);
-        GM_MsgBox(
-            QStringLiteral("Error, failed to import database: %1. The current data is kept.").arg(databaseFailure));
+        GM_MsgBox(refusal);
         return false;
     }
     replacements.discardBackups();
 
+    QStringList notPlaced;
+    for (const QString& name : std::as_const(incomingKept)) {
+        const QString target = join(destination, name);
+        if (::rename(QFile::encodeName(target + kNewSuffix).constData(), QFile::encodeName(target).constData()) != 0) {
+            removeFile(target + kNewSuffix);
+            notPlaced.append(join(source, name));
+        }
+    }
+
+    QString replacedDatabase;
+    if (!movedAside.isEmpty()) {
+        // The kept results and the database they belong to stay together.
+        replacedDatabase = join(setAside, kDatabaseName);
+        if (!moveDatabaseFiles(previous, replacedDatabase)) {
+            replacedDatabase = previous;
+        }
+    } else {
+        removeDatabaseFiles(previous);
+    }
+
     if (PreferencesAccess* prefs = GM_PreferencesAccess(); prefs && prefs->available()) {
         prefs->readPreferences();
+    }
+
+    QStringList told;
+    if (!movedAside.isEmpty()) {
+        QStringList names;
+        for (const QString& name : std::as_const(movedAside)) {
+            names.append(join(destination, name));
+        }
+        const QString withDatabase = replacedDatabase == join(setAside, kDatabaseName)
+                                         ? QStringLiteral("together with the replaced database")
+                                         : QStringLiteral("and the replaced database is kept as \"%1\"")
+                                               .arg(QDir::toNativeSeparators(replacedDatabase));
+        told.append(QStringLiteral("Race results that the replaced database could not take were kept beside it: %1. "
+                                   "They belong to the races and racers of that database, not to the imported ones, "
+                                   "so they are not stored into the imported database. Nothing of them is lost: "
+                                   "they are now in the folder \"%2\", %3.")
+                        .arg(quotedList(names), QDir::toNativeSeparators(setAside), withDatabase));
+    }
+    if (!cutShort.isEmpty()) {
+        told.append(QStringLiteral("Race results of the imported folder that were cut short while they were written, "
+                                   "and cannot be read back, are not brought along: %1.")
+                        .arg(quotedList(cutShort)));
+    }
+    if (!notPlaced.isEmpty()) {
+        told.append(QStringLiteral("Race results of the imported folder could not be put beside the new database: %1. "
+                                   "Copy them into the folder \"%2\" before the program starts again.")
+                        .arg(quotedList(notPlaced), QDir::toNativeSeparators(destination)));
+    }
+    if (!told.isEmpty()) {
+        GM_MsgBox(told.join(QStringLiteral("\n\n")));
     }
     return true;
 }

@@ -11,6 +11,10 @@
 /// a temporary name beside its place and renamed over it, the old one kept aside until the
 /// whole import has landed; a copy or a replacement that fails (a full disk) puts every item
 /// replaced so far back, so that a failed import leaves the installation as it was.
+/// Race results the source's database could not take, kept in files beside it, come along with
+/// it for the next start to store; those kept beside the replaced database belong to its races
+/// and racers, so they are moved with it into a folder "BrenmoorDB-replaced-<date>" beside the
+/// new one, and a message names them.
 /// Returns true when everything, the database last, was replaced: the connection G_Database is
 /// then closed and the caller ends the program. Returns false, with the current data in place
 /// and the database connected, when the user cancelled, chose the program's own folder, the

@@ -466,6 +466,99 @@ TEST_F(ImportData, ChangesStillInTheSourceLogComeAlong)
     EXPECT_EQ(markerOf(folder.filePath(QStringLiteral("BrenmoorDB"))), QStringLiteral("from the log"));
 }
 
+/// The race results kept in files beside a database, and folders of set-aside ones, in `folder`:
+/// each file with its content, a folder's files under its name.
+QStringList keptFilesIn(const QString& folder)
+{
+    QStringList out;
+    const QDir dir(folder);
+    for (const QFileInfo& info :
+         dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name)) {
+        const QString name = info.fileName();
+        if (info.isDir() && name.startsWith(QStringLiteral("BrenmoorDB-replaced-"))) {
+            for (const QString& inside : QDir(info.filePath()).entryList(QDir::Files, QDir::Name)) {
+                out.append(QStringLiteral("replaced/") + inside);
+            }
+        } else if (name.startsWith(QStringLiteral("BrenmoorDB-kept-race-"))) {
+            out.append(name + QLatin1Char('=') + QString::fromUtf8(readFile(info.filePath())));
+        }
+    }
+    return out;
+}
+
+TEST_F(ImportData, KeptRacesComeAlongAndTheReplacedDatabasesOnesAreSetAsideWithIt)
+{
+    // The older installation kept three races its database could not take, one of them in a
+    // file a kill left under its temporary name, and one more whose write was cut short.
+    const QList<std::pair<const char*, QByteArray>> theirs = {
+        {"BrenmoorDB-kept-race-3.json", "{\"race\": \"theirs 3\"}\n"},
+        {"BrenmoorDB-kept-race-3-2.json", "{\"race\": \"theirs 3-2\"}\n"},
+        {"BrenmoorDB-kept-race-4.json.part", "{\"race\": \"theirs 4\"}\n"},
+        {"BrenmoorDB-kept-race-5.json.part", "{\"race\": \"thei"},
+        {"BrenmoorDB-kept-race-notes.txt", "not a race"},
+    };
+    for (const auto& [name, content] : theirs) {
+        writeFile(sourcePath(QString::fromLatin1(name)), content);
+    }
+    // This installation's own, of races of the database the import replaces.
+    folder.writeFile(QStringLiteral("BrenmoorDB-kept-race-3.json"), "{\"race\": \"mine 3\"}\n");
+    folder.writeFile(QStringLiteral("BrenmoorDB-kept-race-9.json.part"), "{\"race\": \"mine 9\"}\n");
+    const QStringList sourceBefore = keptFilesIn(source.path());
+
+    EXPECT_TRUE(GM_ImportData());
+
+    EXPECT_EQ(keptFilesIn(folder.path()),
+              (QStringList{"BrenmoorDB-kept-race-3-2.json={\"race\": \"theirs 3-2\"}\n",
+                           "BrenmoorDB-kept-race-3.json={\"race\": \"theirs 3\"}\n",
+                           "BrenmoorDB-kept-race-4.json.part={\"race\": \"theirs 4\"}\n",
+                           "replaced/BrenmoorDB",
+                           "replaced/BrenmoorDB-kept-race-3.json",
+                           "replaced/BrenmoorDB-kept-race-9.json.part"}));
+    EXPECT_EQ(markerOf(folder.filePath(QStringLiteral("BrenmoorDB"))), QStringLiteral("imported"));
+    const QStringList replaced =
+        QDir(folder.path()).entryList({QStringLiteral("BrenmoorDB-replaced-*")}, QDir::Dirs, QDir::Name);
+    ASSERT_EQ(replaced.size(), 1);
+    const QDir aside(folder.filePath(replaced[0]));
+    EXPECT_EQ(markerOf(aside.filePath(QStringLiteral("BrenmoorDB"))), QStringLiteral("current"));
+    EXPECT_EQ(readFile(aside.filePath(QStringLiteral("BrenmoorDB-kept-race-3.json"))), "{\"race\": \"mine 3\"}\n");
+    EXPECT_EQ(readFile(aside.filePath(QStringLiteral("BrenmoorDB-kept-race-9.json.part"))), "{\"race\": \"mine 9\"}\n");
+
+    // One message names what was set aside and where, and what was not brought along.
+    ASSERT_EQ(notifier.notices.size(), 1);
+    const QString& told = notifier.notices[0];
+    for (const QString& named : {folder.filePath(QStringLiteral("BrenmoorDB-kept-race-3.json")),
+                                 folder.filePath(QStringLiteral("BrenmoorDB-kept-race-9.json.part")),
+                                 aside.path(),
+                                 sourcePath(QStringLiteral("BrenmoorDB-kept-race-5.json.part"))}) {
+        EXPECT_TRUE(told.contains(QLatin1Char('"') + QDir::toNativeSeparators(named) + QLatin1Char('"')))
+            << named.toStdString() << " in: " << told.toStdString();
+    }
+    EXPECT_TRUE(told.contains(QLatin1String("together with the replaced database"))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QLatin1String("kept-race-3-2"))) << told.toStdString();
+    EXPECT_EQ(keptFilesIn(source.path()), sourceBefore);
+}
+
+TEST_F(ImportData, AKeptRaceThatCannotBeCopiedPutsEverythingBack)
+{
+    writeFile(sourcePath(QStringLiteral("BrenmoorDB-kept-race-3.json")), QByteArray(3 << 20, ' ') + "{}");
+    writeFile(sourcePath(QStringLiteral("BrenmoorDB-kept-race-1.json")), "{}");
+    folder.writeFile(QStringLiteral("BrenmoorDB-kept-race-9.json"), "{\"race\": \"mine 9\"}\n");
+    const QStringList before = programFiles();
+    const QStringList keptBefore = keptFilesIn(folder.path());
+    {
+        FileSizeLimit nearlyFull(1 << 20);
+        EXPECT_FALSE(GM_ImportData());
+    }
+    EXPECT_EQ(notifier.notices,
+              QStringList{"Error, failed to import \"BrenmoorDB-kept-race-3.json\": it could not be copied (is the "
+                          "disk full?). The current data is kept."});
+    EXPECT_EQ(programFiles(), before);
+    EXPECT_EQ(keptFilesIn(folder.path()), keptBefore);
+    EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("*.import-new")}, QDir::AllEntries).isEmpty());
+    EXPECT_TRUE(G_Database->isConnected());
+    EXPECT_EQ(markerOf(folder.filePath(QStringLiteral("BrenmoorDB"))), QStringLiteral("current"));
+}
+
 TEST(DeleteFolder, DeletesTheTreeAndLinksButNotTheirTargets)
 {
     QTemporaryDir dir;

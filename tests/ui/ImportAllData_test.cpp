@@ -1,12 +1,24 @@
+#include <QApplication>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 #include <sqlite3.h>
 
+#include "../app/ProgramEnd.h"
+#include "RealBoxes.h"
+#include "SchemaDatabase.h"
 #include "ScriptedFileDialogs.h"
 #include "WindowFixture.h"
+#include "app/StartupSequence.h"
+#include "core/ImportData.h"
+#include "race/KeptRaces.h"
+#include "race/RaceResults.h"
 #include "texts/Translations.h"
+#include "themes/InitialTheme.h"
 #include "ui/main/GeneralConfigPage.h"
+#include "ui/main/StatisticsPage.h"
 
 // A finished import closes the database, so it has a program of its own.
 class ImportAllDataTest : public WindowFixture
@@ -43,4 +55,189 @@ TEST_F(ImportAllDataTest, AFinishedImportSaysSoAndEndsTheProgram)
     EXPECT_EQ(s_program->notes.notices.back(), Translations::t_applicationwillcloserelaunch());
     EXPECT_TRUE(quit);
     EXPECT_FALSE(G_Database->isConnected());
+}
+
+namespace {
+
+/// A racer on the race screen with its laps, as a race end leaves it.
+raceCarPtr finishedRacer(int id, int place, const QVector<double>& lapTimes)
+{
+    auto racer = std::make_shared<raceCar>();
+    racer->RacerID = id;
+    racer->Active = true;
+    racer->currentPlace = place;
+    double at = 0;
+    for (qsizetype lap = 0; lap < lapTimes.size(); ++lap) {
+        at += lapTimes[lap];
+        racer->lapCounts.append(double(lap + 1));
+        racer->lapTimes.append(at);
+        racer->timeAtLap.append(lapTimes[lap]);
+        racer->lagTimes.append(0);
+        racer->lapPlaces.append(place);
+    }
+    racer->best_time = *std::min_element(lapTimes.cbegin(), lapTimes.cend());
+    racer->best_lap = int(lapTimes.indexOf(racer->best_time)) + 1;
+    racer->average = at / double(lapTimes.size());
+    return racer;
+}
+
+/// The laps of a race in one table, in the order stored, each "racer|lap|time".
+QStringList lapsOf(Database& db, const QString& table, const QString& eventName)
+{
+    QStringList out;
+    const auto rows = db.sqlSelect(QStringLiteral("SELECT racer_id, lap_number, time_at_lap FROM %1 WHERE event_id = "
+                                                  "(SELECT event_id FROM race_table WHERE event_name = ?) ORDER BY id")
+                                       .arg(table),
+                                   {eventName});
+    for (; rows && !rows->eof(); rows->moveNext()) {
+        out.append(QStringLiteral("%1|%2|%3")
+                       .arg(rows->idxField(1).stringValue(),
+                            rows->idxField(2).stringValue(),
+                            rows->idxField(3).stringValue()));
+    }
+    return out;
+}
+
+} // namespace
+
+// Two installations, each started and ended by the program's own start-up: the older one kept
+// a race its database could not take; the new one has a kept race of its own.
+class ImportAllDataKeptRacesTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        G_allowedtext.clear();
+        G_Database = nullptr;
+        const QDir data(QStringLiteral(BRENMOOR_DATA_DIR));
+        for (const QFileInfo& item : data.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            ASSERT_TRUE(GM_CopyFileorFolder(item.absoluteFilePath(), folder.path()));
+            ASSERT_TRUE(GM_CopyFileorFolder(item.absoluteFilePath(), older.path()));
+        }
+        GM_SetInitialThemeCreator(&GM_CreateInitialTheme);
+    }
+
+    void TearDown() override
+    {
+        endProgram();
+        GM_SetInitialThemeCreator(nullptr);
+    }
+
+    QString lockFile() const
+    {
+        return runtime.filePath(QStringLiteral("Brenmoor Racing.lock"));
+    }
+
+    QTemporaryDir runtime;
+    QTemporaryDir older;
+    TempProgramFolder folder;
+    RecordingNotifier notes;
+};
+
+TEST_F(ImportAllDataKeptRacesTest, KeptRacesComeAlongAndTheNextStartStoresThemWithEveryLap)
+{
+    // The older installation: its race "Club final" began (its row, marked as started) and
+    // ended on a database that could not take it, so its results were kept in a file.
+    const QString olderDatabase = QDir(older.path()).filePath(QStringLiteral("BrenmoorDB"));
+    QString theirKept;
+    {
+        SchemaDatabase schema(olderDatabase);
+        schema.db().sqlExecute(QStringLiteral("INSERT INTO racer_table (racer_id, name, uid, enabled) VALUES "
+                                              "(7, 'Anna', '101', 1), (8, 'Ben', '102', 1);"));
+        schema.db().commit();
+        Preferences prefs;
+        raceObject race(prefs, &schema.db());
+        race.eventName = QStringLiteral("Club final");
+        QString error;
+        ASSERT_TRUE(race.StoreEventToDatabase(&error)) << error.toStdString();
+        race.M_Slots[0] = finishedRacer(7, 1, {20.5, 20.25, 19.75});
+        race.M_Slots[1] = finishedRacer(8, 2, {21.5, 22});
+        theirKept = KeptRaces::write(olderDatabase, RaceResults::take(race, {0, 1}, "0.00"), &error);
+        ASSERT_FALSE(theirKept.isEmpty()) << error.toStdString();
+        schema.db().close();
+    }
+    QFile settings(QDir(older.path()).filePath(QStringLiteral("preferences.xml")));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("<?xml version=\"1.0\"?><preferences/>");
+    settings.close();
+    const QByteArray theirKeptBytes = [&] {
+        QFile file(theirKept);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+
+    QStringList told;
+    {
+        StartupSequence first(lockFile());
+        ASSERT_EQ(first.run(), StartupSequence::Result::Started);
+        // This installation's own race "Heat 4", kept while its database could not take it.
+        QString error;
+        raceObject race(*G_Preferences, nullptr);
+        race.currentEventID = 4;
+        race.eventName = QStringLiteral("Heat 4");
+        race.eventDateAdded = QStringLiteral("2026-05-01 19:00:00");
+        race.M_Slots[0] = finishedRacer(1, 1, {30});
+        const QString ownKept =
+            KeptRaces::write(G_Database->databaseFile(), RaceResults::take(race, {0}, "0.00"), &error);
+        ASSERT_FALSE(ownKept.isEmpty()) << error.toStdString();
+
+        RealBoxes boxes;
+        const auto shoot = [] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                QDir().mkpath(QStringLiteral(BRENMOOR_SCREENSHOTS_DIR));
+                box->grab().save(
+                    QDir(QStringLiteral(BRENMOOR_SCREENSHOTS_DIR)).filePath(QStringLiteral("import-kept-races.png")));
+            }
+        };
+        boxes.answers = {{QMessageBox::Yes, {}}, {QMessageBox::Ok, shoot}, {QMessageBox::Ok, {}}};
+        ScriptedFileDialogs dialogs;
+        dialogs.answers.push_back(older.path());
+        GeneralConfigPage& page = *mainWindow::instance()->generalConfigPage();
+        bool quit = false;
+        page.quitProgram = [&] { quit = true; };
+        QTest::mouseClick(page.PushButton_GC_ImportAll(), Qt::LeftButton);
+        EXPECT_TRUE(quit);
+        told = boxes.texts;
+        endProgram();
+    }
+
+    // The next start stores the imported race with every lap, and its mark as begun goes.
+    notes.notices.clear();
+    StartupSequence next(lockFile());
+    ASSERT_EQ(next.run(), StartupSequence::Result::Started);
+    EXPECT_EQ(notes.notices.filter(QStringLiteral("Club final")).size(), 1) << notes.notices.join('|').toStdString();
+    EXPECT_TRUE(notes.notices.filter(QStringLiteral("Heat 4")).isEmpty()) << notes.notices.join('|').toStdString();
+    Database& db = *G_Database;
+    EXPECT_EQ(selectRows(db, QStringLiteral("SELECT event_name FROM race_table")), QStringList{"Club final"});
+    EXPECT_EQ(selectRows(db, QStringLiteral("SELECT racer_id, rank, best_lap FROM summary_table ORDER BY rank")),
+              (QStringList{"7|1|3", "8|2|1"}));
+    for (const QString& table : {QStringLiteral("laps_table"), QStringLiteral("laps_backup_table")}) {
+        EXPECT_EQ(lapsOf(db, table, QStringLiteral("Club final")),
+                  (QStringList{"7|1|20.5", "7|2|20.25", "7|3|19.75", "8|1|21.5", "8|2|22"}))
+            << table.toStdString();
+    }
+    EXPECT_EQ(selectRows(db, QStringLiteral("SELECT count(*) FROM started_races_table")), QStringList{"0"});
+    EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("BrenmoorDB-kept-race-*")}, QDir::Files).isEmpty());
+    const Listbox& list = *mainWindow::instance()->statisticsPage()->ListBox_ST_Events();
+    QStringList listed;
+    for (int row = 0; row < list.rowCount(); ++row) {
+        listed.append(list.cell(row, 0));
+    }
+    EXPECT_EQ(listed, QStringList{"Club final"});
+
+    // The import says where this installation's kept race went, and that the program ends.
+    ASSERT_EQ(told.size(), 3) << told.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(told[0], Translations::t_overwritecurrentfolderdata());
+    const QStringList replaced =
+        QDir(folder.path()).entryList({QStringLiteral("BrenmoorDB-replaced-*")}, QDir::Dirs, QDir::Name);
+    ASSERT_EQ(replaced.size(), 1);
+    const QDir aside(folder.filePath(replaced[0]));
+    EXPECT_TRUE(told[1].contains(QDir::toNativeSeparators(aside.path()))) << told[1].toStdString();
+    EXPECT_TRUE(told[1].contains(QStringLiteral("BrenmoorDB-kept-race-4.json"))) << told[1].toStdString();
+    EXPECT_EQ(told[2], Translations::t_applicationwillcloserelaunch());
+    EXPECT_EQ(aside.entryList(QDir::Files, QDir::Name), (QStringList{"BrenmoorDB", "BrenmoorDB-kept-race-4.json"}));
+
+    // The older installation is left as it was.
+    QFile file(theirKept);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), theirKeptBytes);
 }
