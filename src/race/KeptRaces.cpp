@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <tuple>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,6 +25,8 @@ namespace {
 
 const QString kInfix = QStringLiteral("-kept-race-");
 const QString kSuffix = QStringLiteral(".json");
+/// A kept file while it is written.
+const QString kPart = QStringLiteral(".part");
 
 /// The database file the kept files are named after.
 QFileInfo databaseBeside(const QString& databaseFile)
@@ -34,15 +37,62 @@ QFileInfo databaseBeside(const QString& databaseFile)
     return QFileInfo(databaseFile);
 }
 
-/// The race id a kept file's name carries; 0 for another name.
-qint64 idOfName(const QString& databaseName, const QString& fileName)
+/// What a kept file's name carries: its race's id (0 for another name) and its place among
+/// the files of that id, in the order write() gives them ("<id>.json" 1, "<id>-2.json" 2).
+struct KeptName
 {
-    static const QRegularExpression id(QStringLiteral("^([0-9]{1,18})(-[0-9]+)?\\.json$"));
-    if (!fileName.startsWith(databaseName + kInfix)) {
-        return 0;
+    qint64 id = 0;
+    qint64 order = 0;
+};
+
+KeptName nameOf(const QString& databaseName, const QString& fileName, const QString& suffix)
+{
+    static const QRegularExpression number(QStringLiteral("^([0-9]{1,18})(?:-([0-9]{1,9}))?$"));
+    const QString head = databaseName + kInfix;
+    if (!fileName.startsWith(head) || !fileName.endsWith(suffix)) {
+        return {};
     }
-    const QRegularExpressionMatch match = id.match(fileName.mid(databaseName.size() + kInfix.size()));
-    return match.hasMatch() ? match.captured(1).toLongLong() : 0;
+    const QRegularExpressionMatch match =
+        number.match(fileName.mid(head.size(), fileName.size() - head.size() - suffix.size()));
+    if (!match.hasMatch()) {
+        return {};
+    }
+    return {match.captured(1).toLongLong(), match.captured(2).isEmpty() ? 1 : match.captured(2).toLongLong()};
+}
+
+/// The files named like kept files with `suffix`, oldest first.
+QStringList filesEndingIn(const QString& databaseFile, const QString& suffix)
+{
+    const QFileInfo database = databaseBeside(databaseFile);
+    const QDir folder = database.absoluteDir();
+    const QString name = database.fileName();
+    QVector<std::tuple<qint64, qint64, QString>> found;
+    for (const QString& entry :
+         folder.entryList({name + kInfix + QLatin1Char('*') + suffix}, QDir::Files | QDir::Hidden, QDir::Name)) {
+        if (const KeptName kept = nameOf(name, entry, suffix); kept.id != 0) {
+            found.append({kept.id, kept.order, folder.filePath(entry)});
+        }
+    }
+    std::sort(found.begin(), found.end());
+    QStringList out;
+    for (const auto& [id, order, file] : found) {
+        out.append(file);
+    }
+    return out;
+}
+
+/// A kept file's name for the race `eventId` that neither a kept file nor one being written
+/// has: a race of a database replaced since may carry the same number.
+QString freeFile(const QString& databaseFile, qint64 eventId)
+{
+    const QFileInfo database = databaseBeside(databaseFile);
+    const QDir folder = database.absoluteDir();
+    const QString stem = database.fileName() + kInfix + QString::number(eventId);
+    QString file = folder.filePath(stem + kSuffix);
+    for (int n = 2; QFileInfo::exists(file) || QFileInfo::exists(file + kPart); ++n) {
+        file = folder.filePath(stem + QLatin1Char('-') + QString::number(n) + kSuffix);
+    }
+    return file;
 }
 
 /// Makes a rename in the folder last through a power cut.
@@ -55,42 +105,99 @@ void syncFolder(const QString& folder)
     }
 }
 
+/// Renames without replacing a file that appeared meanwhile; the cause on failure.
+QString renamed(const QString& from, const QString& to)
+{
+    if (QFileInfo::exists(to)) {
+        return QStringLiteral("a file of that name is there");
+    }
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        return QString::fromLocal8Bit(strerror(errno));
+    }
+    return QString();
+}
+
+/// Whether a failed store leaves the database unable to take any race now: the races after
+/// it would meet the same, and each try may wait for a held database.
+bool endsTheRound(const RaceResults::Failure& failure)
+{
+    switch (failure.cause) {
+    case RaceResults::Failure::Cause::DatabaseBusy:
+    case RaceResults::Failure::Cause::DiskFull:
+    case RaceResults::Failure::Cause::Damaged:
+        return true;
+    case RaceResults::Failure::Cause::Other:
+        return false;
+    }
+    return false;
+}
+
+/// Files named in a message, each in quotes.
+QString quotedFiles(const QStringList& files)
+{
+    QStringList shown;
+    for (const QString& file : files) {
+        shown.append(QLatin1Char('"') + QDir::toNativeSeparators(file) + QLatin1Char('"'));
+    }
+    return shown.join(QStringLiteral(", "));
+}
+
+/// A whole ".part" file becomes the kept file it was being written as (under a free name);
+/// one that is not whole is named, and stays as it is.
+QVector<Outcome> takeCutWrites(const QString& databaseFile)
+{
+    QVector<Outcome> outcomes;
+    for (const QString& part : filesEndingIn(databaseFile, kSuffix + kPart)) {
+        const QString shown = QDir::toNativeSeparators(part);
+        QString why;
+        const std::optional<RaceResults> results = read(part, &why);
+        if (!results) {
+            Outcome outcome;
+            outcome.file = part;
+            outcome.message = QStringLiteral("The file \"%1\" was being written when the program ended, and cannot be "
+                                             "read back: %2. The results of the race it was to hold are not whole in "
+                                             "it: nothing of it is stored, and it is left as it is.")
+                                  .arg(shown, why);
+            outcomes.append(outcome);
+            continue;
+        }
+        // The name it was written for, unless a file took it meanwhile.
+        QString file = part.chopped(kPart.size());
+        if (QFileInfo::exists(file)) {
+            file = freeFile(databaseFile, results->eventId());
+        }
+        if (const QString cause = renamed(part, file); !cause.isEmpty()) {
+            Outcome outcome;
+            outcome.file = part;
+            outcome.eventName = results->eventName();
+            outcome.hadLaps = results->hadLaps();
+            outcome.message = QStringLiteral("The file \"%1\" holds the whole results of the race \"%2\", written when "
+                                             "the program ended, but it could not be renamed to \"%3\": %4. Nothing "
+                                             "of it is stored, and it is left as it is.")
+                                  .arg(shown, results->eventName(), QDir::toNativeSeparators(file), cause);
+            outcomes.append(outcome);
+            continue;
+        }
+        syncFolder(QFileInfo(file).absolutePath());
+    }
+    return outcomes;
+}
+
 } // namespace
 
 QStringList files(const QString& databaseFile)
 {
-    const QFileInfo database = databaseBeside(databaseFile);
-    const QDir folder = database.absoluteDir();
-    const QString name = database.fileName();
-    QVector<std::pair<qint64, QString>> found;
-    for (const QString& entry :
-         folder.entryList({name + kInfix + QLatin1Char('*') + kSuffix}, QDir::Files | QDir::Hidden, QDir::Name)) {
-        if (const qint64 id = idOfName(name, entry)) {
-            found.append({id, folder.filePath(entry)});
-        }
-    }
-    std::sort(found.begin(), found.end());
-    QStringList out;
-    for (const auto& [id, file] : found) {
-        out.append(file);
-    }
-    return out;
+    return filesEndingIn(databaseFile, kSuffix);
 }
 
 QString write(const QString& databaseFile, const RaceResults& results, QString* error)
 {
-    const QFileInfo database = databaseBeside(databaseFile);
-    const QDir folder = database.absoluteDir();
-    const QString stem = database.fileName() + kInfix + QString::number(results.eventId());
     // Never over another file: a race of a database replaced since may carry the same number.
-    QString file = folder.filePath(stem + kSuffix);
-    for (int n = 2; QFileInfo::exists(file); ++n) {
-        file = folder.filePath(stem + QLatin1Char('-') + QString::number(n) + kSuffix);
-    }
+    const QString file = freeFile(databaseFile, results.eventId());
     const QByteArray data = QJsonDocument(results.toKept()).toJson(QJsonDocument::Indented);
-    const QString part = file + QStringLiteral(".part");
+    const QString part = file + kPart;
     QFile out(part);
-    const bool written = out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(data) == data.size() &&
+    const bool written = out.open(QIODevice::WriteOnly | QIODevice::NewOnly) && out.write(data) == data.size() &&
                          out.flush() && ::fsync(out.handle()) == 0;
     QString cause = out.errorString();
     out.close();
@@ -107,26 +214,37 @@ QString write(const QString& databaseFile, const RaceResults& results, QString* 
         }
         return QString();
     }
-    syncFolder(folder.absolutePath());
+    syncFolder(QFileInfo(file).absolutePath());
     return file;
 }
 
 std::optional<RaceResults> read(const QString& file, QString* error)
 {
+    const auto refuse = [error](const QString& why) -> std::optional<RaceResults> {
+        if (error) {
+            *error = why;
+        }
+        return std::nullopt;
+    };
     QFile in(file);
     if (!in.open(QIODevice::ReadOnly)) {
-        if (error) {
-            *error = in.errorString();
-        }
-        return std::nullopt;
+        return refuse(in.errorString());
+    }
+    // Not read at all when larger than any race: a huge file named like a kept one would cost
+    // its size in memory, and many seconds, at every start and before every race.
+    const QString tooLarge = QStringLiteral("it is larger than the results of any race this program can run (%1 "
+                                            "bytes, at most %2), and is not read");
+    if (in.size() > RaceResults::kMostKeptBytes) {
+        return refuse(tooLarge.arg(in.size()).arg(RaceResults::kMostKeptBytes));
+    }
+    const QByteArray bytes = in.read(RaceResults::kMostKeptBytes + 1);
+    if (bytes.size() > RaceResults::kMostKeptBytes) {
+        return refuse(tooLarge.arg(bytes.size()).arg(RaceResults::kMostKeptBytes));
     }
     QJsonParseError parse;
-    const QJsonDocument document = QJsonDocument::fromJson(in.readAll(), &parse);
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parse);
     if (parse.error != QJsonParseError::NoError || !document.isObject()) {
-        if (error) {
-            *error = QStringLiteral("it is not whole (%1)").arg(parse.errorString());
-        }
-        return std::nullopt;
+        return refuse(QStringLiteral("it is not whole (%1)").arg(parse.errorString()));
     }
     std::optional<RaceResults> results = RaceResults::fromKept(document.object(), error);
     if (results) {
@@ -139,8 +257,10 @@ QSet<qint64> eventIds(const QString& databaseFile)
 {
     const QString name = databaseBeside(databaseFile).fileName();
     QSet<qint64> ids;
-    for (const QString& file : files(databaseFile)) {
-        ids.insert(idOfName(name, QFileInfo(file).fileName()));
+    for (const QString& suffix : {kSuffix, kSuffix + kPart}) {
+        for (const QString& file : filesEndingIn(databaseFile, suffix)) {
+            ids.insert(nameOf(name, QFileInfo(file).fileName(), suffix).id);
+        }
     }
     return ids;
 }
@@ -154,11 +274,11 @@ void remove(const QString& file)
 
 QVector<Outcome> storeAll(Database& db, const QStringList& skip)
 {
-    QVector<Outcome> outcomes;
-    for (const QString& file : files(db.databaseFile())) {
-        if (skip.contains(file)) {
-            continue;
-        }
+    QVector<Outcome> outcomes = takeCutWrites(db.databaseFile());
+    QStringList waiting = files(db.databaseFile());
+    waiting.removeIf([&skip](const QString& file) { return skip.contains(file); });
+    for (qsizetype i = 0; i < waiting.size(); ++i) {
+        const QString& file = waiting[i];
         Outcome outcome;
         outcome.file = file;
         const QString shown = QDir::toNativeSeparators(file);
@@ -176,20 +296,50 @@ QVector<Outcome> storeAll(Database& db, const QStringList& skip)
         outcome.hadLaps = results->hadLaps();
         // What the caller left pending is not part of this store.
         db.commit();
-        if (const std::optional<RaceResults::Failure> failure = results->store(db)) {
-            outcome.message = failure->message + QStringLiteral("\n\n") +
+        const RaceResults::KeptStore kept = results->storeKept(db);
+        switch (kept.result) {
+        case RaceResults::KeptStore::Result::Stored:
+            remove(file);
+            outcome.stored = true;
+            outcome.message =
+                outcome.hadLaps
+                    ? QStringLiteral("The results of the race \"%1\", kept in the file \"%2\" while the database "
+                                     "could not take them, are now stored with every lap.")
+                          .arg(outcome.eventName, shown)
+                    : QStringLiteral("The race \"%1\", kept in the file \"%2\" while the database could not take "
+                                     "it, had no laps: it is removed from the stored races, as a race without laps "
+                                     "is.")
+                          .arg(outcome.eventName, shown);
+            break;
+        case RaceResults::KeptStore::Result::StoredAlready:
+            // Stored before the file could go (a crash after the commit): nothing more to say.
+            remove(file);
+            break;
+        case RaceResults::KeptStore::Result::Refused:
+            outcome.message = QStringLiteral("The results of the race \"%1\", kept in the file \"%2\" while the "
+                                             "database could not take them, are not stored. %3 The file is left as "
+                                             "it is.")
+                                  .arg(outcome.eventName, shown, kept.refusal);
+            break;
+        case RaceResults::KeptStore::Result::Failed:
+            outcome.message = kept.failure.message + QStringLiteral("\n\n") +
                               QStringLiteral("The results of the race \"%1\" are still kept in the file \"%2\": the "
                                              "program stores them when the database can take them.")
                                   .arg(outcome.eventName, shown);
-            outcomes.append(outcome);
-            // The races after it meet the same database: each try may wait for one held.
+            if (endsTheRound(kept.failure)) {
+                const QStringList rest = waiting.mid(i + 1);
+                if (!rest.isEmpty()) {
+                    outcome.message += (rest.size() == 1 ? QStringLiteral(" The results kept in the file %1 wait "
+                                                                          "with them.")
+                                                         : QStringLiteral(" The results kept in the files %1 wait "
+                                                                          "with them."))
+                                           .arg(quotedFiles(rest));
+                }
+                outcomes.append(outcome);
+                return outcomes;
+            }
             break;
         }
-        remove(file);
-        outcome.stored = true;
-        outcome.message = QStringLiteral("The results of the race \"%1\", kept in the file \"%2\" while the database "
-                                         "could not take them, are now stored with every lap.")
-                              .arg(outcome.eventName, shown);
         outcomes.append(outcome);
     }
     return outcomes;

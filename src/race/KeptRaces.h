@@ -16,21 +16,24 @@ class Database;
 /// written as plain values (JSON with a check sum), never as SQL.
 namespace KeptRaces {
 
-/// The kept files beside the database file, oldest race first. A database in memory keeps
-/// them beside the program.
+/// The kept files beside the database file, oldest first: by race number, and the files of
+/// one number in the order they were written. A database in memory keeps them beside the
+/// program.
 QStringList files(const QString& databaseFile);
 
-/// Writes the results to a new kept file beside the database (a temporary file synced to the
-/// disk, then renamed over nothing: a kill or power cut leaves the whole file or none). Returns
-/// the file, or empty with `error` set (a full disk, file rights).
+/// Writes the results to a new kept file beside the database (a temporary ".part" file synced
+/// to the disk, then renamed over nothing: a kill or power cut leaves the whole file, or the
+/// ".part" file that the next storeAll takes or names). Returns the file, or empty with `error`
+/// set (a full disk, file rights).
 QString write(const QString& databaseFile, const RaceResults& results, QString* error);
 
 /// Reads a kept file back; nothing, with `error` saying why, for a file that is not whole and
-/// unchanged as written.
+/// unchanged as written, or larger than the results of any race (it is then not read).
 std::optional<RaceResults> read(const QString& file, QString* error);
 
-/// The event_id of each race kept beside the database, as its file names it: a file that cannot
-/// be read back still keeps its race from being taken for a lost one.
+/// The event_id of each race kept beside the database, as its file names it (a ".part" file
+/// included): a file that cannot be read back still keeps its race from being taken for a
+/// lost one.
 QSet<qint64> eventIds(const QString& databaseFile);
 
 /// Removes a kept file whose race is stored or discarded.
@@ -49,9 +52,12 @@ struct Outcome
 };
 
 /// Stores each kept race beside the database but those in `skip` (files the caller holds the
-/// results of), oldest first, each in one transaction as a race end does, and removes its file
-/// once stored. A file that cannot be read back, or a race the database cannot take yet, stays;
-/// after a race the database cannot take, the rest are left for a later try.
+/// results of), oldest first, each on its own and in one transaction as a race end does, and
+/// removes its file once stored, or once found stored already with the same rows. A whole
+/// ".part" file (a kill before its rename) becomes a kept file first; one that is not whole is
+/// named. A file that cannot be read back or that this database must not take stays and is
+/// named, and the others are still stored; only a database that cannot take writes (held by
+/// another program, a full disk, damaged) leaves the rest for a later try.
 QVector<Outcome> storeAll(Database& db, const QStringList& skip = {});
 
 } // namespace KeptRaces

@@ -5,11 +5,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSet>
+#include <utility>
 
 #include "core/Database.h"
+#include "race/RaceKinds.h"
 #include "race/RaceNumbers.h"
 #include "race/StoredResults.h"
 #include "race/raceObject.h"
+#include "texts/PopupLists.h"
 
 namespace {
 
@@ -41,6 +45,8 @@ RaceResults RaceResults::take(const raceObject& race, const QVector<int>& field,
     for (int slot : field) {
         const raceCar& racer = *race.M_Slots[slot];
         const QString racerId = QString::number(racer.RacerID);
+        // Named as the racer table named them: a file read back is stored only against them.
+        results.m_racers.append({racerId, racer.theName, racer.UID});
         if (!racer.lapTimes.isEmpty()) {
             results.m_hadLaps = true;
             results.m_summary.append({true,
@@ -128,17 +134,33 @@ RaceResults::Failure RaceResults::failureOf(const Database& db, const QString& m
 
 std::optional<RaceResults::Failure> RaceResults::store(Database& db) const
 {
-    const auto failure = [&db](const QString& message) { return failureOf(db, message); };
+    if (m_fromKept) {
+        const KeptStore kept = storeKept(db);
+        switch (kept.result) {
+        case KeptStore::Result::Stored:
+        case KeptStore::Result::StoredAlready:
+            return std::nullopt;
+        case KeptStore::Result::Refused:
+            return Failure{kept.refusal, Failure::Cause::Other};
+        case KeptStore::Result::Failed:
+            return kept.failure;
+        }
+    }
     // One transaction for the whole race: a kill or a full disk between the groups would
     // otherwise leave summaries without laps, or laps without their backup.
     DatabaseTransaction transaction(db);
-    qint64 eventId = m_eventId;
-    qint64 marked = m_eventId;
-    if (m_fromKept) {
-        if (std::optional<Failure> missing = restoreRaceRow(db, eventId, marked)) {
-            return missing;
-        }
+    if (std::optional<Failure> failed = writeRows(db, m_eventId, m_eventId)) {
+        return failed;
     }
+    if (!transaction.commit()) {
+        return failureOf(db, QStringLiteral("Error storing the race results") + kTwoLineEnds + db.errorMessage());
+    }
+    return std::nullopt;
+}
+
+std::optional<RaceResults::Failure> RaceResults::writeRows(Database& db, qint64 eventId, qint64 marked) const
+{
+    const auto failure = [&db](const QString& message) { return failureOf(db, message); };
     if (eventId != 0) {
         const QVector<Statement> summary = summaryStatements(eventId);
         QString sql;
@@ -188,62 +210,233 @@ std::optional<RaceResults::Failure> RaceResults::store(Database& db) const
     if (db.error()) {
         return failure(QStringLiteral("Error storing the race results") + kTwoLineEnds + db.errorMessage());
     }
+    return std::nullopt;
+}
+
+RaceResults::KeptStore RaceResults::storeKept(Database& db) const
+{
+    const auto failedWith = [](const Failure& failure) {
+        return KeptStore{KeptStore::Result::Failed, QString(), failure};
+    };
+    const auto failed = [&db, &failedWith](const QString& text) {
+        return failedWith(failureOf(db, text + kTwoLineEnds + db.errorMessage()));
+    };
+    const auto refused = [](const QString& why) { return KeptStore{KeptStore::Result::Refused, why, {}}; };
+    const auto storedAlready = [] { return KeptStore{KeptStore::Result::StoredAlready, QString(), {}}; };
+    const QString readFailure = QStringLiteral("Error finding the race \"%1\" in race_table").arg(m_eventName);
+    // Reads and writes in one transaction: what is compared is what is written over.
+    DatabaseTransaction transaction(db);
+    const QString& began = m_raceRow.dateAdded;
+    const auto rows = db.sqlSelect(QStringLiteral("SELECT event_id,event_name,date_added FROM race_table WHERE "
+                                                  "event_name==? OR (date_added==? AND ?<>'') ORDER BY event_id;"),
+                                   {m_eventName, began, began});
+    if (!rows) {
+        return failed(readFailure);
+    }
+    // This race is the row of its name begun at its time, whatever its number: a row written
+    // again under a new number is still this race, and one of the name begun at another time
+    // is another race.
+    qint64 thisRace = 0;
+    bool otherOfTheName = false;
+    QVector<qint64> sameStart;
+    for (; !rows->eof(); rows->moveNext()) {
+        const qint64 id = rows->idxField(1).int64Value();
+        const bool sameTime = rows->idxField(3).stringValue() == began && (!began.isEmpty() || id == qint64(m_eventId));
+        if (rows->idxField(2).stringValue() == m_eventName) {
+            if (sameTime) {
+                thisRace = id;
+            } else {
+                otherOfTheName = true;
+            }
+        } else if (sameTime) {
+            sameStart.append(id);
+        }
+    }
+    qint64 eventId = 0;
+    qint64 marked = 0;
+    if (thisRace != 0) {
+        bool same = false;
+        bool any = false;
+        if (std::optional<Failure> failure = compareStored(db, thisRace, same, any)) {
+            return failedWith(*failure);
+        }
+        if (any) {
+            // Stored before the program could remove the file (a crash after the commit).
+            if (same && m_hadLaps) {
+                return storedAlready();
+            }
+            return refused(QStringLiteral("The database holds this race already, with results other than those "
+                                          "in the file. The stored results stay as they are: delete the file if "
+                                          "they are the right ones."));
+        }
+        eventId = thisRace;
+        marked = thisRace;
+    } else {
+        // The same rows under another name (the race renamed since it was stored) are this race
+        // too: storing them again would list it twice.
+        for (const qint64 id : std::as_const(sameStart)) {
+            bool same = false;
+            bool any = false;
+            if (std::optional<Failure> failure = compareStored(db, id, same, any)) {
+                return failedWith(*failure);
+            }
+            if (same && any && m_hadLaps) {
+                return storedAlready();
+            }
+        }
+        if (otherOfTheName) {
+            return refused(QStringLiteral("The database holds another race named \"%1\": the kept results are not "
+                                          "stored over it. Rename that race to store them.")
+                               .arg(m_eventName));
+        }
+        if (m_deletesRace) {
+            // A race without laps whose row is gone: nothing is left to do.
+            return storedAlready();
+        }
+    }
+    if (m_hadLaps) {
+        QStringList missing;
+        if (std::optional<Failure> failure = missingRacers(db, missing)) {
+            return failedWith(*failure);
+        }
+        if (!missing.isEmpty()) {
+            return refused(
+                QStringLiteral("It was timed for racers this database does not hold: %1. If this database took the "
+                               "place of a damaged one, recover the club's racers into it first (the help pages tell "
+                               "how: Other tools, \"A damaged database\"), then start the program again to store "
+                               "the race. A file of another club's database belongs beside that database.")
+                    .arg(missing.join(QStringLiteral(", "))));
+        }
+    }
+    if (thisRace == 0) {
+        // The row is missing (a new database in place of a damaged one): it is written again.
+        if (std::optional<Failure> failure = writeRaceRow(db, eventId)) {
+            return failedWith(*failure);
+        }
+    }
+    if (std::optional<Failure> failure = writeRows(db, eventId, marked)) {
+        return failedWith(*failure);
+    }
     if (!transaction.commit()) {
-        return failure(QStringLiteral("Error storing the race results") + kTwoLineEnds + db.errorMessage());
+        return failed(QStringLiteral("Error storing the race results"));
+    }
+    return KeptStore{KeptStore::Result::Stored, QString(), {}};
+}
+
+namespace {
+
+/// Whether a stored value is the number a file gives as text.
+bool sameNumber(const QVariant& stored, const QString& text)
+{
+    bool ok = false;
+    const double value = stored.isNull() ? 0 : stored.toDouble(&ok);
+    return ok && value == text.toDouble();
+}
+
+} // namespace
+
+std::optional<RaceResults::Failure>
+RaceResults::compareStored(Database& db, qint64 eventId, bool& same, bool& any) const
+{
+    same = true;
+    any = false;
+    const auto compare = [&](const QString& sql, const QVector<QStringList>& expected) -> bool {
+        const auto rows = db.sqlSelect(sql, {eventId});
+        if (!rows) {
+            return false;
+        }
+        any = any || !rows->eof();
+        qsizetype i = 0;
+        for (; !rows->eof(); rows->moveNext(), ++i) {
+            if (i >= expected.size()) {
+                same = false;
+                continue;
+            }
+            for (int column = 0; column < expected[i].size(); ++column) {
+                same = same && sameNumber(rows->idxField(column + 1).value(), expected[i][column]);
+            }
+        }
+        same = same && i == expected.size();
+        return true;
+    };
+    QVector<QStringList> summary;
+    for (const SummaryEntry& entry : m_summary) {
+        if (entry.insert) {
+            summary.append(entry.values);
+        }
+    }
+    const QString lapColumns =
+        QStringLiteral("SELECT racer_id,lap_number,lap_time,lag_time,time_at_lap,lap_place FROM ");
+    const bool read =
+        compare(QStringLiteral("SELECT racer_id,rank,average_time,best_time,best_lap,laps_leading FROM summary_table "
+                               "WHERE event_id==? ORDER BY id;"),
+                summary) &&
+        compare(lapColumns + QStringLiteral("laps_table WHERE event_id==? ORDER BY id;"), m_lapRows) &&
+        compare(lapColumns + QStringLiteral("laps_backup_table WHERE event_id==? ORDER BY id;"), m_lapRows);
+    if (!read) {
+        return failureOf(db,
+                         QStringLiteral("Error reading the stored results of the race \"%1\"").arg(m_eventName) +
+                             kTwoLineEnds + db.errorMessage());
     }
     return std::nullopt;
 }
 
-std::optional<RaceResults::Failure> RaceResults::restoreRaceRow(Database& db, qint64& eventId, qint64& marked) const
+std::optional<RaceResults::Failure> RaceResults::missingRacers(Database& db, QStringList& missing) const
+{
+    constexpr qsizetype kListed = 5;
+    QSet<QString> withRows;
+    for (const SummaryEntry& entry : m_summary) {
+        if (entry.insert) {
+            withRows.insert(QString::number(entry.values.first().toLongLong()));
+        }
+    }
+    qsizetype count = 0;
+    for (const Racer& racer : m_racers) {
+        if (!withRows.contains(racer.id)) {
+            continue;
+        }
+        const auto rows = db.sqlSelect(QStringLiteral("SELECT name,uid FROM racer_table WHERE racer_id==?;"),
+                                       {racer.id.toLongLong()});
+        if (!rows) {
+            return failureOf(db,
+                             QStringLiteral("Error finding the racers of the race \"%1\"").arg(m_eventName) +
+                                 kTwoLineEnds + db.errorMessage());
+        }
+        // The name and transponder code as the racer table held them when the race ended; a file
+        // of the first format names only the number.
+        const bool held =
+            !rows->eof() &&
+            (!m_racersNamed || (rows->idxField(1).stringValue().compare(racer.name, Qt::CaseInsensitive) == 0 &&
+                                rows->idxField(2).stringValue().compare(racer.transponder, Qt::CaseInsensitive) == 0));
+        if (held) {
+            continue;
+        }
+        if (++count <= kListed) {
+            missing.append(
+                !m_racersNamed ? QStringLiteral("racer %1").arg(racer.id)
+                : racer.transponder.isEmpty()
+                    ? QStringLiteral("racer %1 \"%2\" (no transponder)").arg(racer.id, racer.name)
+                    : QStringLiteral("racer %1 \"%2\" (transponder %3)").arg(racer.id, racer.name, racer.transponder));
+        }
+    }
+    if (count > kListed) {
+        missing.append(QStringLiteral("and %1 more").arg(count - kListed));
+    }
+    return std::nullopt;
+}
+
+std::optional<RaceResults::Failure> RaceResults::writeRaceRow(Database& db, qint64& eventId) const
 {
     const auto failed = [&db](const QString& text) { return failureOf(db, text + kTwoLineEnds + db.errorMessage()); };
-    const QString readFailure = QStringLiteral("Error finding the race \"%1\" in race_table").arg(m_eventName);
-    const auto byName =
-        db.sqlSelect(QStringLiteral("SELECT event_id,date_added FROM race_table WHERE event_name==?;"), {m_eventName});
-    if (!byName) {
-        return failed(readFailure);
-    }
-    if (!byName->eof()) {
-        // A row of the same name begun at another time is another race, whatever its number.
-        const qint64 found =
-            byName->idxField(2).stringValue() == m_raceRow.dateAdded ? byName->idxField(1).int64Value() : 0;
-        if (found != m_eventId && m_deletesRace) {
-            // The race without laps is not in this database: nothing to delete.
-            eventId = 0;
-            marked = 0;
-            return std::nullopt;
-        }
-        if (found != m_eventId) {
-            // A race of that name under another number is another race, or this one stored
-            // already by hand: neither is overwritten.
-            return Failure{QStringLiteral("The database holds another race named \"%1\": the kept results are "
-                                          "not stored over it. Rename that race to store them.")
-                               .arg(m_eventName)};
-        }
-        const auto stored = db.sqlSelect(QStringLiteral("SELECT (SELECT count(*) FROM summary_table WHERE event_id==?)+"
-                                                        "(SELECT count(*) FROM laps_table WHERE event_id==?)+"
-                                                        "(SELECT count(*) FROM laps_backup_table WHERE event_id==?)"),
-                                         {found, found, found});
-        if (!stored || stored->eof()) {
-            return failed(readFailure);
-        }
-        // Results found are those of this file, stored before the program could remove it.
-        eventId = stored->idxField(1).int64Value() == 0 ? found : 0;
-        marked = found;
-        return std::nullopt;
-    }
-    // Another race may carry this number in a database that lost the row: its mark stays.
-    marked = 0;
-    if (m_deletesRace) {
-        // Nothing to delete: the row is gone already.
-        eventId = 0;
-        return std::nullopt;
-    }
-    // The row is missing (a new database in place of a damaged one): it is written again, under
-    // its own number while that is free.
-    const auto taken = db.sqlSelect(QStringLiteral("SELECT count(*) FROM race_table WHERE event_id==?;"), {m_eventId});
+    // Its own number while nothing of the database carries it: results left of a deleted race
+    // (its backup laps) would otherwise be taken for this race's.
+    const auto taken = db.sqlSelect(QStringLiteral("SELECT (SELECT count(*) FROM race_table WHERE event_id==?)+"
+                                                   "(SELECT count(*) FROM summary_table WHERE event_id==?)+"
+                                                   "(SELECT count(*) FROM laps_table WHERE event_id==?)+"
+                                                   "(SELECT count(*) FROM laps_backup_table WHERE event_id==?);"),
+                                    {m_eventId, m_eventId, m_eventId, m_eventId});
     if (!taken || taken->eof()) {
-        return failed(readFailure);
+        return failed(QStringLiteral("Error finding the race \"%1\" in race_table").arg(m_eventName));
     }
     const bool free = taken->idxField(1).integerValue() == 0;
     const QString columns = QStringLiteral("event_name,race_type,num_laps,time_limit,min_lap_time,count_down_time,"
@@ -279,7 +472,8 @@ std::optional<RaceResults::Failure> RaceResults::restoreRaceRow(Database& db, qi
 namespace {
 
 const QString kKeptFormat = QStringLiteral("Brenmoor Racing kept race results");
-constexpr int kKeptVersion = 1;
+/// 2 names each racer (number, name, transponder code); 1 named the number alone.
+constexpr int kKeptVersion = 2;
 
 QByteArray keptCheckSum(const QJsonObject& data)
 {
@@ -296,14 +490,14 @@ QJsonArray keptTexts(const QStringList& values)
     return array;
 }
 
-/// A stored value as take() writes it: a number in its shortest text (infinity and "not a
-/// number" included), never anything SQL or a column's affinity would read otherwise.
+/// A stored value as take() writes it: a finite number in its shortest text, never anything
+/// SQL or a column's affinity would read otherwise.
 bool isKeptNumber(const QString& text)
 {
     if (text.isEmpty() || text.size() > 400) {
         return false;
     }
-    static const QRegularExpression number(QStringLiteral("^(-?[0-9]+(\\.[0-9]+)?|-?inf|nan)$"));
+    static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
     return number.match(text).hasMatch();
 }
 
@@ -313,8 +507,14 @@ bool isKeptWholeText(const QString& text)
     return whole.match(text).hasMatch();
 }
 
-/// The texts of an array of `count` numbers whose first is a whole number (a racer id); empty
-/// when it is anything else.
+/// A racer's number as the racer table gives them.
+bool isKeptRacerId(const QString& text)
+{
+    return isKeptWholeText(text) && text.toLongLong() > 0;
+}
+
+/// The texts of an array of `count` numbers whose first is a racer's number; empty when it is
+/// anything else.
 std::optional<QStringList> keptNumberTexts(const QJsonValue& value, qsizetype count)
 {
     if (!value.isArray() || value.toArray().size() != count) {
@@ -327,7 +527,7 @@ std::optional<QStringList> keptNumberTexts(const QJsonValue& value, qsizetype co
         }
         out.append(item.toString());
     }
-    if (!isKeptWholeText(out[0])) {
+    if (!isKeptRacerId(out[0])) {
         return std::nullopt;
     }
     return out;
@@ -344,6 +544,44 @@ bool isKeptWhole(const QJsonValue& value)
 bool isKeptDouble(const QJsonValue& value)
 {
     return value.isString() && isKeptNumber(value.toString());
+}
+
+/// The first text of the file's rows that spells a number that is none (infinity, "not a
+/// number"); empty when there is none. SQLite would store it as text in a column of numbers.
+QString firstNotFinite(const QJsonObject& kept)
+{
+    static const QRegularExpression notFinite(QStringLiteral("^[-+]?(inf|infinity|nan)$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    const auto check = [](const QJsonValue& value) {
+        return value.isString() && notFinite.match(value.toString()).hasMatch() ? value.toString() : QString();
+    };
+    const auto inArray = [&check](const QJsonValue& array) {
+        for (const QJsonValue& item : array.toArray()) {
+            if (const QString found = check(item); !found.isEmpty()) {
+                return found;
+            }
+        }
+        return QString();
+    };
+    const QJsonObject race = kept.value(QStringLiteral("race")).toObject();
+    for (const char* name : {"num_laps", "time_limit", "min_lap_time", "count_down_time"}) {
+        if (const QString found = check(race.value(QLatin1String(name))); !found.isEmpty()) {
+            return found;
+        }
+    }
+    for (const QJsonValue& entry : kept.value(QStringLiteral("summary")).toArray()) {
+        for (const QJsonValue& values : entry.toObject()) {
+            if (const QString found = inArray(values); !found.isEmpty()) {
+                return found;
+            }
+        }
+    }
+    for (const QJsonValue& row : kept.value(QStringLiteral("laps")).toArray()) {
+        if (const QString found = inArray(row); !found.isEmpty()) {
+            return found;
+        }
+    }
+    return QString();
 }
 
 } // namespace
@@ -367,6 +605,10 @@ QJsonObject RaceResults::toKept() const
         summary.append(
             QJsonObject{{entry.insert ? QStringLiteral("insert") : QStringLiteral("clear"), keptTexts(entry.values)}});
     }
+    QJsonArray racers;
+    for (const Racer& racer : m_racers) {
+        racers.append(keptTexts({racer.id, racer.name, racer.transponder}));
+    }
     QJsonArray laps;
     for (const QStringList& row : m_lapRows) {
         laps.append(keptTexts(row));
@@ -374,6 +616,7 @@ QJsonObject RaceResults::toKept() const
     QJsonObject data{{QStringLiteral("format"), kKeptFormat},
                      {QStringLiteral("version"), kKeptVersion},
                      {QStringLiteral("race"), race},
+                     {QStringLiteral("racers"), racers},
                      {QStringLiteral("summary"), summary},
                      {QStringLiteral("delete_race"), m_deletesRace},
                      {QStringLiteral("laps"), laps}};
@@ -392,13 +635,18 @@ std::optional<RaceResults> RaceResults::fromKept(const QJsonObject& kept, QStrin
     if (kept.value(QStringLiteral("format")).toString() != kKeptFormat) {
         return refuse(QStringLiteral("it is not a file of kept race results"));
     }
-    if (kept.value(QStringLiteral("version")).toInt() != kKeptVersion) {
+    const int version = kept.value(QStringLiteral("version")).toInt();
+    if (version != 1 && version != kKeptVersion) {
         return refuse(QStringLiteral("it is of a version this program does not read"));
     }
     QJsonObject data = kept;
     data.remove(QStringLiteral("check"));
     if (kept.value(QStringLiteral("check")).toString().toLatin1() != keptCheckSum(data)) {
         return refuse(QStringLiteral("its check sum does not match its contents: it was changed or cut short"));
+    }
+    // The check sum catches damage, not edits: every value must be one a race end writes.
+    if (const QString found = firstNotFinite(kept); !found.isEmpty()) {
+        return refuse(QStringLiteral("it holds a value that is not a finite number (\"%1\")").arg(found));
     }
     const QJsonObject race = kept.value(QStringLiteral("race")).toObject();
     const auto text = [&race](const char* name) { return race.value(QLatin1String(name)); };
@@ -408,9 +656,25 @@ std::optional<RaceResults> RaceResults::fromKept(const QJsonObject& kept, QStrin
         isKeptDouble(text("time_limit")) && isKeptDouble(text("min_lap_time")) &&
         isKeptWhole(text("count_down_time")) && text("round_type").isString() && text("date_added").isString() &&
         text("rankmethod").isString() && kept.value(QStringLiteral("delete_race")).isBool() &&
-        kept.value(QStringLiteral("summary")).isArray() && kept.value(QStringLiteral("laps")).isArray();
+        kept.value(QStringLiteral("summary")).isArray() && kept.value(QStringLiteral("laps")).isArray() &&
+        (version == 1 || kept.value(QStringLiteral("racers")).isArray());
     if (!raceShaped) {
         return refuse(QStringLiteral("its race is not described as a kept race is"));
+    }
+    // Free Play is never stored: no race end keeps one.
+    const RaceType type = raceTypeOf(text("race_type").toString());
+    if (type == RaceType::Unknown || type == RaceType::FreePlay) {
+        return refuse(QStringLiteral("its race type \"%1\" is not one whose results this program stores")
+                          .arg(text("race_type").toString()));
+    }
+    if (Translations::indexOfStoredValue(Translations::PopupList::RankMethod, text("rankmethod").toString()) < 0) {
+        return refuse(
+            QStringLiteral("its rank method \"%1\" is not one this program knows").arg(text("rankmethod").toString()));
+    }
+    const QJsonArray summaryRows = kept.value(QStringLiteral("summary")).toArray();
+    const QJsonArray lapRows = kept.value(QStringLiteral("laps")).toArray();
+    if (summaryRows.size() > kMostRacers || lapRows.size() > kMostLapRows) {
+        return refuse(QStringLiteral("it holds more racers or laps than a race can"));
     }
     RaceResults results;
     results.m_fromKept = true;
@@ -426,8 +690,9 @@ std::optional<RaceResults> RaceResults::fromKept(const QJsonObject& kept, QStrin
                                 text("date_added").toString(),
                                 text("rankmethod").toString()};
     results.m_deletesRace = kept.value(QStringLiteral("delete_race")).toBool();
-    QStringList withLaps;
-    for (const QJsonValue& value : kept.value(QStringLiteral("summary")).toArray()) {
+    QSet<QString> inSummary;
+    QSet<QString> withLaps;
+    for (const QJsonValue& value : summaryRows) {
         const QJsonObject entry = value.toObject();
         const bool insert = entry.contains(QStringLiteral("insert"));
         const std::optional<QStringList> values =
@@ -438,21 +703,57 @@ std::optional<RaceResults> RaceResults::fromKept(const QJsonObject& kept, QStrin
         if (!values) {
             return refuse(QStringLiteral("a summary row is not one a race end writes"));
         }
+        // A number read back as the database stores it: "07" and "7" are one racer.
+        const QString racer = QString::number(values->first().toLongLong());
+        if (inSummary.contains(racer)) {
+            return refuse(QStringLiteral("it holds two summary rows of racer %1").arg(racer));
+        }
+        inSummary.insert(racer);
         if (insert) {
-            withLaps.append(values->first());
+            withLaps.insert(racer);
         }
         results.m_summary.append({insert, *values});
     }
-    for (const QJsonValue& value : kept.value(QStringLiteral("laps")).toArray()) {
+    QSet<std::pair<QString, double>> laps;
+    for (const QJsonValue& value : lapRows) {
         const std::optional<QStringList> row = keptNumberTexts(value, 6);
-        if (!row || !withLaps.contains(row->first())) {
+        const QString racer = row ? QString::number(row->first().toLongLong()) : QString();
+        if (!row || !withLaps.contains(racer)) {
             return refuse(QStringLiteral("a lap row is not one a race end writes"));
         }
+        const double number = row->at(1).toDouble();
+        if (laps.contains({racer, number})) {
+            return refuse(QStringLiteral("it holds lap %1 of racer %2 twice").arg(row->at(1), racer));
+        }
+        laps.insert({racer, number});
         results.m_lapRows.append(*row);
     }
     results.m_hadLaps = !withLaps.isEmpty();
     if (results.m_deletesRace == results.m_hadLaps) {
         return refuse(QStringLiteral("its rows do not go together as a race end writes them"));
+    }
+    results.m_racersNamed = version >= 2;
+    if (results.m_racersNamed) {
+        // Each racer of the summary named once, and no other.
+        QSet<QString> named;
+        for (const QJsonValue& value : kept.value(QStringLiteral("racers")).toArray()) {
+            const QJsonArray racer = value.toArray();
+            const bool shaped = racer.size() == 3 && racer[0].isString() && isKeptRacerId(racer[0].toString()) &&
+                                racer[1].isString() && racer[2].isString();
+            const QString id = shaped ? QString::number(racer[0].toString().toLongLong()) : QString();
+            if (!shaped || named.contains(id) || !inSummary.contains(id)) {
+                return refuse(QStringLiteral("its racers do not go with its summary rows"));
+            }
+            named.insert(id);
+            results.m_racers.append({id, racer[1].toString(), racer[2].toString()});
+        }
+        if (named.size() != inSummary.size()) {
+            return refuse(QStringLiteral("its racers do not go with its summary rows"));
+        }
+    } else {
+        for (const SummaryEntry& entry : results.m_summary) {
+            results.m_racers.append({QString::number(entry.values.first().toLongLong()), QString(), QString()});
+        }
     }
     return results;
 }

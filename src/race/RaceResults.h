@@ -7,6 +7,8 @@
 #include <QVector>
 #include <optional>
 
+#include "core/Globals.h"
+
 class Database;
 class raceObject;
 
@@ -49,8 +51,37 @@ public:
 
     /// Writes every row in one transaction: after a failure, or a kill at any point, the
     /// database holds all of the race's results or none. Returns why it failed, or nothing
-    /// when stored.
+    /// when stored (for results read from a file: or found stored already).
     std::optional<Failure> store(Database& db) const;
+
+    /// What storing results read back from a kept file came to.
+    struct KeptStore
+    {
+        enum class Result
+        {
+            /// Newly written, in one transaction.
+            Stored,
+            /// The database holds this race with exactly these rows: nothing was written.
+            StoredAlready,
+            /// Not this database's to take (another race of the name, this race stored with
+            /// other rows, racers it does not hold): nothing was written.
+            Refused,
+            /// The database failed: nothing was written.
+            Failed,
+        };
+
+        Result result = Result::Failed;
+        /// Refused: why and what to do, as sentences for the director.
+        QString refusal;
+        /// Failed: the failure.
+        Failure failure;
+    };
+
+    /// Stores results read back from a kept file, only into this race and only against the
+    /// racers they were timed for: the race is the row of the same name begun at the same time,
+    /// whatever its number (or a new row when the database has none); a race found stored with
+    /// the same rows is not stored again.
+    KeptStore storeKept(Database& db) const;
 
     /// A racer with laps as the results file lists it: the highest lap number and the elapsed
     /// race time at the last lap, in seconds, as the stored lap rows give them.
@@ -86,9 +117,19 @@ public:
     /// These results as plain data for a file, with a check sum over them.
     QJsonObject toKept() const;
 
+    /// The most racers and lap rows a race can hold: every race-screen row taken, each racer
+    /// with twice the laps the lap limit allows (a day-long timed race of four-second laps).
+    static constexpr qsizetype kMostRacers = kRaceRows;
+    static constexpr qsizetype kMostLapRows = kMostRacers * 20000;
+    /// The most bytes toKept()'s data of such a race takes as a file: a lap row written with
+    /// six numbers of up to 24 characters takes 261 bytes, the rest of the race well under
+    /// a megabyte. A larger file is no race this program ran, and is not read.
+    static constexpr qint64 kMostKeptBytes = qint64(kMostLapRows) * 320 + (qint64(1) << 20);
+
     /// Results read back from toKept()'s data: every value is checked for its place (the shape,
-    /// the kinds of value, the check sum), so an edited or cut file gives nothing and `error`
-    /// says why. Storing them writes the race's row too when the database has none.
+    /// the kinds of value, the check sum, a race type and rank method this program knows,
+    /// finite numbers, no row twice), so an edited or cut file gives nothing and `error` says
+    /// why. Storing them writes the race's row too when the database has none.
     static std::optional<RaceResults> fromKept(const QJsonObject& kept, QString* error);
 
     /// The file these results are kept in while the database cannot take them, or empty.
@@ -141,17 +182,36 @@ private:
         QStringList values;
     };
 
+    /// A racer of the race as its racer record named it when the race ended.
+    struct Racer
+    {
+        QString id;
+        QString name;
+        QString transponder;
+    };
+
     /// The failure the database's last error is, with `message`.
     static Failure failureOf(const Database& db, const QString& message);
 
     /// The summary statements, built from the entries for the race numbered `eventId`.
     QVector<Statement> summaryStatements(qint64 eventId) const;
 
-    /// Within store's transaction, for results read from a file: finds the race's row or writes
-    /// it. Sets `eventId` to the row's id, or to 0 when the results are stored already (or, for
-    /// a race without laps, when there is no row of it to delete), and `marked` to the id whose
-    /// started-race mark goes (0 for none).
-    std::optional<Failure> restoreRaceRow(Database& db, qint64& eventId, qint64& marked) const;
+    /// Within an open transaction: writes the summary rows (or their deletions) and the laps
+    /// of the race numbered `eventId` (none for 0), and clears the started-race mark of
+    /// `marked` (none for 0).
+    std::optional<Failure> writeRows(Database& db, qint64 eventId, qint64 marked) const;
+
+    /// Within storeKept's transaction: whether the race numbered `eventId` holds exactly the
+    /// rows of these results (`same`), and whether it holds any (`any`).
+    std::optional<Failure> compareStored(Database& db, qint64 eventId, bool& same, bool& any) const;
+
+    /// Within storeKept's transaction: the racers of the rows to write that this database does
+    /// not hold as the file names them, as the refusal lists them (empty when all are there).
+    std::optional<Failure> missingRacers(Database& db, QStringList& missing) const;
+
+    /// Within storeKept's transaction: writes the race's row, under its own number while no
+    /// row or result of the database carries it; sets `eventId` to the row's number.
+    std::optional<Failure> writeRaceRow(Database& db, qint64& eventId) const;
 
     int m_eventId = 0;
     QString m_eventName;
@@ -162,6 +222,10 @@ private:
     bool m_deletesRace = false;
     /// racer_id, lap_number, lap_time, lag_time, time_at_lap, lap_place.
     QVector<QStringList> m_lapRows;
+    /// Every racer of the summary entries, in their order.
+    QVector<Racer> m_racers;
+    /// False for a file of the first format, which named its racers by number alone.
+    bool m_racersNamed = true;
     QString m_keptFile;
     /// Read back from a file: the race's row may be missing from the database.
     bool m_fromKept = false;

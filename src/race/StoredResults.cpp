@@ -74,12 +74,25 @@ std::optional<QVector<Event>> events(Database& db, QString* error)
         setError(error, QStringLiteral("No Events Found!"));
         return std::nullopt;
     }
-    // A race kept in a file would show without results until the database takes them.
-    const QSet<qint64> kept = KeptRaces::eventIds(db.databaseFile());
+    // A race kept in a file would show without results until the database takes them. Only
+    // such a race is left out: begun and not settled (its mark), without results rows, and
+    // named by a kept file. The name of a file proves nothing more: a race with results, or
+    // one of an older installation, is listed whatever file lies beside the database.
+    QSet<qint64> hidden;
+    for (const qint64 kept : KeptRaces::eventIds(db.databaseFile())) {
+        const auto waiting =
+            db.sqlSelect(QStringLiteral("SELECT EXISTS (SELECT 1 FROM started_races_table WHERE event_id==?) AND "
+                                        "NOT EXISTS (SELECT 1 FROM summary_table WHERE event_id==?) AND "
+                                        "NOT EXISTS (SELECT 1 FROM laps_table WHERE event_id==?);"),
+                         {kept, kept, kept});
+        if (waiting && !waiting->eof() && waiting->idxField(1).integerValue() == 1) {
+            hidden.insert(kept);
+        }
+    }
     QVector<Event> list;
     list.reserve(rows->recordCount());
     for (; !rows->eof(); rows->moveNext()) {
-        if (kept.contains(rows->idxField(1).int64Value())) {
+        if (hidden.contains(rows->idxField(1).int64Value())) {
             continue;
         }
         list.append(

@@ -26,9 +26,9 @@ struct Event
     QString dateAdded;
 };
 
-/// Every stored race, in stored order, but races whose results are kept in a file beside the
-/// database until it can take them (they show once stored); nothing, with `error` "No Events
-/// Found!", when the select fails.
+/// Every stored race, in stored order, but races begun and not settled, without results rows,
+/// whose results are kept in a file beside the database until it can take them (they show once
+/// stored); nothing, with `error` "No Events Found!", when the select fails.
 std::optional<QVector<Event>> events(Database& db, QString* error = nullptr);
 
 /// The event_id of a stored race, by name; empty when there is none, and when the select fails
@@ -155,10 +155,10 @@ struct LostRaces
 
 /// For the start after an unclean end: removes, as one transaction, each race marked as begun
 /// that holds no summary row and no row in either lap table and has no kept file beside the
-/// database: results are stored only at a race end, so the program ended during that race (or
-/// its count-down), and the statistics page would list it empty. Its mark goes with it, as do
-/// marks of rows that are gone or hold results. Other rows are left as they are, whatever file
-/// lies beside the database. The caller says what was removed.
+/// database (a ".part" file cut short by the crash included): results are stored only at a
+/// race end, so the program ended during that race (or its count-down), and the statistics page
+/// would list it empty. Its mark goes with it, as do marks of rows that are gone or hold
+/// results. Other rows are left as they are. The caller says what was removed.
 LostRaces removeRacesLostInACrash(Database& db);
 
 } // namespace StoredResults

@@ -681,6 +681,40 @@ TEST_F(StartupSequenceTest, RacesThatCannotBeRemovedAfterAnUncleanEndAreNamedWit
                           "could not be stored. The races were removed from the stored races."});
 }
 
+/// The results of a race of racer 7 "Ann" (transponder A1), three laps, as its end takes them.
+RaceResults annsRace(int eventId, const QString& name, const QString& began)
+{
+    Preferences prefs;
+    raceObject race(prefs, nullptr);
+    race.currentEventID = eventId;
+    race.eventName = name;
+    race.eventDateAdded = began;
+    auto racer = std::make_shared<raceCar>();
+    racer->RacerID = 7;
+    racer->theName = QStringLiteral("Ann");
+    racer->UID = QStringLiteral("A1");
+    racer->Active = true;
+    racer->currentPlace = 1;
+    racer->lapCounts = {1, 2, 3};
+    racer->lapTimes = {20.5, 41.25, 62};
+    racer->timeAtLap = {20.5, 20.75, 20.75};
+    racer->lagTimes = {0, 0, 0};
+    racer->lapPlaces = {1, 1, 1};
+    racer->average = 20.67;
+    racer->best_time = 20.5;
+    racer->best_lap = 1;
+    race.M_Slots[0] = racer;
+    return RaceResults::take(race, {0}, "0.00");
+}
+
+QString keptBeside(const QString& database, const RaceResults& results)
+{
+    QString error;
+    const QString kept = KeptRaces::write(database, results, &error);
+    EXPECT_FALSE(kept.isEmpty()) << error.toStdString();
+    return kept;
+}
+
 // Results kept in a file at an earlier close, while the database could not take them, are
 // stored at the next start with every row, the race's row included (a database that lost it),
 // with one message that names the race; the file goes, and the race is listed.
@@ -688,31 +722,12 @@ TEST_F(StartupSequenceTest, AKeptRaceIsStoredAtTheNextStartWithOneMessage)
 {
     copyProgramFiles();
     ASSERT_EQ(start(), StartupSequence::Result::Started);
+    G_Database->sqlExecute(
+        "INSERT INTO racer_table (racer_id, name, uid, enabled, hidden) VALUES (7, 'Ann', 'A1', 1, 0);");
+    G_Database->commit();
     endRun();
-    QString kept;
-    {
-        Preferences prefs;
-        raceObject race(prefs, nullptr);
-        race.currentEventID = 4;
-        race.eventName = QStringLiteral("Heat 4");
-        race.eventDateAdded = QStringLiteral("2026-05-01 19:00:00");
-        auto racer = std::make_shared<raceCar>();
-        racer->RacerID = 7;
-        racer->Active = true;
-        racer->currentPlace = 1;
-        racer->lapCounts = {1, 2, 3};
-        racer->lapTimes = {20.5, 41.25, 62};
-        racer->timeAtLap = {20.5, 20.75, 20.75};
-        racer->lagTimes = {0, 0, 0};
-        racer->lapPlaces = {1, 1, 1};
-        racer->average = 20.67;
-        racer->best_time = 20.5;
-        racer->best_lap = 1;
-        race.M_Slots[0] = racer;
-        QString error;
-        kept = KeptRaces::write(folder.filePath("BrenmoorDB"), RaceResults::take(race, {0}, "0.00"), &error);
-        ASSERT_FALSE(kept.isEmpty()) << error.toStdString();
-    }
+    const QString kept =
+        keptBeside(folder.filePath("BrenmoorDB"), annsRace(4, QStringLiteral("Heat 4"), "2026-05-01 19:00:00"));
     notes.notices.clear();
     StartupSequence sequence(lockFile());
     ASSERT_EQ(sequence.run(), StartupSequence::Result::Started);
@@ -733,6 +748,82 @@ TEST_F(StartupSequenceTest, AKeptRaceIsStoredAtTheNextStartWithOneMessage)
     const Listbox& list = *mainWindow::instance()->statisticsPage()->ListBox_ST_Events();
     ASSERT_EQ(list.rowCount(), 1);
     EXPECT_EQ(list.cell(0, 0), "Heat 4");
+    endRun();
+}
+
+// Each kept file on its own: after a session that died, a file the database must not take
+// (another race of its name) is named at each start, and keeps neither the kept race after it
+// nor the race whose kept file the kill left before its rename from being stored. A file the
+// kill cut short is named, and its race's row is not taken for a race lost in the crash.
+TEST_F(StartupSequenceTest, EachKeptFileIsStoredOrNamedAtEachStartOnItsOwn)
+{
+    copyProgramFiles();
+    ASSERT_EQ(start(), StartupSequence::Result::Started);
+    G_Database->sqlExecute(
+        "INSERT INTO racer_table (racer_id, name, uid, enabled, hidden) VALUES (7, 'Ann', 'A1', 1, 0);"
+        "INSERT INTO race_table (event_id, event_name, date_added) VALUES (1, 'Heat 1', '2026-05-01 18:00:00'), "
+        "(5, 'Heat 5', '2026-05-01 20:00:00'), (6, 'Heat 6', '2026-05-01 21:00:00');"
+        // The races the dying session had begun and whose results it was keeping.
+        "INSERT INTO started_races_table (event_id) VALUES (5), (6);");
+    ASSERT_FALSE(G_Database->error()) << G_Database->errorMessage().toStdString();
+    G_Database->commit();
+    endRun();
+    const QString database = folder.filePath("BrenmoorDB");
+    // "Heat 1" of another time, kept from a database replaced since.
+    const QString refused = keptBeside(database, annsRace(1, QStringLiteral("Heat 1"), "2019-05-04 14:00:00"));
+    const QString heat4 = keptBeside(database, annsRace(4, QStringLiteral("Heat 4"), "2026-05-01 19:00:00"));
+    // Written whole, then the kill before the rename.
+    const QString heat5 = keptBeside(database, annsRace(5, QStringLiteral("Heat 5"), "2026-05-01 20:00:00"));
+    ASSERT_TRUE(QFile::rename(heat5, heat5 + ".part"));
+    // Cut short by the kill.
+    const QString heat6 = keptBeside(database, annsRace(6, QStringLiteral("Heat 6"), "2026-05-01 21:00:00"));
+    {
+        QFile cut(heat6);
+        ASSERT_TRUE(cut.resize(cut.size() / 2));
+    }
+    const QString cut = heat6 + ".part";
+    ASSERT_TRUE(QFile::rename(heat6, cut));
+    folder.writeFile("BrenmoorDB.lock", "4242\nbrenmoor-racing\nclubpc\n");
+
+    const auto listed = [] {
+        QStringList names;
+        const Listbox& list = *mainWindow::instance()->statisticsPage()->ListBox_ST_Events();
+        for (int row = 0; row < list.rowCount(); ++row) {
+            names.append(list.cell(row, 0));
+        }
+        names.sort();
+        return names;
+    };
+    const QString cutNamed =
+        "The file \"" + QDir::toNativeSeparators(cut) + "\" was being written when the program ended";
+    const QString refusedNamed = "The results of the race \"Heat 1\", kept in the file \"" +
+                                 QDir::toNativeSeparators(refused) +
+                                 "\" while the database could not take them, are not stored. The database holds "
+                                 "another race named \"Heat 1\": the kept results are not stored over it. Rename "
+                                 "that race to store them. The file is left as it is.";
+    notes.notices.clear();
+    ASSERT_EQ(start(), StartupSequence::Result::Started);
+    ASSERT_EQ(notes.notices.size(), 4) << notes.notices.join('\n').toStdString();
+    EXPECT_TRUE(notes.notices[0].startsWith(cutNamed)) << notes.notices[0].toStdString();
+    EXPECT_EQ(notes.notices[1], refusedNamed);
+    EXPECT_EQ(notes.notices[2],
+              "The results of the race \"Heat 4\", kept in the file \"" + QDir::toNativeSeparators(heat4) +
+                  "\" while the database could not take them, are now stored with every lap.");
+    EXPECT_EQ(notes.notices[3],
+              "The results of the race \"Heat 5\", kept in the file \"" + QDir::toNativeSeparators(heat5) +
+                  "\" while the database could not take them, are now stored with every lap.");
+    EXPECT_EQ(selectRows(*G_Database, "SELECT event_id, count(*) FROM laps_table GROUP BY event_id"),
+              (QStringList{"4|3", "5|3"}));
+    EXPECT_EQ(listed(), (QStringList{"Heat 1", "Heat 4", "Heat 5"})) << "Heat 6 waits for its results";
+    endRun();
+
+    notes.notices.clear();
+    ASSERT_EQ(start(), StartupSequence::Result::Started);
+    ASSERT_EQ(notes.notices.size(), 2) << notes.notices.join('\n').toStdString();
+    EXPECT_TRUE(notes.notices[0].startsWith(cutNamed)) << notes.notices[0].toStdString();
+    EXPECT_EQ(notes.notices[1], refusedNamed);
+    EXPECT_EQ(KeptRaces::files(database), QStringList{refused});
+    EXPECT_TRUE(QFileInfo::exists(cut));
     endRun();
 }
 

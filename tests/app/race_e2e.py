@@ -41,7 +41,10 @@ older row stays.
 "damagedend": the summary table's first page is damaged after a session that ended cleanly (the
 start checks nothing then); Car 1's race ends by its lap rule and its store meets the damage. The
 notice of the damage comes first and the question whether to discard the results after it is
-answered, one box at a time.
+answered, one box at a time. The next start keeps the damaged file aside and names the kept race,
+which the new database does not take without its racers; once they are copied back from the
+damaged file, the start after stores it with every lap (its message saved as
+SCREENSHOTS_DIR/e2e-kept-race-stored-racers-recovered.png).
 "tworaces": two races in one session, Car 1 alone by its key, the first started with the race
 screen's button, the second with the race configuration page's "Start Race"; both are stored,
 each under the name its own start built.
@@ -939,10 +942,11 @@ def answer_boxes(program, count, key, most):
     return texts
 
 
-def damaged_race_end(program, decoder, folder):
+def damaged_race_end(program, decoder, folder, screenshots):
     """A race end on a damaged database: the damage is explained before the question, and the
-    results are kept; the next start keeps the damaged file aside and stores them, every lap, in
-    the new database."""
+    results are kept; the next start keeps the damaged file aside and names the kept race, which
+    the new database cannot take without its racers; once the club's racers are recovered into
+    it, the start after stores the race, every lap."""
     decoder.wait_commands("the program to open the stored decoder port", 1)
     program.click(RACE_SCREEN_TAB)
     program.click(START_BUTTON)
@@ -970,13 +974,16 @@ def damaged_race_end(program, decoder, folder):
     kept = kept_files(program)
     if len(kept) != 1:
         fail(f"kept files beside the database: {kept}")
-    # The next start keeps the damaged file aside for a new database, which takes the kept race
-    # with every lap.
+    with open(os.path.join(program.folder, kept[0]), encoding="utf-8") as file:
+        name = json.load(file)["race"]["event_name"]
+    # The next start keeps the damaged file aside for a new database, which holds none of the
+    # racers the kept race was timed for: it is named, and waits in its file.
     program.launch()
     restarted = []
     for number in range(2):
         box = wait_for(f"message {number + 1} of the start", lambda: message_over_splash(program), 60)
         time.sleep(0.5)  # the box draws its text
+        program.grab(os.path.join(screenshots, f"e2e-damaged-restart-message-{number + 1}.png"))
         earlier = restarted[-1] if restarted else None
         xdotool("windowfocus", box)
         xdotool("key", "ctrl+c")
@@ -989,9 +996,45 @@ def damaged_race_end(program, decoder, folder):
         xdotool("key", "Return")
         wait_for(f"message {number + 1} to go", lambda: box not in boxes_shown(), 10)
     print("the next start:", *restarted, sep="\n  ")
-    if not any(f'kept in the file "{os.path.join(program.folder, kept[0])}"' in text and "now stored with every lap" in
-               text for text in restarted):
-        fail(f"no message of the kept race stored: {restarted}")
+    if not any(f'kept in the file "{os.path.join(program.folder, kept[0])}"' in text and "are not stored" in text and
+               'racer 1 "Car 1"' in text and "recover the club's racers into it first" in text for text in restarted):
+        fail(f"no message of the kept race that names its racers: {restarted}")
+    if program.read("SELECT count(*) FROM laps_table") != [(0,)] or kept_files(program) != kept:
+        fail("the kept race was stored against racers the new database does not hold")
+    import signal
+    program.process.send_signal(signal.SIGTERM)
+    if program.wait_exit() != 0:
+        fail(f"the program did not end cleanly: {program.output()}")
+    # The club's racers recovered from the kept-aside file, as the help's steps bring them back.
+    damaged = [entry for entry in os.listdir(program.folder) if re.fullmatch(r"BrenmoorDB-damaged-[0-9-]+", entry)]
+    if len(damaged) != 1:
+        fail(f"damaged files kept aside: {damaged}")
+    old = sqlite3.connect(f"file:{os.path.join(program.folder, damaged[0])}?mode=ro", uri=True)
+    try:
+        racers = old.execute("SELECT racer_id, name, uid, enabled FROM racer_table").fetchall()
+    finally:
+        old.close()
+    new = sqlite3.connect(program.database)
+    with new:
+        new.executemany("INSERT OR REPLACE INTO racer_table(racer_id, name, uid, enabled) VALUES (?, ?, ?, ?)", racers)
+    new.close()
+    # The start after stores it, with one message (the window's title is no club's: the box is
+    # answered over the splash window as the others).
+    program.launch()
+    box = wait_for("the message of the kept race", lambda: message_over_splash(program), 60)
+    time.sleep(0.5)  # the box draws its text
+    program.grab(os.path.join(screenshots, "e2e-kept-race-stored-racers-recovered.png"))
+    xdotool("windowfocus", box)
+    xdotool("key", "ctrl+c")
+    copied = wait_for("the message's text on the clipboard",
+                      lambda: (lambda t: t if t and t != restarted[-1] else None)((clipboard_text() or "").strip()), 10)
+    expected = (f'The results of the race "{name}", kept in the file "{os.path.join(program.folder, kept[0])}" while '
+                "the database could not take them, are now stored with every lap.")
+    if copied != expected:
+        fail(f"the message says {copied!r}, expected {expected!r}")
+    xdotool("windowfocus", box)
+    xdotool("key", "Return")
+    wait_for("the message to go", lambda: box not in boxes_shown(), 10)
     laps = program.read("SELECT racer_id, lap_number FROM laps_table ORDER BY lap_number")
     backup = program.read("SELECT racer_id, lap_number FROM laps_backup_table ORDER BY lap_number")
     summary = program.read("SELECT racer_id FROM summary_table")
@@ -1001,7 +1044,6 @@ def damaged_race_end(program, decoder, folder):
     if kept_files(program):
         fail(f"kept files left after the store: {kept_files(program)}")
     # The new database holds no club name for the window's title: a shutdown ends the program.
-    import signal
     program.process.send_signal(signal.SIGTERM)
     if program.wait_exit() != 0:
         fail(f"the program did not end cleanly: {program.output()}")
@@ -1076,7 +1118,7 @@ def main():
             elif case == "heldasksigterm":
                 two_signals_while_held_and_asked(program, decoder, root, os.path.abspath(screenshots))
             elif case == "damagedend":
-                damaged_race_end(program, decoder, root)
+                damaged_race_end(program, decoder, root, os.path.abspath(screenshots))
             elif case == "tworaces":
                 two_races(program, decoder, root)
             elif case == "pause":

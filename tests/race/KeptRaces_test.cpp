@@ -2,6 +2,7 @@
 // only as written, and stored with every row a race end writes, on real database files.
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -10,6 +11,7 @@
 #include <functional>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "QtPrinters.h"
 #include "RaceStoreFixture.h"
@@ -66,6 +68,37 @@ int keptMarks(Database& db)
     return set && !set->eof() ? set->idxField(1).integerValue() : -1;
 }
 
+QString shown(const QString& file)
+{
+    return QDir::toNativeSeparators(file);
+}
+
+/// The message of a kept race this database does not take.
+QString refusal(const QString& eventName, const QString& file, const QString& why)
+{
+    return "The results of the race \"" + eventName + "\", kept in the file \"" + shown(file) +
+           "\" while the database could not take them, are not stored. " + why + " The file is left as it is.";
+}
+
+QString storedMessage(const QString& eventName, const QString& file)
+{
+    return "The results of the race \"" + eventName + "\", kept in the file \"" + shown(file) +
+           "\" while the database could not take them, are now stored with every lap.";
+}
+
+QByteArray fileBytes(const QString& file)
+{
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& file, const QByteArray& bytes)
+{
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(bytes);
+}
+
 /// A program folder with a database file whose race "Kill test" began by its count-down (its
 /// row and its mark) and ended with racers 1 and 2 on their laps and racer 3 without one.
 class KeptRacesTest : public ::testing::Test
@@ -76,28 +109,51 @@ protected:
     {
         {
             SchemaDatabase schema(file);
+            addStoreRacers(schema.db());
             Preferences prefs;
             raceObject race(prefs, &schema.db());
-            fillStoreRace(race, 0);
-            race.raceTypeText = QStringLiteral("Lap");
-            race.numLaps = 150;
-            // A whole number past what an int holds, as a settings field may carry: JSON would
-            // write it as 1e+16 and read it back as another text.
-            race.timeLimit = 1e16;
-            race.minLapTime = 0.35;
-            race.roundType = QStringLiteral("Final");
+            setUp(race);
             QString error;
             EXPECT_TRUE(race.StoreEventToDatabase(&error)) << error.toStdString();
-            results = RaceResults::take(race, {0, 1, 2}, QStringLiteral("0.00"));
+            eventId = race.currentEventID;
+            began = race.eventDateAdded;
             schema.db().close();
         }
+        results = raceResults();
         QFile::copy(file, folder.filePath(QStringLiteral("begun")));
+    }
+
+    static void setUp(raceObject& race)
+    {
+        fillStoreRace(race, 0);
+        race.raceTypeText = QStringLiteral("Lap");
+        race.numLaps = 150;
+        // A whole number past what an int holds, as a settings field may carry: JSON would
+        // write it as 1e+16 and read it back as another text.
+        race.timeLimit = 1e16;
+        race.minLapTime = 0.35;
+        race.roundType = QStringLiteral("Final");
+    }
+
+    /// The results of the race begun, as its end takes them, after `change`.
+    RaceResults raceResults(const std::function<void(raceObject&)>& change = {}) const
+    {
+        Preferences prefs;
+        raceObject race(prefs, nullptr);
+        setUp(race);
+        race.currentEventID = eventId;
+        race.eventDateAdded = began;
+        if (change) {
+            change(race);
+        }
+        return RaceResults::take(race, {0, 1, 2}, QStringLiteral("0.00"));
     }
 
     /// A connection to a copy of the database as the race's count-down left it.
     std::unique_ptr<Database> begun(const QString& name)
     {
         const QString copy = folder.filePath(name);
+        QFile::remove(copy);
         QFile::copy(folder.filePath(QStringLiteral("begun")), copy);
         auto db = std::make_unique<Database>();
         db->setDatabaseFile(copy);
@@ -113,23 +169,35 @@ protected:
         return db;
     }
 
+    QString keep(const RaceResults& kept, const QString& databaseFile = QString())
+    {
+        QString error;
+        const QString written = KeptRaces::write(databaseFile.isEmpty() ? file : databaseFile, kept, &error);
+        EXPECT_FALSE(written.isEmpty()) << error.toStdString();
+        return written;
+    }
+
+    /// What a race end stores of `stored` when the database takes it.
+    QStringList storedDirectly(const RaceResults& stored)
+    {
+        auto direct = begun(QStringLiteral("direct"));
+        EXPECT_FALSE(stored.store(*direct));
+        return keptRaceRows(*direct, QStringLiteral("Kill test"));
+    }
+
     TempProgramFolder folder;
     QString file;
+    int eventId = 0;
+    QString began;
     RaceResults results;
 };
 
 TEST_F(KeptRacesTest, AKeptRaceIsStoredWithEveryRowAsTheRaceEndWouldHaveAndItsFileGoes)
 {
-    // What the race end stores when the database takes it.
-    auto direct = begun(QStringLiteral("direct"));
-    ASSERT_FALSE(results.store(*direct));
-    const QStringList expected = keptRaceRows(*direct, QStringLiteral("Kill test"));
+    const QStringList expected = storedDirectly(results);
     ASSERT_EQ(expected.size(), 1 + 2 + 2 * 2 * kStoreRaceLaps) << expected.join('\n').toStdString();
-    EXPECT_EQ(keptMarks(*direct), 0);
 
-    QString error;
-    const QString kept = KeptRaces::write(file, results, &error);
-    ASSERT_FALSE(kept.isEmpty()) << error.toStdString();
+    const QString kept = keep(results);
     EXPECT_EQ(QFileInfo(kept).fileName(), "BrenmoorDB-kept-race-1.json");
     EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
     EXPECT_EQ(KeptRaces::eventIds(file), QSet<qint64>{1});
@@ -139,27 +207,23 @@ TEST_F(KeptRacesTest, AKeptRaceIsStoredWithEveryRowAsTheRaceEndWouldHaveAndItsFi
     const QVector<KeptRaces::Outcome> outcomes = KeptRaces::storeAll(*db);
     ASSERT_EQ(outcomes.size(), 1);
     EXPECT_TRUE(outcomes[0].stored);
-    EXPECT_EQ(outcomes[0].message,
-              "The results of the race \"Kill test\", kept in the file \"" + QDir::toNativeSeparators(kept) +
-                  "\" while the database could not take them, are now stored with every lap.");
+    EXPECT_EQ(outcomes[0].message, storedMessage("Kill test", kept));
     EXPECT_EQ(keptRaceRows(*db, QStringLiteral("Kill test")), expected);
     EXPECT_EQ(keptMarks(*db), 0) << "cleared with the rows that settle the race";
     EXPECT_FALSE(QFile::exists(kept));
     EXPECT_EQ(KeptRaces::storeAll(*db).size(), 0) << "nothing is stored twice";
 }
 
-// A damaged database set aside and replaced by a new one has lost the race's row: the race comes
-// back with it, under its own number while that is free and under a new one otherwise.
-TEST_F(KeptRacesTest, AKeptRaceComesBackIntoADatabaseThatLostItsRow)
+// A damaged database set aside and replaced by a new one has lost the race's row and the
+// club's racers: the race waits in its file, named, until the racers are recovered, and then
+// comes back with its row, under its own number while that is free and under a new one otherwise.
+TEST_F(KeptRacesTest, AKeptRaceComesBackIntoADatabaseThatLostItsRowOnceItsRacersAreBack)
 {
-    auto direct = begun(QStringLiteral("direct"));
-    ASSERT_FALSE(results.store(*direct));
-    const QStringList expected = keptRaceRows(*direct, QStringLiteral("Kill test"));
+    const QStringList expected = storedDirectly(results);
 
     for (const bool numberTaken : {false, true}) {
         SCOPED_TRACE(numberTaken ? "its number taken by another race" : "its number free");
-        QString error;
-        ASSERT_FALSE(KeptRaces::write(file, results, &error).isEmpty()) << error.toStdString();
+        const QString kept = keep(results);
         QFile::remove(file);
         SchemaDatabase fresh(file);
         Database& db = fresh.db();
@@ -167,14 +231,29 @@ TEST_F(KeptRacesTest, AKeptRaceComesBackIntoADatabaseThatLostItsRow)
             db.sqlExecute(QStringLiteral("INSERT INTO race_table(event_id,event_name) VALUES (1,'Club Final');"));
             db.commit();
         }
-        const QVector<KeptRaces::Outcome> outcomes = KeptRaces::storeAll(db);
+        QVector<KeptRaces::Outcome> outcomes = KeptRaces::storeAll(db);
+        ASSERT_EQ(outcomes.size(), 1);
+        EXPECT_FALSE(outcomes[0].stored);
+        EXPECT_EQ(outcomes[0].message,
+                  refusal("Kill test",
+                          kept,
+                          "It was timed for racers this database does not hold: racer 1 \"Car 1\" (transponder T1), "
+                          "racer 2 \"Car 2\" (transponder T2). If this database took the place of a damaged one, "
+                          "recover the club's racers into it first (the help pages tell how: Other tools, \"A "
+                          "damaged database\"), then start the program again to store the race. A file of another "
+                          "club's database belongs beside that database."));
+        EXPECT_EQ(selectRows(db, QStringLiteral("SELECT count(*) FROM race_table")),
+                  QStringList{numberTaken ? "1" : "0"});
+        EXPECT_EQ(selectRows(db, QStringLiteral("SELECT count(*) FROM laps_table")), QStringList{"0"});
+        EXPECT_TRUE(QFile::exists(kept));
+
+        addStoreRacers(db);
+        outcomes = KeptRaces::storeAll(db);
         ASSERT_EQ(outcomes.size(), 1);
         EXPECT_TRUE(outcomes[0].stored) << outcomes[0].message.toStdString();
         EXPECT_EQ(keptRaceRows(db, QStringLiteral("Kill test")), expected);
-        const auto ids = db.sqlSelect(QStringLiteral("SELECT group_concat(event_id || ' ' || event_name, ', ') FROM "
-                                                     "(SELECT * FROM race_table ORDER BY event_id)"));
-        ASSERT_TRUE(ids && !ids->eof());
-        EXPECT_EQ(ids->idxField(1).stringValue(), numberTaken ? "1 Club Final, 2 Kill test" : "1 Kill test");
+        EXPECT_EQ(selectRows(db, QStringLiteral("SELECT event_id, event_name FROM race_table ORDER BY event_id")),
+                  numberTaken ? QStringList({"1|Club Final", "2|Kill test"}) : QStringList{"1|Kill test"});
         EXPECT_EQ(KeptRaces::files(file), QStringList());
         db.close();
     }
@@ -194,6 +273,10 @@ QByteArray keptResealed(QJsonObject data)
 QJsonObject keptEdited(QJsonObject data, const char* array, int index, int column, const QJsonValue& value)
 {
     QJsonArray rows = data.value(QLatin1String(array)).toArray();
+    if (index >= rows.size()) {
+        ADD_FAILURE() << array << " has no row " << index;
+        return data;
+    }
     QJsonValue row = rows[index];
     if (row.isObject()) {
         QJsonObject entry = row.toObject();
@@ -211,17 +294,34 @@ QJsonObject keptEdited(QJsonObject data, const char* array, int index, int colum
     return data;
 }
 
+QJsonObject keptRaceEdited(QJsonObject data, const char* field, const QJsonValue& value)
+{
+    QJsonObject race = data.value(QStringLiteral("race")).toObject();
+    if (value.isUndefined()) {
+        race.remove(QLatin1String(field));
+    } else {
+        race[QLatin1String(field)] = value;
+    }
+    data[QStringLiteral("race")] = race;
+    return data;
+}
+
+/// The data with the first row of `array` once more at its end.
+QJsonObject keptRowTwice(QJsonObject data, const char* array)
+{
+    QJsonArray rows = data.value(QLatin1String(array)).toArray();
+    rows.append(rows.first());
+    data[QLatin1String(array)] = rows;
+    return data;
+}
+
 // Whatever was changed or lost of a kept file, nothing of it reaches the database: it is
-// refused with a message that names the file, and left where it is.
+// refused with a message that names the file, and left where it is. The check sum catches
+// damage, not edits, so a resealed file is held to what a race end writes.
 TEST_F(KeptRacesTest, AnEditedOrCutFileIsRefusedAndNothingOfItIsStored)
 {
-    QString error;
-    const QString kept = KeptRaces::write(file, results, &error);
-    ASSERT_FALSE(kept.isEmpty()) << error.toStdString();
-    QFile in(kept);
-    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
-    const QByteArray whole = in.readAll();
-    in.close();
+    const QString kept = keep(results);
+    const QByteArray whole = fileBytes(kept);
     const QJsonObject data = QJsonDocument::fromJson(whole).object();
     ASSERT_FALSE(data.isEmpty());
 
@@ -232,7 +332,7 @@ TEST_F(KeptRacesTest, AnEditedOrCutFileIsRefusedAndNothingOfItIsStored)
     {
         const char* name;
         QByteArray bytes;
-        const char* why;
+        QString why;
     } cases[] = {
         {"cut short", whole.left(whole.size() / 2), "it is not whole"},
         {"a value changed", laterValue, "its check sum does not match"},
@@ -256,32 +356,48 @@ TEST_F(KeptRacesTest, AnEditedOrCutFileIsRefusedAndNothingOfItIsStored)
          }()),
          "a summary row is not one a race end writes"},
         {"the race's name taken out, resealed",
-         keptResealed([&] {
-             QJsonObject changed = data;
-             QJsonObject race = changed.value(QStringLiteral("race")).toObject();
-             race.remove(QStringLiteral("event_name"));
-             changed[QStringLiteral("race")] = race;
-             return changed;
-         }()),
+         keptResealed(keptRaceEdited(data, "event_name", QJsonValue::Undefined)),
          "its race is not described"},
+        {"infinity as a lap time, resealed",
+         keptResealed(keptEdited(data, "laps", 3, 2, QStringLiteral("inf"))),
+         "it holds a value that is not a finite number (\"inf\")"},
+        {"not a number as an average, resealed",
+         keptResealed(keptEdited(data, "summary", 1, 2, QStringLiteral("nan"))),
+         "it holds a value that is not a finite number (\"nan\")"},
+        {"not a number as the time limit, resealed",
+         keptResealed(keptRaceEdited(data, "time_limit", QStringLiteral("-nan"))),
+         "it holds a value that is not a finite number (\"-nan\")"},
+        {"a summary row twice, resealed",
+         keptResealed(keptRowTwice(data, "summary")),
+         "it holds two summary rows of racer 1"},
+        {"a lap twice, resealed", keptResealed(keptRowTwice(data, "laps")), "it holds lap 1 of racer 1 twice"},
+        {"a race type the program does not know, resealed",
+         keptResealed(keptRaceEdited(data, "race_type", QStringLiteral("Drag"))),
+         "its race type \"Drag\" is not one whose results this program stores"},
+        {"a Free Play race, resealed",
+         keptResealed(keptRaceEdited(data, "race_type", QStringLiteral("Free Play"))),
+         "its race type \"Free Play\" is not one whose results this program stores"},
+        {"a rank method the program does not know, resealed",
+         keptResealed(keptRaceEdited(data, "rankmethod", QStringLiteral("Fastest"))),
+         "its rank method \"Fastest\" is not one this program knows"},
+        {"a racer named who has no summary row, resealed",
+         keptResealed(keptEdited(data, "racers", 2, 0, QStringLiteral("9"))),
+         "its racers do not go with its summary rows"},
         {"another file of that name", QByteArray("Car 1,150,52:30.00,Club,,\n"), "it is not whole"},
     };
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile out(kept);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(c.bytes);
-        out.close();
+        writeBytes(kept, c.bytes);
         auto db = open();
         const QStringList before = keptRaceRows(*db, QStringLiteral("Kill test"));
         const QVector<KeptRaces::Outcome> outcomes = KeptRaces::storeAll(*db);
         ASSERT_EQ(outcomes.size(), 1);
         EXPECT_FALSE(outcomes[0].stored);
-        EXPECT_TRUE(outcomes[0].message.startsWith("The file \"" + QDir::toNativeSeparators(kept) +
+        EXPECT_TRUE(outcomes[0].message.startsWith("The file \"" + shown(kept) +
                                                    "\" should hold the results of a race that the database could "
                                                    "not take, but it cannot be read back: " +
-                                                   QLatin1String(c.why)))
+                                                   c.why))
             << outcomes[0].message.toStdString();
         EXPECT_EQ(keptRaceRows(*db, QStringLiteral("Kill test")), before);
         EXPECT_EQ(selectRows(*db, QStringLiteral("SELECT count(*) FROM laps_table")), QStringList{"0"});
@@ -290,13 +406,43 @@ TEST_F(KeptRacesTest, AnEditedOrCutFileIsRefusedAndNothingOfItIsStored)
     }
 }
 
-// A database that cannot take the race (held by another program) leaves the file for a later
-// start, with a message that says so; the race's results are stored once it can.
+// A file larger than the results of any race the program can run is not read at all: a huge
+// file named like a kept one would otherwise cost its size in memory at every start.
+TEST_F(KeptRacesTest, AFileLargerThanAnyRaceIsRefusedWithoutBeingRead)
+{
+    const QString kept = folder.filePath(QStringLiteral("BrenmoorDB-kept-race-1.json"));
+    constexpr qint64 size = qint64(1536) << 20;
+    {
+        QFile out(kept);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        // A hole: the file's size without its bytes on the disk.
+        ASSERT_TRUE(out.resize(size));
+    }
+    auto db = open();
+    QElapsedTimer took;
+    took.start();
+    const QVector<KeptRaces::Outcome> outcomes = KeptRaces::storeAll(*db);
+    EXPECT_LT(took.elapsed(), 1000);
+    ASSERT_EQ(outcomes.size(), 1);
+    EXPECT_EQ(outcomes[0].message,
+              QStringLiteral("The file \"%1\" should hold the results of a race that the database could not take, but "
+                             "it cannot be read back: it is larger than the results of any race this program can run "
+                             "(%2 bytes, at most %3), and is not read. Nothing of it is stored, and it is left as it "
+                             "is.")
+                  .arg(shown(kept))
+                  .arg(size)
+                  .arg(RaceResults::kMostKeptBytes));
+    EXPECT_TRUE(QFile::exists(kept));
+    // The most a race can hold fits well below the bound.
+    EXPECT_GT(RaceResults::kMostKeptBytes, qint64(RaceResults::kMostLapRows) * 261);
+    EXPECT_LT(RaceResults::kMostKeptBytes, size);
+}
+
+// A database that fails a race for a cause of its own (here a trigger) leaves the file for a
+// later try, with a message that says so; the race's results are stored once it can.
 TEST_F(KeptRacesTest, ARaceTheDatabaseCannotTakeYetStaysInItsFile)
 {
-    QString error;
-    const QString kept = KeptRaces::write(file, results, &error);
-    ASSERT_FALSE(kept.isEmpty()) << error.toStdString();
+    const QString kept = keep(results);
     auto db = open();
     db->sqlExecute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON laps_backup_table "
                                   "BEGIN SELECT RAISE(ABORT, 'refused by the test'); END;"));
@@ -306,7 +452,7 @@ TEST_F(KeptRacesTest, ARaceTheDatabaseCannotTakeYetStaysInItsFile)
     EXPECT_FALSE(outcomes[0].stored);
     EXPECT_TRUE(outcomes[0].message.contains("refused by the test"));
     EXPECT_TRUE(outcomes[0].message.endsWith("The results of the race \"Kill test\" are still kept in the file \"" +
-                                             QDir::toNativeSeparators(kept) +
+                                             shown(kept) +
                                              "\": the program stores them when the database can take them."))
         << outcomes[0].message.toStdString();
     EXPECT_EQ(selectRows(*db, QStringLiteral("SELECT count(*) FROM summary_table")), QStringList{"0"});
@@ -321,6 +467,285 @@ TEST_F(KeptRacesTest, ARaceTheDatabaseCannotTakeYetStaysInItsFile)
     EXPECT_EQ(selectRows(*db, QStringLiteral("SELECT count(*) FROM laps_backup_table")),
               QStringList{QString::number(2 * kStoreRaceLaps)});
     EXPECT_FALSE(QFile::exists(kept));
+}
+
+// A file the database must not take (another race of its name) keeps no other kept race from
+// being stored, and is named each time until it is dealt with; files go oldest first, the
+// files of one number in the order they were written.
+TEST_F(KeptRacesTest, EachKeptFileIsStoredOnItsOwnOldestFirstAndARefusedOneIsNamedEachTime)
+{
+    // The race "Kill test" of another time, kept as race 1 of a database replaced since.
+    const QString refused =
+        keep(raceResults([](raceObject& race) { race.eventDateAdded = QStringLiteral("2019-05-04 14:00:00"); }));
+    // Then a race "Heat 2" of that database kept under the same number, and a copy of its file.
+    const QString heat2 = keep(raceResults([](raceObject& race) {
+        race.eventName = QStringLiteral("Heat 2");
+        race.eventDateAdded = QStringLiteral("2019-05-04 15:00:00");
+    }));
+    const QString copy = folder.filePath(QStringLiteral("BrenmoorDB-kept-race-1-10.json"));
+    ASSERT_TRUE(QFile::copy(heat2, copy));
+    ASSERT_EQ(QFileInfo(refused).fileName(), "BrenmoorDB-kept-race-1.json");
+    ASSERT_EQ(QFileInfo(heat2).fileName(), "BrenmoorDB-kept-race-1-2.json");
+    EXPECT_EQ(KeptRaces::files(file), (QStringList{refused, heat2, copy}));
+
+    auto db = open();
+    const QString otherRace = refusal("Kill test",
+                                      refused,
+                                      "The database holds another race named \"Kill test\": the kept results are not "
+                                      "stored over it. Rename that race to store them.");
+    QVector<KeptRaces::Outcome> outcomes = KeptRaces::storeAll(*db);
+    ASSERT_EQ(outcomes.size(), 3);
+    EXPECT_EQ(outcomes[0].file, refused);
+    EXPECT_FALSE(outcomes[0].stored);
+    EXPECT_EQ(outcomes[0].message, otherRace);
+    EXPECT_EQ(outcomes[1].file, heat2);
+    EXPECT_TRUE(outcomes[1].stored);
+    EXPECT_EQ(outcomes[1].message, storedMessage("Heat 2", heat2));
+    // The copy holds the race just stored.
+    EXPECT_EQ(outcomes[2].file, copy);
+    EXPECT_FALSE(outcomes[2].stored);
+    EXPECT_EQ(outcomes[2].message, QString());
+    EXPECT_EQ(selectRows(*db, QStringLiteral("SELECT event_id, event_name FROM race_table ORDER BY event_id")),
+              (QStringList{"1|Kill test", "2|Heat 2"}));
+    EXPECT_EQ(selectRows(*db, QStringLiteral("SELECT count(*) FROM laps_table WHERE event_id=2")),
+              QStringList{QString::number(2 * kStoreRaceLaps)});
+
+    outcomes = KeptRaces::storeAll(*db);
+    ASSERT_EQ(outcomes.size(), 1) << "named again";
+    EXPECT_EQ(outcomes[0].message, otherRace);
+    EXPECT_EQ(KeptRaces::files(file), QStringList{refused});
+    EXPECT_EQ(selectRows(*db, QStringLiteral("SELECT count(*) FROM summary_table WHERE event_id=1")), QStringList{"0"});
+}
+
+// Only a database that cannot take writes now (here held by another program) ends the round:
+// the races after it would each wait for it in vain. Its message names the files that wait.
+TEST_F(KeptRacesTest, ADatabaseHeldByAnotherProgramEndsTheRoundAndTheFilesThatWaitAreNamed)
+{
+    const QString first = keep(results);
+    const QString second = keep(raceResults([](raceObject& race) {
+        race.eventName = QStringLiteral("Heat 2");
+        race.eventDateAdded = QStringLiteral("2019-05-04 15:00:00");
+    }));
+    auto db = open();
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &other), SQLITE_OK);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closeOther(other, &sqlite3_close);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    QElapsedTimer took;
+    took.start();
+    QVector<KeptRaces::Outcome> outcomes = KeptRaces::storeAll(*db);
+    EXPECT_LT(took.elapsed(), 9000) << "one wait for the database, not one for each file";
+    ASSERT_EQ(outcomes.size(), 1);
+    EXPECT_FALSE(outcomes[0].stored);
+    EXPECT_TRUE(outcomes[0].message.endsWith("The results of the race \"Kill test\" are still kept in the file \"" +
+                                             shown(first) +
+                                             "\": the program stores them when the database can take them. The "
+                                             "results kept in the file \"" +
+                                             shown(second) + "\" wait with them."))
+        << outcomes[0].message.toStdString();
+
+    ASSERT_EQ(sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+    outcomes = KeptRaces::storeAll(*db);
+    ASSERT_EQ(outcomes.size(), 2);
+    EXPECT_TRUE(outcomes[0].stored && outcomes[1].stored);
+    EXPECT_EQ(KeptRaces::files(file), QStringList());
+}
+
+// A crash between the commit of a kept race and the removal of its file leaves the file beside
+// the race it holds: the next store recognises its rows and removes the file without a word. A
+// file whose rows differ from the stored race's is kept and named: neither is lost.
+TEST_F(KeptRacesTest, AFileStoredAlreadyGoesSilentlyAndOneThatDiffersIsKeptAndNamed)
+{
+    auto db = open();
+    ASSERT_FALSE(results.store(*db));
+    const QStringList stored = keptRaceRows(*db, QStringLiteral("Kill test"));
+
+    const QString same = keep(results);
+    QVector<KeptRaces::Outcome> outcomes = KeptRaces::storeAll(*db);
+    ASSERT_EQ(outcomes.size(), 1);
+    EXPECT_FALSE(outcomes[0].stored);
+    EXPECT_EQ(outcomes[0].message, QString());
+    EXPECT_FALSE(QFile::exists(same));
+    EXPECT_EQ(keptRaceRows(*db, QStringLiteral("Kill test")), stored);
+
+    const QString differs = keep(raceResults([](raceObject& race) { race.M_Slots[1]->timeAtLap[5] += 0.25; }));
+    outcomes = KeptRaces::storeAll(*db);
+    ASSERT_EQ(outcomes.size(), 1);
+    EXPECT_FALSE(outcomes[0].stored);
+    EXPECT_EQ(outcomes[0].message,
+              refusal("Kill test",
+                      differs,
+                      "The database holds this race already, with results other than those in the file. The "
+                      "stored results stay as they are: delete the file if they are the right ones."));
+    EXPECT_TRUE(QFile::exists(differs));
+    EXPECT_EQ(keptRaceRows(*db, QStringLiteral("Kill test")), stored);
+}
+
+// The race stored from its file under a new number (its own was taken) is the same race: a
+// crash before the file went, and the advice to rename followed, store it no second time.
+TEST_F(KeptRacesTest, TheRenameAdviceNeverStoresAKeptRaceTwice)
+{
+    const QString kept = keep(results);
+    const QByteArray bytes = fileBytes(kept);
+    QFile::remove(file);
+    SchemaDatabase fresh(file);
+    Database& db = fresh.db();
+    addStoreRacers(db);
+    db.sqlExecute(QStringLiteral("INSERT INTO race_table(event_id,event_name) VALUES (1,'Club Final');"));
+    db.commit();
+    ASSERT_TRUE(KeptRaces::storeAll(db).value(0).stored);
+    const QStringList stored = keptRaceRows(db, QStringLiteral("Kill test"));
+    const QStringList races = selectRows(db, QStringLiteral("SELECT event_id, event_name FROM race_table"));
+    ASSERT_EQ(races, (QStringList{"1|Club Final", "2|Kill test"}));
+
+    // The crash left the file; and the race renamed afterwards, as the old advice said.
+    for (const char* renamed : {"", "Kill test, renamed"}) {
+        SCOPED_TRACE(renamed);
+        if (*renamed) {
+            db.sqlExecute(QStringLiteral("UPDATE race_table SET event_name=? WHERE event_id=2;"),
+                          {QString::fromUtf8(renamed)});
+            db.commit();
+        }
+        writeBytes(kept, bytes);
+        const QVector<KeptRaces::Outcome> outcomes = KeptRaces::storeAll(db);
+        ASSERT_EQ(outcomes.size(), 1);
+        EXPECT_FALSE(outcomes[0].stored);
+        EXPECT_EQ(outcomes[0].message, QString());
+        EXPECT_FALSE(QFile::exists(kept));
+        EXPECT_EQ(selectRows(db, QStringLiteral("SELECT count(*) FROM race_table")), QStringList{"2"});
+        EXPECT_EQ(selectRows(db, QStringLiteral("SELECT count(*) FROM laps_backup_table")),
+                  QStringList{QString::number(2 * kStoreRaceLaps)});
+    }
+    db.sqlExecute(QStringLiteral("UPDATE race_table SET event_name='Kill test' WHERE event_id=2;"));
+    db.commit();
+    EXPECT_EQ(keptRaceRows(db, QStringLiteral("Kill test")), stored);
+    db.close();
+}
+
+// A kept race is stored only against the racers it was timed for, by number, name and
+// transponder code (letter case aside): never against another club's racers of the same
+// numbers. A file of the first format names numbers only: they must all be this database's.
+TEST_F(KeptRacesTest, AKeptRaceIsStoredOnlyAgainstTheRacersItWasTimedFor)
+{
+    const QString kept = keep(results);
+    const QJsonObject data = QJsonDocument::fromJson(fileBytes(kept)).object();
+    const QJsonObject firstFormat = [&] {
+        QJsonObject old = data;
+        old.remove(QStringLiteral("racers"));
+        old[QStringLiteral("version")] = 1;
+        return old;
+    }();
+    const auto otherClub = [&] {
+        QJsonObject other = keptEdited(data, "racers", 0, 1, QStringLiteral("Ann Other"));
+        return keptEdited(other, "racers", 0, 2, QStringLiteral("A99"));
+    }();
+    const QString advice = ". If this database took the place of a damaged one, recover the club's racers into it "
+                           "first (the help pages tell how: Other tools, \"A damaged database\"), then start the "
+                           "program again to store the race. A file of another club's database belongs beside that "
+                           "database.";
+
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* change;
+        const char* missing;
+    } cases[] = {
+        {"another club's racers named in a resealed file",
+         keptResealed(otherClub),
+         "",
+         "racer 1 \"Ann Other\" (transponder A99)"},
+        {"this database's racer with another transponder",
+         keptResealed(data),
+         "UPDATE racer_table SET uid='T9' WHERE racer_id=2;",
+         "racer 2 \"Car 2\" (transponder T2)"},
+        {"a racer renamed in this database",
+         keptResealed(data),
+         "UPDATE racer_table SET name='Bo' WHERE racer_id=1;",
+         "racer 1 \"Car 1\" (transponder T1)"},
+        {"the racers in other letter case",
+         keptResealed(data),
+         "UPDATE racer_table SET name=upper(name), uid=lower(uid);",
+         nullptr},
+        {"a racer without laps missing", keptResealed(data), "DELETE FROM racer_table WHERE racer_id=3;", nullptr},
+        {"a first-format file, its racers here", keptResealed(firstFormat), "", nullptr},
+        {"a first-format file, a racer missing",
+         keptResealed(firstFormat),
+         "DELETE FROM racer_table WHERE racer_id=2;",
+         "racer 2"},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(kept, c.bytes);
+        auto db = begun(QStringLiteral("BrenmoorDB"));
+        if (*c.change) {
+            db->sqlExecute(QString::fromUtf8(c.change));
+            ASSERT_FALSE(db->error()) << db->errorMessage().toStdString();
+            db->commit();
+        }
+        const QVector<KeptRaces::Outcome> outcomes = KeptRaces::storeAll(*db);
+        ASSERT_EQ(outcomes.size(), 1);
+        EXPECT_EQ(outcomes[0].stored, c.missing == nullptr) << outcomes[0].message.toStdString();
+        if (c.missing) {
+            EXPECT_EQ(outcomes[0].message,
+                      refusal("Kill test",
+                              kept,
+                              "It was timed for racers this database does not hold: " + QString::fromUtf8(c.missing) +
+                                  advice));
+            EXPECT_EQ(selectRows(*db, QStringLiteral("SELECT count(*) FROM summary_table")), QStringList{"0"});
+            EXPECT_TRUE(QFile::exists(kept));
+        } else {
+            EXPECT_EQ(selectRows(*db, QStringLiteral("SELECT racer_id FROM summary_table ORDER BY id")),
+                      (QStringList{"1", "2"}));
+            EXPECT_FALSE(QFile::exists(kept));
+        }
+        db->close();
+    }
+}
+
+// A kill between the write of a kept file and its rename leaves a ".part" file: whole, it is
+// stored as the kept file it was to be; cut short, it is named and left as it is. Either way
+// its race is not taken for one lost in the crash.
+TEST_F(KeptRacesTest, AKeptFileLeftByAKillBeforeItsRenameIsStoredWhenWholeAndNamedWhenNot)
+{
+    const QString kept = keep(results);
+    const QString part = kept + QStringLiteral(".part");
+    const QByteArray whole = fileBytes(kept);
+    ASSERT_TRUE(QFile::rename(kept, part));
+    EXPECT_EQ(KeptRaces::files(file), QStringList());
+    EXPECT_EQ(KeptRaces::eventIds(file), QSet<qint64>{1});
+
+    auto db = open();
+    QVector<KeptRaces::Outcome> outcomes = KeptRaces::storeAll(*db);
+    ASSERT_EQ(outcomes.size(), 1);
+    EXPECT_TRUE(outcomes[0].stored);
+    EXPECT_EQ(outcomes[0].message, storedMessage("Kill test", kept));
+    EXPECT_EQ(selectRows(*db, QStringLiteral("SELECT count(*) FROM laps_backup_table")),
+              QStringList{QString::number(2 * kStoreRaceLaps)});
+    EXPECT_FALSE(QFile::exists(part));
+    EXPECT_FALSE(QFile::exists(kept));
+
+    // Cut short by the kill: the race it was to hold is not in it whole.
+    db->close();
+    auto begunAgain = begun(QStringLiteral("BrenmoorDB"));
+    writeBytes(part, whole.left(whole.size() / 3));
+    EXPECT_EQ(KeptRaces::eventIds(file), QSet<qint64>{1});
+    const StoredResults::LostRaces lost = StoredResults::removeRacesLostInACrash(*begunAgain);
+    EXPECT_EQ(lost.names, QStringList()) << "its row stays";
+    outcomes = KeptRaces::storeAll(*begunAgain);
+    ASSERT_EQ(outcomes.size(), 1);
+    EXPECT_FALSE(outcomes[0].stored);
+    EXPECT_TRUE(outcomes[0].message.startsWith("The file \"" + shown(part) +
+                                               "\" was being written when the program ended, and cannot be read "
+                                               "back: it is not whole ("))
+        << outcomes[0].message.toStdString();
+    EXPECT_TRUE(outcomes[0].message.endsWith("The results of the race it was to hold are not whole in it: nothing of "
+                                             "it is stored, and it is left as it is."))
+        << outcomes[0].message.toStdString();
+    EXPECT_TRUE(QFile::exists(part));
+    EXPECT_EQ(selectRows(*begunAgain, QStringLiteral("SELECT event_name FROM race_table")), QStringList{"Kill test"});
 }
 
 } // namespace

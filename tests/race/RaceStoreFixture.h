@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/Database.h"
 #include "race/raceCar.h"
 #include "race/raceObject.h"
 
@@ -9,7 +10,7 @@
 inline constexpr int kStoreRaceLaps = 150;
 
 /// A made-up ended race in slots 0 to 2: racers 1 and 2 with kStoreRaceLaps laps each, racer 3
-/// without a lap.
+/// without a lap; racer n is "Car n" with the transponder code "Tn".
 inline void fillStoreRace(raceObject& race, int eventId)
 {
     race.currentEventID = eventId;
@@ -17,6 +18,8 @@ inline void fillStoreRace(raceObject& race, int eventId)
     for (int n = 1; n <= 3; ++n) {
         auto racer = std::make_shared<raceCar>();
         racer->RacerID = n;
+        racer->theName = QStringLiteral("Car %1").arg(n);
+        racer->UID = QStringLiteral("T%1").arg(n);
         racer->Active = true;
         racer->currentPlace = n;
         if (n < 3) {
@@ -33,4 +36,14 @@ inline void fillStoreRace(raceObject& race, int eventId)
         }
         race.M_Slots[n - 1] = racer;
     }
+}
+
+/// The racers of fillStoreRace in the racer table, as the race's database holds them.
+inline void addStoreRacers(Database& db)
+{
+    for (int n = 1; n <= 3; ++n) {
+        db.sqlExecute(QStringLiteral("INSERT INTO racer_table (racer_id, name, uid, enabled) VALUES (?,?,?,1);"),
+                      {n, QStringLiteral("Car %1").arg(n), QStringLiteral("T%1").arg(n)});
+    }
+    db.commit();
 }

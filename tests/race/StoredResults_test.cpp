@@ -213,7 +213,8 @@ TEST_F(StoredResultsTest, DeletingARaceIsOneTransaction)
 
 // Only the races marked as begun in the database go, whatever file lies beside it: a file of an
 // older program naming another race's id changes nothing, and a race whose results are kept in
-// a file beside the database stays for them to come back.
+// a file beside the database (one cut short by the crash at its rename included) stays for them
+// to come back. Such a race is not listed empty meanwhile; a race with results always is.
 TEST_F(StoredResultsTest, OnlyMarkedRacesLeftWithoutAnyResultRowAndNotKeptAreLost)
 {
     const QString older = addEvent(QStringLiteral("Club Final"));
@@ -228,6 +229,7 @@ TEST_F(StoredResultsTest, OnlyMarkedRacesLeftWithoutAnyResultRowAndNotKeptAreLos
     const QString lapsOnly = begin(QStringLiteral("Heat 3"));
     const QString backupOnly = begin(QStringLiteral("Heat 4"));
     const QString kept = begin(QStringLiteral("Heat 5"));
+    const QString cut = begin(QStringLiteral("Heat 6"));
     db().sqlExecute(QStringLiteral("INSERT INTO summary_table (event_id, racer_id) VALUES (?, 7);"
                                    "INSERT INTO laps_table (event_id, racer_id, lap_number) VALUES (?, 7, 1);"
                                    "INSERT INTO laps_backup_table (event_id, racer_id, lap_number) VALUES (?, 7, 1),"
@@ -238,16 +240,20 @@ TEST_F(StoredResultsTest, OnlyMarkedRacesLeftWithoutAnyResultRowAndNotKeptAreLos
     // The old file of started races, naming the older race; a kept file that cannot even be read.
     folder.writeFile(QStringLiteral("BrenmoorDB.races"), QByteArray(older.toLatin1() + "\n"));
     folder.writeFile(QStringLiteral("BrenmoorDB-kept-race-") + kept + QStringLiteral(".json"), "{\"cut");
+    folder.writeFile(QStringLiteral("BrenmoorDB-kept-race-") + cut + QStringLiteral(".json.part"), "{\"cut");
+    // A file named like a kept one proves nothing of a race with results.
+    folder.writeFile(QStringLiteral("BrenmoorDB-kept-race-") + summaryOnly + QStringLiteral(".json"), "{\"cut");
 
     const StoredResults::LostRaces removed = StoredResults::removeRacesLostInACrash(db());
     EXPECT_EQ(removed.names, QStringList{"Heat 1"});
     EXPECT_EQ(removed.error, QString());
-    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM race_table WHERE event_id IN (?,?,?,?,?)"),
-                    {older, summaryOnly, lapsOnly, backupOnly, kept}),
-              5);
-    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM race_table")), 5);
-    // Only the kept race stays marked, until its results are stored.
-    EXPECT_EQ(selectRows(db(), QStringLiteral("SELECT event_id FROM started_races_table")), QStringList{kept});
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM race_table WHERE event_id IN (?,?,?,?,?,?)"),
+                    {older, summaryOnly, lapsOnly, backupOnly, kept, cut}),
+              6);
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM race_table")), 6);
+    // Only the kept races stay marked, until their results are stored.
+    EXPECT_EQ(selectRows(db(), QStringLiteral("SELECT event_id FROM started_races_table ORDER BY event_id")),
+              (QStringList{kept, cut}));
     EXPECT_EQ(StoredResults::removeRacesLostInACrash(db()).names, QStringList()) << "none left to remove";
     // Until its results come back the kept race is not listed empty.
     QStringList listed;

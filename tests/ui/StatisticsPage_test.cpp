@@ -640,6 +640,31 @@ TEST_F(StoredRacePageTest, DeletingOneRacersResultsKeepsEveryOtherRacersResultsA
     EXPECT_EQ(kept->idxField(5).integerValue(), 1);
 }
 
+// A file named like a kept race beside the database, even one that cannot be read, hides no race
+// whose results are stored: after the list is filled again (here by deleting another race), the
+// race is listed and opens with its results.
+TEST_F(StoredRacePageTest, AStoredRaceStaysListedWhateverFileIsNamedAfterIt)
+{
+    const QString kept = G_Database->databaseFile() + "-kept-race-2.json";
+    QFile junk(kept);
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("{\"cut");
+    junk.close();
+    clickRacerOf("Heat", "Dora");
+    {
+        RealBoxes boxes;
+        boxes.answers = {{QMessageBox::Yes, {}}};
+        QTest::mouseClick(page().BevelButton_ST_DeleteEvent(), Qt::LeftButton);
+        EXPECT_EQ(boxes.texts.size(), 1) << "the question, answered Yes: " << boxes.texts.join('|').toStdString();
+    }
+    Listbox& events = *page().ListBox_ST_Events();
+    EXPECT_EQ(column(events, 0), QStringList({"Main"}));
+    clickListRow(events, column(events, 0).indexOf("Main"));
+    EXPECT_EQ(column(*page().ListBox_ST_Racers(), 0), QStringList({"Anna", "Ben", "anna"}));
+    saveShot(window(), "statistics-listed-beside-a-kept-file.png");
+    QFile::remove(kept);
+}
+
 TEST_F(StoredRacePageTest, TheReassignWindowMovesTheResultsToTheChosenRacer)
 {
     page().ShowAllEvents();
