@@ -15,11 +15,12 @@ SCREENSHOTS_DIR/e2e-race-screen.png.
 "close": started with "s", the window is closed during the race, the close question answered
 Yes, and the race so far must be stored.
 "heldstore", "heldkeep": as "close", with the database held by another connection (BEGIN
-EXCLUSIVE): the answered close question goes at once and a line says that the close waits for
-the database; one question at a time must offer to store the results again; Yes once the other
-connection has let go stores them and leaves no kept file, No ends the program with every lap
-kept in a file beside the database. Either way the program ends with status 0 soon after the
-last answer, with no crash dump. The question is saved as
+EXCLUSIVE): the answered close question goes at once and a notice says that the close waits for
+the database, its text drawn whole in its window (saved as
+SCREENSHOTS_DIR/e2e-close-held-wait-notice.png); one question at a time must offer to store the
+results again; Yes once the other connection has let go stores them and leaves no kept file, No
+ends the program with every lap kept in a file beside the database. Either way the program ends
+with status 0 soon after the last answer, with no crash dump. The question is saved as
 SCREENSHOTS_DIR/e2e-close-held-{store,keep}.png. After the No the program starts again on the
 database nobody holds now: one message over the splash window names the race (saved as
 SCREENSHOTS_DIR/e2e-kept-race-stored.png), the race is stored with every lap and its file is gone.
@@ -682,15 +683,44 @@ def close_answered_yes(program):
     return question
 
 
+def notice_read_whole(program, notice, path):
+    """Saves the notice window as the screen shows it and checks that its text is drawn whole in
+    it: no line runs into the window's sides (a line cut by the window runs into both), and the
+    wait's sentence, too long for one line of the window in any font the program draws, shows in
+    lines, taller than the window's one line of half its height. Whether those lines read as the
+    sentence is for a person to see on the saved picture. Returns the text's height in pixels."""
+    time.sleep(0.3)  # the notice draws itself as it goes on the screen
+    _, shell = xdotool("getwindowgeometry", "--shell", notice)
+    at = dict(pair.split("=", 1) for pair in shell)
+    width, height = int(at["WIDTH"]), int(at["HEIGHT"])
+    program.grab(path, (int(at["X"]), int(at["Y"]), width, height))
+    gray = subprocess.run(["convert", path, "-colorspace", "Gray", "-depth", "8", "gray:-"], stdout=subprocess.PIPE,
+                          check=True, timeout=WAIT).stdout
+    if len(gray) != width * height:
+        fail(f"the notice's picture {path} is not {width}x{height}")
+    dark = [[gray[y * width + x] < 100 for x in range(width)] for y in range(height)]
+    if any(row[0] or row[-1] for row in dark):
+        fail(f"the notice's text runs into the sides of its window: it is cut (see {path})")
+    inked = [y for y, row in enumerate(dark) if any(row)]
+    if not inked:
+        fail(f"the notice shows no text (see {path})")
+    tall = inked[-1] - inked[0] + 1
+    if tall <= height // 2:
+        fail(f"the notice's text is {tall} pixels tall: one line, too short for the sentence of the wait (see {path})")
+    return tall
+
+
 def close_while_held(program, decoder, folder, screenshots, store):
     """The window is closed mid-race while another program holds the database: the close
     question is answered Yes, then the one question about the results that cannot be stored, Yes
     once the other program has let go (store) or No while it still holds the database."""
     other = hold_during_race(program, decoder, folder)
     question = close_answered_yes(program)
-    # The answered question goes at once, and a line names what the close waits for.
-    wait_for("the answered question to go and the wait for the database to be named", lambda: program.alive() and
-             question not in boxes_shown() and visible_window("Hey, Listen"), 3)
+    # The answered question goes at once, and a notice names what the close waits for, whole.
+    notice = wait_for("the answered question to go and the wait for the database to be named",
+                      lambda: program.alive() and question not in boxes_shown() and visible_window("Hey, Listen"), 3)
+    tall = notice_read_whole(program, notice, os.path.join(screenshots, "e2e-close-held-wait-notice.png"))
+    print(f"the notice of the wait shows its text whole, in lines {tall} pixels tall")
     # The race end waits a while for the database, then asks about its results.
     asked = wait_for("the question about the results", lambda: program.alive() and
                      [box for box in boxes_shown() if box != question], 60)
