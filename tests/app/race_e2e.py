@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A race run in the built program, driven from outside as a race director would.
 
-    own_display.py -s "-screen 0 1280x1024x24" -- race_e2e.py {whole|close|heldstore|heldkeep|heldsigterm|heldasksigterm|damagedend|tworaces|pause|sigterm|sighup|sigint|asksigterm|asksighup|sigkill} PROGRAM SCREENSHOTS_DIR
+    own_display.py -s "-screen 0 1280x1024x24" -- race_e2e.py {whole|close|heldstore|heldkeep|heldsigterm|heldsigtermagain|heldasksigterm|damagedend|tworaces|pause|sigterm|sighup|sigint|asksigterm|asksighup|sigkill} PROGRAM SCREENSHOTS_DIR
 
 Copies the program folder into a temporary folder, lets a first start create the database,
 stores an I-Lap decoder on a socat pty as the lap counter, a short lap race and three racers,
@@ -26,6 +26,10 @@ database nobody holds now: one message over the splash window names the race (sa
 SCREENSHOTS_DIR/e2e-kept-race-stored.png), the race is stored with every lap and its file is gone.
 "heldsigterm": SIGTERM mid-race with the database held: no question (nobody is there to answer
 at a shutdown); the program ends with status 0 and every lap kept in a file, which the next start stores.
+"heldsigtermagain": as "heldsigterm", with more signals on the way out: a SIGINT while the close
+waits for the database, then a SIGTERM and a SIGINT once the event loop has returned and the
+program frees its locks. None of them adds anything: the program ends with status 0, its locks
+removed, every lap kept in a file, which the next start stores.
 "sigterm", "sighup", "sigint": started with "s", the signal is sent to the program during the
 race; it must close without a question, the race so far stored and the lock freed.
 "asksigterm", "asksighup": as "sigterm", with the signal sent while the close question is open:
@@ -785,6 +789,42 @@ def terminated_while_held(program, decoder, folder, screenshots):
     stored_at_next_start(program, file, screenshots, "e2e-kept-race-stored-sigterm.png")
 
 
+def signals_while_shutting_down(program, decoder, folder, screenshots):
+    """A shutdown (SIGTERM) mid-race while another program holds the database, and more signals
+    on the way out: a SIGINT while the close waits for the database, then a SIGTERM and a SIGINT
+    once the event loop has returned (the database's lock is freed after it, and the program still
+    runs). None adds anything: the program ends with its own status 0, its locks removed and every
+    lap kept in a file, which the next start stores."""
+    import signal
+    other = hold_during_race(program, decoder, folder)
+    program.process.send_signal(signal.SIGTERM)
+    wait_for("the close to wait for the database", lambda: program.alive() and visible_window("Hey, Listen"), 5)
+    program.process.send_signal(signal.SIGINT)
+    # The database's lock goes once the event loop has returned; the program ends a moment later.
+    lock = program.database + ".lock"
+    deadline = time.monotonic() + WAIT
+    while os.path.exists(lock) and program.process.poll() is None:
+        if time.monotonic() > deadline:
+            fail(f"the program did not leave its event loop after SIGTERM: {program.output()}")
+        time.sleep(0.001)
+    if program.process.poll() is not None:
+        fail(f"the program ended (status {program.process.returncode}) before a signal could follow the end of "
+             "its event loop")
+    program.process.send_signal(signal.SIGTERM)
+    program.process.send_signal(signal.SIGINT)
+    status = program.wait_exit()
+    other.close()
+    if status != 0:
+        fail(f"a signal after the event loop ended the program with status {status}: {program.output()}")
+    left = [path for path in (lock, os.path.join(program.env["XDG_RUNTIME_DIR"], "Brenmoor Racing.lock"))
+            if os.path.exists(path)]
+    if left or os.path.exists(os.path.join(program.folder, "dump.txt")):
+        fail(f"left behind: {left}, crash dump {os.path.exists(os.path.join(program.folder, 'dump.txt'))}")
+    file, laps = kept_results(program)
+    print(f"signals during the close and after its event loop added nothing: status 0; kept in {file}: laps {laps}")
+    stored_at_next_start(program, file, screenshots, "e2e-kept-race-stored-sigterm-again.png")
+
+
 def race_so_far_stored(program, what):
     """The two laps a signal test's race had are stored, in both lap tables, with their summary
     rows; returns the summary rows and the laps."""
@@ -1071,7 +1111,7 @@ def two_races(program, decoder, folder):
 
 def main():
     if len(sys.argv) != 4 or sys.argv[1] not in ("whole", "close", "heldstore", "heldkeep", "heldsigterm",
-                                                 "heldasksigterm", "damagedend", "tworaces", "pause", "sigkill", *SIGNAL_CASES,
+                                                 "heldsigtermagain", "heldasksigterm", "damagedend", "tworaces", "pause", "sigkill", *SIGNAL_CASES,
                                                  *ASKED_SIGNAL_CASES):
         sys.exit(__doc__)
     case, source, screenshots = sys.argv[1:]
@@ -1113,6 +1153,8 @@ def main():
                 paused_race(program, decoder)
             elif case == "heldsigterm":
                 terminated_while_held(program, decoder, root, os.path.abspath(screenshots))
+            elif case == "heldsigtermagain":
+                signals_while_shutting_down(program, decoder, root, os.path.abspath(screenshots))
             elif case in ("heldstore", "heldkeep"):
                 close_while_held(program, decoder, root, os.path.abspath(screenshots), case == "heldstore")
             elif case == "sigkill":
