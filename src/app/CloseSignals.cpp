@@ -33,9 +33,10 @@ extern "C" void onCloseSignal(int signal)
 
 } // namespace
 
-CloseSignals::CloseSignals(std::function<void(int)> onSignal, QObject* parent)
+CloseSignals::CloseSignals(std::function<void(int)> onSignal, Afterwards afterwards, QObject* parent)
     : QObject(parent)
     , m_onSignal(std::move(onSignal))
+    , m_afterwards(afterwards)
 {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -59,8 +60,12 @@ CloseSignals::~CloseSignals()
     if (!m_notifier) {
         return;
     }
+    // Before the pipe closes, so that no signal reaches a handler without it.
+    struct sigaction action = {};
+    action.sa_handler = m_afterwards == Afterwards::Ignored ? SIG_IGN : SIG_DFL;
+    sigemptyset(&action.sa_mask);
     for (int signal : kSignals) {
-        std::signal(signal, SIG_DFL);
+        ::sigaction(signal, &action, nullptr);
     }
     delete m_notifier;
     m_notifier = nullptr;

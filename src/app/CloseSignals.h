@@ -14,9 +14,21 @@ class CloseSignals final : public QObject
     Q_OBJECT
 
 public:
+    /// What the three signals do once the object is gone.
+    enum class Afterwards
+    {
+        /// Their default action: the process ends by the signal.
+        DefaultAction,
+        /// Nothing: the program is ending, and its shutdown (the database closed, the locks
+        /// freed) ends with the program's own status, however many signals come meanwhile.
+        Ignored,
+    };
+
     /// `onSignal` runs on the event loop with the signal's number, once per signal received.
-    explicit CloseSignals(std::function<void(int)> onSignal, QObject* parent = nullptr);
-    /// Gives the three signals back their default action.
+    explicit CloseSignals(std::function<void(int)> onSignal,
+                          Afterwards afterwards = Afterwards::DefaultAction,
+                          QObject* parent = nullptr);
+    /// Gives the three signals the action `afterwards` names.
     ~CloseSignals() override;
 
     /// The program's answer to the signals: the main window closes as it does when nobody is
@@ -34,5 +46,6 @@ private:
     void readPipe();
 
     std::function<void(int)> m_onSignal;
+    Afterwards m_afterwards;
     QSocketNotifier* m_notifier = nullptr;
 };

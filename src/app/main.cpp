@@ -14,8 +14,11 @@ int main(int argc, char** argv)
     GM_SetBaseFolder(QCoreApplication::applicationDirPath());
     GM_InstallCrashHandlers();
     // A logout, a shutdown or Ctrl-C closes the program as its window would: the race so far is
-    // stored, the ports are stopped and the single-instance lock is freed on the way out.
-    CloseSignals closeSignals(&CloseSignals::closeTheProgram);
+    // stored, the ports are stopped and the single-instance lock is freed on the way out. The
+    // work after the event loop (the locks freed with the application object, the database
+    // closed after main) goes on to its end with the program's own status: a signal then is
+    // ignored, not the end of the program with its locks left behind.
+    CloseSignals closeSignals(&CloseSignals::closeTheProgram, CloseSignals::Afterwards::Ignored);
     // BRENMOOR_QUIT_WHEN_OPEN: once the main window is open and its first events are handled,
     // print "main window open" and end; start-up timing measures a whole start from outside.
     const bool quitWhenOpen = qEnvironmentVariableIsSet("BRENMOOR_QUIT_WHEN_OPEN");

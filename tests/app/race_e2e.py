@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A race run in the built program, driven from outside as a race director would.
 
-    own_display.py -s "-screen 0 1280x1024x24" -- race_e2e.py {whole|close|heldstore|heldkeep|heldsigterm|heldasksigterm|damagedend|tworaces|pause|sigterm|sighup|sigint|asksigterm|asksighup|sigkill} PROGRAM SCREENSHOTS_DIR
+    own_display.py -s "-screen 0 1280x1024x24" -- race_e2e.py {whole|close|heldstore|heldkeep|heldsigterm|heldsigtermagain|heldasksigterm|damagedend|tworaces|pause|sigterm|sighup|sigint|asksigterm|asksighup|sigkill} PROGRAM SCREENSHOTS_DIR
 
 Copies the program folder into a temporary folder, lets a first start create the database,
 stores an I-Lap decoder on a socat pty as the lap counter, a short lap race and three racers,
@@ -15,16 +15,21 @@ SCREENSHOTS_DIR/e2e-race-screen.png.
 "close": started with "s", the window is closed during the race, the close question answered
 Yes, and the race so far must be stored.
 "heldstore", "heldkeep": as "close", with the database held by another connection (BEGIN
-EXCLUSIVE): the answered close question goes at once and a line says that the close waits for
-the database; one question at a time must offer to store the results again; Yes once the other
-connection has let go stores them and leaves no kept file, No ends the program with every lap
-kept in a file beside the database. Either way the program ends with status 0 soon after the
-last answer, with no crash dump. The question is saved as
+EXCLUSIVE): the answered close question goes at once and a notice says that the close waits for
+the database, its text drawn whole in its window (saved as
+SCREENSHOTS_DIR/e2e-close-held-wait-notice.png); one question at a time must offer to store the
+results again; Yes once the other connection has let go stores them and leaves no kept file, No
+ends the program with every lap kept in a file beside the database. Either way the program ends
+with status 0 soon after the last answer, with no crash dump. The question is saved as
 SCREENSHOTS_DIR/e2e-close-held-{store,keep}.png. After the No the program starts again on the
 database nobody holds now: one message over the splash window names the race (saved as
 SCREENSHOTS_DIR/e2e-kept-race-stored.png), the race is stored with every lap and its file is gone.
 "heldsigterm": SIGTERM mid-race with the database held: no question (nobody is there to answer
 at a shutdown); the program ends with status 0 and every lap kept in a file, which the next start stores.
+"heldsigtermagain": as "heldsigterm", with more signals on the way out: a SIGINT while the close
+waits for the database, then a SIGTERM and a SIGINT once the event loop has returned and the
+program frees its locks. None of them adds anything: the program ends with status 0, its locks
+removed, every lap kept in a file, which the next start stores.
 "sigterm", "sighup", "sigint": started with "s", the signal is sent to the program during the
 race; it must close without a question, the race so far stored and the lock freed.
 "asksigterm", "asksighup": as "sigterm", with the signal sent while the close question is open:
@@ -685,15 +690,44 @@ def close_answered_yes(program):
     return question
 
 
+def notice_read_whole(program, notice, path):
+    """Saves the notice window as the screen shows it and checks that its text is drawn whole in
+    it: no line runs into the window's sides (a line cut by the window runs into both), and the
+    wait's sentence, too long for one line of the window in any font the program draws, shows in
+    lines, taller than the window's one line of half its height. Whether those lines read as the
+    sentence is for a person to see on the saved picture. Returns the text's height in pixels."""
+    time.sleep(0.3)  # the notice draws itself as it goes on the screen
+    _, shell = xdotool("getwindowgeometry", "--shell", notice)
+    at = dict(pair.split("=", 1) for pair in shell)
+    width, height = int(at["WIDTH"]), int(at["HEIGHT"])
+    program.grab(path, (int(at["X"]), int(at["Y"]), width, height))
+    gray = subprocess.run(["convert", path, "-colorspace", "Gray", "-depth", "8", "gray:-"], stdout=subprocess.PIPE,
+                          check=True, timeout=WAIT).stdout
+    if len(gray) != width * height:
+        fail(f"the notice's picture {path} is not {width}x{height}")
+    dark = [[gray[y * width + x] < 100 for x in range(width)] for y in range(height)]
+    if any(row[0] or row[-1] for row in dark):
+        fail(f"the notice's text runs into the sides of its window: it is cut (see {path})")
+    inked = [y for y, row in enumerate(dark) if any(row)]
+    if not inked:
+        fail(f"the notice shows no text (see {path})")
+    tall = inked[-1] - inked[0] + 1
+    if tall <= height // 2:
+        fail(f"the notice's text is {tall} pixels tall: one line, too short for the sentence of the wait (see {path})")
+    return tall
+
+
 def close_while_held(program, decoder, folder, screenshots, store):
     """The window is closed mid-race while another program holds the database: the close
     question is answered Yes, then the one question about the results that cannot be stored, Yes
     once the other program has let go (store) or No while it still holds the database."""
     other = hold_during_race(program, decoder, folder)
     question = close_answered_yes(program)
-    # The answered question goes at once, and a line names what the close waits for.
-    wait_for("the answered question to go and the wait for the database to be named", lambda: program.alive() and
-             question not in boxes_shown() and visible_window("Hey, Listen"), 3)
+    # The answered question goes at once, and a notice names what the close waits for, whole.
+    notice = wait_for("the answered question to go and the wait for the database to be named",
+                      lambda: program.alive() and question not in boxes_shown() and visible_window("Hey, Listen"), 3)
+    tall = notice_read_whole(program, notice, os.path.join(screenshots, "e2e-close-held-wait-notice.png"))
+    print(f"the notice of the wait shows its text whole, in lines {tall} pixels tall")
     # The race end waits a while for the database, then asks about its results.
     asked = wait_for("the question about the results", lambda: program.alive() and
                      [box for box in boxes_shown() if box != question], 60)
@@ -756,6 +790,42 @@ def terminated_while_held(program, decoder, folder, screenshots):
     file, laps = kept_results(program)
     print(f"ended without a question; kept in {file}: laps {laps}")
     stored_at_next_start(program, file, screenshots, "e2e-kept-race-stored-sigterm.png")
+
+
+def signals_while_shutting_down(program, decoder, folder, screenshots):
+    """A shutdown (SIGTERM) mid-race while another program holds the database, and more signals
+    on the way out: a SIGINT while the close waits for the database, then a SIGTERM and a SIGINT
+    once the event loop has returned (the database's lock is freed after it, and the program still
+    runs). None adds anything: the program ends with its own status 0, its locks removed and every
+    lap kept in a file, which the next start stores."""
+    import signal
+    other = hold_during_race(program, decoder, folder)
+    program.process.send_signal(signal.SIGTERM)
+    wait_for("the close to wait for the database", lambda: program.alive() and visible_window("Hey, Listen"), 5)
+    program.process.send_signal(signal.SIGINT)
+    # The database's lock goes once the event loop has returned; the program ends a moment later.
+    lock = program.database + ".lock"
+    deadline = time.monotonic() + WAIT
+    while os.path.exists(lock) and program.process.poll() is None:
+        if time.monotonic() > deadline:
+            fail(f"the program did not leave its event loop after SIGTERM: {program.output()}")
+        time.sleep(0.001)
+    if program.process.poll() is not None:
+        fail(f"the program ended (status {program.process.returncode}) before a signal could follow the end of "
+             "its event loop")
+    program.process.send_signal(signal.SIGTERM)
+    program.process.send_signal(signal.SIGINT)
+    status = program.wait_exit()
+    other.close()
+    if status != 0:
+        fail(f"a signal after the event loop ended the program with status {status}: {program.output()}")
+    left = [path for path in (lock, os.path.join(program.env["XDG_RUNTIME_DIR"], "Brenmoor Racing.lock"))
+            if os.path.exists(path)]
+    if left or os.path.exists(os.path.join(program.folder, "dump.txt")):
+        fail(f"left behind: {left}, crash dump {os.path.exists(os.path.join(program.folder, 'dump.txt'))}")
+    file, laps = kept_results(program)
+    print(f"signals during the close and after its event loop added nothing: status 0; kept in {file}: laps {laps}")
+    stored_at_next_start(program, file, screenshots, "e2e-kept-race-stored-sigterm-again.png")
 
 
 def race_so_far_stored(program, what):
@@ -1083,7 +1153,7 @@ def two_races(program, decoder, folder):
 
 def main():
     if len(sys.argv) != 4 or sys.argv[1] not in ("whole", "close", "heldstore", "heldkeep", "heldsigterm",
-                                                 "heldasksigterm", "damagedend", "tworaces", "pause", "sigkill", *SIGNAL_CASES,
+                                                 "heldsigtermagain", "heldasksigterm", "damagedend", "tworaces", "pause", "sigkill", *SIGNAL_CASES,
                                                  *ASKED_SIGNAL_CASES):
         sys.exit(__doc__)
     case, source, screenshots = sys.argv[1:]
@@ -1125,6 +1195,8 @@ def main():
                 paused_race(program, decoder)
             elif case == "heldsigterm":
                 terminated_while_held(program, decoder, root, os.path.abspath(screenshots))
+            elif case == "heldsigtermagain":
+                signals_while_shutting_down(program, decoder, root, os.path.abspath(screenshots))
             elif case in ("heldstore", "heldkeep"):
                 close_while_held(program, decoder, root, os.path.abspath(screenshots), case == "heldstore")
             elif case == "sigkill":

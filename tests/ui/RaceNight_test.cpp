@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 
 #include "DamagedDatabase.h"
+#include "NoticeReading.h"
 #include "RealBoxes.h"
 #include "SmallDisk.h"
 #include "WindowFixture.h"
@@ -724,6 +725,87 @@ TEST_F(RaceNightTest, ClosingDuringARaceWhileAnotherProgramHoldsTheDatabaseAsksO
             return;
         }
     }
+}
+
+// The notice the close shows while it waits for a database another program holds, as it goes on
+// the screen before the wait holds the event loop: the program's own notice window, whose
+// sentence reads whole, so the director knows what the program waits for.
+TEST_F(RaceNightTest, TheCloseSaysInANoticeReadWholeThatItWaitsForTheDatabase)
+{
+    QPointer<mainWindow> w = &window();
+    startNamedRace(QStringLiteral("Held"));
+    if (HasFatalFailure()) {
+        return;
+    }
+
+    // A notice goes on the screen in its showNow, which lets the window system's events and the
+    // events posted so far through before the wait: the look is taken there, at the notice's
+    // first drawing (that this drawing is what the screen then shows is messageWindow's test).
+    struct Seen
+    {
+        QString text;
+        QString whyNotWhole = QStringLiteral("(not seen)");
+        QImage drawn;
+    } seen;
+
+    class ShowWatch final : public QObject
+    {
+    public:
+        explicit ShowWatch(std::function<void(messageWindow&)> onShow)
+            : m_onShow(std::move(onShow))
+        {}
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show) {
+                if (auto* notice = qobject_cast<messageWindow*>(watched)) {
+                    QPointer<messageWindow> shown = notice;
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this, shown] {
+                            if (shown && shown->isVisible()) {
+                                m_onShow(*shown);
+                            }
+                        },
+                        Qt::QueuedConnection);
+                }
+            }
+            return false;
+        }
+
+    private:
+        std::function<void(messageWindow&)> m_onShow;
+    } watch([&](messageWindow& notice) {
+        seen.text = notice.Label_Message()->text();
+        seen.whyNotWhole = whyNotReadWhole(notice);
+        seen.drawn = notice.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    });
+
+    qApp->installEventFilter(&watch);
+    {
+        DatabaseHeldByAnotherProgram other;
+        ASSERT_TRUE(other.holding());
+        RealBoxes boxes;
+        boxes.answers = {{QMessageBox::Yes, {}}, {QMessageBox::Yes, [&] { other.letGo(); }}};
+        boxes.onUnexpected = [&] { other.letGo(); };
+        EXPECT_TRUE(w->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(w);
+        ASSERT_EQ(boxes.texts.size(), 2) << boxes.texts.join('|').toStdString();
+    }
+    qApp->removeEventFilter(&watch);
+    EXPECT_EQ(seen.text,
+              "Another program is using the database: waiting up to 5 seconds for it to let go, to store "
+              "the race results…");
+    EXPECT_EQ(seen.whyNotWhole, "");
+    EXPECT_TRUE(hasDarkPixels(seen.drawn));
+    EXPECT_TRUE(clearAtTheSides(seen.drawn)) << "a line runs off the window";
+    QDir().mkpath(QStringLiteral(BRENMOOR_SCREENSHOTS_DIR));
+    seen.drawn.save(QStringLiteral(BRENMOOR_SCREENSHOTS_DIR "/close-waits-for-the-database.png"));
+    EXPECT_EQ(storedRaces(), QStringList({"Held: 1 racer, 2 laps"}));
+    // The fixture's tear-down uses a fresh window.
+    SetUp();
 }
 
 // The race ends by its lap rule while the close question is open and another program holds the

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "NoticeReading.h"
 #include "TestSupport.h"
 #include "core/Notifier.h"
 #include "ui/main/messageWindow.h"
@@ -35,19 +36,6 @@ struct TickCase
 QImage onScreen(messageWindow& window)
 {
     return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-/// True when the picture holds text-dark pixels.
-bool hasDarkPixels(const QImage& picture)
-{
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x) {
-            if (qGray(picture.pixel(x, y)) < 100) {
-                return true;
-            }
-        }
-    }
-    return false;
 }
 
 // Ticks are driven by hand, so each count is exact whatever the machine's load.
@@ -173,4 +161,45 @@ TEST(messageWindow, AShownNoticeIsOnTheScreenBeforeTheWorkItAnnounces)
     QDir().mkpath(QStringLiteral(BRENMOOR_SCREENSHOTS_DIR));
     shown.save(QStringLiteral(BRENMOOR_SCREENSHOTS_DIR "/messageWindow-on-screen.png"));
     notice->close();
+}
+
+// The notice a close shows while it waits for a database another program holds is a sentence,
+// far too long for the one designed line: it reads whole, in lines over the window's own size.
+// Short notices keep their designed line, font and place, and look as they did before it.
+TEST(messageWindow, ALongNoticeReadsWholeAndAShortOneKeepsItsLine)
+{
+    const QString waiting = QStringLiteral("Another program is using the database: waiting up to 5 seconds for it to "
+                                           "let go, to store the race results…");
+    QPointer<messageWindow> window = new messageWindow;
+    window->closeTimer()->stop();
+    const QFont designed = window->Label_Message()->font();
+    const Qt::Alignment designedAlignment = window->Label_Message()->alignment();
+    QDir().mkpath(QStringLiteral(BRENMOOR_SCREENSHOTS_DIR));
+    QImage firstWait;
+    for (const QString& text :
+         {QStringLiteral("Please Wait"), waiting, QStringLiteral("Saved"), QStringLiteral("Please Wait")}) {
+        SCOPED_TRACE(text.toStdString());
+        window->message = text;
+        window->closeTimer_Action();
+        EXPECT_EQ(window->Label_Message()->text(), text);
+        EXPECT_EQ(whyNotReadWhole(*window), "");
+        const QImage drawn = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(hasDarkPixels(drawn));
+        EXPECT_TRUE(clearAtTheSides(drawn)) << "a line runs off the window";
+        const Label& label = *window->Label_Message();
+        if (text == waiting) {
+            drawn.save(QStringLiteral(BRENMOOR_SCREENSHOTS_DIR "/messageWindow-long-notice.png"));
+            continue;
+        }
+        EXPECT_EQ(label.geometry(), QRect(0, 12, 168, 24));
+        EXPECT_FALSE(label.wordWrap());
+        EXPECT_EQ(label.alignment(), designedAlignment);
+        EXPECT_EQ(label.font(), designed);
+        if (firstWait.isNull()) {
+            firstWait = drawn;
+        } else if (text == "Please Wait") {
+            EXPECT_EQ(drawn, firstWait) << "drawn as before the long notice";
+        }
+    }
+    delete window.data();
 }

@@ -10,6 +10,7 @@
 #include <QWindow>
 
 #include "core/Notifier.h"
+#include "ui/widgets/ControlBuilder.h"
 
 #define BRENMOOR_CONTROLS "ui/main/messageWindow.def"
 #define BRENMOOR_CONTROL_OWNER messageWindow
@@ -75,6 +76,8 @@ messageWindow::messageWindow(QWidget* parent)
     setFixedSize(168, 48);
     buildControls(QPoint(0, 0));
     runOpenHandlers();
+    m_lineBounds = Label_Message()->geometry();
+    m_lineAlignment = Label_Message()->alignment();
 
     m_closeTimer = new QTimer(this);
     m_closeTimer->setObjectName(QStringLiteral("closeTimer"));
@@ -103,7 +106,7 @@ void messageWindow::showNow()
 {
     show();
     raise();
-    Label_Message()->setText(message);
+    showMessage();
     // A new window is drawn only once the platform reports it on the screen, and that report
     // waits in the event queue the caller is about to hold. Only the window system's own
     // events are taken here: no input, no timers (the notice's ticks among them).
@@ -121,7 +124,7 @@ void messageWindow::showNow()
 void messageWindow::SetMessage(const QString& text)
 {
     message = text;
-    Label_Message()->setText(message);
+    showMessage();
 }
 
 void messageWindow::timeOut()
@@ -131,7 +134,7 @@ void messageWindow::timeOut()
 
 void messageWindow::closeTimer_Action()
 {
-    Label_Message()->setText(message);
+    showMessage();
     ++currentTime;
     // Strict: a limit of N seconds closes at tick 10 N + 1. Widened so a huge limit cannot
     // overflow into a negative one.
@@ -151,5 +154,26 @@ void messageWindow::changeEvent(QEvent* event)
 
 void messageWindow::Event_Activate()
 {
-    Label_Message()->setText(message);
+    showMessage();
+}
+
+void messageWindow::showMessage()
+{
+    Label& label = *Label_Message();
+    if (label.text() == message) {
+        return; // every tick sets it again
+    }
+    label.setWordWrap(false);
+    label.setAlignment(m_lineAlignment);
+    label.setGeometry(m_lineBounds);
+    label.setText(message);
+    if (ControlBuilder::wholeTextIfCut(label).isEmpty()) {
+        return;
+    }
+    // A tooltip is no help on a notice that nobody points at: the window's own room, about
+    // three lines in the smallest font, holds a sentence that says what the program waits for.
+    label.setWordWrap(true);
+    label.setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    label.setGeometry(rect());
+    ControlBuilder::fitText(label);
 }

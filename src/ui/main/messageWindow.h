@@ -11,7 +11,8 @@ class TimedNotice;
 
 /// The notice: a small window with one line of text that closes itself after its time limit.
 /// It is on the screen from its creation, blocks nobody and reports nothing; the caller only
-/// sets its text and limit, and may shorten its life (timeOut) or close it.
+/// sets its text and limit, and may shorten its life (timeOut) or close it. A text too long for
+/// its line reads in lines over the whole window (see showMessage).
 ///
 /// Its life is counted in ticks of closeTimer (ten a second) handled by the event loop, not in
 /// time passed: while a caller's long operation holds the event loop, the notice stays up.
@@ -59,8 +60,15 @@ protected:
 private:
     /// The window became the active one: the label shows the message.
     void Event_Activate();
+    /// Puts `message` into the label. It stays on its designed line, in a smaller font if need
+    /// be; one that does not fit there even in a label's smallest font is word-wrapped over the
+    /// whole window, as small as it must be, so that it is read whole while the notice is up.
+    void showMessage();
 
     QTimer* m_closeTimer = nullptr;
+    /// The label's designed place and alignment: one line in the middle of the window.
+    QRect m_lineBounds;
+    Qt::Alignment m_lineAlignment;
 
 #define BRENMOOR_CONTROLS "ui/main/messageWindow.def"
 #include "ui/widgets/ControlDeclarations.inc"
