@@ -60,10 +60,13 @@ TEST_F(ImportAllDataTest, AFinishedImportSaysSoAndEndsTheProgram)
 namespace {
 
 /// A racer on the race screen with its laps, as a race end leaves it.
-raceCarPtr finishedRacer(int id, int place, const QVector<double>& lapTimes)
+raceCarPtr finishedRacer(
+    int id, int place, const QVector<double>& lapTimes, const QString& name = QString(), const QString& uid = QString())
 {
     auto racer = std::make_shared<raceCar>();
     racer->RacerID = id;
+    racer->theName = name;
+    racer->UID = uid;
     racer->Active = true;
     racer->currentPlace = place;
     double at = 0;
@@ -150,8 +153,8 @@ TEST_F(ImportAllDataKeptRacesTest, KeptRacesComeAlongAndTheNextStartStoresThemWi
         race.eventName = QStringLiteral("Club final");
         QString error;
         ASSERT_TRUE(race.StoreEventToDatabase(&error)) << error.toStdString();
-        race.M_Slots[0] = finishedRacer(7, 1, {20.5, 20.25, 19.75});
-        race.M_Slots[1] = finishedRacer(8, 2, {21.5, 22});
+        race.M_Slots[0] = finishedRacer(7, 1, {20.5, 20.25, 19.75}, QStringLiteral("Anna"), QStringLiteral("101"));
+        race.M_Slots[1] = finishedRacer(8, 2, {21.5, 22}, QStringLiteral("Ben"), QStringLiteral("102"));
         theirKept = KeptRaces::write(olderDatabase, RaceResults::take(race, {0, 1}, "0.00"), &error);
         ASSERT_FALSE(theirKept.isEmpty()) << error.toStdString();
         schema.db().close();
