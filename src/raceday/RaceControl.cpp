@@ -270,6 +270,7 @@ void RaceControl::runRaceEnd()
 
 bool RaceControl::endRaceForClose(bool attended)
 {
+    Busy closing(m_closing);
     // A question queued before the close asks nothing in the middle of it.
     ++m_closeRound;
     m_storeTried = false;
@@ -322,8 +323,9 @@ bool RaceControl::storeResults(const QVector<int>& field)
 {
     m_unstored.append(RaceResults::take(m_race, field, m_prefs.lapTimeFormat));
     const bool hadLaps = m_unstored.last().hadLaps();
-    // Races kept back earlier and stored now are named; this race's own store is the race end's.
-    if (const std::optional<RaceResults::Failure> failure = storeUnstored(true, m_unstored.last().eventId())) {
+    // Races kept back earlier and stored now are named, but at a close, which ends the program;
+    // this race's own store is the race end's.
+    if (const std::optional<RaceResults::Failure> failure = storeUnstored(!m_closing, m_unstored.last().eventId())) {
         // Asked after the caller's turn: the race end may run inside a clock tick. A close in
         // between asks in its place. One box at a time: a box open now (the close question, the
         // notice of damage the store met) is answered first, and the code that asked it goes on.

@@ -197,6 +197,8 @@ private:
     /// has asked or decided in its place.
     int m_closeRound = 0;
 
+    /// The close is ending and storing the race.
+    bool m_closing = false;
     bool m_startStopProcessing = false;
     bool m_endProcessing = false;
     /// Index of the last standings interval spoken; 0 at each race start.
