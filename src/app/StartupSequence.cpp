@@ -495,9 +495,13 @@ StartupSequence::Result StartupSequence::runSteps()
 
     // Results kept in files while the database could not take them are stored now that it is
     // open and checked, each race with one message.
+    QStringList storedWithLaps;
     for (const KeptRaces::Outcome& outcome : KeptRaces::storeAll(*G_Database)) {
         if (!outcome.message.isEmpty()) {
             GM_MsgBox(outcome.message);
+        }
+        if (outcome.stored && outcome.hadLaps) {
+            storedWithLaps.append(outcome.eventName);
         }
     }
 
@@ -506,5 +510,10 @@ StartupSequence::Result StartupSequence::runSteps()
     mainWindow* window = mainWindow::instance();
     window->show();
     window->activateWindow();
+    // Their results e-mail, as their race ends would have sent it, goes once the window's mail
+    // queue is there.
+    for (const QString& eventName : storedWithLaps) {
+        window->emailStoredRaceResults(eventName);
+    }
     return Result::Started;
 }

@@ -165,8 +165,9 @@ bool RaceControl::startStopLocked() const
 
 void RaceControl::start()
 {
-    // Results a full disk kept back are tried again before a new race begins.
-    storeUnstored();
+    // Results kept back (a full disk, a database another program held) are tried again before
+    // a new race begins, and each race stored now is named.
+    storeUnstored(true);
     m_race.M_GamePaused = false;
     // Each race speaks its own marks: memories of the last race would silence equal ones.
     M_Announcedtime = 0;
@@ -269,6 +270,7 @@ void RaceControl::runRaceEnd()
 
 bool RaceControl::endRaceForClose(bool attended)
 {
+    Busy closing(m_closing);
     // A question queued before the close asks nothing in the middle of it.
     ++m_closeRound;
     m_storeTried = false;
@@ -321,7 +323,9 @@ bool RaceControl::storeResults(const QVector<int>& field)
 {
     m_unstored.append(RaceResults::take(m_race, field, m_prefs.lapTimeFormat));
     const bool hadLaps = m_unstored.last().hadLaps();
-    if (const std::optional<RaceResults::Failure> failure = storeUnstored()) {
+    // Races kept back earlier and stored now are named, but at a close, which ends the program;
+    // this race's own store is the race end's.
+    if (const std::optional<RaceResults::Failure> failure = storeUnstored(!m_closing, m_unstored.last().eventId())) {
         // Asked after the caller's turn: the race end may run inside a clock tick. A close in
         // between asks in its place. One box at a time: a box open now (the close question, the
         // notice of damage the store met) is answered first, and the code that asked it goes on.
@@ -334,7 +338,7 @@ bool RaceControl::storeResults(const QVector<int>& field)
     return hadLaps;
 }
 
-std::optional<RaceResults::Failure> RaceControl::storeUnstored()
+std::optional<RaceResults::Failure> RaceControl::storeUnstored(bool announce, int quietEventId)
 {
     m_storeTried = true;
     m_lastFailure.reset();
@@ -366,14 +370,46 @@ std::optional<RaceResults::Failure> RaceControl::storeUnstored()
         }
         m_lastFailure = m_unstored.first().store(*db);
         if (m_lastFailure) {
+            keepUnstoredInFiles();
             return m_lastFailure;
         }
         const RaceResults stored = m_unstored.takeFirst();
         // Stored, they are no longer kept: nothing beside the program says otherwise.
         KeptRaces::remove(stored.keptFile());
+        if (announce && stored.eventId() != quietEventId) {
+            GM_MsgBoxLater(storedAtLastMessage(stored));
+        }
         emit resultsStored(stored.eventName(), stored.hadLaps());
     }
+    m_keptOnNo.clear();
     return std::nullopt;
+}
+
+void RaceControl::keepUnstoredInFiles()
+{
+    // Each race the database did not take goes into a file of its own at once, before anything
+    // is asked: a kill, a crash or a flat battery from here on loses none of them, and the next
+    // start stores them. Where no file can be written (a full disk) they stay in memory, and the
+    // questions say so.
+    for (RaceResults& results : m_unstored) {
+        QString error;
+        if (keepInFile(results, &error).isEmpty()) {
+            qWarning().noquote() << "The results of the race" << results.eventName()
+                                 << "are kept in the program only:" << error;
+        }
+    }
+}
+
+QString RaceControl::storedAtLastMessage(const RaceResults& results)
+{
+    const QString& kept = results.keptFile();
+    return kept.isEmpty()
+               ? QStringLiteral("The results of the race \"%1\", kept by the program while the database could not "
+                                "take them, are now stored with every lap.")
+                     .arg(results.eventName())
+               : QStringLiteral("The results of the race \"%1\", kept in the file \"%2\" while the database could "
+                                "not take them, are now stored with every lap.")
+                     .arg(results.eventName(), QDir::toNativeSeparators(kept));
 }
 
 QString RaceControl::storeAgainQuestion(const RaceResults& results, const RaceResults::Failure& failure, bool closing)
@@ -414,41 +450,56 @@ QString RaceControl::storeAgainQuestion(const RaceResults& results, const RaceRe
 void RaceControl::askToStoreAgain(RaceResults::Failure failure)
 {
     // One question at a time: one queued behind an open one would ask about the same results,
-    // which the open one may store or discard meanwhile.
+    // which the open one may store or discard meanwhile. Races that fail while it asks are asked
+    // about by it in turn.
     if (m_askingAboutUnstored) {
         return;
     }
     Busy asking(m_askingAboutUnstored);
     const int round = m_closeRound;
-    // Until stored or given up: the race's results stay in memory, so nothing is lost while the
-    // director frees disk space or closes the program that holds the database.
-    while (!m_unstored.isEmpty() && round == m_closeRound) {
-        const int eventId = m_unstored.first().eventId();
-        const QString name = m_unstored.first().eventName();
+    const auto indexOf = [this](int eventId) -> qsizetype {
+        for (qsizetype i = 0; i < m_unstored.size(); ++i) {
+            if (m_unstored[i].eventId() == eventId) {
+                return i;
+            }
+        }
+        return -1;
+    };
+    // Each race not stored is asked about in turn, oldest first; one the director has chosen
+    // to keep is not asked about again until the next start or the close.
+    const auto next = [this]() -> qsizetype {
+        for (qsizetype i = 0; i < m_unstored.size(); ++i) {
+            if (!m_keptOnNo.contains(m_unstored[i].eventId())) {
+                return i;
+            }
+        }
+        return -1;
+    };
+    for (qsizetype i = next(); i >= 0 && round == m_closeRound; i = next()) {
+        const int eventId = m_unstored[i].eventId();
+        const QString name = m_unstored[i].eventName();
         // Each box runs the event loop: a close (a logout) may have dealt with the results.
-        const auto stillAsked = [&] {
-            return round == m_closeRound && !m_unstored.isEmpty() && m_unstored.first().eventId() == eventId;
-        };
+        const auto stillAsked = [&] { return round == m_closeRound && indexOf(eventId) >= 0; };
         const bool damaged = failure.cause == RaceResults::Failure::Cause::Damaged;
         // A damaged database takes them no more than it did: only discarding them is offered.
         if (!damaged) {
             const bool again = GM_Question(
-                storeAgainQuestion(m_unstored.first(), failure, false), QuestionDefault::No, QuestionIcon::Question);
+                storeAgainQuestion(m_unstored[i], failure, false), QuestionDefault::No, QuestionIcon::Question);
             if (!stillAsked()) {
                 continue;
             }
             if (again) {
-                const std::optional<RaceResults::Failure> next = storeAgain();
-                if (!next) {
+                const std::optional<RaceResults::Failure> later = storeAgain();
+                if (!later) {
                     return;
                 }
-                failure = *next;
+                failure = *later;
                 continue;
             }
         }
-        // Written before they may be discarded, so that the question can say where they are.
+        // In their file since the store failed; written now if the disk had no room then.
         QString error;
-        const QString file = keepInFile(m_unstored.first(), &error);
+        const QString file = keepInFile(m_unstored[indexOf(eventId)], &error);
         QString discard = damaged ? failure.message + kEol + kEol +
                                         QStringLiteral("The database is damaged: the results of the race \"%1\" "
                                                        "cannot be stored in it. ")
@@ -464,8 +515,11 @@ void RaceControl::askToStoreAgain(RaceResults::Failure failure)
                                       : QStringLiteral(" Answer No to keep them in that file: the program stores "
                                                        "them from it when the database can take them.");
         } else {
-            discard += QStringLiteral(" Answer No to keep them: the program stores them again before the next race "
-                                      "starts and when it closes.");
+            discard += file.isEmpty() ? QStringLiteral(" Answer No to keep them: the program stores them again "
+                                                       "before the next race starts and when it closes.")
+                                      : QStringLiteral(" Answer No to keep them in that file: the program stores "
+                                                       "them from it before the next race starts, when it closes "
+                                                       "or at its next start.");
         }
         if (file.isEmpty()) {
             discard += kEol + kEol + error;
@@ -475,12 +529,14 @@ void RaceControl::askToStoreAgain(RaceResults::Failure failure)
             continue;
         }
         if (!discarded) {
-            return;
+            m_keptOnNo.insert(eventId);
+            continue;
         }
         // The race's row goes too: a stored race without results would stay in the list. Its
         // file goes at once, or the next start would store what was discarded.
-        KeptRaces::remove(m_unstored.first().keptFile());
-        m_discarded.append(m_unstored.takeFirst().withoutResults());
+        const qsizetype at = indexOf(eventId);
+        KeptRaces::remove(m_unstored[at].keptFile());
+        m_discarded.append(m_unstored.takeAt(at).withoutResults());
         // Races kept behind it are tried at once.
         const std::optional<RaceResults::Failure> rest = storeUnstored();
         if (!rest) {

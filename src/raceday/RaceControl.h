@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -83,13 +84,13 @@ public:
     QVector<int> FindActiveIndexes() const;
 
     /// Writes the summary, laps and backup rows of the racers in the race slots `field` in one
-    /// transaction. When that fails nothing of the race is written and nothing is lost: after
-    /// the caller's turn a question says the race is not stored yet and offers to store it
-    /// again (as often as it fails; not for a damaged database, where that cannot succeed); a
-    /// second one whether to discard it, asked once the results are written to a results file
-    /// beside the database; kept results are tried again before the next race starts and when
-    /// the program closes. resultsStored is
-    /// raised once the rows are in. Returns whether a racer had laps.
+    /// transaction. When that fails nothing of the race is written and nothing is lost: the
+    /// results go at once into a results file of their own beside the database, which the next
+    /// start stores; after the caller's turn a question says the race is not stored yet and
+    /// offers to store it again (as often as it fails; not for a damaged database, where that
+    /// cannot succeed), and a second one whether to discard it, for each race not stored in
+    /// turn; kept results are tried again before the next race starts and when the program
+    /// closes. resultsStored is raised once the rows are in. Returns whether a racer had laps.
     bool storeResults(const QVector<int>& field);
     /// Whether an ended race's results still wait to be stored.
     bool hasUnstoredResults() const;
@@ -148,8 +149,14 @@ private:
     void speak(const QString& text, bool urgent);
     bool typeIs(const char* type) const;
     void runRaceEnd();
-    /// Stores the results kept back, if any; why not when that fails (also kept in m_lastFailure).
-    std::optional<RaceResults::Failure> storeUnstored();
+    /// Stores the results kept back, if any; why not when that fails (also kept in m_lastFailure),
+    /// and then every race still unstored is in its own file. With `announce` each race stored
+    /// from those kept back is named in a message, but the one numbered `quietEventId`.
+    std::optional<RaceResults::Failure> storeUnstored(bool announce = false, int quietEventId = 0);
+    /// Writes each race not stored yet to its own file, where it is in none.
+    void keepUnstoredInFiles();
+    /// Says that the results kept back are stored at last.
+    static QString storedAtLastMessage(const RaceResults& results);
     /// Asks, after `failure`, whether to store the kept results again (as often as that fails)
     /// or else to discard them; kept on a No to both. Does nothing while another of these
     /// questions is open or once the close has dealt with the results.
@@ -183,10 +190,15 @@ private:
     bool m_storeTried = false;
     /// A question about kept results is open: another would ask about the same results.
     bool m_askingAboutUnstored = false;
+    /// The races the director chose to keep on a No, not asked about again in this session
+    /// but at the close.
+    QSet<int> m_keptOnNo;
     /// Counts the closes: a question queued or open before one asks nothing more, as the close
     /// has asked or decided in its place.
     int m_closeRound = 0;
 
+    /// The close is ending and storing the race.
+    bool m_closing = false;
     bool m_startStopProcessing = false;
     bool m_endProcessing = false;
     /// Index of the last standings interval spoken; 0 at each race start.

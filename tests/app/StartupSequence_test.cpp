@@ -19,6 +19,7 @@
 #include <QtEndian>
 #include <memory>
 #include <stdexcept>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@
 #include "QtPrinters.h"
 #include "SchemaDatabase.h"
 #include "SmallDisk.h"
+#include "SmtpSink.h"
 #include "TestSupport.h"
 #include "app/MessageBoxNotifier.h"
 #include "app/QtColorDialogs.h"
@@ -824,6 +826,84 @@ TEST_F(StartupSequenceTest, EachKeptFileIsStoredOrNamedAtEachStartOnItsOwn)
     EXPECT_EQ(notes.notices[1], refusedNamed);
     EXPECT_EQ(KeptRaces::files(database), QStringList{refused});
     EXPECT_TRUE(QFileInfo::exists(cut));
+    endRun();
+}
+
+// A kept race stored at the next start gets the results e-mail its race end would have sent:
+// the e-mail settings' choice of races applies (here main races only), and it goes once the
+// window is open.
+TEST_F(StartupSequenceTest, AKeptRaceStoredAtTheNextStartIsMailedAsItsRaceEndWouldHave)
+{
+    SmtpSink sink(QStringLiteral("club"), QStringLiteral("pw"));
+    ASSERT_TRUE(sink.error().isEmpty()) << sink.error().toStdString();
+    copyProgramFiles();
+    ASSERT_EQ(start(), StartupSequence::Result::Started);
+    endRun();
+    QStringList kept;
+    {
+        Database db;
+        db.setDatabaseFile(folder.filePath("BrenmoorDB"));
+        ASSERT_TRUE(db.connect());
+        const QList<std::pair<const char*, QVariant>> settings = {
+            {"clubName", "Riverside RC"},
+            {"emailServer", "127.0.0.1"},
+            {"emailPort", sink.port()},
+            {"emailUsername", "club"},
+            {"emailPassword", "pw"},
+            {"emailFrom", "results@club.example"},
+            {"emailAdmins", "boss@club.example"},
+            {"emailRecipients", 1},
+            {"emailRaceReports", 0},
+        };
+        for (const auto& [name, value] : settings) {
+            db.sqlExecute("DELETE FROM preferences_table WHERE name = ?;", {QString::fromLatin1(name)});
+            db.sqlExecute("INSERT INTO preferences_table (name, value) VALUES (?, ?);",
+                          {QString::fromLatin1(name), value.toString()});
+        }
+        db.sqlExecute("INSERT INTO racer_table (racer_id, name, uid, enabled) VALUES (7, 'Ann', 'A7', 1);");
+        db.commit();
+        db.close();
+        Preferences prefs;
+        for (const auto& [id, name, round] : {std::tuple{4, "Final 4", "Main"}, std::tuple{5, "Heat 5", "Heat"}}) {
+            raceObject race(prefs, nullptr);
+            race.currentEventID = id;
+            race.eventName = QString::fromLatin1(name);
+            race.roundType = QString::fromLatin1(round);
+            race.raceTypeText = QStringLiteral("Lap");
+            race.eventDateAdded = QStringLiteral("2026-05-01 19:00:0%1").arg(id);
+            auto racer = std::make_shared<raceCar>();
+            racer->RacerID = 7;
+            racer->theName = QStringLiteral("Ann");
+            racer->UID = QStringLiteral("A7");
+            racer->Active = true;
+            racer->currentPlace = 1;
+            racer->lapCounts = {1, 2};
+            racer->lapTimes = {20.5, 41.25};
+            racer->timeAtLap = {20.5, 20.75};
+            racer->lagTimes = {0, 0};
+            racer->lapPlaces = {1, 1};
+            racer->average = 20.63;
+            racer->best_time = 20.5;
+            racer->best_lap = 1;
+            race.M_Slots[0] = racer;
+            QString error;
+            kept.append(KeptRaces::write(folder.filePath("BrenmoorDB"), RaceResults::take(race, {0}, "0.00"), &error));
+            ASSERT_FALSE(kept.back().isEmpty()) << error.toStdString();
+        }
+    }
+    notes.notices.clear();
+    StartupSequence sequence(lockFile());
+    ASSERT_EQ(sequence.run(), StartupSequence::Result::Started);
+    EXPECT_EQ(notes.notices.size(), 2) << notes.notices.join('|').toStdString();
+    EXPECT_EQ(selectRows(*G_Database, "SELECT event_name FROM race_table ORDER BY event_id"),
+              QStringList({"Final 4", "Heat 5"}));
+    const QList<SmtpSink::Mail> mails = sink.waitForMails(1);
+    ASSERT_EQ(mails.size(), 1);
+    EXPECT_EQ(mails[0].header("Subject"), "Riverside RC, Final 4");
+    EXPECT_EQ(mails[0].header("X-Envelope-To"), "boss@club.example");
+    EXPECT_TRUE(mails[0].body.contains("Final 4"));
+    // The heat is no main race: no e-mail follows.
+    EXPECT_EQ(sink.waitForMails(2, 1500).size(), 1);
     endRun();
 }
 

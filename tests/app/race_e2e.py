@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A race run in the built program, driven from outside as a race director would.
 
-    own_display.py -s "-screen 0 1280x1024x24" -- race_e2e.py {whole|close|heldstore|heldkeep|heldsigterm|heldsigtermagain|heldasksigterm|damagedend|tworaces|pause|sigterm|sighup|sigint|asksigterm|asksighup|sigkill} PROGRAM SCREENSHOTS_DIR
+    own_display.py -s "-screen 0 1280x1024x24" -- race_e2e.py {whole|close|heldstore|heldkeep|heldsigterm|heldsigtermagain|heldasksigterm|heldendkill|heldnextrace|tworefusedkill|damagedend|tworaces|pause|sigterm|sighup|sigint|asksigterm|asksighup|sigkill} PROGRAM SCREENSHOTS_DIR
 
 Copies the program folder into a temporary folder, lets a first start create the database,
 stores an I-Lap decoder on a socat pty as the lap counter, a short lap race and three racers,
@@ -30,6 +30,22 @@ at a shutdown); the program ends with status 0 and every lap kept in a file, whi
 waits for the database, then a SIGTERM and a SIGINT once the event loop has returned and the
 program frees its locks. None of them adds anything: the program ends with status 0, its locks
 removed, every lap kept in a file, which the next start stores.
+"heldendkill": the race is ended with "e" while another program holds the database (BEGIN
+EXCLUSIVE); while the question whether to store the results again is open, every lap is already in
+its own file beside the database, which the question names (saved as
+SCREENSHOTS_DIR/e2e-held-end-question.png); the program is then killed (kill -9,
+as a power cut ends it). The next start, on the database nobody holds now, stores the race with
+one message that names it (saved as SCREENSHOTS_DIR/e2e-kept-race-stored-after-kill.png), removes
+the file and names no race as removed; the results e-mail of the race reaches a loopback SMTP
+sink, as its race end would have sent it.
+"heldnextrace": as "heldendkill", but the questions are answered No (not again) and No (not
+discarded) and the other program lets go; the start of the next race stores the kept race with
+one message that names it, and its results e-mail reaches the sink.
+"tworefusedkill": the database refuses every lap (a trigger) during two races of one session; the
+first race's questions are answered No, No; the question after the second race names the second
+race and its own file (saved as SCREENSHOTS_DIR/e2e-second-refused-race-question.png), and the
+program is killed while it is open. The next start, on a database
+that takes laps again, stores both races with every lap, one message each.
 "sigterm", "sighup", "sigint": started with "s", the signal is sent to the program during the
 race; it must close without a question, the race so far stored and the lock freed.
 "asksigterm", "asksighup": as "sigterm", with the signal sent while the close question is open:
@@ -295,6 +311,20 @@ class Program:
                 db.execute("DELETE FROM preferences_table WHERE name=?", (name,))
                 db.execute("INSERT INTO preferences_table(name, value) VALUES (?, ?)", (name, str(value)))
             db.executemany("INSERT INTO racer_table(racer_id, name, uid, enabled) VALUES (?, ?, ?, 1)", RACERS)
+        db.close()
+
+    def configure_mail(self, port):
+        """The results of every race e-mailed to one administrator through the sink on `port`."""
+        settings = {
+            "emailServer": "127.0.0.1", "emailPort": port, "emailUsername": "club", "emailPassword": "pw",
+            "emailFrom": "results@club.example", "emailAdmins": "boss@club.example", "emailRecipients": 1,
+            "emailRaceReports": 1,
+        }
+        db = sqlite3.connect(self.database)
+        with db:
+            for name, value in settings.items():
+                db.execute("DELETE FROM preferences_table WHERE name=?", (name,))
+                db.execute("INSERT INTO preferences_table(name, value) VALUES (?, ?)", (name, str(value)))
         db.close()
 
     def add_race(self, name):
@@ -659,9 +689,10 @@ def restart_with_one_message(program, what, screenshot, expected):
     program.window = wait_for("the main window", lambda: program.alive() and visible_window(CLUB), 60)
 
 
-def stored_at_next_start(program, file, screenshots, shot="e2e-kept-race-stored.png"):
+def stored_at_next_start(program, file, screenshots, shot="e2e-kept-race-stored.png", before_close=None):
     """The next start, on a database nobody holds, stores the kept race with one message that
-    names it, removes its file, and the race is stored with every lap."""
+    names it, removes its file, and the race is stored with every lap; `before_close` checks more
+    while the window is open."""
     name = program.read("SELECT event_name FROM race_table")[0][0]
     restart_with_one_message(
         program, "the message of the kept race", os.path.join(screenshots, shot),
@@ -676,6 +707,8 @@ def stored_at_next_start(program, file, screenshots, shot="e2e-kept-race-stored.
         fail(f"after the next start: summary {summary}, laps {laps}, backup {backup}")
     if boxes_shown():
         fail("a second box after the message of the kept race")
+    if before_close:
+        before_close()
     close_window(program.window)
     program.wait_clean_exit()
     print(f"the next start stored {name} from {file} with one message: laps {laps}")
@@ -892,6 +925,209 @@ def killed_during_race(program, decoder, folder, screenshots):
     close_window(program.window)
     program.wait_clean_exit()
     print(f"the lost race {killed} was removed after the message; {OLDER_RACE} stays")
+
+
+class MailSink:
+    """A loopback SMTP sink (tests/support/smtp_sink.py) that keeps each message as a file."""
+
+    def __init__(self, folder):
+        import email
+        self.email = email
+        self.folder = os.path.join(folder, "mails")
+        os.mkdir(self.folder)
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "smtp_sink.py")
+        self.process = subprocess.Popen([sys.executable, script, self.folder, "--auth", "club:pw"],
+                                        stdout=subprocess.PIPE, text=True)
+        line = self.process.stdout.readline().split()
+        if len(line) != 2 or line[0] != "PORT":
+            fail(f"the SMTP sink did not start: {line}")
+        self.port = int(line[1])
+
+    def mails(self):
+        """The messages received so far, in order of arrival, as parsed messages."""
+        names = sorted((name for name in os.listdir(self.folder) if name.endswith(".eml")),
+                       key=lambda name: int(name.split(".")[0]))
+        mails = []
+        for name in names:
+            with open(os.path.join(self.folder, name), "rb") as raw:
+                mails.append(self.email.message_from_bytes(raw.read()))
+        return mails
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait(10)
+
+
+def question_after_race_end(program, name, file):
+    """Waits for the question whether to store the results again, and checks that it names the
+    race and the file that already keeps them; returns the box."""
+    box = wait_for("the question about the results", lambda: program.alive() and boxes_shown(), 60)[-1]
+    time.sleep(0.5)  # the box draws its text
+    copied = copied_message(box)
+    path = os.path.join(program.folder, file)
+    if f'The results of the race "{name}" are not stored yet. They are kept, with every lap, in the file "{path}".' \
+            not in copied:
+        fail(f"the question does not name the race {name} and its file {path}: {copied!r}")
+    return box, copied
+
+
+def killed_while_asked_after_held_end(program, decoder, folder, screenshots):
+    """A race ends while another program holds the database; a kill while the question is open
+    loses nothing: its results were in their file before the question, and the next start stores
+    them with one message and mails them."""
+    other = hold_during_race(program, decoder, folder)
+    name = program.read("SELECT event_name FROM race_table")[0][0]
+    program.key("e")
+    # The store waits a while for the database, fails and keeps the race in a file first.
+    box = wait_for("the question about the results", lambda: program.alive() and boxes_shown(), 60)[-1]
+    file, laps = kept_results(program)
+    question_after_race_end(program, name, file)
+    program.grab(os.path.join(screenshots, "e2e-held-end-question.png"))
+    program.process.kill()
+    program.process.wait(WAIT)
+    other.close()
+    if program.count("SELECT count(*) FROM summary_table") != 0:
+        fail("results stored before the kill")
+    print(f"killed while asked about {name}; kept in {file}: laps {laps}")
+
+    def mailed():
+        mails = wait_for("the results e-mail of the kept race", lambda: program.alive() and MAIL_SINK.mails(), 30)
+        time.sleep(1.0)  # a second message would come now
+        mails = MAIL_SINK.mails()
+        subjects = [mail["Subject"] for mail in mails]
+        if subjects != [f"{CLUB}, {name}"] or mails[0]["X-Envelope-To"] != "boss@club.example":
+            fail(f"the e-mails after the next start: {subjects}")
+        print(f"mailed: {subjects}")
+
+    stored_at_next_start(program, file, screenshots, "e2e-kept-race-stored-after-kill.png", mailed)
+
+
+def kept_race_stored_at_the_next_race(program, decoder, folder):
+    """A race kept on No, No while another program held the database is stored by the start of
+    the next race once it has let go: one message names it, and its results are e-mailed."""
+    other = hold_during_race(program, decoder, folder)
+    name = program.read("SELECT event_name FROM race_table")[0][0]
+    program.key("e")
+    most = [0]
+    texts = answer_boxes(program, 2, "alt+n", most)
+    if not texts[1].startswith(f'Discard the results of the race "{name}"?'):
+        fail(f"the questions after the race end: {texts}")
+    other.close()
+    file, _ = kept_results(program)
+    if MAIL_SINK.mails():
+        fail("an e-mail of a race not stored")
+    # Names carry the time of their start to the second.
+    time.sleep(1.2)
+    program.key("s")
+    message = answer_boxes(program, 1, "Return", most)
+    expected = (f'The results of the race "{name}", kept in the file "{os.path.join(program.folder, file)}" while '
+                "the database could not take them, are now stored with every lap.")
+    if message != [expected]:
+        fail(f"the message at the next race: {message}, expected {expected!r}")
+    if most[0] != 1:
+        fail(f"{most[0]} boxes at once")
+    wait_for("the results e-mail of the kept race", lambda: program.alive() and MAIL_SINK.mails(), 30)
+    time.sleep(1.0)  # a second message would come now
+    subjects = [mail["Subject"] for mail in MAIL_SINK.mails()]
+    if subjects != [f"{CLUB}, {name}"]:
+        fail(f"the e-mails after the next race's start: {subjects}")
+    summary = program.read("SELECT racer_id FROM summary_table ORDER BY racer_id")
+    laps = program.read("SELECT racer_id, lap_number, time_at_lap FROM laps_table ORDER BY racer_id")
+    if summary != [(2,), (3,)] or laps != HELD_LAPS or kept_files(program):
+        fail(f"after the next race's start: summary {summary}, laps {laps}, files {kept_files(program)}")
+    print(f"the next race's start stored {name} with one message and mailed it: {subjects}")
+    # The count-down of one second, then the race without laps is ended and leaves no row.
+    time.sleep(2.5)
+    program.key("e")
+    wait_for("the race without laps to go", lambda: program.count("SELECT count(*) FROM race_table") == 1)
+    close_window(program.window)
+    program.wait_clean_exit()
+
+
+def two_refused_races_then_killed(program, decoder, folder, screenshots):
+    """Two races of one session whose laps the database refuses, each kept in its own file and
+    asked about in turn; a kill while the second is asked about; the next start stores both."""
+    db = sqlite3.connect(program.database)
+    with db:
+        db.execute("CREATE TRIGGER refuse BEFORE INSERT ON laps_table BEGIN SELECT RAISE(ABORT, 'refused'); END")
+    db.close()
+    most = [0]
+    names = []
+    known = []
+    for number in (1, 2):
+        start_race(program, decoder, by_key=True)
+        names.append(program.read("SELECT event_name FROM race_table ORDER BY event_id")[-1][0])
+        rows = ScreenPart(program, folder, f"rows{number}", ROWS_BOX)
+        decoder.send(("CAR3000", 1.0), ("CAR2000", 2.0), ("CAR3000", 12.0), ("CAR2000", 14.0))
+        rows.wait_changed(f"the laps of race {number} to show on the race screen")
+        program.key("e")
+        wait_for(f"the question after race {number}", lambda: program.alive() and boxes_shown(), 60)
+        files = kept_files(program)
+        if len(files) != number:
+            fail(f"after race {number} the kept files are {files}")
+        new = [file for file in files if file not in known]
+        known = files
+        question_after_race_end(program, names[-1], new[0])
+        if number == 1:
+            # Not again, not discarded: kept in its file.
+            texts = answer_boxes(program, 2, "alt+n", most)
+            if not texts[1].startswith(f'Discard the results of the race "{names[0]}"?'):
+                fail(f"the second question after race 1: {texts}")
+            # The next race's row needs a moment of its own name.
+            time.sleep(1.2)
+    program.grab(os.path.join(screenshots, "e2e-second-refused-race-question.png"))
+    if most[0] > 1:
+        fail(f"{most[0]} boxes at once")
+    program.process.kill()
+    program.process.wait(WAIT)
+    db = sqlite3.connect(program.database)
+    with db:
+        db.execute("DROP TRIGGER refuse")
+    db.close()
+    files = kept_files(program)
+    print(f"killed while asked about {names[1]}; kept: {files}")
+
+    program.launch()
+    texts = []
+    for number in range(2):
+        box = wait_for(f"message {number + 1} of the start", lambda: message_over_splash(program), 60)
+        time.sleep(0.5)  # the box draws its text
+        earlier = texts[-1] if texts else None
+        xdotool("windowfocus", box)
+        xdotool("key", "ctrl+c")
+        texts.append(wait_for(f"the text of message {number + 1} on the clipboard",
+                              lambda: (lambda t: t if t and t != earlier else None)((clipboard_text() or "").strip()),
+                              10))
+        if len(boxes_shown()) > 2:
+            fail(f"more than one message over the splash window: {texts}")
+        xdotool("windowfocus", box)
+        xdotool("key", "Return")
+        wait_for(f"message {number + 1} to go", lambda: box not in boxes_shown(), 10)
+    program.window = wait_for("the main window", lambda: program.alive() and visible_window(CLUB), 60)
+    expected = sorted(f'The results of the race "{name}", kept in the file "{os.path.join(program.folder, file)}" '
+                      "while the database could not take them, are now stored with every lap."
+                      for name, file in zip(names, files))
+    if sorted(texts) != expected:
+        fail(f"the messages of the next start: {texts}, expected {expected}")
+    if kept_files(program):
+        fail(f"kept files left after the store: {kept_files(program)}")
+    for name in names:
+        event = program.read("SELECT event_id FROM race_table WHERE event_name=?", name)[0][0]
+        summary = program.read("SELECT racer_id FROM summary_table WHERE event_id=? ORDER BY racer_id", event)
+        laps = program.read("SELECT racer_id, lap_number, time_at_lap FROM laps_table WHERE event_id=? "
+                            "ORDER BY racer_id", event)
+        backup = program.read("SELECT racer_id, lap_number, time_at_lap FROM laps_backup_table WHERE event_id=? "
+                              "ORDER BY racer_id", event)
+        if summary != [(2,), (3,)] or laps != HELD_LAPS or backup != laps:
+            fail(f"race {name} after the next start: summary {summary}, laps {laps}, backup {backup}")
+    if boxes_shown():
+        fail("a box after the messages of the kept races")
+    close_window(program.window)
+    program.wait_clean_exit()
+    print("the next start stored both:", *texts, sep="\n  ")
+
+
+MAIL_SINK = None  # the SMTP sink of the case that mails results
 
 
 SIGNAL_CASES = {"sigterm": "SIGTERM", "sighup": "SIGHUP", "sigint": "SIGINT"}
@@ -1153,7 +1389,8 @@ def two_races(program, decoder, folder):
 
 def main():
     if len(sys.argv) != 4 or sys.argv[1] not in ("whole", "close", "heldstore", "heldkeep", "heldsigterm",
-                                                 "heldsigtermagain", "heldasksigterm", "damagedend", "tworaces", "pause", "sigkill", *SIGNAL_CASES,
+                                                 "heldsigtermagain", "heldasksigterm", "heldendkill", "heldnextrace",
+                                                 "tworefusedkill", "damagedend", "tworaces", "pause", "sigkill", *SIGNAL_CASES,
                                                  *ASKED_SIGNAL_CASES):
         sys.exit(__doc__)
     case, source, screenshots = sys.argv[1:]
@@ -1166,7 +1403,7 @@ def main():
     wait_for("the X display", lambda: subprocess.run(["xdotool", "getdisplaygeometry"], stdout=subprocess.DEVNULL,
                                                      stderr=subprocess.DEVNULL).returncode == 0, 30)
     os.makedirs(screenshots, exist_ok=True)
-    global FAILURE_SHOT
+    global FAILURE_SHOT, MAIL_SINK
     FAILURE_SHOT = os.path.join(os.path.abspath(screenshots), f"e2e-failed-{case}.png")
     began = time.monotonic()
     with tempfile.TemporaryDirectory() as root:
@@ -1178,6 +1415,9 @@ def main():
                 program.add_race(OLDER_RACE)
             if case == "damagedend":
                 damage_first_page(program.database, "summary_table")
+            if case in ("heldendkill", "heldnextrace"):
+                MAIL_SINK = MailSink(root)
+                program.configure_mail(MAIL_SINK.port)
             program.start()
             if case == "whole":
                 whole_race(program, decoder, root, os.path.abspath(screenshots))
@@ -1193,6 +1433,12 @@ def main():
                 two_races(program, decoder, root)
             elif case == "pause":
                 paused_race(program, decoder)
+            elif case == "heldendkill":
+                killed_while_asked_after_held_end(program, decoder, root, os.path.abspath(screenshots))
+            elif case == "heldnextrace":
+                kept_race_stored_at_the_next_race(program, decoder, root)
+            elif case == "tworefusedkill":
+                two_refused_races_then_killed(program, decoder, root, os.path.abspath(screenshots))
             elif case == "heldsigterm":
                 terminated_while_held(program, decoder, root, os.path.abspath(screenshots))
             elif case == "heldsigtermagain":
@@ -1206,6 +1452,8 @@ def main():
         finally:
             program.stop()
             decoder.close()
+            if MAIL_SINK:
+                MAIL_SINK.close()
     print(f"passed in {time.monotonic() - began:.1f} s")
 
 

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -20,11 +21,13 @@
 #include "NoticeReading.h"
 #include "RealBoxes.h"
 #include "SmallDisk.h"
+#include "SmtpSink.h"
 #include "WindowFixture.h"
 #include "app/CloseSignals.h"
 #include "race/KeptRaces.h"
 #include "race/RaceResults.h"
 #include "raceday/RaceClock.h"
+#include "reports/MailQueue.h"
 #include "texts/Translations.h"
 #include "ui/main/RaceConfigPage.h"
 #include "ui/main/RaceScreenPage.h"
@@ -377,6 +380,20 @@ protected:
         }
         EXPECT_EQ(boxes.mostAtOnce, 1);
         EXPECT_TRUE(s_program->notes.notices.isEmpty()) << s_program->notes.notices.join('|').toStdString();
+    }
+
+    /// Results e-mails of every race to one administrator, through `sink`.
+    static void mailResultsTo(const SmtpSink& sink)
+    {
+        G_Preferences->write(QStringLiteral("clubName"), QStringLiteral("Riverside RC"));
+        G_Preferences->write(QStringLiteral("emailServer"), QStringLiteral("127.0.0.1"));
+        G_Preferences->write(QStringLiteral("emailPort"), double(sink.port()));
+        G_Preferences->write(QStringLiteral("emailUsername"), QStringLiteral("club"));
+        G_Preferences->write(QStringLiteral("emailPassword"), QStringLiteral("pw"));
+        G_Preferences->write(QStringLiteral("emailFrom"), QStringLiteral("results@club.example"));
+        G_Preferences->write(QStringLiteral("emailAdmins"), QStringLiteral("boss@club.example"));
+        G_Preferences->write(QStringLiteral("emailRaceReports"), QStringLiteral("1"));
+        G_Preferences->write(QStringLiteral("emailRecipients"), 1);
     }
 
     QDateTime m_now{QDate(2026, 12, 10), QTime(19, 0, 5)};
@@ -984,6 +1001,91 @@ TEST_F(RaceNightTest, ClosingDuringTheCountDownLeavesNoStoredRace)
             return;
         }
     }
+}
+
+// Two races of one session that the database refuses: each is in a results file of its own
+// before its first question, and the questions name each race in turn. The start of the next
+// race, once the database takes them, stores both with one message each and mails their results
+// as their race ends would have.
+TEST_F(RaceNightTest, EveryRaceTheDatabaseRefusesIsKeptInItsOwnFileAndAskedAboutInTurn)
+{
+    SmtpSink sink(QStringLiteral("club"), QStringLiteral("pw"));
+    ASSERT_TRUE(sink.error().isEmpty()) << sink.error().toStdString();
+    mailResultsTo(sink);
+    // The database refuses every lap, as one that says no to the batch does.
+    run(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON laps_table BEGIN SELECT RAISE(ABORT, 'refused'); "
+                       "END;"));
+    const auto restore = qScopeGuard([] {
+        G_Database->sqlExecute(QStringLiteral("DROP TRIGGER IF EXISTS refuse;"));
+        G_Database->commit();
+        G_Preferences->write(QStringLiteral("emailRecipients"), 0);
+    });
+    QStringList files;
+    for (const QString& name : {QStringLiteral("One"), QStringLiteral("Two")}) {
+        SCOPED_TRACE(name.toStdString());
+        startNamedRace(name);
+        if (HasFatalFailure()) {
+            return;
+        }
+        QStringList filesWhenAsked;
+        RealBoxes boxes;
+        // Not again, and not discarded.
+        boxes.answers = {{QMessageBox::No, [&] { filesWhenAsked = resultsFiles(); }}, {QMessageBox::No, {}}};
+        QTest::mouseClick(window().raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.answers.empty() && !QApplication::activeModalWidget(); }));
+        ASSERT_EQ(filesWhenAsked.size(), files.size() + 1) << filesWhenAsked.join(' ').toStdString();
+        const QString file = filesWhenAsked.back();
+        EXPECT_FALSE(files.contains(file));
+        files.append(file);
+        ASSERT_EQ(boxes.texts.size(), 2) << boxes.texts.join('|').toStdString();
+        EXPECT_TRUE(boxes.texts[0].contains("The results of the race \"" + name +
+                                            "\" are not stored yet. They are kept, with every lap, in the file \"" +
+                                            QDir::toNativeSeparators(file) + "\". Answer Yes to store them again."))
+            << boxes.texts[0].toStdString();
+        EXPECT_TRUE(boxes.texts[1].startsWith("Discard the results of the race \"" + name +
+                                              "\"? They are then lost, and the file \"" +
+                                              QDir::toNativeSeparators(file) + "\""))
+            << boxes.texts[1].toStdString();
+        EXPECT_TRUE(boxes.texts[1].endsWith("Answer No to keep them in that file: the program stores them from it "
+                                            "before the next race starts, when it closes or at its next start."))
+            << boxes.texts[1].toStdString();
+        EXPECT_EQ(boxes.mostAtOnce, 1);
+        QString unread;
+        const std::optional<RaceResults> written = KeptRaces::read(file, &unread);
+        ASSERT_TRUE(written) << unread.toStdString();
+        EXPECT_EQ(written->eventName(), name);
+        EXPECT_EQ(written->lapRowCount(), 2) << "every lap";
+    }
+    EXPECT_EQ(storedRaces(), QStringList({"One: 0 racer, 0 laps", "Two: 0 racer, 0 laps"}));
+    EXPECT_EQ(sink.mails().size(), 0);
+    EXPECT_TRUE(s_program->notes.notices.isEmpty()) << s_program->notes.notices.join('|').toStdString();
+
+    // The database takes them again: the next start stores both, names each once and mails
+    // their results.
+    run(QStringLiteral("DROP TRIGGER refuse;"));
+    startNamedRace(QStringLiteral("Three"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s_program->notes.notices,
+              QStringList({"The results of the race \"One\", kept in the file \"" + QDir::toNativeSeparators(files[0]) +
+                               "\" while the database could not take them, are now stored with every lap.",
+                           "The results of the race \"Two\", kept in the file \"" + QDir::toNativeSeparators(files[1]) +
+                               "\" while the database could not take them, are now stored with every lap."}));
+    s_program->notes.notices.clear();
+    EXPECT_EQ(resultsFiles(), QStringList());
+    const QList<SmtpSink::Mail> mails = sink.waitForMails(2);
+    QStringList subjects;
+    for (const SmtpSink::Mail& mail : mails) {
+        subjects.append(QString::fromUtf8(mail.header("Subject")));
+        EXPECT_EQ(mail.header("X-Envelope-To"), "boss@club.example");
+    }
+    subjects.sort();
+    EXPECT_EQ(subjects, QStringList({"Riverside RC, One", "Riverside RC, Two"}));
+    QTest::mouseClick(window().raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(storedRaces(), QStringList({"One: 1 racer, 2 laps", "Two: 1 racer, 2 laps", "Three: 1 racer, 2 laps"}));
+    EXPECT_EQ(sink.waitForMails(3).size(), 3) << "the race end's own e-mail";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window().emailThread1()->deliveringCount() == 0; }));
+    EXPECT_TRUE(s_program->notes.notices.isEmpty()) << s_program->notes.notices.join('|').toStdString();
 }
 
 } // namespace

@@ -206,6 +206,11 @@ public:
         return m_emailThread;
     }
 
+    /// Queues the results e-mail of a race just stored (by its race end, or from the results
+    /// kept back while the database could not take them) as a race end does: no correction, and
+    /// the e-mail settings' choice of races applies.
+    void emailStoredRaceResults(const QString& eventName);
+
     /// The "CoreSpeedway i166" reader's polling, a timer on the event loop.
     QTimer* Thread_Core166() const
     {

@@ -20,14 +20,21 @@ void mainWindow::connectStatisticsPage(StatisticsPage& page)
     connect(m_raceControl, &RaceControl::resultsStored, &page, [this, &page](const QString& eventName, bool hadLaps) {
         page.ShowAllEvents();
         page.selectStoredRace(eventName);
-        if (!hadLaps || !G_Database || !m_emailThread) {
-            return;
-        }
-        ResultsMailRequest request;
-        request.eventName = eventName;
-        const ResultsMailOutcome outcome = emailRaceResults(*G_Database, m_preferences, *m_emailThread, request);
-        for (const QString& message : outcome.messages) {
-            GM_MsgBoxLater(message);
+        if (hadLaps) {
+            emailStoredRaceResults(eventName);
         }
     });
+}
+
+void mainWindow::emailStoredRaceResults(const QString& eventName)
+{
+    if (!G_Database || !m_emailThread) {
+        return;
+    }
+    ResultsMailRequest request;
+    request.eventName = eventName;
+    const ResultsMailOutcome outcome = emailRaceResults(*G_Database, m_preferences, *m_emailThread, request);
+    for (const QString& message : outcome.messages) {
+        GM_MsgBoxLater(message);
+    }
 }
