@@ -323,6 +323,12 @@ bool RaceControl::storeResults(const QVector<int>& field)
 {
     m_unstored.append(RaceResults::take(m_race, field, m_prefs.lapTimeFormat));
     const bool hadLaps = m_unstored.last().hadLaps();
+    // In its file before the store is tried: the store may wait seconds for a database another
+    // program holds, and a kill then would lose the race. The store removes the file.
+    if (hadLaps && m_db) {
+        QString error;
+        keepInFile(m_unstored.last(), &error);
+    }
     // Races kept back earlier and stored now are named, but at a close, which ends the program;
     // this race's own store is the race end's.
     if (const std::optional<RaceResults::Failure> failure = storeUnstored(!m_closing, m_unstored.last().eventId())) {

@@ -84,13 +84,13 @@ public:
     QVector<int> FindActiveIndexes() const;
 
     /// Writes the summary, laps and backup rows of the racers in the race slots `field` in one
-    /// transaction. When that fails nothing of the race is written and nothing is lost: the
-    /// results go at once into a results file of their own beside the database, which the next
-    /// start stores; after the caller's turn a question says the race is not stored yet and
-    /// offers to store it again (as often as it fails; not for a damaged database, where that
-    /// cannot succeed), and a second one whether to discard it, for each race not stored in
-    /// turn; kept results are tried again before the next race starts and when the program
-    /// closes. resultsStored is raised once the rows are in. Returns whether a racer had laps.
+    /// transaction. A race with laps is in a results file of its own beside the database before
+    /// the store begins (which the next start stores after a kill), and the file goes once the
+    /// rows are in. When the store fails nothing of the race is written and nothing is lost; after the caller's turn a
+    /// question says the race is not stored yet and offers to store it again (as often as it fails; not for a damaged
+    /// database, where that cannot succeed), and a second one whether to discard it, for each race not stored in turn;
+    /// kept results are tried again before the next race starts and when the program closes. resultsStored is raised
+    /// once the rows are in. Returns whether a racer had laps.
     bool storeResults(const QVector<int>& field);
     /// Whether an ended race's results still wait to be stored.
     bool hasUnstoredResults() const;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A race run in the built program, driven from outside as a race director would.
 
-    own_display.py -s "-screen 0 1280x1024x24" -- race_e2e.py {whole|close|heldstore|heldkeep|heldsigterm|heldsigtermagain|heldasksigterm|heldendkill|heldnextrace|tworefusedkill|damagedend|tworaces|pause|sigterm|sighup|sigint|asksigterm|asksighup|sigkill} PROGRAM SCREENSHOTS_DIR
+    own_display.py -s "-screen 0 1280x1024x24" -- race_e2e.py {whole|close|heldstore|heldkeep|heldsigterm|heldsigtermagain|heldasksigterm|heldendkill|heldwaitkill|heldnextrace|tworefusedkill|damagedend|tworaces|pause|sigterm|sighup|sigint|asksigterm|asksighup|sigkill} PROGRAM SCREENSHOTS_DIR
 
 Copies the program folder into a temporary folder, lets a first start create the database,
 stores an I-Lap decoder on a socat pty as the lap counter, a short lap race and three racers,
@@ -38,6 +38,8 @@ as a power cut ends it). The next start, on the database nobody holds now, store
 one message that names it (saved as SCREENSHOTS_DIR/e2e-kept-race-stored-after-kill.png), removes
 the file and names no race as removed; the results e-mail of the race reaches a loopback SMTP
 sink, as its race end would have sent it.
+"heldwaitkill": as "heldendkill", but the kill comes while the store still waits for the held
+database, before anything is asked: the race is in its file already, and the next start stores it.
 "heldnextrace": as "heldendkill", but the questions are answered No (not again) and No (not
 discarded) and the other program lets go; the start of the next race stores the kept race with
 one message that names it, and its results e-mail reaches the sink.
@@ -971,6 +973,27 @@ def question_after_race_end(program, name, file):
     return box, copied
 
 
+def killed_while_the_store_waits(program, decoder, folder, screenshots):
+    """A race ends while another program holds the database and the program is killed while its
+    store still waits for the database, before anything is asked: the race was in its file before
+    the store began, and the next start stores it with one message."""
+    other = hold_during_race(program, decoder, folder)
+    program.key("e")
+    # The store waits up to 5 s for the database: the kill comes within that wait.
+    wait_for("the race's file before its store", lambda: program.alive() and kept_files(program), 3)
+    time.sleep(0.5)
+    if boxes_shown():
+        fail("a box before the store's wait was over")
+    file, laps = kept_results(program)
+    program.process.kill()
+    program.process.wait(WAIT)
+    other.close()
+    if program.count("SELECT count(*) FROM summary_table") != 0:
+        fail("results stored before the kill")
+    print(f"killed while the store waited; kept in {file}: laps {laps}")
+    stored_at_next_start(program, file, screenshots, "e2e-kept-race-stored-after-kill-in-wait.png")
+
+
 def killed_while_asked_after_held_end(program, decoder, folder, screenshots):
     """A race ends while another program holds the database; a kill while the question is open
     loses nothing: its results were in their file before the question, and the next start stores
@@ -1389,7 +1412,7 @@ def two_races(program, decoder, folder):
 
 def main():
     if len(sys.argv) != 4 or sys.argv[1] not in ("whole", "close", "heldstore", "heldkeep", "heldsigterm",
-                                                 "heldsigtermagain", "heldasksigterm", "heldendkill", "heldnextrace",
+                                                 "heldsigtermagain", "heldasksigterm", "heldendkill", "heldwaitkill", "heldnextrace",
                                                  "tworefusedkill", "damagedend", "tworaces", "pause", "sigkill", *SIGNAL_CASES,
                                                  *ASKED_SIGNAL_CASES):
         sys.exit(__doc__)
@@ -1433,6 +1456,8 @@ def main():
                 two_races(program, decoder, root)
             elif case == "pause":
                 paused_race(program, decoder)
+            elif case == "heldwaitkill":
+                killed_while_the_store_waits(program, decoder, root, os.path.abspath(screenshots))
             elif case == "heldendkill":
                 killed_while_asked_after_held_end(program, decoder, root, os.path.abspath(screenshots))
             elif case == "heldnextrace":
