@@ -226,6 +226,18 @@ QList<qsizetype> recordsOf(const QByteArray& qm, char tag)
     return out;
 }
 
+/// The races the statistics page lists, in name order.
+QStringList listedRaces()
+{
+    QStringList names;
+    const Listbox& list = *mainWindow::instance()->statisticsPage()->ListBox_ST_Events();
+    for (int row = 0; row < list.rowCount(); ++row) {
+        names.append(list.cell(row, 0));
+    }
+    names.sort();
+    return names;
+}
+
 class StartupSequenceTest : public ::testing::Test
 {
 protected:
@@ -576,15 +588,6 @@ TEST_F(StartupSequenceTest, OnlyTheRacesTheSessionThatEndedUncleanlyBeganAreRemo
         }
         return names;
     };
-    const auto listed = [] {
-        QStringList names;
-        const Listbox& list = *mainWindow::instance()->statisticsPage()->ListBox_ST_Events();
-        for (int row = 0; row < list.rowCount(); ++row) {
-            names.append(list.cell(row, 0));
-        }
-        names.sort();
-        return names;
-    };
     // A session starts races by the race configuration page's button, as a director does.
     const auto startRace = [](const QString& name) {
         RaceConfigPage& page = *mainWindow::instance()->raceConfigPage();
@@ -626,7 +629,7 @@ TEST_F(StartupSequenceTest, OnlyTheRacesTheSessionThatEndedUncleanlyBeganAreRemo
               QStringList{"The program ended unexpectedly during the race \"Heat 2\", so its results could not be "
                           "stored. The race was removed from the stored races."});
     EXPECT_EQ(races(), (QStringList{"Club Final 2019-05-04 14:00:00", "Heat 1"})) << "the older row stays";
-    EXPECT_EQ(listed(), (QStringList{"Club Final 2019-05-04 14:00:00", "Heat 1"}));
+    EXPECT_EQ(listedRaces(), (QStringList{"Club Final 2019-05-04 14:00:00", "Heat 1"}));
 
     // A race whose results are kept in a file beside the database (here one that cannot be read
     // back) is not removed by the start after a later session dies: it waits for its results.
@@ -642,7 +645,7 @@ TEST_F(StartupSequenceTest, OnlyTheRacesTheSessionThatEndedUncleanlyBeganAreRemo
     EXPECT_TRUE(notes.notices[0].startsWith("The file \"" + QDir::toNativeSeparators(kept) + "\" should hold"))
         << notes.notices[0].toStdString();
     EXPECT_EQ(races(), (QStringList{"Club Final 2019-05-04 14:00:00", "Heat 1", "Heat 3"}));
-    EXPECT_EQ(listed(), (QStringList{"Club Final 2019-05-04 14:00:00", "Heat 1"})) << "not listed empty meanwhile";
+    EXPECT_EQ(listedRaces(), (QStringList{"Club Final 2019-05-04 14:00:00", "Heat 1"})) << "not listed empty meanwhile";
     endsCleanly();
 }
 
@@ -787,15 +790,6 @@ TEST_F(StartupSequenceTest, EachKeptFileIsStoredOrNamedAtEachStartOnItsOwn)
     ASSERT_TRUE(QFile::rename(heat6, cut));
     folder.writeFile("BrenmoorDB.lock", "4242\nbrenmoor-racing\nclubpc\n");
 
-    const auto listed = [] {
-        QStringList names;
-        const Listbox& list = *mainWindow::instance()->statisticsPage()->ListBox_ST_Events();
-        for (int row = 0; row < list.rowCount(); ++row) {
-            names.append(list.cell(row, 0));
-        }
-        names.sort();
-        return names;
-    };
     const QString cutNamed =
         "The file \"" + QDir::toNativeSeparators(cut) + "\" was being written when the program ended";
     const QString refusedNamed = "The results of the race \"Heat 1\", kept in the file \"" +
@@ -816,7 +810,7 @@ TEST_F(StartupSequenceTest, EachKeptFileIsStoredOrNamedAtEachStartOnItsOwn)
                   "\" while the database could not take them, are now stored with every lap.");
     EXPECT_EQ(selectRows(*G_Database, "SELECT event_id, count(*) FROM laps_table GROUP BY event_id"),
               (QStringList{"4|3", "5|3"}));
-    EXPECT_EQ(listed(), (QStringList{"Heat 1", "Heat 4", "Heat 5"})) << "Heat 6 waits for its results";
+    EXPECT_EQ(listedRaces(), (QStringList{"Heat 1", "Heat 4", "Heat 5"})) << "Heat 6 waits for its results";
     endRun();
 
     notes.notices.clear();

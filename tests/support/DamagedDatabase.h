@@ -49,6 +49,25 @@ inline QList<qint64> rowidsOnLeafPage(const QByteArray& page)
     return rowids;
 }
 
+/// The leaf pages of `table`, in page order, and the file's page size (0 when it cannot be read).
+inline QList<qint64> leafPagesOf(const QString& file, const QString& table, qint64* pageSize)
+{
+    QList<qint64> leaves;
+    *pageSize = 0;
+    Database db;
+    db.setDatabaseFile(file);
+    if (!db.connect()) {
+        return leaves;
+    }
+    *pageSize = pageSizeOf(db);
+    auto rs = db.sqlSelect(
+        QStringLiteral("SELECT pageno FROM dbstat WHERE name = ? AND pagetype = 'leaf' ORDER BY pageno;"), {table});
+    for (; rs && !rs->eof(); rs->moveNext()) {
+        leaves.append(rs->idxField(1).int64Value());
+    }
+    return leaves;
+}
+
 /// Damages a database file as a disk that failed under a write would: the middle leaf pages of
 /// `table` are overwritten from their start (page header, cell pointers and the first rows), so
 /// the file still opens and its schema reads, and only a walk over the table's pages finds it.
@@ -56,21 +75,8 @@ inline QList<qint64> rowidsOnLeafPage(const QByteArray& page)
 /// The file must not be open. False when the table has too few pages to damage.
 inline bool damageTablePages(const QString& file, const QString& table, int pages = 2, QList<qint64>* lost = nullptr)
 {
-    QList<qint64> leaves;
     qint64 pageSize = 0;
-    {
-        Database db;
-        db.setDatabaseFile(file);
-        if (!db.connect()) {
-            return false;
-        }
-        pageSize = pageSizeOf(db);
-        auto rs = db.sqlSelect(
-            QStringLiteral("SELECT pageno FROM dbstat WHERE name = ? AND pagetype = 'leaf' ORDER BY pageno;"), {table});
-        for (; rs && !rs->eof(); rs->moveNext()) {
-            leaves.append(rs->idxField(1).int64Value());
-        }
-    }
+    const QList<qint64> leaves = leafPagesOf(file, table, &pageSize);
     if (pageSize <= 0 || leaves.size() < pages + 2) {
         return false;
     }
@@ -97,21 +103,8 @@ inline bool damageTablePages(const QString& file, const QString& table, int page
 inline bool
 damagePagesHolding(const QString& file, const QString& table, const QList<qint64>& rowids, QList<qint64>* lost)
 {
-    QList<qint64> leaves;
     qint64 pageSize = 0;
-    {
-        Database db;
-        db.setDatabaseFile(file);
-        if (!db.connect()) {
-            return false;
-        }
-        pageSize = pageSizeOf(db);
-        auto rs = db.sqlSelect(
-            QStringLiteral("SELECT pageno FROM dbstat WHERE name = ? AND pagetype = 'leaf' ORDER BY pageno;"), {table});
-        for (; rs && !rs->eof(); rs->moveNext()) {
-            leaves.append(rs->idxField(1).int64Value());
-        }
-    }
+    const QList<qint64> leaves = leafPagesOf(file, table, &pageSize);
     QFile out(file);
     if (pageSize <= 0 || !out.open(QIODevice::ReadWrite)) {
         return false;
