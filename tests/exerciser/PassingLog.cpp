@@ -330,12 +330,22 @@ QString PassingLog::matchLaps(const Race& race, int racer, const QList<StoredLap
     for (int p : mine) {
         codes += QStringLiteral(" ") + seconds(race.passings[p].seconds);
     }
-    // A staggered start times each racer from its own first passing.
+    // A staggered start times each racer from its own first passing. One taken off the race
+    // screen starts anew at the passing that brings it back, so the passings since it last left
+    // are tried first: an earlier one may fit its laps by chance.
     QList<double> offsets = {0.0};
     if (race.type == ::RaceType::StaggeredTime && !mine.isEmpty()) {
         offsets.clear();
+        const int back = race.leftAfter.value(racer, 0);
         for (int p : mine) {
-            offsets.append(race.passings[p].seconds);
+            if (p >= back) {
+                offsets.append(race.passings[p].seconds);
+            }
+        }
+        for (int p : mine) {
+            if (p < back) {
+                offsets.append(race.passings[p].seconds);
+            }
         }
     }
     QString shown;
