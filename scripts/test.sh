@@ -8,14 +8,15 @@ scripts/deps.sh
 # A file that differs from .clang-format fails the run before anything is built.
 scripts/check-format.sh
 scripts/build.sh
-# The exerciser runs from the sanitized build: only its target is built there (see README.md).
+# The exerciser and the sanitized unit tests (label "sanitize") run from the sanitized build: only
+# their targets are built there (see README.md).
 asan_launcher=()
 command -v ccache >/dev/null && asan_launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 if [ ! -f build-asan/build.ninja ]; then
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DBRENMOOR_SANITIZE=ON \
         "${asan_launcher[@]}"
 fi
-cmake --build build-asan -j"$(nproc)" --target exerciser
+cmake --build build-asan -j"$(nproc)" --target exerciser sanitized_unit_tests
 
 unset DISPLAY WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=offscreen

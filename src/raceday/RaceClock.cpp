@@ -352,7 +352,6 @@ void RaceClock::lapAndTimedRule(const QVector<int>& active)
 {
     raceObject& race = m_race;
     const double remaining = race.timeRemaining;
-    const bool endingBefore = race.M_RaceEnding;
 
     if (remaining >= 0) {
         showTime(remaining);
@@ -378,11 +377,8 @@ void RaceClock::lapAndTimedRule(const QVector<int>& active)
     }
 
     if (active.isEmpty()) {
-        // Nobody to finish: the race ends by its time rule, as a "Timed" race does, instead of
-        // running on until someone ends it by hand.
-        if ((remaining <= 0 && endingBefore) || atOrBelow(race.timeOut + remaining, 0.0)) {
-            endRace();
-        }
+        // With nobody in it (nobody came, or every racer was taken off) no end check is made:
+        // the race runs on until it is ended by hand.
         return;
     }
 

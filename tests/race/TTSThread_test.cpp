@@ -69,7 +69,7 @@ TEST_F(TTSThreadTest, SpeaksSynthesisedTextsInOrderEachToItsEnd)
     EXPECT_EQ(taken(), QStringList{QString::fromLatin1(kLong)});
 
     // The samples are speech: 16-bit mono, seconds long for a sentence of thirteen words.
-    const PcmAudio& speech = log.starts().front().audio;
+    const PcmAudio speech = log.starts().front().audio; // a copy: starts() is a temporary
     EXPECT_EQ(speech.format.sampleFormat(), QAudioFormat::Int16);
     EXPECT_EQ(speech.format.channelCount(), 1);
     EXPECT_GT(speech.durationSeconds(), 2.0);

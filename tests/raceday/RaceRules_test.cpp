@@ -584,8 +584,9 @@ TEST_F(LapAndTimedRace, NoTimeOutEndsTheRaceOnTheTickOfTheTimeLimit)
     EXPECT_EQ(host.events, (QStringList{"speak! " + kTimeLimitPhrase, "EndTheRace"}));
 }
 
-// Fault mended: with nobody in the race it ran on past its limit until ended by hand.
-TEST_F(LapAndTimedRace, WithoutARacerTheRaceEndsByItsTimeRule)
+// Nobody to finish and nobody to time out: the race runs on past its time limit and its
+// time-out until it is ended by hand; the lights and the time-limit phrase come once.
+TEST_F(LapAndTimedRace, WithoutARacerTheRaceRunsOnUntilEndedByHand)
 {
     useRelayBoard();
     startRace();
@@ -594,10 +595,34 @@ TEST_F(LapAndTimedRace, WithoutARacerTheRaceEndsByItsTimeRule)
     EXPECT_EQ(race.timeRemainingText, "0.00");
     EXPECT_EQ(relayBytes(4), lit(2));
     EXPECT_EQ(spoken(), QStringList{"!" + kTimeLimitPhrase});
+    for (double seconds : {300.01, 330.0, 330.01, 3600.0}) {
+        tickAt(seconds);
+    }
     EXPECT_EQ(ends, 0);
-    tickAt(300.01);
-    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(race.M_RaceActive);
+    EXPECT_TRUE(race.M_RaceEnding);
+    EXPECT_EQ(race.timeRemainingText, "0.00");
+    EXPECT_EQ(relayBytes(0), QByteArray());
     EXPECT_EQ(host.speech.size(), 1u);
+}
+
+// A practice round whose racers were all taken off once its time ran out runs on as well,
+// where their time-out would have ended it.
+TEST_F(LapAndTimedRace, ARaceEveryRacerWasTakenOffRunsOn)
+{
+    seatWithLaps(0, 1, 2);
+    seatWithLaps(1, 2, 3);
+    startRace();
+    tickRemaining(0);
+    ASSERT_TRUE(race.M_RaceEnding);
+    race.RemoveRacerSlot(0);
+    race.RemoveRacerSlot(1);
+    for (double seconds : {300.01, 330.0, 331.0}) {
+        tickAt(seconds);
+    }
+    EXPECT_EQ(ends, 0);
+    EXPECT_TRUE(race.M_RaceActive);
+    EXPECT_EQ(race.timeRemainingText, "0.00");
 }
 
 // ---- "Free Play" ----

@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #endif
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 // Every test binary gets an application object on the offscreen platform, so pictures and
@@ -20,5 +22,10 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
 #endif
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Ends as the program does, through the event loop's quit: what waits for the application's
+    // end (a sound sink kept a while after its play) goes before the application object.
+    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    app.exec();
+    return result;
 }

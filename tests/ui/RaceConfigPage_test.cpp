@@ -55,11 +55,13 @@ TEST_F(RaceConfigPageTest, StepButtonsRewriteTheirOwnFieldWithNoBound)
         {page->minLapTimeField(), page->addToMinLapTimeButton(), "0.05", "1.05"},
         {page->minLapTimeField(), page->removeFromMinLapTimeButton(), "20.80", "19.8"},
     };
+    // Outlives the loop: a field keeps the handler below into its next case's setText.
+    int changes = 0;
     for (const Case& c : cases) {
         c.field->setText(c.before);
         // The race type decides which rows are enabled; a step works alike in each.
         c.button->setEnabled(true);
-        int changes = 0;
+        changes = 0;
         c.field->onTextChange = [&] { ++changes; };
         QTest::mouseClick(c.button, Qt::LeftButton);
         EXPECT_EQ(c.field->text(), c.after) << c.button->objectName().toStdString() << " on " << c.before.toStdString();

@@ -466,6 +466,61 @@ TEST_F(RaceScreenTest, ARacerTakenOffAfterItsFinishLapsInTheNextRace)
     screen.hideRows();
 }
 
+// A practice Lap and Timed race whose only racer was taken off has nobody to finish or to time
+// out: it runs on past its time limit and its time-out, showing "0.00", until it is ended by hand.
+TEST_F(RaceScreenTest, ALapAndTimedRaceWithNobodyLeftRunsOnUntilEndedByHand)
+{
+    mainWindow& w = window();
+    raceObject& race = s_program->race;
+    RaceScreenPage& screen = *w.raceScreenPage();
+    RaceConfigPage& config = *w.raceConfigPage();
+    s_program->addRacer(7, QStringLiteral("Gil"), QStringLiteral("G"));
+    KeyboardRaces keys(w);
+    FakeClock& clock = keys.clock;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(chooseWithMouse(*config.raceTypePopUpBox(), "Lap and Timed"));
+    ASSERT_TRUE(chooseWithMouse(*config.roundTypePopUpMenu(), Translations::t_practice()));
+    for (const auto& [field, text] : {std::pair{config.lapsField(), "10"},
+                                      std::pair{config.countDownTimeField(), "1"},
+                                      std::pair{config.timeLimitField(), "1"},
+                                      std::pair{config.timeOutField(), "5"}}) {
+        field->selectAll();
+        QTest::keyClicks(field, text);
+    }
+    ASSERT_EQ(race.timeLimit, 60);
+    race.minLapTime = 0;
+    QTest::mouseClick(config.startRaceButton(), Qt::LeftButton);
+    s_program->runCountDown();
+    ASSERT_TRUE(race.M_RaceActive);
+    w.PagePanel1()->setValue(mainWindow::kRaceScreenPage);
+    const auto tickAt = [&](double seconds) {
+        clock.now = race.M_StartTime + seconds * 1e6;
+        w.raceClock()->raceTimer_Action();
+    };
+
+    tickAt(1);
+    QTest::keyClick(&w, Qt::Key_G);
+    ASSERT_EQ(race.activeRacers.size(), 1);
+    w.AnimateRaceScreen();
+    ASSERT_EQ(screen.NameRankText(0)->text(), "Gil");
+    QTest::mouseClick(screen.NameRankText(0), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::mouseClick(screen.NameRankText(0), Qt::LeftButton, {}, QPoint(5, 5));
+    ASSERT_TRUE(race.activeRacers.isEmpty()) << "taken off the race screen";
+
+    for (double seconds : {30.0, 60.0, 60.01, 65.0, 65.01, 600.0}) {
+        tickAt(seconds);
+    }
+    EXPECT_TRUE(race.M_RaceActive);
+    EXPECT_EQ(race.timeRemainingText, "0.00");
+    EXPECT_TRUE(screen.stopRaceButton()->isEnabled());
+    saveShot(w, QStringLiteral("race-screen-lap-and-timed-nobody-left.png"));
+
+    QTest::mouseClick(screen.stopRaceButton(), Qt::LeftButton);
+    EXPECT_FALSE(race.M_RaceActive);
+    w.resetRaceRows();
+    screen.hideRows();
+}
+
 // Closing the window during a race, with Yes to the question, stores the race so far.
 TEST_F(RaceScreenTest, ClosingDuringARaceStoresTheRaceSoFar)
 {

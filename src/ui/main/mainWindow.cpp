@@ -109,6 +109,7 @@ mainWindow::mainWindow(Preferences& preferences, raceObject& race)
 
 mainWindow::~mainWindow()
 {
+    disconnectRaceControl();
     if (&GM_RaceHost() == this) {
         GM_SetRaceHost(nullptr);
     }

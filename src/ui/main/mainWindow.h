@@ -307,6 +307,9 @@ private:
     /// timers and ports.
     void makeRaceControllers();
     void connectRaceControl();
+    /// Takes away the race-control wiring that would call back into the window while its base
+    /// class destroys the widgets; the destructor's first step.
+    void disconnectRaceControl();
     /// Locks (true) or unlocks the in-race controls: each page its own, the frame its navigation
     /// canvases.
     void lockInRaceControls(bool locked);
@@ -314,6 +317,8 @@ private:
     LapInput* m_lapInput = nullptr;
     RaceClock* m_raceClock = nullptr;
     RaceControl* m_raceControl = nullptr;
+    /// Tells the race clock whether the race screen shows.
+    QObject* m_raceScreenWatcher = nullptr;
     // ---- end of race control ----
 
 private:

@@ -145,7 +145,15 @@ void mainWindow::connectRaceControl()
         }
     });
     connect(m_raceClock, &RaceClock::racerClockText, screen, &RaceScreenPage::showSlotTime);
-    new ShownWatcher(screen, [this](bool shown) { m_raceClock->setRaceScreenShown(shown); });
+    m_raceScreenWatcher = new ShownWatcher(screen, [this](bool shown) { m_raceClock->setRaceScreenShown(shown); });
+}
+
+void mainWindow::disconnectRaceControl()
+{
+    // The page is hidden once more as QWidget's destructor closes the window, when this
+    // window's own part is gone: the watcher must not call back into it then.
+    delete m_raceScreenWatcher;
+    m_raceScreenWatcher = nullptr;
 }
 
 void mainWindow::startOrStopRace()
