@@ -2,7 +2,14 @@
 # test of each sanitized program. A program's list is asked of it once per build of it and kept
 # beside this build's tests.
 
-foreach(_exe IN LISTS _sanitized_executables)
+foreach(_entry IN LISTS _sanitized_executables)
+    # "<program>:<filter>" runs only the tests the filter names.
+    set(_filter "*")
+    set(_exe "${_entry}")
+    if(_entry MATCHES "^(.*):([^:/]+)$")
+        set(_exe "${CMAKE_MATCH_1}")
+        set(_filter "${CMAKE_MATCH_2}")
+    endif()
     get_filename_component(_name "${_exe}" NAME)
     if(NOT EXISTS "${_exe}")
         add_test("sanitized.${_name}" sh -c
@@ -14,12 +21,14 @@ foreach(_exe IN LISTS _sanitized_executables)
 
     set(_list "${_sanitized_cache}/${_name}.tests")
     file(TIMESTAMP "${_exe}" _built "%s" UTC)
+    string(APPEND _built " ${_filter}")
     set(_listed "")
     if(EXISTS "${_list}.built")
         file(READ "${_list}.built" _listed)
     endif()
     if(NOT EXISTS "${_list}" OR NOT _listed STREQUAL _built)
         execute_process(COMMAND "${_sanitized_cmake}" -E env QT_QPA_PLATFORM=offscreen "${_exe}" --gtest_list_tests
+                                "--gtest_filter=${_filter}"
                         OUTPUT_VARIABLE _out ERROR_VARIABLE _err RESULT_VARIABLE _rc)
         if(NOT _rc EQUAL 0)
             # A program that cannot even list its tests fails one test that shows why.

@@ -5,12 +5,14 @@
 # Without the sanitized build each program is one test that skips (status 77) and says how to
 # make it.
 #
-# PROGRAMS: the programs as tests/<folder>/<program>.
+# PROGRAMS: the programs as tests/<folder>/<program>, each optionally followed by ":" and a
+# GoogleTest filter of the tests that run sanitized (all of them without one).
 function(brenmoor_sanitized_unit_tests)
     cmake_parse_arguments(ARG "" "" "PROGRAMS" ${ARGN})
     if(BRENMOOR_SANITIZE)
         add_custom_target(sanitized_unit_tests)
-        foreach(program IN LISTS ARG_PROGRAMS)
+        foreach(entry IN LISTS ARG_PROGRAMS)
+            string(REGEX REPLACE ":.*" "" program "${entry}")
             get_filename_component(name ${program} NAME)
             add_dependencies(sanitized_unit_tests ${name})
         endforeach()
@@ -20,8 +22,8 @@ function(brenmoor_sanitized_unit_tests)
     set(BRENMOOR_SANITIZED_BUILD "${PROJECT_SOURCE_DIR}/build-asan"
         CACHE PATH "The sanitized build whose unit-test programs the sanitize tests run")
     set(executables "")
-    foreach(program IN LISTS ARG_PROGRAMS)
-        list(APPEND executables "${BRENMOOR_SANITIZED_BUILD}/tests/${program}")
+    foreach(entry IN LISTS ARG_PROGRAMS)
+        list(APPEND executables "${BRENMOOR_SANITIZED_BUILD}/tests/${entry}")
     endforeach()
     # The tests are listed when CTest starts, as gtest_discover_tests does: the sanitized
     # programs are built after this configuration, by another build.
