@@ -36,6 +36,25 @@ protected:
                             n == 1 ? QStringLiteral("A") : QStringLiteral("CAR%1").arg(n) + QStringLiteral("000"));
     }
 
+    /// A practice race of `type` set up on the race configuration page as a director does: the
+    /// type and the round chosen with the mouse, each field typed over. False when a choice is
+    /// not offered.
+    template <typename Field>
+    static bool setUpPractice(RaceConfigPage& config,
+                              const char* type,
+                              std::initializer_list<std::pair<Field*, const char*>> fields)
+    {
+        if (!chooseWithMouse(*config.raceTypePopUpBox(), QString::fromLatin1(type)) ||
+            !chooseWithMouse(*config.roundTypePopUpMenu(), Translations::t_practice())) {
+            return false;
+        }
+        for (const auto& [field, text] : fields) {
+            field->selectAll();
+            QTest::keyClicks(field, text);
+        }
+        return true;
+    }
+
     /// Races timed by keys: the Keyboard make, the race clock ticked by hand on a fake clock and
     /// the window shown on the race configuration page; the make, the clock and the start page
     /// are put back when it goes.
@@ -406,14 +425,11 @@ TEST_F(RaceScreenTest, ARacerTakenOffAfterItsFinishLapsInTheNextRace)
     KeyboardRaces keys(w);
     FakeClock& clock = keys.clock;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    ASSERT_TRUE(chooseWithMouse(*config.raceTypePopUpBox(), "Lap"));
-    ASSERT_TRUE(chooseWithMouse(*config.roundTypePopUpMenu(), Translations::t_practice()));
-    for (const auto& [field, text] : {std::pair{config.lapsField(), "1"},
-                                      std::pair{config.countDownTimeField(), "1"},
-                                      std::pair{config.timeOutField(), "600"}}) {
-        field->selectAll();
-        QTest::keyClicks(field, text);
-    }
+    ASSERT_TRUE(setUpPractice(config,
+                              "Lap",
+                              {std::pair{config.lapsField(), "1"},
+                               std::pair{config.countDownTimeField(), "1"},
+                               std::pair{config.timeOutField(), "600"}}));
     race.minLapTime = 0;
     const auto start = [&] {
         w.PagePanel1()->setValue(mainWindow::kRaceConfigPage);
@@ -478,15 +494,12 @@ TEST_F(RaceScreenTest, ALapAndTimedRaceWithNobodyLeftRunsOnUntilEndedByHand)
     KeyboardRaces keys(w);
     FakeClock& clock = keys.clock;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    ASSERT_TRUE(chooseWithMouse(*config.raceTypePopUpBox(), "Lap and Timed"));
-    ASSERT_TRUE(chooseWithMouse(*config.roundTypePopUpMenu(), Translations::t_practice()));
-    for (const auto& [field, text] : {std::pair{config.lapsField(), "10"},
-                                      std::pair{config.countDownTimeField(), "1"},
-                                      std::pair{config.timeLimitField(), "1"},
-                                      std::pair{config.timeOutField(), "5"}}) {
-        field->selectAll();
-        QTest::keyClicks(field, text);
-    }
+    ASSERT_TRUE(setUpPractice(config,
+                              "Lap and Timed",
+                              {std::pair{config.lapsField(), "10"},
+                               std::pair{config.countDownTimeField(), "1"},
+                               std::pair{config.timeLimitField(), "1"},
+                               std::pair{config.timeOutField(), "5"}}));
     ASSERT_EQ(race.timeLimit, 60);
     race.minLapTime = 0;
     QTest::mouseClick(config.startRaceButton(), Qt::LeftButton);
