@@ -295,6 +295,70 @@ TEST_P(RecoveredRaces, EachRaceCorrectedAfterItEndedComesBackWholeOrIsNamedByThe
     EXPECT_EQ(raceRows(recovered, merged), mergedRows);
 }
 
+// The check of the recovered file names each race that came back incomplete once, with one
+// advice: a racer without laps or with a lap skipped is laps missing; other results that disagree
+// with their laps (each of the three ways on its own, and a split whose laps came back as the race
+// ended, short of its best lap) are corrections lost; a racer short of its best lap or laps led
+// whose results agree with its laps otherwise lost laps at the end.
+TEST_F(RecoveredRacesTest, TheCheckNamesEachIncompleteRaceOnceWithOneAdvice)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("sqlite3")).isEmpty())
+        << "the sqlite3 program the help page names (scripts/deps.sh installs it)";
+    const auto run = [this](const char* sql, const QVariantList& values) {
+        db().sqlExecute(QString::fromLatin1(sql), values);
+        ASSERT_FALSE(db().error()) << db().errorMessage().toStdString();
+        db().commit();
+    };
+    run("INSERT INTO racer_table (racer_id, name, uid) VALUES (1, 'Ann', 'A1'), (2, 'Ben', 'B2');", {});
+
+    const struct
+    {
+        int eventId;
+        const char* name;
+        /// Each racer: racer|rank|average|best lap|best time|laps led, and its laps as lap number:lap time.
+        QList<std::pair<const char*, QList<int>>> racers;
+    } races[] = {
+        {1, "Average", {{"1|1|12|1|10|3", {1, 2, 3}}}},
+        {2, "Same laps", {{"1|2|10|1|10|0", {1, 2, 3}}, {"2|1|11|1|11|3", {1, 2, 3}}}},
+        {3, "Split", {{"1|1|7.5|4|5|4", {1, 2, 3}}}},
+        {4, "Skipped", {{"1|1|10|1|10|3", {1, 3}}}},
+        {5, "Short", {{"1|1|10|3|10|5", {1, 2, 3}}}},
+        {6, "Whole", {{"1|1|10|1|10|3", {1, 2, 3}}, {"2|2|11|1|11|0", {1, 2, 3}}}},
+    };
+
+    for (const auto& race : races) {
+        run("INSERT INTO race_table (event_id, event_name, race_type, rankmethod, date_added) "
+            "VALUES (?, ?, 'Lap', 'Total Laps', '2024-05-21 19:30:00');",
+            {race.eventId, QString::fromLatin1(race.name)});
+        for (const auto& [summary, laps] : race.racers) {
+            const QStringList f = QString::fromLatin1(summary).split('|');
+            run("INSERT INTO summary_table (event_id, racer_id, rank, average_time, best_lap, best_time, "
+                "laps_leading) VALUES (?, ?, ?, ?, ?, ?, ?);",
+                {race.eventId, f[0], f[1], f[2], f[3], f[4], f[5]});
+            // Ben laps in 11 s, Ann in 10 s.
+            const double lap = f[0] == "2" ? 11 : 10;
+            for (const int number : laps) {
+                run("INSERT INTO laps_table (event_id, racer_id, lap_number, lap_time, lag_time, time_at_lap, "
+                    "lap_place) VALUES (?, ?, ?, ?, 0, ?, 1);",
+                    {race.eventId, f[0], number, lap * number, lap});
+            }
+        }
+    }
+    const QString recovered = folder.filePath(QStringLiteral("BrenmoorDB-recovered"));
+    ASSERT_TRUE(onFile(db().databaseFile(), QStringLiteral("VACUUM INTO '%1';").arg(recovered).toUtf8().constData()));
+    const QStringList steps = recoverySteps(QStringLiteral("2024-05-21-193000"));
+    ASSERT_EQ(steps.size(), 6) << steps.join('\n').toStdString();
+    ASSERT_TRUE(steps[4].startsWith("sqlite3 BrenmoorDB-recovered")) << steps[4].toStdString();
+    const QStringList check = runSteps(folder.path(), {steps[4]}).value(0).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(check.mid(0, 5), QStringList({"ok", "racers|2", "races|6", "results|8", "laps|23"}));
+    EXPECT_EQ(check.mid(5),
+              QStringList({"laps missing|4|Skipped",
+                           "laps missing|5|Short",
+                           "corrections lost|1|Average",
+                           "corrections lost|2|Same laps",
+                           "corrections lost|3|Split"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(DamagedLapsTable,
                          RecoveredRaces,
                          testing::Values(LapLoss::EveryLap, LapLoss::ChangedLaps),
