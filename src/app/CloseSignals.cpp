@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -15,6 +16,8 @@
 namespace {
 
 constexpr std::array<int, 3> kSignals = {SIGTERM, SIGHUP, SIGINT};
+/// How often a signal that came before the window opened looks for it again.
+constexpr int kStartRetryMs = 50;
 
 /// The pipe's ends; the handler reads only the write end.
 volatile sig_atomic_t s_writeFd = -1;
@@ -76,15 +79,18 @@ CloseSignals::~CloseSignals()
     s_readFd = -1;
 }
 
-void CloseSignals::closeTheProgram(int)
+void CloseSignals::closeTheProgram(int signal)
 {
     if (mainWindow* window = mainWindow::openInstance(); window && window->windowOpened) {
         window->closeUnasked();
         return;
     }
-    // A box of the start-up would keep the program from ending.
+    // A box of the start-up would keep the program from ending: it goes, and the start runs on
+    // without boxes to the window, which then closes as at a shutdown. What the start stored is
+    // mailed on the way out, as every close does; a start that cannot open the window ends the
+    // program itself.
     GM_AnswerNoMore();
-    QCoreApplication::exit(0);
+    QTimer::singleShot(kStartRetryMs, QCoreApplication::instance(), [signal] { closeTheProgram(signal); });
 }
 
 void CloseSignals::readPipe()

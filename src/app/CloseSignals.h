@@ -33,7 +33,7 @@ public:
 
     /// The program's answer to the signals: the main window closes as it does when nobody is
     /// there to answer (the race so far stored, an open box closed first); before the window is
-    /// open, the program ends.
+    /// open, the start's boxes close, no other opens, and the window closes once it is open.
     static void closeTheProgram(int signal);
 
     /// Whether the handlers are installed (the pipe could be made).

@@ -495,25 +495,26 @@ StartupSequence::Result StartupSequence::runSteps()
 
     // Results kept in files while the database could not take them are stored now that it is
     // open and checked, each race with one message.
-    QStringList storedWithLaps;
-    for (const KeptRaces::Outcome& outcome : KeptRaces::storeAll(*G_Database)) {
-        if (!outcome.message.isEmpty()) {
-            GM_MsgBox(outcome.message);
-        }
-        if (outcome.stored && outcome.hadLaps) {
-            storedWithLaps.append(outcome.eventName);
-        }
-    }
+    const QVector<KeptRaces::Outcome> kept = KeptRaces::storeAll(*G_Database);
 
     GM_LogToSplash(QStringLiteral("Initializing Main Window"));
     mainWindow::setRaceObject(m_race.get());
-    mainWindow* window = mainWindow::instance();
+    // Their results e-mail, as their race ends would have sent it, is on its way before any
+    // message of the start opens: whatever ends the program from there closes the window,
+    // which waits for it.
+    mainWindow* window = mainWindow::unopenedInstance();
+    for (const KeptRaces::Outcome& outcome : kept) {
+        if (outcome.stored && outcome.hadLaps) {
+            window->emailStoredRaceResults(outcome.eventName);
+        }
+    }
+    for (const KeptRaces::Outcome& outcome : kept) {
+        if (!outcome.message.isEmpty()) {
+            GM_MsgBox(outcome.message);
+        }
+    }
+    window = mainWindow::instance();
     window->show();
     window->activateWindow();
-    // Their results e-mail, as their race ends would have sent it, goes once the window's mail
-    // queue is there.
-    for (const QString& eventName : storedWithLaps) {
-        window->emailStoredRaceResults(eventName);
-    }
     return Result::Started;
 }

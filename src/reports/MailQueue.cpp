@@ -86,6 +86,7 @@ MailQueue::RunResult MailQueue::run()
     QVector<MailMessage> batch = std::exchange(m_queue, {});
     std::reverse(batch.begin(), batch.end());
     m_delivering += int(batch.size());
+    m_handedOver += batch;
     if (m_courier) {
         m_courier->carry(batch, m_settings, [queue = QPointer<MailQueue>(this)](const MailDelivery& delivery) {
             if (queue) {
@@ -102,9 +103,15 @@ MailQueue::RunResult MailQueue::run()
     return RunResult::Started;
 }
 
+QVector<MailMessage> MailQueue::undelivered() const
+{
+    return m_handedOver + m_queue;
+}
+
 void MailQueue::finished(const MailDelivery& delivery)
 {
     --m_delivering;
+    m_handedOver.removeIf([&delivery](const MailMessage& message) { return message.id == delivery.id; });
     emit deliveryFinished(delivery);
 }
 

@@ -60,6 +60,10 @@ public:
         return m_delivering;
     }
 
+    /// The messages not delivered yet: those handed to the worker whose outcome has not come
+    /// back, then those waiting for a run.
+    QVector<MailMessage> undelivered() const;
+
     void setTimeouts(const SmtpTimeouts& timeouts)
     {
         m_timeouts = timeouts;
@@ -83,6 +87,8 @@ private:
     SmtpSettings m_settings;
     SmtpTimeouts m_timeouts;
     QVector<MailMessage> m_queue;
+    /// Handed to the worker or the courier, until their outcome comes back.
+    QVector<MailMessage> m_handedOver;
     quint64 m_nextId = 1;
     int m_delivering = 0;
     QThread m_thread;

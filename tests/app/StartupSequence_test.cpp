@@ -824,8 +824,8 @@ TEST_F(StartupSequenceTest, EachKeptFileIsStoredOrNamedAtEachStartOnItsOwn)
 }
 
 // A kept race stored at the next start gets the results e-mail its race end would have sent:
-// the e-mail settings' choice of races applies (here main races only), and it goes once the
-// window is open.
+// the e-mail settings' choice of races applies (here all but practice), and a race in which
+// nobody had a lap gets none, as at its race end (it is removed, as a race without laps is).
 TEST_F(StartupSequenceTest, AKeptRaceStoredAtTheNextStartIsMailedAsItsRaceEndWouldHave)
 {
     SmtpSink sink(QStringLiteral("club"), QStringLiteral("pw"));
@@ -847,7 +847,7 @@ TEST_F(StartupSequenceTest, AKeptRaceStoredAtTheNextStartIsMailedAsItsRaceEndWou
             {"emailFrom", "results@club.example"},
             {"emailAdmins", "boss@club.example"},
             {"emailRecipients", 1},
-            {"emailRaceReports", 0},
+            {"emailRaceReports", 2},
         };
         for (const auto& [name, value] : settings) {
             db.sqlExecute("DELETE FROM preferences_table WHERE name = ?;", {QString::fromLatin1(name)});
@@ -855,10 +855,15 @@ TEST_F(StartupSequenceTest, AKeptRaceStoredAtTheNextStartIsMailedAsItsRaceEndWou
                           {QString::fromLatin1(name), value.toString()});
         }
         db.sqlExecute("INSERT INTO racer_table (racer_id, name, uid, enabled) VALUES (7, 'Ann', 'A7', 1);");
+        // The row its start stored.
+        db.sqlExecute("INSERT INTO race_table (event_id, event_name, round_type, date_added) "
+                      "VALUES (6, 'Final 6', 'Main', '2026-05-01 19:00:06');");
         db.commit();
         db.close();
         Preferences prefs;
-        for (const auto& [id, name, round] : {std::tuple{4, "Final 4", "Main"}, std::tuple{5, "Heat 5", "Heat"}}) {
+        for (const auto& [id, name, round] : {std::tuple{4, "Final 4", "Main"},
+                                              std::tuple{5, "Heat 5", "Practice"},
+                                              std::tuple{6, "Final 6", "Main"}}) {
             raceObject race(prefs, nullptr);
             race.currentEventID = id;
             race.eventName = QString::fromLatin1(name);
@@ -880,15 +885,18 @@ TEST_F(StartupSequenceTest, AKeptRaceStoredAtTheNextStartIsMailedAsItsRaceEndWou
             racer->best_time = 20.5;
             racer->best_lap = 1;
             race.M_Slots[0] = racer;
+            // Final 6 ended before anybody had a lap.
+            const QVector<int> field = id == 6 ? QVector<int>() : QVector<int>{0};
             QString error;
-            kept.append(KeptRaces::write(folder.filePath("BrenmoorDB"), RaceResults::take(race, {0}, "0.00"), &error));
+            kept.append(
+                KeptRaces::write(folder.filePath("BrenmoorDB"), RaceResults::take(race, field, "0.00"), &error));
             ASSERT_FALSE(kept.back().isEmpty()) << error.toStdString();
         }
     }
     notes.notices.clear();
     StartupSequence sequence(lockFile());
     ASSERT_EQ(sequence.run(), StartupSequence::Result::Started);
-    EXPECT_EQ(notes.notices.size(), 2) << notes.notices.join('|').toStdString();
+    EXPECT_EQ(notes.notices.size(), 3) << notes.notices.join('|').toStdString();
     EXPECT_EQ(selectRows(*G_Database, "SELECT event_name FROM race_table ORDER BY event_id"),
               QStringList({"Final 4", "Heat 5"}));
     const QList<SmtpSink::Mail> mails = sink.waitForMails(1);
@@ -896,7 +904,7 @@ TEST_F(StartupSequenceTest, AKeptRaceStoredAtTheNextStartIsMailedAsItsRaceEndWou
     EXPECT_EQ(mails[0].header("Subject"), "Riverside RC, Final 4");
     EXPECT_EQ(mails[0].header("X-Envelope-To"), "boss@club.example");
     EXPECT_TRUE(mails[0].body.contains("Final 4"));
-    // The heat is no main race: no e-mail follows.
+    // The heat is a practice, and nobody had a lap in the final without laps: no e-mail follows.
     EXPECT_EQ(sink.waitForMails(2, 1500).size(), 1);
     endRun();
 }

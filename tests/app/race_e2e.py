@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A race run in the built program, driven from outside as a race director would.
 
-    own_display.py -s "-screen 0 1280x1024x24" -- race_e2e.py {whole|close|heldstore|heldkeep|heldsigterm|heldsigtermagain|heldasksigterm|heldendkill|heldwaitkill|heldnextrace|tworefusedkill|damagedend|tworaces|pause|sigterm|sighup|sigint|asksigterm|asksighup|sigkill} PROGRAM SCREENSHOTS_DIR
+    own_display.py -s "-screen 0 1280x1024x24" -- race_e2e.py {whole|close|heldstore|heldkeep|heldsigterm|heldsigtermagain|heldasksigterm|heldendkill|heldwaitkill|heldnextrace|closemail|startsigtermmail|tworefusedkill|damagedend|tworaces|pause|sigterm|sighup|sigint|asksigterm|asksighup|sigkill} PROGRAM SCREENSHOTS_DIR
 
 Copies the program folder into a temporary folder, lets a first start create the database,
 stores an I-Lap decoder on a socat pty as the lap counter, a short lap race and three racers,
@@ -40,6 +40,13 @@ the file and names no race as removed; the results e-mail of the race reaches a 
 sink, as its race end would have sent it.
 "heldwaitkill": as "heldendkill", but the kill comes while the store still waits for the held
 database, before anything is asked: the race is in its file already, and the next start stores it.
+"closemail": as "heldnextrace", but the window is closed once the other program lets go: the close
+stores the kept race, says in a notice that it waits for the mail server (saved as
+SCREENSHOTS_DIR/e2e-close-mail-wait-notice.png), and ends once a slow server has taken the race's
+results e-mail.
+"startsigtermmail": as "heldwaitkill"; the next start stores the kept race and a shutdown (SIGTERM)
+comes while its message is open (saved as SCREENSHOTS_DIR/e2e-kept-race-stored-before-sigterm.png):
+the program ends with status 0 within seconds, once a slow server has taken the race's results e-mail.
 "heldnextrace": as "heldendkill", but the questions are answered No (not again) and No (not
 discarded) and the other program lets go; the start of the next race stores the kept race with
 one message that names it, and its results e-mail reaches the sink.
@@ -932,13 +939,14 @@ def killed_during_race(program, decoder, folder, screenshots):
 class MailSink:
     """A loopback SMTP sink (tests/support/smtp_sink.py) that keeps each message as a file."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, slow=0):
+        """`slow`: seconds the sink takes to answer each message's MAIL FROM, as a slow server does."""
         import email
         self.email = email
         self.folder = os.path.join(folder, "mails")
         os.mkdir(self.folder)
         script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "smtp_sink.py")
-        self.process = subprocess.Popen([sys.executable, script, self.folder, "--auth", "club:pw"],
+        self.process = subprocess.Popen([sys.executable, script, self.folder, "--auth", "club:pw", "--slow", str(slow)],
                                         stdout=subprocess.PIPE, text=True)
         line = self.process.stdout.readline().split()
         if len(line) != 2 or line[0] != "PORT":
@@ -1065,6 +1073,72 @@ def kept_race_stored_at_the_next_race(program, decoder, folder):
     wait_for("the race without laps to go", lambda: program.count("SELECT count(*) FROM race_table") == 1)
     close_window(program.window)
     program.wait_clean_exit()
+
+
+# Seconds a slow mail server takes to answer each message: the program ends long before that
+# unless it waits for its results e-mails.
+SLOW_MAIL = 2
+
+
+def mailed_once(name, what):
+    """The one results e-mail of the race `name` is in the sink."""
+    subjects = [mail["Subject"] for mail in MAIL_SINK.mails()]
+    if subjects != [f"{CLUB}, {name}"]:
+        fail(f"the e-mails {what}: {subjects}, expected the results of {name}")
+    return subjects
+
+
+def kept_race_stored_at_the_close_is_mailed(program, decoder, folder, screenshots):
+    """A race kept on No, No while another program held the database is stored by the close once
+    it has let go; the close says that it waits for the mail server, and ends once the slow
+    server has taken the race's results e-mail."""
+    other = hold_during_race(program, decoder, folder)
+    name = program.read("SELECT event_name FROM race_table")[0][0]
+    program.key("e")
+    most = [0]
+    texts = answer_boxes(program, 2, "alt+n", most)
+    if not texts[1].startswith(f'Discard the results of the race "{name}"?'):
+        fail(f"the questions after the race end: {texts}")
+    other.close()
+    file, _ = kept_results(program)
+    close_window(program.window)
+    wait_for("the notice that the close waits for the mail server",
+                      lambda: program.alive() and visible_window("Hey, Listen"), 10)
+    program.grab(os.path.join(screenshots, "e2e-close-mail-wait-notice.png"))
+    program.wait_clean_exit()
+    subjects = mailed_once(name, "after the close")
+    summary = program.read("SELECT racer_id FROM summary_table ORDER BY racer_id")
+    laps = program.read("SELECT racer_id, lap_number, time_at_lap FROM laps_table ORDER BY racer_id")
+    if summary != [(2,), (3,)] or laps != HELD_LAPS or kept_files(program):
+        fail(f"after the close: summary {summary}, laps {laps}, files {kept_files(program)}")
+    print(f"the close stored {name} from {file}, waited for the slow mail server and ended: {subjects}")
+
+
+def kept_race_stored_at_a_start_ended_by_a_signal_is_mailed(program, decoder, folder, screenshots):
+    """A race kept in its file by a kill is stored by the next start, which is ended by a shutdown
+    (SIGTERM) while its message about that race is open: the program ends with status 0 once the
+    slow mail server has taken the race's results e-mail."""
+    import signal
+    other = hold_during_race(program, decoder, folder)
+    name = program.read("SELECT event_name FROM race_table")[0][0]
+    program.key("e")
+    wait_for("the race's file before its store", lambda: program.alive() and kept_files(program), 3)
+    file, _ = kept_results(program)
+    program.process.kill()
+    program.process.wait(WAIT)
+    other.close()
+
+    program.launch()
+    wait_for("the message of the kept race", lambda: message_over_splash(program), 60)
+    program.grab(os.path.join(screenshots, "e2e-kept-race-stored-before-sigterm.png"))
+    program.process.send_signal(signal.SIGTERM)
+    took = wait_end_after_signal(program, "SIGTERM while the start's message was open")
+    subjects = mailed_once(name, "after the start that a signal ended")
+    laps = program.read("SELECT racer_id, lap_number, time_at_lap FROM laps_table ORDER BY racer_id")
+    if laps != HELD_LAPS or kept_files(program):
+        fail(f"after the start: laps {laps}, files {kept_files(program)}")
+    print(f"the start stored {name} from {file}; SIGTERM while its message was open ended the program "
+          f"{took:.1f} s later, its results e-mail taken by the slow server: {subjects}")
 
 
 def two_refused_races_then_killed(program, decoder, folder, screenshots):
@@ -1413,7 +1487,7 @@ def two_races(program, decoder, folder):
 def main():
     if len(sys.argv) != 4 or sys.argv[1] not in ("whole", "close", "heldstore", "heldkeep", "heldsigterm",
                                                  "heldsigtermagain", "heldasksigterm", "heldendkill", "heldwaitkill", "heldnextrace",
-                                                 "tworefusedkill", "damagedend", "tworaces", "pause", "sigkill", *SIGNAL_CASES,
+                                                 "tworefusedkill", "damagedend", "tworaces", "pause", "sigkill", "closemail", "startsigtermmail", *SIGNAL_CASES,
                                                  *ASKED_SIGNAL_CASES):
         sys.exit(__doc__)
     case, source, screenshots = sys.argv[1:]
@@ -1438,8 +1512,8 @@ def main():
                 program.add_race(OLDER_RACE)
             if case == "damagedend":
                 damage_first_page(program.database, "summary_table")
-            if case in ("heldendkill", "heldnextrace"):
-                MAIL_SINK = MailSink(root)
+            if case in ("heldendkill", "heldnextrace", "closemail", "startsigtermmail"):
+                MAIL_SINK = MailSink(root, SLOW_MAIL if case in ("closemail", "startsigtermmail") else 0)
                 program.configure_mail(MAIL_SINK.port)
             program.start()
             if case == "whole":
@@ -1462,6 +1536,11 @@ def main():
                 killed_while_asked_after_held_end(program, decoder, root, os.path.abspath(screenshots))
             elif case == "heldnextrace":
                 kept_race_stored_at_the_next_race(program, decoder, root)
+            elif case == "closemail":
+                kept_race_stored_at_the_close_is_mailed(program, decoder, root, os.path.abspath(screenshots))
+            elif case == "startsigtermmail":
+                kept_race_stored_at_a_start_ended_by_a_signal_is_mailed(program, decoder, root,
+                                                                         os.path.abspath(screenshots))
             elif case == "tworefusedkill":
                 two_refused_races_then_killed(program, decoder, root, os.path.abspath(screenshots))
             elif case == "heldsigterm":

@@ -1,6 +1,8 @@
 # A loopback SMTP sink for the tests: saves each message as N.eml in the folder given first,
 # with the envelope and the authenticated user as extra header lines, and prints "PORT n".
-# With "--auth user:password" it requires AUTH (without TLS) and accepts only that pair.
+# With "--auth user:password" it requires AUTH (without TLS) and accepts only that pair; with
+# "--slow seconds" it answers each MAIL FROM only after that many seconds, as a slow server does.
+import asyncio
 import itertools
 import logging
 import pathlib
@@ -17,11 +19,20 @@ warnings.simplefilter("ignore")
 logging.getLogger("mail.log").setLevel(logging.ERROR)
 
 out = pathlib.Path(sys.argv[1])
-creds = sys.argv[3].split(":", 1) if len(sys.argv) > 3 and sys.argv[2] == "--auth" else None
+options = dict(zip(sys.argv[2::2], sys.argv[3::2]))
+creds = options["--auth"].split(":", 1) if "--auth" in options else None
+slow = float(options.get("--slow", 0))
 counter = itertools.count(1)
 
 
 class Handler:
+    async def handle_MAIL(self, server, session, envelope, address, mail_options):
+        if slow:
+            await asyncio.sleep(slow)
+        envelope.mail_from = address
+        envelope.mail_options.extend(mail_options)
+        return "250 OK"
+
     async def handle_DATA(self, server, session, envelope):
         user = session.auth_data.login.decode() if session.auth_data else ""
         head = (f"X-Envelope-From: {envelope.mail_from}\r\n"

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -26,7 +27,9 @@
 #include "app/CloseSignals.h"
 #include "race/KeptRaces.h"
 #include "race/RaceResults.h"
+#include "race/raceCar.h"
 #include "raceday/RaceClock.h"
+#include "reports/MailCourier.h"
 #include "reports/MailQueue.h"
 #include "texts/Translations.h"
 #include "ui/main/RaceConfigPage.h"
@@ -396,7 +399,69 @@ protected:
         G_Preferences->write(QStringLiteral("emailRecipients"), 1);
     }
 
+    /// A race of Ann's with two laps, kept in a file beside the database by an earlier session
+    /// that could not store it; the file.
+    static QString keptByAnEarlierSession(int eventId, const QString& name)
+    {
+        raceObject race(*G_Preferences, nullptr);
+        race.currentEventID = eventId;
+        race.eventName = name;
+        race.roundType = QStringLiteral("Practice");
+        race.raceTypeText = QStringLiteral("Lap");
+        race.eventDateAdded = QStringLiteral("2026-12-03 19:00:00");
+        auto racer = std::make_shared<raceCar>();
+        racer->RacerID = 1;
+        racer->theName = QStringLiteral("Ann");
+        racer->UID = QStringLiteral("A");
+        racer->Active = true;
+        racer->currentPlace = 1;
+        racer->lapCounts = {1, 2};
+        racer->lapTimes = {20.5, 41.25};
+        racer->timeAtLap = {20.5, 20.75};
+        racer->lagTimes = {0, 0};
+        racer->lapPlaces = {1, 1};
+        racer->average = 20.63;
+        racer->best_time = 20.5;
+        racer->best_lap = 1;
+        race.M_Slots[0] = racer;
+        QString error;
+        const QString file =
+            KeptRaces::write(G_Database->databaseFile(), RaceResults::take(race, {0}, QStringLiteral("0.00")), &error);
+        EXPECT_FALSE(file.isEmpty()) << error.toStdString();
+        return file;
+    }
+
+    /// The races the statistics page lists, in name order.
+    QStringList listedRaces()
+    {
+        QStringList names;
+        const Listbox& list = *window().statisticsPage()->ListBox_ST_Events();
+        for (int row = 0; row < list.rowCount(); ++row) {
+            names.append(list.cell(row, 0));
+        }
+        names.sort();
+        return names;
+    }
+
     QDateTime m_now{QDate(2026, 12, 10), QTime(19, 0, 5)};
+};
+
+/// A mail server that takes every message and never answers.
+class SilentMailServer final : public MailCourier
+{
+public:
+    void carry(const QVector<MailMessage>& batch,
+               const SmtpSettings&,
+               std::function<void(const MailDelivery&)> delivered) override
+    {
+        carried += int(batch.size());
+        m_delivered = std::move(delivered);
+    }
+
+    int carried = 0;
+
+private:
+    std::function<void(const MailDelivery&)> m_delivered;
 };
 
 // The start-light board the settings name is unplugged when the program starts: nothing is said
@@ -1086,6 +1151,119 @@ TEST_F(RaceNightTest, EveryRaceTheDatabaseRefusesIsKeptInItsOwnFileAndAskedAbout
     EXPECT_EQ(sink.waitForMails(3).size(), 3) << "the race end's own e-mail";
     EXPECT_TRUE(QTest::qWaitFor([&] { return window().emailThread1()->deliveringCount() == 0; }));
     EXPECT_TRUE(s_program->notes.notices.isEmpty()) << s_program->notes.notices.join('|').toStdString();
+}
+
+// The close of a race night stores the race that still runs and ends the program: it waits for
+// that race's results e-mail first, so the e-mail is in the mail server when the close is over.
+// A server that refuses it, or that does not answer within the close's wait, costs no more than
+// that wait, and the director is told which e-mails were not sent and how to send them later.
+TEST_F(RaceNightTest, TheCloseSendsTheResultsEmailOfTheRaceItStoresOrSaysThatItCouldNot)
+{
+    enum class Server
+    {
+        Answers,
+        Refuses,
+        Silent,
+    };
+
+    const struct
+    {
+        const char* name;
+        Server server;
+        const char* unsent;
+    } cases[] = {
+        {"a server that takes it", Server::Answers, nullptr},
+        {"no server on the port", Server::Refuses, "boss@club.example: Couldn't connect to server"},
+        {"a server that does not answer", Server::Silent, "boss@club.example: the mail server did not answer in time"},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmtpSink sink(QStringLiteral("club"), QStringLiteral("pw"));
+        ASSERT_TRUE(sink.error().isEmpty()) << sink.error().toStdString();
+        mailResultsTo(sink);
+        const auto restore = qScopeGuard([] { G_Preferences->write(QStringLiteral("emailRecipients"), 0); });
+        if (c.server == Server::Refuses) {
+            QTcpServer closed;
+            ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+            G_Preferences->write(QStringLiteral("emailPort"), double(closed.serverPort()));
+        }
+        QPointer<mainWindow> w = &window();
+        SilentMailServer silent;
+        if (c.server == Server::Silent) {
+            w->emailThread1()->setCourier(&silent);
+            w->setCloseMailWait(200);
+        }
+        startNamedRace(QStringLiteral("Last heat"));
+        if (HasFatalFailure()) {
+            return;
+        }
+        {
+            RealBoxes boxes;
+            // The close question, then what could not be sent.
+            boxes.answers = {{QMessageBox::Yes, {}}};
+            if (c.unsent) {
+                boxes.answers.push_back({QMessageBox::Ok, {}});
+            }
+            EXPECT_TRUE(w->close());
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_FALSE(w) << "the window has closed";
+            EXPECT_EQ(boxes.mostAtOnce, 1);
+            ASSERT_EQ(boxes.texts.size(), c.unsent ? 2 : 1) << boxes.texts.join('|').toStdString();
+            if (c.unsent) {
+                EXPECT_TRUE(boxes.texts[1].startsWith(QStringLiteral("These e-mails could not be sent:\n\n") +
+                                                      QLatin1String(c.unsent)))
+                    << boxes.texts[1].toStdString();
+                EXPECT_TRUE(boxes.texts[1].endsWith("Send a race's results again with the e-mail button of the "
+                                                    "statistics page once the mail server can take them."))
+                    << boxes.texts[1].toStdString();
+            }
+        }
+        EXPECT_EQ(storedRaces(), QStringList({"Last heat: 1 racer, 2 laps"}));
+        // Read at once: the close is over, and with it the program.
+        const QList<SmtpSink::Mail> mails = sink.mails();
+        ASSERT_EQ(mails.size(), c.server == Server::Answers ? 1 : 0);
+        if (c.server == Server::Answers) {
+            EXPECT_EQ(mails[0].header("Subject"), "Riverside RC, Last heat");
+        }
+        EXPECT_EQ(silent.carried, c.server == Server::Silent ? 1 : 0);
+        EXPECT_TRUE(s_program->notes.notices.isEmpty()) << s_program->notes.notices.join('|').toStdString();
+        SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
+// A race an earlier session kept in a file, which that session's start could not store, is
+// stored by the start of the next race: it is listed on the statistics page, its message says
+// so, and its results e-mail goes as its race end would have sent it.
+TEST_F(RaceNightTest, ARaceAnEarlierSessionKeptIsListedAndMailedWhenTheNextRaceStarts)
+{
+    SmtpSink sink(QStringLiteral("club"), QStringLiteral("pw"));
+    ASSERT_TRUE(sink.error().isEmpty()) << sink.error().toStdString();
+    mailResultsTo(sink);
+    const auto restore = qScopeGuard([] { G_Preferences->write(QStringLiteral("emailRecipients"), 0); });
+    const QString kept = keptByAnEarlierSession(40, QStringLiteral("Earlier"));
+    ASSERT_FALSE(kept.isEmpty());
+    startNamedRace(QStringLiteral("Next"));
+    if (HasFatalFailure()) {
+        return;
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s_program->notes.notices,
+              QStringList{"The results of the race \"Earlier\", kept in the file \"" + QDir::toNativeSeparators(kept) +
+                          "\" while the database could not take them, are now stored with every lap."});
+    s_program->notes.notices.clear();
+    EXPECT_EQ(listedRaces(), QStringList{"Earlier"}) << "the race that runs is listed once it is stored";
+    const QList<SmtpSink::Mail> mails = sink.waitForMails(1);
+    ASSERT_EQ(mails.size(), 1);
+    EXPECT_EQ(mails[0].header("Subject"), "Riverside RC, Earlier");
+    QTest::mouseClick(window().raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(storedRaces(), QStringList({"Earlier: 1 racer, 2 laps", "Next: 1 racer, 2 laps"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window().emailThread1()->deliveringCount() == 0; }));
+    EXPECT_EQ(sink.mails().size(), 2) << "the next race's own e-mail";
 }
 
 } // namespace

@@ -53,11 +53,20 @@ void mainWindow::setRaceObject(raceObject* race)
 
 mainWindow* mainWindow::instance()
 {
+    mainWindow* window = unopenedInstance();
+    if (!window->m_openRun) {
+        window->m_openRun = true;
+        window->Event_Open();
+    }
+    return window;
+}
+
+mainWindow* mainWindow::unopenedInstance()
+{
     if (!s_instance) {
         Q_ASSERT(s_race && G_Preferences);
         // The frame alone reaches the program's shared objects; the pages get references.
         s_instance = new mainWindow(*G_Preferences, *s_race);
-        s_instance->Event_Open();
     }
     return s_instance;
 }

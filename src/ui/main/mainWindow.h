@@ -66,6 +66,10 @@ public:
     /// object on every later call, also while it closes. Works on G_Preferences and its race
     /// object, which must exist.
     static mainWindow* instance();
+    /// The one main window, built on the first call but not opened (nothing shown, the splash
+    /// left as it is): its e-mail queue is there for the start's work before the window opens.
+    /// instance() opens it.
+    static mainWindow* unopenedInstance();
     /// The race object of the run, made beside the preferences by whoever starts the program;
     /// given before the first instance() (not owned; it outlives the window).
     static void setRaceObject(raceObject* race);
@@ -210,6 +214,18 @@ public:
     /// kept back while the database could not take them) as a race end does: no correction, and
     /// the e-mail settings' choice of races applies.
     void emailStoredRaceResults(const QString& eventName);
+
+    /// The close's last work for the e-mail queue: waits, with a notice, up to the close's mail
+    /// wait for the messages still being delivered, then says which messages could not be sent
+    /// (refused, not answered in time, or kept back by incomplete settings). The program then
+    /// ends, and the queue with it.
+    void deliverMailBeforeTheEnd();
+
+    /// How long the close waits for the mail server (10 s by default).
+    void setCloseMailWait(int milliseconds)
+    {
+        m_closeMailWaitMs = milliseconds;
+    }
 
     /// The "CoreSpeedway i166" reader's polling, a timer on the event loop.
     QTimer* Thread_Core166() const
@@ -407,6 +423,7 @@ private:
     QImage m_backdrop;
     QList<quint64> m_testMailIds;
     QStringList m_failedMails;
+    int m_closeMailWaitMs = 10000;
     // Shell: opening, filling the pages, geometry and closing, club logo, usage post and update
     // check, documentation, club-event notices (mainWindowShell.cpp).
 public:
@@ -444,6 +461,8 @@ private:
     void restoreWindowGeometry();
     void fitToUnscaledBackground();
 
+    /// instance() has run the open handler.
+    bool m_openRun = false;
     /// Set by closeUnasked: the close question is not asked.
     bool m_closeUnasked = false;
     /// A close is under way (its questions may be open), and the window has closed.

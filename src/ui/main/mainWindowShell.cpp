@@ -294,6 +294,8 @@ void mainWindow::closeEvent(QCloseEvent* event)
     }
     m_closed = true;
     Event_Close();
+    // The results e-mails the close queued (races it stored) go before the program ends.
+    deliverMailBeforeTheEnd();
     event->accept();
     DesignedWidget::closeEvent(event);
     // Quitting ends the event loop that delivered the close; with none running (a test closing

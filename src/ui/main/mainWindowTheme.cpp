@@ -1,9 +1,13 @@
 // The main window's theming, the window side of the general settings, the e-mail queue's
 // outcomes and the contact form.
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEvent>
 #include <QPainter>
+#include <QTimer>
 #include <functional>
+#include <utility>
 
 #include "core/Notifier.h"
 #include "prefs/Preferences.h"
@@ -26,6 +30,11 @@
 #include "ui/main/mainWindow.h"
 
 namespace {
+
+/// How often the close's wait for the mail server looks at the queue.
+constexpr int kCloseMailPollMs = 50;
+/// The notice of that wait outlives the wait itself; the close removes it.
+constexpr int kCloseMailNoticeMarginSeconds = 5;
 
 /// Draws the window's backdrop under its pages and has it sized again after each resize.
 class BackdropPainter final : public QObject
@@ -229,18 +238,63 @@ void mainWindow::sendSettingsTestMail(const QString& subject, const QString& bod
 void mainWindow::mailDeliveryFinished(const MailDelivery& delivery)
 {
     if (m_testMailIds.removeOne(delivery.id)) {
-        if (!delivery.ok) {
+        // At the close nobody waits for the test's answer.
+        if (!delivery.ok && !m_closed) {
             GM_MsgBox(testMailOutcomeText(delivery));
         }
         return;
     }
     // One notice for all the results e-mails of a run that failed, once the run is over, rather
-    // than a box per racer when the server is down.
+    // than a box per racer when the server is down; the close's wait names them itself.
     if (!delivery.ok) {
         m_failedMails.append(QStringLiteral("%1: %2").arg(delivery.recipient, delivery.error));
     }
-    if (m_emailThread->deliveringCount() == 0 && !m_failedMails.isEmpty()) {
+    if (m_emailThread->deliveringCount() == 0 && !m_failedMails.isEmpty() && !m_closed) {
         GM_MsgBoxLater(QStringLiteral("These e-mails could not be sent:\n\n") + m_failedMails.join(QLatin1Char('\n')));
         m_failedMails.clear();
+    }
+}
+
+void mainWindow::deliverMailBeforeTheEnd()
+{
+    if (!m_emailThread) {
+        return;
+    }
+    // Delivery runs on the e-mail thread: the close lets its outcomes in while it waits, with
+    // user input held back, and a dead or slow server costs no more than the wait.
+    if (m_emailThread->deliveringCount() > 0) {
+        const int seconds = (m_closeMailWaitMs + 999) / 1000;
+        const std::shared_ptr<TimedNotice> notice =
+            GM_TimedNotice(QStringLiteral("The results e-mail is being sent: waiting up to %1 seconds for the mail "
+                                          "server before the program closes…")
+                               .arg(seconds),
+                           seconds + kCloseMailNoticeMarginSeconds);
+        notice->show();
+        QTimer wake;
+        wake.start(kCloseMailPollMs);
+        const QDeadlineTimer deadline(m_closeMailWaitMs);
+        while (m_emailThread->deliveringCount() > 0 && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+        }
+        notice->close();
+    }
+    QStringList unsent = std::exchange(m_failedMails, {});
+    const int delivering = m_emailThread->deliveringCount();
+    const QVector<MailMessage> undelivered = m_emailThread->undelivered();
+    for (qsizetype i = 0; i < undelivered.size(); ++i) {
+        const MailMessage& message = undelivered[i];
+        if (m_testMailIds.contains(message.id)) {
+            continue;
+        }
+        unsent.append(i < delivering
+                          ? QStringLiteral("%1: the mail server did not answer in time").arg(message.to)
+                          : QStringLiteral("%1: the e-mail settings lack the server, the port, the user name or the "
+                                           "password")
+                                .arg(message.to));
+    }
+    if (!unsent.isEmpty()) {
+        GM_MsgBox(QStringLiteral("These e-mails could not be sent:\n\n") + unsent.join(QLatin1Char('\n')) +
+                  QStringLiteral("\n\nSend a race's results again with the e-mail button of the statistics page "
+                                 "once the mail server can take them."));
     }
 }
