@@ -1,6 +1,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHelpEvent>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
@@ -18,6 +19,8 @@
 #include "reports/RaceReport.h"
 #include "ui/main/StatisticsPage.h"
 #include "ui/main/reassignRacerWindow.h"
+#include "ui/widgets/ControlBuilder.h"
+#include "ui/widgets/Label.h"
 #include "ui/widgets/Listbox.h"
 
 namespace {
@@ -697,6 +700,42 @@ TEST_F(StoredRacePageTest, TheReassignWindowMovesTheResultsToTheChosenRacer)
     EXPECT_EQ(storedLaps("1", 1), QStringList({"1:45:45"}));
     EXPECT_EQ(column(racers, 0).contains("Anna"), true) << "the page shows the race again";
     page().racerListColumnWidths = nullptr;
+}
+
+// The reassign window's prompt names the racer and the race: with a long race name it is drawn
+// smaller, and in two lines when one is too short even so, in the label's own place, never cut.
+TEST_F(StoredRacePageTest, TheReassignPromptReadsWholeWithALongRaceName)
+{
+    const QString longName = QStringLiteral("Spring Championship Round 7, Senior Electric Touring Cars 1:10, "
+                                            "A Main (run again after the rain break)");
+    for (const QString& name : {QStringLiteral("Club Night Heat 3 of the Electric Touring Cars"), longName}) {
+        SCOPED_TRACE(name.toStdString());
+        run("UPDATE race_table SET event_name = ? WHERE event_id = 1;", {name});
+        clickRacerOf(name.toUtf8().constData(), "Dora");
+        QTest::mouseClick(page().BevelButton_ST_ReassignRacer(), Qt::LeftButton);
+        QPointer<reassignRacerWindow> reassign = window().findChild<reassignRacerWindow*>();
+        ASSERT_TRUE(reassign);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(reassign));
+        const Label& prompt = *reassign->Label_Overview();
+        EXPECT_EQ(prompt.text(),
+                  "Please select the racer to assign the results of racer 'Dora' in race '" + name + "' to");
+        EXPECT_EQ(prompt.geometry(), QRect(20, 14, 694, 20)) << "the label keeps its designed place";
+        EXPECT_GE(QFontInfo(prompt.font()).pixelSize(), 8);
+        const QRect room = prompt.contentsRect();
+        const QRect drawn = QFontMetrics(prompt.font())
+                                .boundingRect(room,
+                                              int(prompt.alignment()) | (prompt.wordWrap() ? Qt::TextWordWrap : 0),
+                                              prompt.text());
+        EXPECT_TRUE(room.contains(drawn)) << "the text needs " << drawn.width() << "x" << drawn.height() << " in "
+                                          << room.width() << "x" << room.height();
+        EXPECT_EQ(ControlBuilder::wholeTextIfCut(*reassign->Label_Overview()), QString());
+        if (name == longName) {
+            saveShot(*reassign, "reassign-racer-window-long-race-name.png");
+        }
+        reassign->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(reassign);
+    }
 }
 
 TEST_F(StoredRacePageTest, TheLiveGraphDrawsTheActiveRacersOnlyWhenShownAndEnabled)

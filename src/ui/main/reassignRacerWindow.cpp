@@ -8,6 +8,7 @@
 #include "race/StoredRaceCorrections.h"
 #include "texts/JoinedTexts.h"
 #include "texts/Translations.h"
+#include "ui/widgets/ControlBuilder.h"
 #include "ui/widgets/Label.h"
 #include "ui/widgets/Listbox.h"
 #include "ui/widgets/PushButton.h"
@@ -46,6 +47,8 @@ reassignRacerWindow::reassignRacerWindow(Database& db, Preferences& prefs, QWidg
     m_overview->setGeometry(20, 14, 694, 20);
     m_overview->setTextColor(Qt::black);
     m_overview->setCaption(Translations::t_pleaseselectracertoreassignto());
+    // A long race or racer name makes the prompt smaller, not cut.
+    ControlBuilder::enableTextFit(*m_overview);
 
     m_ok = new PushButton(this);
     m_ok->setObjectName(QStringLiteral("PushButton_OK"));
@@ -97,12 +100,25 @@ void reassignRacerWindow::Constructor(const QString& eventId,
     racer_name = racerName;
     m_list->setColumnWidths(
         ownColumnWidths(columnWidths.isEmpty() ? QStringLiteral("0,1.5*,*,*,*,*,*,1.5*,64,*,54") : columnWidths));
-    m_overview->setCaption(Translations::reassignOverview(racer_name, event_name));
+    showOverview(Translations::reassignOverview(racer_name, event_name));
     m_list->setColumnCheckable(kReassignEnabledColumn, true);
     PopulateRacerListBox();
     if (m_list->rowCount() > 0) {
         m_list->sortRows(1, Qt::AscendingOrder);
     }
+}
+
+void reassignRacerWindow::showOverview(const QString& text)
+{
+    m_overview->setWordWrap(false);
+    m_overview->setCaption(text);
+    if (ControlBuilder::wholeTextIfCut(*m_overview).isEmpty()) {
+        return;
+    }
+    // Too long for one line even in the smallest font: two lines in the label's own room, and
+    // beyond that the whole text as its tooltip.
+    m_overview->setWordWrap(true);
+    ControlBuilder::fitText(*m_overview);
 }
 
 void reassignRacerWindow::RacerListBox_Open()

@@ -75,6 +75,9 @@ private:
     void PushButton_OK_Action();
     void PushButton_Cancel_Action();
     void PopulateRacerListBox();
+    /// Shows the prompt whole in the label's designed place: smaller while it does not fit, then
+    /// in two lines.
+    void showOverview(const QString& text);
     void reassignRacer();
 
     Database& m_db;
