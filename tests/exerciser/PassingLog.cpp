@@ -213,6 +213,13 @@ QStringList PassingLog::checkStored(Database& db, const QString& name)
     }
     Race& race = m_races[index];
     race.checked = true;
+    // A race discarded after its store failed is reported as its row goes: it is not stored,
+    // and nothing of it is held against the passings it heard.
+    const std::unique_ptr<RecordSet> row =
+        db.sqlSelect(QStringLiteral("SELECT count(*) AS races FROM race_table WHERE event_id = ?;"), {race.eventId});
+    if (!row || row->eof() || row->field(QStringLiteral("races")).integerValue() == 0) {
+        return {};
+    }
     m_lastStored = index;
     if (race.type == ::RaceType::FreePlay) {
         return {};

@@ -41,7 +41,8 @@ public:
     void watchKeys(QObject* window);
 
     /// Checks the race stored under `name` (read back from the database at once, before the
-    /// walk can correct or delete it); the faults found, or none.
+    /// walk can correct or delete it); the faults found, or none. A race whose row is gone (a
+    /// discard reports it as its rows go) is no stored race and is not checked.
     QStringList checkStored(Database& db, const QString& name);
     /// The last stored race ended by its rule: a Lap race ends at its lap count, a Lap and Timed
     /// race at its lap count or, below it, at its time limit.

@@ -807,6 +807,8 @@ void Walker::finishStep()
         }
     }
     if (m_closing) {
+        // The close waits for the e-mails it sends: the server answers on the walk's steps still.
+        m_mail.step([this](const QString& what) { note(what); });
         return;
     }
     m_closing = true;
