@@ -7,7 +7,7 @@
 #include <QThread>
 #include <algorithm>
 
-SmtpSink::SmtpSink(const QString& user, const QString& password)
+SmtpSink::SmtpSink(const QString& user, const QString& password, double slowSeconds)
 {
     const QString python = QStringLiteral(BRENMOOR_SMTP_SINK_PYTHON);
     if (python.isEmpty()) {
@@ -18,7 +18,9 @@ SmtpSink::SmtpSink(const QString& user, const QString& password)
     m_process.setArguments({QStringLiteral(BRENMOOR_SOURCE_DIR "/tests/support/smtp_sink.py"),
                             m_dir.path(),
                             QStringLiteral("--auth"),
-                            user + QLatin1Char(':') + password});
+                            user + QLatin1Char(':') + password,
+                            QStringLiteral("--slow"),
+                            QString::number(slowSeconds)});
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start();
     if (!m_process.waitForStarted(5000)) {

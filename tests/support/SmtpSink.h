@@ -28,7 +28,9 @@ public:
         }
     };
 
-    SmtpSink(const QString& user, const QString& password);
+    /// `slowSeconds`: how long the sink takes to answer each message's MAIL FROM, as a slow
+    /// server does.
+    SmtpSink(const QString& user, const QString& password, double slowSeconds = 0);
     ~SmtpSink();
 
     /// Empty once the sink listens; else why it could not start.

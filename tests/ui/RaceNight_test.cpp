@@ -1172,14 +1172,15 @@ TEST_F(RaceNightTest, TheCloseSendsTheResultsEmailOfTheRaceItStoresOrSaysThatItC
         Server server;
         const char* unsent;
     } cases[] = {
-        {"a server that takes it", Server::Answers, nullptr},
+        {"a slow server that takes it", Server::Answers, nullptr},
         {"no server on the port", Server::Refuses, "boss@club.example: Couldn't connect to server"},
         {"a server that does not answer", Server::Silent, "boss@club.example: the mail server did not answer in time"},
     };
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        SmtpSink sink(QStringLiteral("club"), QStringLiteral("pw"));
+        // Slower than the program takes to end without waiting for it.
+        SmtpSink sink(QStringLiteral("club"), QStringLiteral("pw"), c.server == Server::Answers ? 0.5 : 0);
         ASSERT_TRUE(sink.error().isEmpty()) << sink.error().toStdString();
         mailResultsTo(sink);
         const auto restore = qScopeGuard([] { G_Preferences->write(QStringLiteral("emailRecipients"), 0); });
