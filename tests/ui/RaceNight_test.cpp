@@ -1156,7 +1156,8 @@ TEST_F(RaceNightTest, EveryRaceTheDatabaseRefusesIsKeptInItsOwnFileAndAskedAbout
 // The close of a race night stores the race that still runs and ends the program: it waits for
 // that race's results e-mail first, so the e-mail is in the mail server when the close is over.
 // A server that refuses it, or that does not answer within the close's wait, costs no more than
-// that wait, and the director is told which e-mails were not sent and how to send them later.
+// that wait; the director is told which e-mails were not sent (settings that cannot send any
+// included) and how to send them later.
 TEST_F(RaceNightTest, TheCloseSendsTheResultsEmailOfTheRaceItStoresOrSaysThatItCouldNot)
 {
     enum class Server
@@ -1164,6 +1165,8 @@ TEST_F(RaceNightTest, TheCloseSendsTheResultsEmailOfTheRaceItStoresOrSaysThatItC
         Answers,
         Refuses,
         Silent,
+        /// The settings name no password: nothing can be sent.
+        Unnamed,
     };
 
     const struct
@@ -1175,6 +1178,9 @@ TEST_F(RaceNightTest, TheCloseSendsTheResultsEmailOfTheRaceItStoresOrSaysThatItC
         {"a slow server that takes it", Server::Answers, nullptr},
         {"no server on the port", Server::Refuses, "boss@club.example: Couldn't connect to server"},
         {"a server that does not answer", Server::Silent, "boss@club.example: the mail server did not answer in time"},
+        {"settings without a password",
+         Server::Unnamed,
+         "boss@club.example: the e-mail settings lack the server, the port, the user name or the password"},
     };
 
     for (const auto& c : cases) {
@@ -1184,6 +1190,9 @@ TEST_F(RaceNightTest, TheCloseSendsTheResultsEmailOfTheRaceItStoresOrSaysThatItC
         ASSERT_TRUE(sink.error().isEmpty()) << sink.error().toStdString();
         mailResultsTo(sink);
         const auto restore = qScopeGuard([] { G_Preferences->write(QStringLiteral("emailRecipients"), 0); });
+        if (c.server == Server::Unnamed) {
+            G_Preferences->write(QStringLiteral("emailPassword"), QString());
+        }
         if (c.server == Server::Refuses) {
             QTcpServer closed;
             ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
