@@ -92,6 +92,12 @@ public:
     /// kept results are tried again before the next race starts and when the program closes. resultsStored is raised
     /// once the rows are in. Returns whether a racer had laps.
     bool storeResults(const QVector<int>& field);
+    /// Writes each race not stored yet to its own file, where it is in none (before an import
+    /// moves the database aside with its files).
+    void keepUnstoredInFiles();
+    /// An import has moved the database aside with the files of the races kept for it: they are
+    /// its own, and nothing of them is stored or asked about in this session any more.
+    void databaseReplaced();
     /// Whether an ended race's results still wait to be stored.
     bool hasUnstoredResults() const;
     /// Whether the close has a race to store or to clear away (endRaceForClose): a running race,
@@ -153,8 +159,11 @@ private:
     /// and then every race still unstored is in its own file. With `announce` each race stored
     /// from those kept back is named in a message, but the one numbered `quietEventId`.
     std::optional<RaceResults::Failure> storeUnstored(bool announce = false, int quietEventId = 0);
-    /// Writes each race not stored yet to its own file, where it is in none.
-    void keepUnstoredInFiles();
+    /// storeUnstored's work; the messages naming the races stored go into `stored` for the
+    /// caller to show (with every kept file stored, whatever `announce` says).
+    std::optional<RaceResults::Failure> storeKeptBack(bool announce, int quietEventId, QStringList& stored);
+    /// Whether a store would have any race to write: kept back, discarded, or in a kept file.
+    bool hasRacesToStore() const;
     /// Says that the results kept back are stored at last.
     static QString storedAtLastMessage(const RaceResults& results);
     /// Asks, after `failure`, whether to store the kept results again (as often as that fails)
@@ -169,8 +178,9 @@ private:
     /// Says on the screen that the program waits for the database while another program holds
     /// it; null when nothing holds it. The caller closes the notice after its wait.
     std::shared_ptr<TimedNotice> sayWaitForTheDatabase();
-    /// Stores the kept results again on a director's Yes, saying so while it waits.
-    std::optional<RaceResults::Failure> storeAgain();
+    /// Stores the kept results again on a director's Yes, saying so while it waits; with
+    /// `announce` each race stored is named, but the one numbered `quietEventId`.
+    std::optional<RaceResults::Failure> storeAgain(bool announce, int quietEventId);
     /// Writes the results kept back to a results file beside the database, once; the file's path
     /// (kept in the results), or empty with `error` set when it cannot be written.
     QString keepInFile(RaceResults& results, QString* error);

@@ -918,7 +918,8 @@ def killed_during_race(program, decoder, folder, screenshots):
 
     restart_with_one_message(
         program, "the message of the lost race", os.path.join(screenshots, "e2e-lost-race-message.png"),
-        f'The program ended unexpectedly during the race "{killed}", so its results could not be stored. '
+        f'The program ended unexpectedly before the results of the race "{killed}" were stored (during the race, '
+        "or after it while the database could not take them and no file could keep them), so they are lost. "
         "The race was removed from the stored races.")
     races = program.read("SELECT event_name FROM race_table ORDER BY event_id")
     if races != [(OLDER_RACE,)]:
