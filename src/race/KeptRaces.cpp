@@ -358,8 +358,10 @@ QVector<Outcome> storeAll(Database& db, const QStringList& skip)
         case RaceResults::KeptStore::Result::Stored:
             remove(file);
             outcome.stored = true;
+            // The director discarded it: the deletion of its row is nothing to tell.
             outcome.message =
-                outcome.hadLaps
+                results->discarded() ? QString()
+                : outcome.hadLaps
                     ? QStringLiteral("The results of the race \"%1\", kept in the file \"%2\" while the database "
                                      "could not take them, are now stored with every lap.")
                           .arg(outcome.eventName, shown)

@@ -50,7 +50,7 @@ struct Outcome
     bool stored = false;
     bool hadLaps = false;
     /// For the director: the race stored, or why it was not; empty when there is nothing to say
-    /// (the race was stored already and only its file went).
+    /// (the race was stored already and only its file went, or it was discarded and its row went).
     QString message;
 };
 
