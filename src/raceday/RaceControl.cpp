@@ -384,6 +384,7 @@ std::optional<RaceResults::Failure> RaceControl::storeKeptBack(bool announce, in
     // The rows of discarded races go unasked; a failure keeps them for the next try.
     while (db && !m_discarded.isEmpty() && !m_discarded.first().store(*db)) {
         const RaceResults removed = m_discarded.takeFirst();
+        KeptRaces::remove(removed.keptFile());
         emit resultsStored(removed.eventName(), removed.hadLaps());
     }
     // Races kept in files while the database could not take them (at an earlier close) are the
@@ -391,6 +392,9 @@ std::optional<RaceResults::Failure> RaceControl::storeKeptBack(bool announce, in
     if (db) {
         QStringList held;
         for (const RaceResults& results : m_unstored) {
+            held.append(results.keptFile());
+        }
+        for (const RaceResults& results : m_discarded) {
             held.append(results.keptFile());
         }
         for (const KeptRaces::Outcome& outcome : KeptRaces::storeAll(*db, held)) {
@@ -574,11 +578,19 @@ void RaceControl::askToStoreAgain(RaceResults::Failure failure)
             m_keptOnNo.insert(eventId);
             continue;
         }
-        // The race's row goes too: a stored race without results would stay in the list. Its
-        // file goes at once, or the next start would store what was discarded.
+        // The race's row goes too: a stored race without results would stay in the list. Until
+        // the database takes that, the discard is kept in a file of its own, so that a kill
+        // leaves the next start no race to call lost; the results' file goes at once, or the
+        // next start would store what was discarded.
         const qsizetype at = indexOf(eventId);
-        KeptRaces::remove(m_unstored[at].keptFile());
-        m_discarded.append(m_unstored.takeAt(at).withoutResults());
+        const QString resultsFile = m_unstored[at].keptFile();
+        RaceResults dropped = m_unstored.takeAt(at).withoutResults(true);
+        QString unkept;
+        if (keepInFile(dropped, &unkept).isEmpty()) {
+            qWarning().noquote() << "The discard of the race" << name << "is kept in the program only:" << unkept;
+        }
+        KeptRaces::remove(resultsFile);
+        m_discarded.append(dropped);
         // Races kept behind it are tried at once, each named as the start names it.
         const std::optional<RaceResults::Failure> rest = storeUnstored(true);
         if (!rest) {

@@ -706,7 +706,7 @@ TEST_F(StartupSequenceTest, ARaceEndedOnAFullDiskAndKilledIsToldOfAtTheNextStart
         Discarded,
         NowhereToKeep,
     };
-    for (const Left left : {Left::Kept, Left::NowhereToKeep}) {
+    for (const Left left : {Left::Kept, Left::Discarded, Left::NowhereToKeep}) {
         SCOPED_TRACE(int(left));
         SmallDisk disk(8 << 20);
         if (!disk.mounted()) {

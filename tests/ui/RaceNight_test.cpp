@@ -664,8 +664,21 @@ TEST_F(RaceNightTest, ResultsADamagedDatabaseCannotTakeAreWrittenToAResultsFileB
                     << boxes.texts[0].toStdString();
             }
             EXPECT_EQ(boxes.mostAtOnce, 1);
-            // Written once; a discarded race's file goes, or the next start would store it.
-            EXPECT_EQ(copy.resultsFiles(), discardedAtEnd ? QStringList() : files);
+            // Written once; a discarded race's results go, or the next start would store them. The
+            // discard itself stays in a file of its own until the database can delete the row, so
+            // that the next start after a kill does not take the race for one lost in a crash.
+            const QStringList left = copy.resultsFiles();
+            if (discardedAtEnd) {
+                ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
+                EXPECT_FALSE(files.contains(left[0]));
+                const std::optional<RaceResults> discard = KeptRaces::read(
+                    QDir(QFileInfo(G_Database->databaseFile()).absolutePath()).filePath(left[0]), &unread);
+                ASSERT_TRUE(discard) << unread.toStdString();
+                EXPECT_TRUE(discard->discarded());
+                EXPECT_EQ(discard->lapRowCount(), 0);
+            } else {
+                EXPECT_EQ(left, files);
+            }
         }
         // The next round and the fixture's tear-down use a fresh window.
         SetUp();
