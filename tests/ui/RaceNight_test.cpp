@@ -1241,39 +1241,57 @@ TEST_F(RaceNightTest, KeptRacesStoredOnAnAnswerAboutALaterRaceGetTheirMessageEac
 
 // A race that ends while another program holds the database keeps the race screen still for up
 // to 5 seconds: the program's notice says why on the screen, and is gone before the question.
-TEST_F(RaceNightTest, ARaceEndOnAHeldDatabaseSaysInANoticeThatItWaits)
+// The next race's start, which stores the race kept back, says so as well while it waits (here
+// the other program lets go once the notice is up).
+TEST_F(RaceNightTest, ARaceEndAndAStartOnAHeldDatabaseSayInANoticeThatTheyWait)
 {
     startNamedRace(QStringLiteral("Held"));
     if (HasFatalFailure()) {
         return;
     }
+    DatabaseHeldByAnotherProgram other;
+    ASSERT_TRUE(other.holding());
     QStringList seen;
-    NoticeShowWatch watch([&](messageWindow& notice) { seen.append(notice.Label_Message()->text()); });
+    bool letGoOnTheNotice = false;
+    NoticeShowWatch watch([&](messageWindow& notice) {
+        seen.append(notice.Label_Message()->text());
+        if (letGoOnTheNotice) {
+            other.letGo();
+        }
+    });
     qApp->installEventFilter(&watch);
     const auto removeWatch = qScopeGuard([&] { qApp->removeEventFilter(&watch); });
+    const auto noticeShown = [] {
+        const QWidgetList tops = QApplication::topLevelWidgets();
+        return std::any_of(tops.cbegin(), tops.cend(), [](const QWidget* top) {
+            return qobject_cast<const messageWindow*>(top) && top->isVisible();
+        });
+    };
     bool noticeAtTheQuestion = true;
-    {
-        DatabaseHeldByAnotherProgram other;
-        ASSERT_TRUE(other.holding());
-        RealBoxes boxes;
-        boxes.answers = {{QMessageBox::Yes, [&] {
-                              noticeAtTheQuestion = false;
-                              for (QWidget* top : QApplication::topLevelWidgets()) {
-                                  noticeAtTheQuestion |= qobject_cast<messageWindow*>(top) && top->isVisible();
-                              }
-                              other.letGo();
-                          }}};
-        boxes.onUnexpected = [&] { other.letGo(); };
-        QTest::mouseClick(window().raceScreenPage()->stopRaceButton(), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.answers.empty() && !QApplication::activeModalWidget(); }));
-        ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join('|').toStdString();
-        EXPECT_TRUE(boxes.texts[0].contains("database is locked")) << boxes.texts[0].toStdString();
-    }
-    EXPECT_EQ(seen,
-              QStringList{"Another program is using the database: waiting up to 5 seconds for it to let go, to store "
-                          "the race results…"});
+    RealBoxes boxes;
+    boxes.onUnexpected = [&] { other.letGo(); };
+    // Not again now, and not discarded: kept.
+    boxes.answers = {{QMessageBox::No, [&] { noticeAtTheQuestion = noticeShown(); }}, {QMessageBox::No, {}}};
+    QTest::mouseClick(window().raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.answers.empty() && !QApplication::activeModalWidget(); }));
+    ASSERT_EQ(boxes.texts.size(), 2) << boxes.texts.join('|').toStdString();
+    EXPECT_TRUE(boxes.texts[0].contains("database is locked")) << boxes.texts[0].toStdString();
+    const QString waiting = QStringLiteral("Another program is using the database: waiting up to 5 seconds for it to "
+                                           "let go, to store the race results…");
+    EXPECT_EQ(seen, QStringList{waiting});
     EXPECT_FALSE(noticeAtTheQuestion) << "the notice stood over the question";
-    EXPECT_EQ(storedRaces(), QStringList({"Held: 1 racer, 2 laps"}));
+
+    boxes.texts.clear();
+    boxes.answers = {{QMessageBox::Ok, [&] { noticeAtTheQuestion = noticeShown(); }}};
+    letGoOnTheNotice = true;
+    startNamedRace(QStringLiteral("Next"));
+    ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join('|').toStdString();
+    EXPECT_TRUE(boxes.texts[0].startsWith("The results of the race \"Held\"")) << boxes.texts[0].toStdString();
+    EXPECT_EQ(seen, QStringList({waiting, waiting}));
+    EXPECT_FALSE(noticeAtTheQuestion) << "the notice stood over the message";
+    QTest::mouseClick(window().raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(storedRaces(), QStringList({"Held: 1 racer, 2 laps", "Next: 1 racer, 2 laps"}));
 }
 
 } // namespace
