@@ -258,7 +258,6 @@ void GeneralConfigPage::PushButton_GC_ImportAll_Action(PushButton*)
     // run, since the database connection is closed then.
     const std::shared_ptr<TimedNotice> wait = GM_TimedNotice(Translations::t_pleasewait(), 30);
     wait->show();
-    emit importStarting();
     const bool imported = GM_ImportData();
     wait->timeOut();
     if (imported) {

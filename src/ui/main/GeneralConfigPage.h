@@ -97,9 +97,6 @@ signals:
     void portSaveRequested(GeneralConfigPage::Port port, const QString& name);
     /// The browse button or the logo was clicked: let the user pick the club logo.
     void clubLogoRequested();
-    /// An import is about to replace the database: what the session keeps for it goes into its
-    /// files first, which the import moves aside with it.
-    void importStarting();
     /// An import has replaced the database (and closed it): the program only ends now.
     void databaseReplaced();
     /// The test button found the settings complete: send this message.

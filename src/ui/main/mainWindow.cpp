@@ -234,7 +234,6 @@ void mainWindow::connectGeneralConfigPage(GeneralConfigPage& page)
         m_editRacersPage->RacerListBox()->viewport()->update();
     });
     connect(&page, &GeneralConfigPage::clubLogoRequested, this, &mainWindow::SetClubLogo);
-    connect(&page, &GeneralConfigPage::importStarting, m_raceControl, &RaceControl::keepUnstoredInFiles);
     connect(&page, &GeneralConfigPage::databaseReplaced, this, [this] {
         m_databaseReplaced = true;
         m_raceControl->databaseReplaced();
