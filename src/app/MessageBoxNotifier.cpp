@@ -109,6 +109,15 @@ QWidget* boxParent()
     return active;
 }
 
+/// Names from a file or typed by a user are shown as they are written, never as markup.
+ScreenFittingBox* plainBox(QMessageBox::Icon icon, const QString& text, QMessageBox::StandardButtons buttons)
+{
+    auto* box = new ScreenFittingBox(icon, QStringLiteral("Brenmoor Racing"), QString(), buttons, boxParent());
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    return box;
+}
+
 /// Runs the box modally and returns its answer. The box lives on the heap: a window deleted while
 /// the box is open deletes it too, and the answer is then the Escape answer.
 int runBox(ScreenFittingBox* made)
@@ -123,17 +132,14 @@ int runBox(ScreenFittingBox* made)
 
 void MessageBoxNotifier::notice(const QString& text)
 {
-    runBox(new ScreenFittingBox(
-        QMessageBox::NoIcon, QStringLiteral("Brenmoor Racing"), text, QMessageBox::Ok, boxParent()));
+    runBox(plainBox(QMessageBox::NoIcon, text, QMessageBox::Ok));
 }
 
 bool MessageBoxNotifier::question(const QString& text, QuestionDefault defaultButton, QuestionIcon icon)
 {
-    auto* box = new ScreenFittingBox(icon == QuestionIcon::Caution ? QMessageBox::Warning : QMessageBox::Question,
-                                     QStringLiteral("Brenmoor Racing"),
+    ScreenFittingBox* box = plainBox(icon == QuestionIcon::Caution ? QMessageBox::Warning : QMessageBox::Question,
                                      text,
-                                     QMessageBox::Yes | QMessageBox::No,
-                                     boxParent());
+                                     QMessageBox::Yes | QMessageBox::No);
     box->setDefaultButton(defaultButton == QuestionDefault::Yes ? QMessageBox::Yes : QMessageBox::No);
     return runBox(box) == QMessageBox::Yes;
 }

@@ -151,14 +151,18 @@ QString lockCannotBeTakenNotice(const QString& path)
              cure);
 }
 
-/// The notice of the races an unclean end left without results.
+/// The notice of the races an unclean end left without results. Such a race was running, or
+/// it had ended and its results could neither be stored nor kept in a file: the start cannot
+/// tell which, and says nothing that would be untrue of either.
 QString lostRacesNotice(const StoredResults::LostRaces& lost)
 {
     const bool one = lost.names.size() == 1;
-    QString message = (one ? QStringLiteral("The program ended unexpectedly during the race %1, so its results could "
-                                            "not be stored.")
-                           : QStringLiteral("The program ended unexpectedly during the races %1, so their results "
-                                            "could not be stored."))
+    QString message = (one ? QStringLiteral("The program ended unexpectedly before the results of the race %1 were "
+                                            "stored (during the race, or after it while the database could not take "
+                                            "them and no file could keep them), so they are lost.")
+                           : QStringLiteral("The program ended unexpectedly before the results of the races %1 were "
+                                            "stored (during the races, or after them while the database could not "
+                                            "take them and no file could keep them), so they are lost."))
                           .arg(QLatin1Char('"') + lost.names.join(QStringLiteral("\", \"")) + QLatin1Char('"'));
     if (!lost.error.isEmpty()) {
         message += (one ? QStringLiteral(" Its empty entry could not be removed from the stored races: ")

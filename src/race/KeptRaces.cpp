@@ -1,6 +1,7 @@
 // Race results kept in a file while the database cannot take them, and their way back.
 #include "race/KeptRaces.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -37,6 +39,31 @@ QFileInfo databaseBeside(const QString& databaseFile)
     return QFileInfo(databaseFile);
 }
 
+/// The second place of a database's kept files, for when its own folder cannot take one (a full
+/// disk, file rights): a folder of the user's own, one for each database file by its path, so
+/// that no other installation stores them. Empty when the user has no data folder.
+QString secondPlace(const QString& databaseFile)
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty()) {
+        return QString();
+    }
+    const QByteArray path = databaseBeside(databaseFile).absoluteFilePath().toUtf8();
+    const QString key =
+        QString::fromLatin1(QCryptographicHash::hash(path, QCryptographicHash::Sha256).toHex().left(20));
+    return QDir(base).filePath(QStringLiteral("Brenmoor Racing/kept-races/") + key);
+}
+
+/// The folders the kept files of a database lie in: beside it, then the second place.
+QStringList placesOf(const QString& databaseFile)
+{
+    QStringList places{databaseBeside(databaseFile).absolutePath()};
+    if (const QString second = secondPlace(databaseFile); !second.isEmpty()) {
+        places.append(second);
+    }
+    return places;
+}
+
 /// What a kept file's name carries: its race's id (0 for another name) and its place among
 /// the files of that id, in the order write() gives them ("<id>.json" 1, "<id>-2.json" 2).
 struct KeptName
@@ -63,14 +90,15 @@ KeptName nameOf(const QString& databaseName, const QString& fileName, const QStr
 /// The files named like kept files with `suffix`, oldest first.
 QStringList filesEndingIn(const QString& databaseFile, const QString& suffix)
 {
-    const QFileInfo database = databaseBeside(databaseFile);
-    const QDir folder = database.absoluteDir();
-    const QString name = database.fileName();
+    const QString name = databaseBeside(databaseFile).fileName();
     QVector<std::tuple<qint64, qint64, QString>> found;
-    for (const QString& entry :
-         folder.entryList({name + kInfix + QLatin1Char('*') + suffix}, QDir::Files | QDir::Hidden, QDir::Name)) {
-        if (const KeptName kept = nameOf(name, entry, suffix); kept.id != 0) {
-            found.append({kept.id, kept.order, folder.filePath(entry)});
+    for (const QString& place : placesOf(databaseFile)) {
+        const QDir folder(place);
+        for (const QString& entry :
+             folder.entryList({name + kInfix + QLatin1Char('*') + suffix}, QDir::Files | QDir::Hidden, QDir::Name)) {
+            if (const KeptName kept = nameOf(name, entry, suffix); kept.id != 0) {
+                found.append({kept.id, kept.order, folder.filePath(entry)});
+            }
         }
     }
     std::sort(found.begin(), found.end());
@@ -81,18 +109,24 @@ QStringList filesEndingIn(const QString& databaseFile, const QString& suffix)
     return out;
 }
 
-/// A kept file's name for the race `eventId` that neither a kept file nor one being written
-/// has: a race of a database replaced since may carry the same number.
-QString freeFile(const QString& databaseFile, qint64 eventId)
+/// A kept file's name in `folder` for the race `eventId` that neither a kept file nor one being
+/// written has in any of the database's places: a race of a database replaced since may carry
+/// the same number.
+QString freeFile(const QString& databaseFile, qint64 eventId, const QString& folder)
 {
-    const QFileInfo database = databaseBeside(databaseFile);
-    const QDir folder = database.absoluteDir();
-    const QString stem = database.fileName() + kInfix + QString::number(eventId);
-    QString file = folder.filePath(stem + kSuffix);
-    for (int n = 2; QFileInfo::exists(file) || QFileInfo::exists(file + kPart); ++n) {
-        file = folder.filePath(stem + QLatin1Char('-') + QString::number(n) + kSuffix);
+    const QString stem = databaseBeside(databaseFile).fileName() + kInfix + QString::number(eventId);
+    const QStringList places = placesOf(databaseFile);
+    const auto taken = [&places](const QString& name) {
+        return std::any_of(places.cbegin(), places.cend(), [&name](const QString& place) {
+            const QString file = QDir(place).filePath(name);
+            return QFileInfo::exists(file) || QFileInfo::exists(file + kPart);
+        });
+    };
+    QString name = stem + kSuffix;
+    for (int n = 2; taken(name); ++n) {
+        name = stem + QLatin1Char('-') + QString::number(n) + kSuffix;
     }
-    return file;
+    return QDir(folder).filePath(name);
 }
 
 /// Makes a rename in the folder last through a power cut.
@@ -115,6 +149,35 @@ QString renamed(const QString& from, const QString& to)
         return QString::fromLocal8Bit(strerror(errno));
     }
     return QString();
+}
+
+/// Writes the data to a new kept file in `folder`; the file, or empty with `error` set.
+QString
+writeIn(const QString& databaseFile, qint64 eventId, const QString& folder, const QByteArray& data, QString* error)
+{
+    // Never over another file: a race of a database replaced since may carry the same number.
+    const QString file = freeFile(databaseFile, eventId, folder);
+    const QString part = file + kPart;
+    QFile out(part);
+    const bool written = out.open(QIODevice::WriteOnly | QIODevice::NewOnly) && out.write(data) == data.size() &&
+                         out.flush() && ::fsync(out.handle()) == 0;
+    QString cause = out.errorString();
+    out.close();
+    const bool moved =
+        written && ::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) == 0;
+    if (written && !moved) {
+        cause = QString::fromLocal8Bit(strerror(errno));
+    }
+    if (!moved) {
+        QFile::remove(part);
+        if (error) {
+            *error =
+                QStringLiteral("The file \"%1\" could not be written: %2").arg(QDir::toNativeSeparators(file), cause);
+        }
+        return QString();
+    }
+    syncFolder(folder);
+    return file;
 }
 
 /// Whether a failed store leaves the database unable to take any race now: the races after
@@ -164,7 +227,7 @@ QVector<Outcome> takeCutWrites(const QString& databaseFile)
         // The name it was written for, unless a file took it meanwhile.
         QString file = part.chopped(kPart.size());
         if (QFileInfo::exists(file)) {
-            file = freeFile(databaseFile, results->eventId());
+            file = freeFile(databaseFile, results->eventId(), QFileInfo(part).absolutePath());
         }
         if (const QString cause = renamed(part, file); !cause.isEmpty()) {
             Outcome outcome;
@@ -192,29 +255,23 @@ QStringList files(const QString& databaseFile)
 
 QString write(const QString& databaseFile, const RaceResults& results, QString* error)
 {
-    // Never over another file: a race of a database replaced since may carry the same number.
-    const QString file = freeFile(databaseFile, results.eventId());
     const QByteArray data = QJsonDocument(results.toKept()).toJson(QJsonDocument::Indented);
-    const QString part = file + kPart;
-    QFile out(part);
-    const bool written = out.open(QIODevice::WriteOnly | QIODevice::NewOnly) && out.write(data) == data.size() &&
-                         out.flush() && ::fsync(out.handle()) == 0;
-    QString cause = out.errorString();
-    out.close();
-    const bool renamed =
-        written && ::rename(QFile::encodeName(part).constData(), QFile::encodeName(file).constData()) == 0;
-    if (written && !renamed) {
-        cause = QString::fromLocal8Bit(strerror(errno));
-    }
-    if (!renamed) {
-        QFile::remove(part);
-        if (error) {
-            *error =
-                QStringLiteral("The file \"%1\" could not be written: %2").arg(QDir::toNativeSeparators(file), cause);
+    const QStringList places = placesOf(databaseFile);
+    QString beside;
+    QString file = writeIn(databaseFile, results.eventId(), places[0], data, &beside);
+    // A database's folder without room (a full disk) still leaves the user's own folder, which
+    // the next start reads too: the results are then not in the running program alone.
+    QString second;
+    if (file.isEmpty() && places.size() > 1) {
+        if (QDir().mkpath(places[1])) {
+            file = writeIn(databaseFile, results.eventId(), places[1], data, &second);
+        } else {
+            second = QStringLiteral("The folder \"%1\" could not be made").arg(QDir::toNativeSeparators(places[1]));
         }
-        return QString();
     }
-    syncFolder(QFileInfo(file).absolutePath());
+    if (file.isEmpty() && error) {
+        *error = second.isEmpty() ? beside : beside + QStringLiteral(". ") + second;
+    }
     return file;
 }
 
@@ -301,8 +358,10 @@ QVector<Outcome> storeAll(Database& db, const QStringList& skip)
         case RaceResults::KeptStore::Result::Stored:
             remove(file);
             outcome.stored = true;
+            // The director discarded it: the deletion of its row is nothing to tell.
             outcome.message =
-                outcome.hadLaps
+                results->discarded() ? QString()
+                : outcome.hadLaps
                     ? QStringLiteral("The results of the race \"%1\", kept in the file \"%2\" while the database "
                                      "could not take them, are now stored with every lap.")
                           .arg(outcome.eventName, shown)

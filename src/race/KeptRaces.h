@@ -13,18 +13,21 @@ class Database;
 /// Race results the database could not take (held by another program, damaged, a full disk),
 /// kept whole in a file beside it until it can: every summary row, lap and backup lap a race end
 /// writes, and the race's own row. One file a race, named "<database>-kept-race-<id>.json",
-/// written as plain values (JSON with a check sum), never as SQL.
+/// written as plain values (JSON with a check sum), never as SQL. Where the database's folder
+/// cannot take the file (a full disk), it goes to a second place, a folder of the database's
+/// own in the user's data folder, which is read as if it lay beside the database.
 namespace KeptRaces {
 
-/// The kept files beside the database file, oldest first: by race number, and the files of
-/// one number in the order they were written. A database in memory keeps them beside the
-/// program.
+/// The kept files of the database file, beside it and in its second place, oldest first: by race
+/// number, and the files of one number in the order they were written. A database in memory
+/// keeps them beside the program.
 QStringList files(const QString& databaseFile);
 
-/// Writes the results to a new kept file beside the database (a temporary ".part" file synced
-/// to the disk, then renamed over nothing: a kill or power cut leaves the whole file, or the
-/// ".part" file that the next storeAll takes or names). Returns the file, or empty with `error`
-/// set (a full disk, file rights).
+/// Writes the results to a new kept file beside the database, or in its second place when the
+/// database's folder cannot take it (a temporary ".part" file synced to the disk, then renamed
+/// over nothing: a kill or power cut leaves the whole file, or the ".part" file that the next
+/// storeAll takes or names). Returns the file, or empty with `error` set (no room or no rights
+/// in either place).
 QString write(const QString& databaseFile, const RaceResults& results, QString* error);
 
 /// Reads a kept file back; nothing, with `error` saying why, for a file that is not whole and
@@ -47,7 +50,7 @@ struct Outcome
     bool stored = false;
     bool hadLaps = false;
     /// For the director: the race stored, or why it was not; empty when there is nothing to say
-    /// (the race was stored already and only its file went).
+    /// (the race was stored already and only its file went, or it was discarded and its row went).
     QString message;
 };
 

@@ -72,13 +72,14 @@ RaceResults RaceResults::take(const raceObject& race, const QVector<int>& field,
     return results;
 }
 
-RaceResults RaceResults::withoutResults() const
+RaceResults RaceResults::withoutResults(bool discarded) const
 {
     RaceResults results;
     results.m_eventId = m_eventId;
     results.m_eventName = m_eventName;
     results.m_raceRow = m_raceRow;
     results.m_deletesRace = true;
+    results.m_discarded = discarded;
     return results;
 }
 
@@ -284,14 +285,15 @@ RaceResults::KeptStore RaceResults::storeKept(Database& db) const
                 return storedAlready();
             }
         }
+        if (m_deletesRace) {
+            // A race without laps (or discarded) whose row is gone: nothing is left to do, whatever
+            // race holds its name now.
+            return storedAlready();
+        }
         if (otherOfTheName) {
             return refused(QStringLiteral("The database holds another race named \"%1\": the kept results are not "
                                           "stored over it. Rename that race to store them.")
                                .arg(m_eventName));
-        }
-        if (m_deletesRace) {
-            // A race without laps whose row is gone: nothing is left to do.
-            return storedAlready();
         }
     }
     if (m_hadLaps) {
@@ -472,8 +474,9 @@ std::optional<RaceResults::Failure> RaceResults::writeRaceRow(Database& db, qint
 namespace {
 
 const QString kKeptFormat = QStringLiteral("Brenmoor Racing kept race results");
-/// 2 names each racer (number, name, transponder code); 1 named the number alone.
-constexpr int kKeptVersion = 2;
+/// 3 marks a race the director discarded; 2 names each racer (number, name, transponder
+/// code); 1 named the number alone.
+constexpr int kKeptVersion = 3;
 
 QByteArray keptCheckSum(const QJsonObject& data)
 {
@@ -619,6 +622,7 @@ QJsonObject RaceResults::toKept() const
                      {QStringLiteral("racers"), racers},
                      {QStringLiteral("summary"), summary},
                      {QStringLiteral("delete_race"), m_deletesRace},
+                     {QStringLiteral("discarded"), m_discarded},
                      {QStringLiteral("laps"), laps}};
     data.insert(QStringLiteral("check"), QString::fromLatin1(keptCheckSum(data)));
     return data;
@@ -636,7 +640,7 @@ std::optional<RaceResults> RaceResults::fromKept(const QJsonObject& kept, QStrin
         return refuse(QStringLiteral("it is not a file of kept race results"));
     }
     const int version = kept.value(QStringLiteral("version")).toInt();
-    if (version != 1 && version != kKeptVersion) {
+    if (version < 1 || version > kKeptVersion) {
         return refuse(QStringLiteral("it is of a version this program does not read"));
     }
     QJsonObject data = kept;
@@ -657,7 +661,8 @@ std::optional<RaceResults> RaceResults::fromKept(const QJsonObject& kept, QStrin
         isKeptWhole(text("count_down_time")) && text("round_type").isString() && text("date_added").isString() &&
         text("rankmethod").isString() && kept.value(QStringLiteral("delete_race")).isBool() &&
         kept.value(QStringLiteral("summary")).isArray() && kept.value(QStringLiteral("laps")).isArray() &&
-        (version == 1 || kept.value(QStringLiteral("racers")).isArray());
+        (version == 1 || kept.value(QStringLiteral("racers")).isArray()) &&
+        (version < 3 || kept.value(QStringLiteral("discarded")).isBool());
     if (!raceShaped) {
         return refuse(QStringLiteral("its race is not described as a kept race is"));
     }
@@ -690,6 +695,7 @@ std::optional<RaceResults> RaceResults::fromKept(const QJsonObject& kept, QStrin
                                 text("date_added").toString(),
                                 text("rankmethod").toString()};
     results.m_deletesRace = kept.value(QStringLiteral("delete_race")).toBool();
+    results.m_discarded = version >= 3 && kept.value(QStringLiteral("discarded")).toBool();
     QSet<QString> inSummary;
     QSet<QString> withLaps;
     for (const QJsonValue& value : summaryRows) {
@@ -729,7 +735,8 @@ std::optional<RaceResults> RaceResults::fromKept(const QJsonObject& kept, QStrin
         results.m_lapRows.append(*row);
     }
     results.m_hadLaps = !withLaps.isEmpty();
-    if (results.m_deletesRace == results.m_hadLaps) {
+    // A discarded race keeps nothing but the deletion of its row.
+    if (results.m_deletesRace == results.m_hadLaps || (results.m_discarded && !summaryRows.isEmpty())) {
         return refuse(QStringLiteral("its rows do not go together as a race end writes them"));
     }
     results.m_racersNamed = version >= 2;

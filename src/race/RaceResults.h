@@ -23,8 +23,15 @@ public:
     static RaceResults take(const raceObject& race, const QVector<int>& field, const QString& lapFormat);
 
     /// The same race with every racer's results left out: storing it deletes the race's row,
-    /// as for a race without laps.
-    RaceResults withoutResults() const;
+    /// as for a race without laps. `discarded`: the director discarded the race, so its store
+    /// has nothing to tell.
+    RaceResults withoutResults(bool discarded = false) const;
+
+    /// Whether these are the results of a race the director discarded (withoutResults(true)).
+    bool discarded() const
+    {
+        return m_discarded;
+    }
 
     /// Why a store failed.
     struct Failure
@@ -220,6 +227,8 @@ private:
     QVector<SummaryEntry> m_summary;
     /// No racer had laps: the race's row and every summary row of it are deleted.
     bool m_deletesRace = false;
+    /// Discarded by the director: nothing but the deletion of its row is left to store.
+    bool m_discarded = false;
     /// racer_id, lap_number, lap_time, lag_time, time_at_lap, lap_place.
     QVector<QStringList> m_lapRows;
     /// Every racer of the summary entries, in their order.

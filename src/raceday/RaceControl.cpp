@@ -166,8 +166,17 @@ bool RaceControl::startStopLocked() const
 void RaceControl::start()
 {
     // Results kept back (a full disk, a database another program held) are tried again before
-    // a new race begins, and each race stored now is named.
-    storeUnstored(true);
+    // a new race begins, saying so while a held database keeps the start waiting. Each race
+    // stored now is named before the count-down begins, not over the race screen.
+    const std::shared_ptr<TimedNotice> waiting = hasRacesToStore() ? sayWaitForTheDatabase() : nullptr;
+    QStringList stored;
+    storeKeptBack(true, 0, stored);
+    if (waiting) {
+        waiting->close();
+    }
+    for (const QString& text : std::as_const(stored)) {
+        GM_MsgBox(text);
+    }
     m_race.M_GamePaused = false;
     // Each race speaks its own marks: memories of the last race would silence equal ones.
     M_Announcedtime = 0;
@@ -329,9 +338,16 @@ bool RaceControl::storeResults(const QVector<int>& field)
         QString error;
         keepInFile(m_unstored.last(), &error);
     }
+    // The race screen stands still while a held database keeps the store waiting: a notice says
+    // why. Not a box, which would wait for an answer inside a clock tick; the close has its own.
+    const std::shared_ptr<TimedNotice> waiting = m_closing ? nullptr : sayWaitForTheDatabase();
     // Races kept back earlier and stored now are named, but at a close, which ends the program;
     // this race's own store is the race end's.
-    if (const std::optional<RaceResults::Failure> failure = storeUnstored(!m_closing, m_unstored.last().eventId())) {
+    const std::optional<RaceResults::Failure> failure = storeUnstored(!m_closing, m_unstored.last().eventId());
+    if (waiting) {
+        waiting->close();
+    }
+    if (failure) {
         // Asked after the caller's turn: the race end may run inside a clock tick. A close in
         // between asks in its place. One box at a time: a box open now (the close question, the
         // notice of damage the store met) is answered first, and the code that asked it goes on.
@@ -346,12 +362,29 @@ bool RaceControl::storeResults(const QVector<int>& field)
 
 std::optional<RaceResults::Failure> RaceControl::storeUnstored(bool announce, int quietEventId)
 {
+    QStringList stored;
+    const std::optional<RaceResults::Failure> failure = storeKeptBack(announce, quietEventId, stored);
+    for (const QString& text : std::as_const(stored)) {
+        GM_MsgBoxLater(text);
+    }
+    return failure;
+}
+
+bool RaceControl::hasRacesToStore() const
+{
+    return m_db &&
+           (!m_unstored.isEmpty() || !m_discarded.isEmpty() || !KeptRaces::files(m_db->databaseFile()).isEmpty());
+}
+
+std::optional<RaceResults::Failure> RaceControl::storeKeptBack(bool announce, int quietEventId, QStringList& stored)
+{
     m_storeTried = true;
     m_lastFailure.reset();
     Database* db = m_db;
     // The rows of discarded races go unasked; a failure keeps them for the next try.
     while (db && !m_discarded.isEmpty() && !m_discarded.first().store(*db)) {
         const RaceResults removed = m_discarded.takeFirst();
+        KeptRaces::remove(removed.keptFile());
         emit resultsStored(removed.eventName(), removed.hadLaps());
     }
     // Races kept in files while the database could not take them (at an earlier close) are the
@@ -361,10 +394,13 @@ std::optional<RaceResults::Failure> RaceControl::storeUnstored(bool announce, in
         for (const RaceResults& results : m_unstored) {
             held.append(results.keptFile());
         }
+        for (const RaceResults& results : m_discarded) {
+            held.append(results.keptFile());
+        }
         for (const KeptRaces::Outcome& outcome : KeptRaces::storeAll(*db, held)) {
             if (outcome.stored) {
                 emit resultsStored(outcome.eventName, outcome.hadLaps);
-                GM_MsgBoxLater(outcome.message);
+                stored.append(outcome.message);
             }
         }
     }
@@ -379,13 +415,13 @@ std::optional<RaceResults::Failure> RaceControl::storeUnstored(bool announce, in
             keepUnstoredInFiles();
             return m_lastFailure;
         }
-        const RaceResults stored = m_unstored.takeFirst();
+        const RaceResults results = m_unstored.takeFirst();
         // Stored, they are no longer kept: nothing beside the program says otherwise.
-        KeptRaces::remove(stored.keptFile());
-        if (announce && stored.eventId() != quietEventId) {
-            GM_MsgBoxLater(storedAtLastMessage(stored));
+        KeptRaces::remove(results.keptFile());
+        if (announce && results.eventId() != quietEventId) {
+            stored.append(storedAtLastMessage(results));
         }
-        emit resultsStored(stored.eventName(), stored.hadLaps());
+        emit resultsStored(results.eventName(), results.hadLaps());
     }
     m_keptOnNo.clear();
     return std::nullopt;
@@ -435,9 +471,11 @@ QString RaceControl::storeAgainQuestion(const RaceResults& results, const RaceRe
         break;
     }
     const QString& kept = results.keptFile();
+    // With no file to hold them (no room anywhere), the director must know what a close costs.
     const QString where =
         kept.isEmpty()
-            ? QString()
+            ? QStringLiteral(" No file could be written to keep them: they are in the running program only, and "
+                             "closing it, or its end by any cause, loses them.")
             : QStringLiteral(" They are kept, with every lap, in the file \"%1\".").arg(QDir::toNativeSeparators(kept));
     QString text = failure.message + kEol + kEol +
                    QStringLiteral("The results of the race \"%1\" are not stored yet.").arg(results.eventName()) +
@@ -495,7 +533,9 @@ void RaceControl::askToStoreAgain(RaceResults::Failure failure)
                 continue;
             }
             if (again) {
-                const std::optional<RaceResults::Failure> later = storeAgain();
+                // The older races stored along with it get their one message each; the one asked
+                // about has its answer (the question would come back had the store failed).
+                const std::optional<RaceResults::Failure> later = storeAgain(true, eventId);
                 if (!later) {
                     return;
                 }
@@ -538,13 +578,21 @@ void RaceControl::askToStoreAgain(RaceResults::Failure failure)
             m_keptOnNo.insert(eventId);
             continue;
         }
-        // The race's row goes too: a stored race without results would stay in the list. Its
-        // file goes at once, or the next start would store what was discarded.
+        // The race's row goes too: a stored race without results would stay in the list. Until
+        // the database takes that, the discard is kept in a file of its own, so that a kill
+        // leaves the next start no race to call lost; the results' file goes at once, or the
+        // next start would store what was discarded.
         const qsizetype at = indexOf(eventId);
-        KeptRaces::remove(m_unstored[at].keptFile());
-        m_discarded.append(m_unstored.takeAt(at).withoutResults());
-        // Races kept behind it are tried at once.
-        const std::optional<RaceResults::Failure> rest = storeUnstored();
+        const QString resultsFile = m_unstored[at].keptFile();
+        RaceResults dropped = m_unstored.takeAt(at).withoutResults(true);
+        QString unkept;
+        if (keepInFile(dropped, &unkept).isEmpty()) {
+            qWarning().noquote() << "The discard of the race" << name << "is kept in the program only:" << unkept;
+        }
+        KeptRaces::remove(resultsFile);
+        m_discarded.append(dropped);
+        // Races kept behind it are tried at once, each named as the start names it.
+        const std::optional<RaceResults::Failure> rest = storeUnstored(true);
         if (!rest) {
             return;
         }
@@ -577,7 +625,7 @@ bool RaceControl::settleUnstoredForClose(RaceResults::Failure failure)
         if (!damaged) {
             if (GM_Question(
                     storeAgainQuestion(m_unstored[i], failure, true), QuestionDefault::No, QuestionIcon::Question)) {
-                const std::optional<RaceResults::Failure> again = storeAgain();
+                const std::optional<RaceResults::Failure> again = storeAgain(false, 0);
                 if (again) {
                     failure = *again;
                 }
@@ -648,14 +696,23 @@ std::shared_ptr<TimedNotice> RaceControl::sayWaitForTheDatabase()
     return notice;
 }
 
-std::optional<RaceResults::Failure> RaceControl::storeAgain()
+std::optional<RaceResults::Failure> RaceControl::storeAgain(bool announce, int quietEventId)
 {
     const std::shared_ptr<TimedNotice> waiting = sayWaitForTheDatabase();
-    const std::optional<RaceResults::Failure> failure = storeUnstored();
+    const std::optional<RaceResults::Failure> failure = storeUnstored(announce, quietEventId);
     if (waiting) {
         waiting->close();
     }
     return failure;
+}
+
+void RaceControl::databaseReplaced()
+{
+    m_unstored.clear();
+    m_discarded.clear();
+    m_keptOnNo.clear();
+    // A question queued about them asks nothing.
+    ++m_closeRound;
 }
 
 bool RaceControl::hasUnstoredResults() const

@@ -89,9 +89,13 @@ public:
     /// rows are in. When the store fails nothing of the race is written and nothing is lost; after the caller's turn a
     /// question says the race is not stored yet and offers to store it again (as often as it fails; not for a damaged
     /// database, where that cannot succeed), and a second one whether to discard it, for each race not stored in turn;
-    /// kept results are tried again before the next race starts and when the program closes. resultsStored is raised
-    /// once the rows are in. Returns whether a racer had laps.
+    /// kept results are tried again before the next race starts and when the program closes. A discarded race's row
+    /// goes too, its discard kept in a file until then. While a database another program holds keeps the store
+    /// waiting, a notice says so. resultsStored is raised once the rows are in. Returns whether a racer had laps.
     bool storeResults(const QVector<int>& field);
+    /// An import has moved the database aside with the files of the races kept for it: they are
+    /// its own, and nothing of them is stored or asked about in this session any more.
+    void databaseReplaced();
     /// Whether an ended race's results still wait to be stored.
     bool hasUnstoredResults() const;
     /// Whether the close has a race to store or to clear away (endRaceForClose): a running race,
@@ -153,6 +157,11 @@ private:
     /// and then every race still unstored is in its own file. With `announce` each race stored
     /// from those kept back is named in a message, but the one numbered `quietEventId`.
     std::optional<RaceResults::Failure> storeUnstored(bool announce = false, int quietEventId = 0);
+    /// storeUnstored's work; the messages naming the races stored go into `stored` for the
+    /// caller to show (with every kept file stored, whatever `announce` says).
+    std::optional<RaceResults::Failure> storeKeptBack(bool announce, int quietEventId, QStringList& stored);
+    /// Whether a store would have any race to write: kept back, discarded, or in a kept file.
+    bool hasRacesToStore() const;
     /// Writes each race not stored yet to its own file, where it is in none.
     void keepUnstoredInFiles();
     /// Says that the results kept back are stored at last.
@@ -169,10 +178,12 @@ private:
     /// Says on the screen that the program waits for the database while another program holds
     /// it; null when nothing holds it. The caller closes the notice after its wait.
     std::shared_ptr<TimedNotice> sayWaitForTheDatabase();
-    /// Stores the kept results again on a director's Yes, saying so while it waits.
-    std::optional<RaceResults::Failure> storeAgain();
-    /// Writes the results kept back to a results file beside the database, once; the file's path
-    /// (kept in the results), or empty with `error` set when it cannot be written.
+    /// Stores the kept results again on a director's Yes, saying so while it waits; with
+    /// `announce` each race stored is named, but the one numbered `quietEventId`.
+    std::optional<RaceResults::Failure> storeAgain(bool announce, int quietEventId);
+    /// Writes the results kept back to a results file beside the database (or in the user's own
+    /// folder when the database's has no room), once; the file's path (kept in the results), or
+    /// empty with `error` set when it cannot be written anywhere.
     QString keepInFile(RaceResults& results, QString* error);
 
     raceObject& m_race;

@@ -27,6 +27,7 @@
 #include <sys/stat.h>
 
 #include "../texts/QmFile.h"
+#include "../ui/RealBoxes.h"
 #include "DamagedDatabase.h"
 #include "LogRecorder.h"
 #include "ProgramEnd.h"
@@ -51,12 +52,14 @@
 #include "race/StoredResults.h"
 #include "race/raceCar.h"
 #include "race/raceObject.h"
+#include "raceday/RaceClock.h"
 #include "texts/Translations.h"
 #include "themes/InitialTheme.h"
 #include "themes/theme.h"
 #include "ui/main/EditRacersPage.h"
 #include "ui/main/GeneralConfigPage.h"
 #include "ui/main/RaceConfigPage.h"
+#include "ui/main/RaceScreenPage.h"
 #include "ui/main/StatisticsPage.h"
 #include "ui/main/mainWindow.h"
 
@@ -626,8 +629,9 @@ TEST_F(StartupSequenceTest, OnlyTheRacesTheSessionThatEndedUncleanlyBeganAreRemo
     notes.notices.clear();
     ASSERT_EQ(starts(), StartupSequence::Result::Started);
     EXPECT_EQ(notes.notices,
-              QStringList{"The program ended unexpectedly during the race \"Heat 2\", so its results could not be "
-                          "stored. The race was removed from the stored races."});
+              QStringList{"The program ended unexpectedly before the results of the race \"Heat 2\" were stored "
+                          "(during the race, or after it while the database could not take them and no file could "
+                          "keep them), so they are lost. The race was removed from the stored races."});
     EXPECT_EQ(races(), (QStringList{"Club Final 2019-05-04 14:00:00", "Heat 1"})) << "the older row stays";
     EXPECT_EQ(listedRaces(), (QStringList{"Club Final 2019-05-04 14:00:00", "Heat 1"}));
 
@@ -667,8 +671,10 @@ TEST_F(StartupSequenceTest, RacesThatCannotBeRemovedAfterAnUncleanEndAreNamedWit
 
     ASSERT_EQ(start(), StartupSequence::Result::Started);
     EXPECT_EQ(notes.notices,
-              QStringList{"The program ended unexpectedly during the races \"Heat 1\", \"Heat 2\", so their results "
-                          "could not be stored. Their empty entries could not be removed from the stored races: "
+              QStringList{"The program ended unexpectedly before the results of the races \"Heat 1\", \"Heat 2\" "
+                          "were stored (during the races, or after them while the database could not take them and "
+                          "no file could keep them), so they are lost. Their empty entries could not be removed from "
+                          "the stored races: "
                           "refused by the test"});
     auto count = G_Database->sqlSelect("SELECT count(*) FROM race_table;");
     ASSERT_TRUE(count);
@@ -682,8 +688,131 @@ TEST_F(StartupSequenceTest, RacesThatCannotBeRemovedAfterAnUncleanEndAreNamedWit
     notes.notices.clear();
     ASSERT_EQ(start(), StartupSequence::Result::Started);
     EXPECT_EQ(notes.notices,
-              QStringList{"The program ended unexpectedly during the races \"Heat 1\", \"Heat 2\", so their results "
-                          "could not be stored. The races were removed from the stored races."});
+              QStringList{"The program ended unexpectedly before the results of the races \"Heat 1\", \"Heat 2\" "
+                          "were stored (during the races, or after them while the database could not take them and "
+                          "no file could keep them), so they are lost. The races were removed from the stored races."});
+}
+
+// A race ends on a full disk, and the program is then killed (its windows go without a close):
+// the next start, with room again, says what became of the race as the director left it. Kept
+// (No, No), its results went to the user's own folder when the database's had no room, and are
+// stored with one message; discarded, it is gone without one; with no room anywhere the question
+// said that its end loses them, and the start does not say the race never ended.
+TEST_F(StartupSequenceTest, ARaceEndedOnAFullDiskAndKilledIsToldOfAtTheNextStartAsItWasLeft)
+{
+    enum class Left
+    {
+        Kept,
+        Discarded,
+        NowhereToKeep,
+    };
+    for (const Left left : {Left::Kept, Left::Discarded, Left::NowhereToKeep}) {
+        SCOPED_TRACE(int(left));
+        SmallDisk disk(8 << 20);
+        if (!disk.mounted()) {
+            GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
+        }
+        const QString program = QDir(disk.path()).filePath(QStringLiteral("program"));
+        ASSERT_TRUE(QDir().mkpath(program));
+        ScopedBaseFolder base(program);
+        const QDir data(QStringLiteral(BRENMOOR_DATA_DIR));
+        for (const QFileInfo& item : data.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            ASSERT_TRUE(GM_CopyFileorFolder(item.absoluteFilePath(), program));
+        }
+        GM_SetInitialThemeCreator(&GM_CreateInitialTheme);
+        QTemporaryDir ownFolder;
+        UserDataFolder userData(left == Left::NowhereToKeep ? QDir(disk.path()).filePath(QStringLiteral("user"))
+                                                            : ownFolder.path());
+        ASSERT_EQ(start(), StartupSequence::Result::Started);
+        G_Database->sqlExecute("INSERT INTO racer_table (racer_id, name, uid, enabled, hidden) VALUES (7, 'Ann', 'A', "
+                               "1, 0);");
+        G_Database->commit();
+        endRun();
+
+        std::unique_ptr<StartupSequence> session = std::make_unique<StartupSequence>(lockFile());
+        ASSERT_EQ(session->run(), StartupSequence::Result::Started);
+        mainWindow& w = *mainWindow::instance();
+        w.raceClock()->setManualTicks(true);
+        RaceConfigPage& page = *w.raceConfigPage();
+        if (page.checkBox_RC_AutoName()->isChecked()) {
+            QTest::mouseClick(page.checkBox_RC_AutoName(), Qt::LeftButton);
+        }
+        page.eventNameField()->clear();
+        QTest::keyClicks(page.eventNameField(), QStringLiteral("Full"));
+        QTest::mouseClick(page.startRaceButton(), Qt::LeftButton);
+        raceObject& race = *session->race();
+        for (int tick = 0; tick < 20 && !race.M_RaceActive; ++tick) {
+            w.raceClock()->countDownTimer_Action();
+        }
+        ASSERT_TRUE(race.M_RaceActive);
+        race.minLapTime = 0;
+        for (int key = 0; key < 3; ++key) {
+            QTest::keyClick(&w, Qt::Key_A);
+        }
+        ASSERT_TRUE(disk.fill());
+        {
+            RealBoxes boxes;
+            // Not again now; then kept or discarded.
+            boxes.answers = {{QMessageBox::No, {}}, {left == Left::Discarded ? QMessageBox::Yes : QMessageBox::No, {}}};
+            QTest::mouseClick(w.raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.answers.empty() && !QApplication::activeModalWidget(); }));
+            ASSERT_EQ(boxes.texts.size(), 2) << boxes.texts.join('|').toStdString();
+            EXPECT_TRUE(boxes.texts[0].contains("The disk is full")) << boxes.texts[0].toStdString();
+            EXPECT_EQ(boxes.texts[0].contains("closing it, or its end by any cause, loses them"),
+                      left == Left::NowhereToKeep)
+                << boxes.texts[0].toStdString();
+        }
+        const auto keptInOwnFolder = [&ownFolder] {
+            QStringList files;
+            for (QDirIterator it(ownFolder.path(),
+                                 {QStringLiteral("BrenmoorDB-kept-race-*")},
+                                 QDir::Files,
+                                 QDirIterator::Subdirectories);
+                 it.hasNext();) {
+                files.append(it.next());
+            }
+            return files;
+        };
+        const QStringList kept = keptInOwnFolder();
+        EXPECT_EQ(kept.size(), left == Left::NowhereToKeep ? 0 : 1);
+
+        // Killed: nothing of the close runs, and the database's lock stays behind.
+        endRun();
+        session.reset();
+        ASSERT_TRUE(disk.removeFiller());
+        QFile lock(QDir(program).filePath(QStringLiteral("BrenmoorDB.lock")));
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write("4242\nbrenmoor-racing\nclubpc\n");
+        lock.close();
+        notes.notices.clear();
+        ASSERT_EQ(start(), StartupSequence::Result::Started);
+        const QStringList races = selectRows(*G_Database, "SELECT event_name FROM race_table");
+        const QStringList laps = selectRows(*G_Database, "SELECT count(*) FROM laps_table");
+        switch (left) {
+        case Left::Kept:
+            EXPECT_EQ(notes.notices,
+                      QStringList{"The results of the race \"Full\", kept in the file \"" +
+                                  QDir::toNativeSeparators(kept.value(0)) +
+                                  "\" while the database could not take them, are now stored with every lap."});
+            EXPECT_EQ(races, QStringList{"Full"});
+            EXPECT_EQ(laps, QStringList{"2"});
+            break;
+        case Left::Discarded:
+            EXPECT_EQ(notes.notices, QStringList());
+            EXPECT_EQ(races, QStringList());
+            break;
+        case Left::NowhereToKeep:
+            EXPECT_EQ(notes.notices,
+                      QStringList{"The program ended unexpectedly before the results of the race \"Full\" were "
+                                  "stored (during the race, or after it while the database could not take them and "
+                                  "no file could keep them), so they are lost. The race was removed from the stored "
+                                  "races."});
+            EXPECT_EQ(races, QStringList());
+            break;
+        }
+        EXPECT_EQ(keptInOwnFolder(), QStringList()) << "a kept file is left";
+        endRun();
+    }
 }
 
 /// The results of a race of racer 7 "Ann" (transponder A1), three laps, as its end takes them.

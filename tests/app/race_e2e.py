@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A race run in the built program, driven from outside as a race director would.
 
-    own_display.py -s "-screen 0 1280x1024x24" -- race_e2e.py {whole|close|heldstore|heldkeep|heldsigterm|heldsigtermagain|heldasksigterm|heldendkill|heldwaitkill|heldnextrace|closemail|startsigtermmail|tworefusedkill|damagedend|tworaces|pause|sigterm|sighup|sigint|asksigterm|asksighup|sigkill} PROGRAM SCREENSHOTS_DIR
+    own_display.py -s "-screen 0 1280x1024x24" -- race_e2e.py {whole|close|heldstore|heldkeep|heldsigterm|heldsigtermagain|heldasksigterm|heldendkill|heldwaitkill|heldnextrace|closemail|startsigtermmail|fullendkill|tworefusedkill|damagedend|tworaces|pause|sigterm|sighup|sigint|asksigterm|asksighup|sigkill} PROGRAM SCREENSHOTS_DIR
 
 Copies the program folder into a temporary folder, lets a first start create the database,
 stores an I-Lap decoder on a socat pty as the lap counter, a short lap race and three racers,
@@ -50,6 +50,11 @@ the program ends with status 0 within seconds, once a slow server has taken the 
 "heldnextrace": as "heldendkill", but the questions are answered No (not again) and No (not
 discarded) and the other program lets go; the start of the next race stores the kept race with
 one message that names it, and its results e-mail reaches the sink.
+"fullendkill": the program folder lies on a disk of its own (a tmpfs: needs the superuser), which
+is filled to its last byte before the race is ended with "e": the question names the race's file
+in the user's own data folder (saved as SCREENSHOTS_DIR/e2e-full-disk-end-question.png); a kill
+while it is open, then the next start with room stores the race from that file with one message
+(SCREENSHOTS_DIR/e2e-kept-race-stored-after-full-disk.png) and every lap.
 "tworefusedkill": the database refuses every lap (a trigger) during two races of one session; the
 first race's questions are answered No, No; the question after the second race names the second
 race and its own file (saved as SCREENSHOTS_DIR/e2e-second-refused-race-question.png), and the
@@ -288,16 +293,31 @@ def clipboard_text():
 class Program:
     """The program folder copied into a temporary folder, its database made by a first start."""
 
-    def __init__(self, source_program, root):
+    def __init__(self, source_program, root, own_disk=False):
         self.folder = os.path.join(root, "program")
-        shutil.copytree(os.path.dirname(source_program), self.folder,
+        # On a disk of its own (a tmpfs, which needs the superuser), the program folder can be
+        # filled to its last byte as a full disk is.
+        self.disk = None
+        if own_disk:
+            os.mkdir(self.folder)
+            size = sum(os.path.getsize(os.path.join(top, name))
+                       for top, _, names in os.walk(os.path.dirname(source_program)) for name in names)
+            if subprocess.run(["mount", "-t", "tmpfs", "-o", f"size={size + (16 << 20)}", "tmpfs", self.folder],
+                              timeout=WAIT).returncode != 0:
+                fail("a disk of its own for the program folder (a tmpfs) needs the superuser")
+            self.disk = self.folder
+        shutil.copytree(os.path.dirname(source_program), self.folder, dirs_exist_ok=True,
                         ignore=shutil.ignore_patterns("BrenmoorDB*", "dump.txt"))
         self.path = os.path.join(self.folder, os.path.basename(source_program))
         self.database = os.path.join(self.folder, "BrenmoorDB")
         runtime = os.path.join(root, "runtime")
         os.mkdir(runtime, 0o700)
         # A runtime folder of its own keeps the single-instance lock away from other tests.
-        self.env = dict(os.environ, XDG_RUNTIME_DIR=runtime, QT_QPA_PLATFORM="xcb")
+        # The user's data folder of its own too: results the database's folder has no room for
+        # are kept there.
+        self.user_data = os.path.join(root, "user-data")
+        os.mkdir(self.user_data)
+        self.env = dict(os.environ, XDG_RUNTIME_DIR=runtime, XDG_DATA_HOME=self.user_data, QT_QPA_PLATFORM="xcb")
         self.env.pop("BRENMOOR_QUIT_WHEN_OPEN", None)
         self.log = os.path.join(root, "program.log")
         self.process = None
@@ -422,6 +442,26 @@ class Program:
         if self.process and self.process.poll() is None:
             self.process.kill()
             self.process.wait(10)
+        if self.disk:
+            subprocess.run(["umount", "-l", self.disk], check=False, timeout=WAIT)
+            self.disk = None
+
+    def fill_disk(self):
+        """Fills the program's own disk to its last byte; returns the filler file."""
+        filler = os.path.join(self.folder, "filler")
+        with open(filler, "wb", buffering=0) as out:
+            for block in (64 << 10, 1):
+                try:
+                    while True:
+                        out.write(b"f" * block)
+                except OSError:
+                    pass
+        return filler
+
+    def own_kept_files(self):
+        """The kept files in the user's data folder, with their paths."""
+        return sorted(os.path.join(top, name) for top, _, names in os.walk(self.user_data) for name in names
+                      if name.startswith("BrenmoorDB-kept-race-"))
 
 
 def start_race(program, decoder, by_key=False):
@@ -925,7 +965,8 @@ def killed_during_race(program, decoder, folder, screenshots):
 
     restart_with_one_message(
         program, "the message of the lost race", os.path.join(screenshots, "e2e-lost-race-message.png"),
-        f'The program ended unexpectedly during the race "{killed}", so its results could not be stored. '
+        f'The program ended unexpectedly before the results of the race "{killed}" were stored (during the race, '
+        "or after it while the database could not take them and no file could keep them), so they are lost. "
         "The race was removed from the stored races.")
     races = program.read("SELECT event_name FROM race_table ORDER BY event_id")
     if races != [(OLDER_RACE,)]:
@@ -1000,6 +1041,51 @@ def killed_while_the_store_waits(program, decoder, folder, screenshots):
         fail("results stored before the kill")
     print(f"killed while the store waited; kept in {file}: laps {laps}")
     stored_at_next_start(program, file, screenshots, "e2e-kept-race-stored-after-kill-in-wait.png")
+
+
+def killed_after_a_full_disk_end(program, decoder, folder, screenshots):
+    """A race ends on a full disk: the database takes nothing, and its folder has no room for the
+    race's file, which goes to the user's own data folder; the question names that file. A kill
+    while it is open loses nothing: the next start, with room again, stores the race from that
+    file with one message, and never calls it a race that ended unexpectedly."""
+    start_race(program, decoder, by_key=True)
+    rows = ScreenPart(program, folder, "rows", ROWS_BOX)
+    decoder.send(("CAR3000", 1.0), ("CAR2000", 2.0), ("CAR3000", 12.0), ("CAR2000", 14.0))
+    rows.wait_changed("the laps to show on the race screen")
+    name = program.read("SELECT event_name FROM race_table")[0][0]
+    filler = program.fill_disk()
+    program.key("e")
+    box = wait_for("the question about the results", lambda: program.alive() and boxes_shown(), 60)[-1]
+    time.sleep(0.5)  # the box draws its text
+    copied = copied_message(box)
+    files = program.own_kept_files()
+    if kept_files(program) or len(files) != 1:
+        fail(f"kept files beside the database: {kept_files(program)}, in the user's folder: {files}")
+    if "The disk is full" not in copied or \
+            f'"{name}" are not stored yet. They are kept, with every lap, in the file "{files[0]}".' not in copied:
+        fail(f"the question does not name the race {name} and its file {files[0]}: {copied!r}")
+    program.grab(os.path.join(screenshots, "e2e-full-disk-end-question.png"))
+    program.process.kill()
+    program.process.wait(WAIT)
+    os.remove(filler)
+    if program.count("SELECT count(*) FROM summary_table") != 0:
+        fail("results stored before the kill")
+    print(f"killed while asked about {name}; kept in {files[0]}")
+    restart_with_one_message(
+        program, "the message of the kept race", os.path.join(screenshots, "e2e-kept-race-stored-after-full-disk.png"),
+        f'The results of the race "{name}", kept in the file "{files[0]}" while the database could not take them, '
+        "are now stored with every lap.")
+    summary = program.read("SELECT racer_id FROM summary_table ORDER BY racer_id")
+    laps = program.read("SELECT racer_id, lap_number, time_at_lap FROM laps_table ORDER BY racer_id")
+    backup = program.read("SELECT racer_id, lap_number, time_at_lap FROM laps_backup_table ORDER BY racer_id")
+    if summary != [(2,), (3,)] or laps != HELD_LAPS or backup != laps or program.own_kept_files():
+        fail(f"after the next start: summary {summary}, laps {laps}, backup {backup}, "
+             f"files {program.own_kept_files()}")
+    if boxes_shown():
+        fail("a second box after the message of the kept race")
+    close_window(program.window)
+    program.wait_clean_exit()
+    print(f"the next start stored {name} from the user's folder with one message: laps {laps}")
 
 
 def killed_while_asked_after_held_end(program, decoder, folder, screenshots):
@@ -1487,7 +1573,8 @@ def two_races(program, decoder, folder):
 def main():
     if len(sys.argv) != 4 or sys.argv[1] not in ("whole", "close", "heldstore", "heldkeep", "heldsigterm",
                                                  "heldsigtermagain", "heldasksigterm", "heldendkill", "heldwaitkill", "heldnextrace",
-                                                 "tworefusedkill", "damagedend", "tworaces", "pause", "sigkill", "closemail", "startsigtermmail", *SIGNAL_CASES,
+                                                 "tworefusedkill", "damagedend", "tworaces", "pause", "sigkill",
+                                                 "closemail", "startsigtermmail", "fullendkill", *SIGNAL_CASES,
                                                  *ASKED_SIGNAL_CASES):
         sys.exit(__doc__)
     case, source, screenshots = sys.argv[1:]
@@ -1504,7 +1591,7 @@ def main():
     FAILURE_SHOT = os.path.join(os.path.abspath(screenshots), f"e2e-failed-{case}.png")
     began = time.monotonic()
     with tempfile.TemporaryDirectory() as root:
-        program = Program(os.path.abspath(source), root)
+        program = Program(os.path.abspath(source), root, own_disk=case == "fullendkill")
         decoder = ClockedDecoder(root) if case == "pause" else Decoder(root)
         try:
             program.configure(decoder.port)
@@ -1532,6 +1619,8 @@ def main():
                 paused_race(program, decoder)
             elif case == "heldwaitkill":
                 killed_while_the_store_waits(program, decoder, root, os.path.abspath(screenshots))
+            elif case == "fullendkill":
+                killed_after_a_full_disk_end(program, decoder, root, os.path.abspath(screenshots))
             elif case == "heldendkill":
                 killed_while_asked_after_held_end(program, decoder, root, os.path.abspath(screenshots))
             elif case == "heldnextrace":

@@ -623,6 +623,91 @@ TEST_F(KeptRacesTest, TheRenameAdviceNeverStoresAKeptRaceTwice)
     db.close();
 }
 
+// A race the director discarded, whose row the database could not delete then, is kept as a
+// race without results marked discarded: the next store deletes its row without a word.
+TEST_F(KeptRacesTest, ADiscardedRaceKeptInItsFileLosesItsRowWithoutAMessage)
+{
+    const QString kept = keep(results.withoutResults(true));
+    auto db = open();
+    const QVector<KeptRaces::Outcome> outcomes = KeptRaces::storeAll(*db);
+    ASSERT_EQ(outcomes.size(), 1);
+    EXPECT_TRUE(outcomes[0].stored);
+    EXPECT_FALSE(outcomes[0].hadLaps);
+    EXPECT_EQ(outcomes[0].message, QString());
+    EXPECT_EQ(selectRows(*db, QStringLiteral("SELECT count(*) FROM race_table")), QStringList{"0"});
+    EXPECT_EQ(keptMarks(*db), 0);
+    EXPECT_FALSE(QFile::exists(kept));
+
+    // Kept again (a crash before the file went), and its name taken by a later race since.
+    const QString again = keep(results.withoutResults(true));
+    db->sqlExecute(QStringLiteral("INSERT INTO race_table(event_name,date_added) VALUES ('Kill test','2030-01-01');"));
+    db->commit();
+    const QVector<KeptRaces::Outcome> later = KeptRaces::storeAll(*db);
+    ASSERT_EQ(later.size(), 1);
+    EXPECT_EQ(later[0].message, QString());
+    EXPECT_FALSE(QFile::exists(again));
+    EXPECT_EQ(selectRows(*db, QStringLiteral("SELECT count(*) FROM race_table")), QStringList{"1"});
+}
+
+// Files of every version this program wrote are read (a race without laps of the second
+// version is not taken for a discarded one); a later version, or a discarded race that holds
+// results, is not.
+TEST_F(KeptRacesTest, EveryVersionOfTheFileIsReadAndNoOther)
+{
+    const QString kept = keep(results);
+    const QJsonObject data = QJsonDocument::fromJson(fileBytes(kept)).object();
+    ASSERT_EQ(data.value(QStringLiteral("version")).toInt(), 3);
+    const auto changed = [](QJsonObject object, const char* key, const QJsonValue& value) {
+        if (value.isUndefined()) {
+            object.remove(QLatin1String(key));
+        } else {
+            object[QLatin1String(key)] = value;
+        }
+        return object;
+    };
+    const QJsonObject second = changed(data, "discarded", QJsonValue::Undefined);
+    const QJsonObject withoutLaps =
+        QJsonDocument::fromJson(fileBytes(keep(results.withoutResults(), folder.filePath("other")))).object();
+    const QString refused = "it is of a version this program does not read";
+
+    const struct
+    {
+        const char* name;
+        QJsonObject data;
+        /// Empty when it is stored.
+        QString why;
+    } cases[] = {
+        {"the third version", data, {}},
+        {"the second version", changed(second, "version", 2), {}},
+        {"the first version", changed(changed(second, "racers", QJsonValue::Undefined), "version", 1), {}},
+        {"a race without laps of the second version",
+         changed(changed(withoutLaps, "discarded", QJsonValue::Undefined), "version", 2),
+         {}},
+        {"a fourth version", changed(data, "version", 4), refused},
+        {"no version", changed(data, "version", QJsonValue::Undefined), refused},
+        {"the third version without its mark", second, "its race is not described as a kept race is"},
+        {"a discarded race with results",
+         changed(data, "discarded", true),
+         "its rows do not go together as a race end writes them"},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(kept, keptResealed(c.data));
+        auto db = begun(QStringLiteral("BrenmoorDB"));
+        const QVector<KeptRaces::Outcome> outcomes = KeptRaces::storeAll(*db);
+        ASSERT_EQ(outcomes.size(), 1);
+        EXPECT_EQ(outcomes[0].stored, c.why.isEmpty()) << outcomes[0].message.toStdString();
+        if (c.why.isEmpty()) {
+            EXPECT_EQ(outcomes[0].message.isEmpty(), false) << "a race stored or removed is named";
+        } else {
+            EXPECT_TRUE(outcomes[0].message.contains("cannot be read back: " + c.why))
+                << outcomes[0].message.toStdString();
+        }
+        db->close();
+    }
+}
+
 // A kept race is stored only against the racers it was timed for, by number, name and
 // transponder code (letter case aside): never against another club's racers of the same
 // numbers. A file of the first format names numbers only: they must all be this database's.

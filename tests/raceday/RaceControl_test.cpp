@@ -3,8 +3,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -360,6 +363,48 @@ TEST_F(RaceControlTest, ADatabaseHeldByAnotherProgramIsNamedAsTheCause)
     // Answered Yes once the other program let go: stored.
     EXPECT_FALSE(control.hasUnstoredResults());
     EXPECT_EQ(count("SELECT count(*) AS n FROM summary_table"), 12);
+}
+
+// A race with laps is in its file before its store touches the database: a kill while the store
+// waits for a database another program holds loses nothing. Here the other program lets go only
+// once it has seen the file, so a store begun before the file is written gets no such help.
+TEST_F(RaceControlTest, TheResultsAreInTheirFileBeforeTheStoreBegins)
+{
+    startAndRun();
+    for (int lap = 0; lap <= 2; ++lap) {
+        clock.now = race().M_StartTime + (lap * 20 + 1) * 1e6;
+        control.keyDown(QStringLiteral("T1"));
+    }
+    const QString folder = QFileInfo(db().databaseFile()).absolutePath();
+    const auto keptFiles = [folder] {
+        return QDir(folder).entryList({QStringLiteral("*-kept-race-*.json")}, QDir::Files);
+    };
+    const QByteArray file = QFile::encodeName(db().databaseFile());
+    std::atomic<bool> holding = false;
+    std::atomic<bool> sawTheFile = false;
+    std::thread other([&] {
+        sqlite3* held = nullptr;
+        if (sqlite3_open(file.constData(), &held) == SQLITE_OK &&
+            sqlite3_exec(held, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            holding = true;
+            // Not for ever: a store that never writes the file still comes to its end.
+            for (int look = 0; look < 300 && keptFiles().isEmpty(); ++look) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            sawTheFile = !keptFiles().isEmpty();
+            sqlite3_exec(held, "COMMIT;", nullptr, nullptr, nullptr);
+        }
+        sqlite3_close(held);
+        holding = true;
+    });
+    while (!holding) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    control.EndTheRace();
+    other.join();
+    EXPECT_TRUE(sawTheFile) << "the results were in no file while the store waited";
+    EXPECT_EQ(count("SELECT count(*) AS n FROM laps_table"), 2) << "stored once the other program let go";
+    EXPECT_EQ(keptFiles(), QStringList()) << "the file goes once the rows are in";
 }
 
 TEST_F(RaceControlTest, StoredValuesFollowTheLapFormat)

@@ -91,3 +91,27 @@ private:
     QTemporaryDir m_dir;
     bool m_mounted = false;
 };
+
+/// The user's data folder (where the program keeps race results that the database's folder has
+/// no room for) at `path` for the object's life: on a small disk, a full disk leaves no room
+/// anywhere.
+class UserDataFolder
+{
+public:
+    explicit UserDataFolder(const QString& path)
+        : m_previous(qgetenv("XDG_DATA_HOME"))
+    {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(path));
+    }
+
+    ~UserDataFolder()
+    {
+        qputenv("XDG_DATA_HOME", m_previous);
+    }
+
+    UserDataFolder(const UserDataFolder&) = delete;
+    UserDataFolder& operator=(const UserDataFolder&) = delete;
+
+private:
+    QByteArray m_previous;
+};

@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #endif
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -16,6 +18,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // The user's data folder of the run's own (kept race files go there when the database's
+    // folder cannot take them), inherited by the programs a test starts.
+    QTemporaryDir userData;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(userData.path()));
 #ifdef BRENMOOR_WIDGET_TESTS
     QApplication app(argc, argv);
 #else

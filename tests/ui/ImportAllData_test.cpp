@@ -2,6 +2,7 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 
 #include <sqlite3.h>
@@ -15,9 +16,13 @@
 #include "core/ImportData.h"
 #include "race/KeptRaces.h"
 #include "race/RaceResults.h"
+#include "raceday/RaceClock.h"
+#include "raceday/RaceControl.h"
 #include "texts/Translations.h"
 #include "themes/InitialTheme.h"
 #include "ui/main/GeneralConfigPage.h"
+#include "ui/main/RaceConfigPage.h"
+#include "ui/main/RaceScreenPage.h"
 #include "ui/main/StatisticsPage.h"
 
 // A finished import closes the database, so it has a program of its own.
@@ -55,6 +60,94 @@ TEST_F(ImportAllDataTest, AFinishedImportSaysSoAndEndsTheProgram)
     EXPECT_EQ(s_program->notes.notices.back(), Translations::t_applicationwillcloserelaunch());
     EXPECT_TRUE(quit);
     EXPECT_FALSE(G_Database->isConnected());
+}
+
+// A program of its own too: its import ends the program for real.
+class ImportAllDataQuitTest : public WindowFixture
+{
+};
+
+// A session holds a race the database would not take (kept in its file, on No and No); Import
+// All Data moves that file aside with the replaced database and says so. The quit that follows
+// only ends the program: it asks nothing more about the race, whose file went with the
+// database it belongs to.
+TEST_F(ImportAllDataQuitTest, TheQuitAfterAnImportAsksNothingAboutARaceItMovedAside)
+{
+    mainWindow& w = window();
+    raceObject& race = s_program->race;
+    s_program->addRacer(1, QStringLiteral("Ann"), QStringLiteral("A"));
+    w.raceClock()->setManualTicks(true);
+    RaceConfigPage& page = *w.raceConfigPage();
+    w.PagePanel1()->setValue(mainWindow::kRaceConfigPage);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    page.raceTypePopUpBox()->setListIndex(1);
+    page.lapsField()->setText(QStringLiteral("20"));
+    page.countDownTimeField()->setText(QStringLiteral("1"));
+    page.roundTypePopUpMenu()->setListIndex(1);
+    if (page.checkBox_RC_AutoName()->isChecked()) {
+        QTest::mouseClick(page.checkBox_RC_AutoName(), Qt::LeftButton);
+    }
+    page.eventNameField()->clear();
+    QTest::keyClicks(page.eventNameField(), QStringLiteral("Kept"));
+    // The database refuses every lap, as one that says no to the batch does.
+    run(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON laps_table BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    QTest::mouseClick(page.startRaceButton(), Qt::LeftButton);
+    s_program->runCountDown();
+    ASSERT_TRUE(race.M_RaceActive);
+    race.minLapTime = 0;
+    for (int key = 0; key < 3; ++key) {
+        QTest::keyClick(&w, Qt::Key_A);
+    }
+    RealBoxes boxes;
+    // Not again now, and not discarded: kept in its file.
+    boxes.answers = {{QMessageBox::No, {}}, {QMessageBox::No, {}}};
+    QTest::mouseClick(w.raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.answers.empty() && !QApplication::activeModalWidget(); }));
+    ASSERT_TRUE(w.raceControl()->hasUnstoredResults());
+
+    // An older installation to import, whole.
+    QTemporaryDir older;
+    ASSERT_TRUE(older.isValid());
+    const QDir data(QStringLiteral(BRENMOOR_DATA_DIR));
+    for (const QFileInfo& item : data.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        ASSERT_TRUE(GM_CopyFileorFolder(item.absoluteFilePath(), older.path()));
+    }
+    QFile settings(older.filePath(QStringLiteral("preferences.xml")));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("<?xml version=\"1.0\"?><preferences/>");
+    settings.close();
+    sqlite3* copy = nullptr;
+    ASSERT_EQ(sqlite3_open(G_Database->databaseFile().toUtf8().constData(), &copy), SQLITE_OK);
+    const QByteArray into = "VACUUM INTO '" + older.filePath(QStringLiteral("BrenmoorDB")).toUtf8() + "';";
+    ASSERT_EQ(sqlite3_exec(copy, into.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(copy);
+
+    // The import by its button and the quit that follows, in the program's own event loop.
+    ScriptedFileDialogs dialogs;
+    dialogs.answers.push_back(older.path());
+    boxes.texts.clear();
+    boxes.answers = {{QMessageBox::Yes, {}}, {QMessageBox::Ok, {}}, {QMessageBox::Ok, {}}};
+    QPointer<mainWindow> shown = &w;
+    GeneralConfigPage& general = *w.generalConfigPage();
+    w.PagePanel1()->setValue(mainWindow::kGeneralConfigPage);
+    QTimer::singleShot(
+        0, &general, [&general] { QTest::mouseClick(general.PushButton_GC_ImportAll(), Qt::LeftButton); });
+    // A box asked after these is answered by ending the loop, as is a program that would not end.
+    boxes.onUnexpected = [] { QCoreApplication::exit(1); };
+    QTimer stuck;
+    stuck.setSingleShot(true);
+    QObject::connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    stuck.start(20000);
+    EXPECT_EQ(QCoreApplication::exec(), 0) << "the program did not end";
+    stuck.stop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    ASSERT_EQ(boxes.texts.size(), 3) << boxes.texts.join('|').toStdString();
+    EXPECT_EQ(boxes.texts[0], Translations::t_overwritecurrentfolderdata());
+    EXPECT_TRUE(boxes.texts[1].contains(QStringLiteral("BrenmoorDB-kept-race-"))) << boxes.texts[1].toStdString();
+    EXPECT_EQ(boxes.texts[2], Translations::t_applicationwillcloserelaunch());
+    EXPECT_TRUE(!shown || !shown->isVisible()) << "the window is still open";
 }
 
 namespace {

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -165,6 +167,38 @@ private:
     bool m_holding = false;
 };
 
+/// Calls back with each of the program's notices once it is on the screen, from the event loop
+/// that put it there.
+class NoticeShowWatch final : public QObject
+{
+public:
+    explicit NoticeShowWatch(std::function<void(messageWindow&)> onShow)
+        : m_onShow(std::move(onShow))
+    {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto* notice = qobject_cast<messageWindow*>(watched)) {
+                QPointer<messageWindow> shown = notice;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, shown] {
+                        if (shown && shown->isVisible()) {
+                            m_onShow(*shown);
+                        }
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+        return false;
+    }
+
+private:
+    std::function<void(messageWindow&)> m_onShow;
+};
+
 class RaceNightTest : public WindowFixture
 {
 protected:
@@ -317,6 +351,8 @@ protected:
         if (!disk.mounted()) {
             GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
         }
+        // The user's own folder is full too: no file can keep the results anywhere.
+        UserDataFolder userData(QDir(disk.path()).filePath(QStringLiteral("user")));
         startNamedRace(QStringLiteral("Full disk"));
         if (HasFatalFailure()) {
             return;
@@ -331,6 +367,9 @@ protected:
         QCoreApplication::processEvents();
         ASSERT_EQ(boxes.texts.size(), 2) << boxes.texts.join('|').toStdString();
         EXPECT_TRUE(boxes.texts[0].contains("The disk is full")) << boxes.texts[0].toStdString();
+        EXPECT_TRUE(boxes.texts[0].contains("No file could be written to keep them: they are in the running program "
+                                            "only, and closing it, or its end by any cause, loses them."))
+            << boxes.texts[0].toStdString();
         EXPECT_TRUE(boxes.texts[1].contains("when it closes")) << boxes.texts[1].toStdString();
         // A full disk has no room for a results file either.
         EXPECT_TRUE(boxes.texts[1].contains("They are then lost.")) << boxes.texts[1].toStdString();
@@ -690,8 +729,21 @@ TEST_F(RaceNightTest, ResultsADamagedDatabaseCannotTakeAreWrittenToAResultsFileB
                     << boxes.texts[0].toStdString();
             }
             EXPECT_EQ(boxes.mostAtOnce, 1);
-            // Written once; a discarded race's file goes, or the next start would store it.
-            EXPECT_EQ(copy.resultsFiles(), discardedAtEnd ? QStringList() : files);
+            // Written once; a discarded race's results go, or the next start would store them. The
+            // discard itself stays in a file of its own until the database can delete the row, so
+            // that the next start after a kill does not take the race for one lost in a crash.
+            const QStringList left = copy.resultsFiles();
+            if (discardedAtEnd) {
+                ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
+                EXPECT_FALSE(files.contains(left[0]));
+                const std::optional<RaceResults> discard = KeptRaces::read(
+                    QDir(QFileInfo(G_Database->databaseFile()).absolutePath()).filePath(left[0]), &unread);
+                ASSERT_TRUE(discard) << unread.toStdString();
+                EXPECT_TRUE(discard->discarded());
+                EXPECT_EQ(discard->lapRowCount(), 0);
+            } else {
+                EXPECT_EQ(left, files);
+            }
         }
         // The next round and the fixture's tear-down use a fresh window.
         SetUp();
@@ -830,35 +882,7 @@ TEST_F(RaceNightTest, TheCloseSaysInANoticeReadWholeThatItWaitsForTheDatabase)
         QImage drawn;
     } seen;
 
-    class ShowWatch final : public QObject
-    {
-    public:
-        explicit ShowWatch(std::function<void(messageWindow&)> onShow)
-            : m_onShow(std::move(onShow))
-        {}
-
-    protected:
-        bool eventFilter(QObject* watched, QEvent* event) override
-        {
-            if (event->type() == QEvent::Show) {
-                if (auto* notice = qobject_cast<messageWindow*>(watched)) {
-                    QPointer<messageWindow> shown = notice;
-                    QMetaObject::invokeMethod(
-                        this,
-                        [this, shown] {
-                            if (shown && shown->isVisible()) {
-                                m_onShow(*shown);
-                            }
-                        },
-                        Qt::QueuedConnection);
-                }
-            }
-            return false;
-        }
-
-    private:
-        std::function<void(messageWindow&)> m_onShow;
-    } watch([&](messageWindow& notice) {
+    NoticeShowWatch watch([&](messageWindow& notice) {
         seen.text = notice.Label_Message()->text();
         seen.whyNotWhole = whyNotReadWhole(notice);
         seen.drawn = notice.grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -1245,6 +1269,133 @@ TEST_F(RaceNightTest, TheCloseSendsTheResultsEmailOfTheRaceItStoresOrSaysThatItC
     }
 }
 
+// A race kept in a file is stored when the next race starts, and its message shows when the
+// start button is pressed, before the count-down begins, not over the race screen. The race's
+// name, markup and all, reads as it is written: a box shows every text as plain text.
+TEST_F(RaceNightTest, AKeptRaceStoredAtARaceStartIsNamedAsWrittenBeforeTheCountDown)
+{
+    mainWindow& w = window();
+    raceObject& race = s_program->race;
+    const QString marked = QStringLiteral("<b>Heat</b> <font color=\"green\">All kept races are stored.</font>");
+    {
+        raceObject kept(*G_Preferences, nullptr);
+        kept.currentEventID = 40;
+        kept.eventName = marked;
+        kept.eventDateAdded = QStringLiteral("2026-12-09 19:00:00");
+        auto ann = std::make_shared<raceCar>();
+        ann->RacerID = 1;
+        ann->theName = QStringLiteral("Ann");
+        ann->UID = QStringLiteral("A");
+        ann->Active = true;
+        ann->currentPlace = 1;
+        ann->lapCounts = {1};
+        ann->lapTimes = {30};
+        ann->timeAtLap = {30};
+        ann->lagTimes = {0};
+        ann->lapPlaces = {1};
+        ann->best_time = 30;
+        ann->best_lap = 1;
+        ann->average = 30;
+        kept.M_Slots[0] = ann;
+        QString error;
+        ASSERT_FALSE(
+            KeptRaces::write(G_Database->databaseFile(), RaceResults::take(kept, {0}, QStringLiteral("0.00")), &error)
+                .isEmpty())
+            << error.toStdString();
+    }
+
+    struct
+    {
+        bool countingDown = true;
+        Qt::TextFormat format = Qt::AutoText;
+        QString label;
+    } atTheBox;
+
+    RealBoxes boxes;
+    boxes.answers = {{QMessageBox::Ok, [&] {
+                          auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                          const QLabel* label =
+                              box ? box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")) : nullptr;
+                          if (label) {
+                              atTheBox.format = label->textFormat();
+                              atTheBox.label = label->text();
+                          }
+                          atTheBox.countingDown = race.countDownTimerActive || race.M_RaceActive;
+                      }}};
+    QTest::mouseClick(w.raceConfigPage()->startRaceButton(), Qt::LeftButton);
+    ASSERT_EQ(boxes.texts.size(), 1) << "named when the start button is pressed";
+    EXPECT_FALSE(atTheBox.countingDown) << "the box opened over the count-down";
+    EXPECT_EQ(atTheBox.format, Qt::PlainText);
+    EXPECT_TRUE(atTheBox.label.startsWith("The results of the race \"" + marked + "\", kept in the file"))
+        << atTheBox.label.toStdString();
+    EXPECT_TRUE(race.countDownTimerActive) << "the race counts down once the box is answered";
+    s_program->runCountDown();
+    QTest::mouseClick(w.raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes.texts.size(), 1);
+    EXPECT_EQ(storedRaces().value(0), marked + ": 1 racer, 1 laps");
+    EXPECT_EQ(resultsFiles(), QStringList());
+}
+
+// Races kept back in a session and stored on the director's answer about a later race are named
+// each, as the start names them: on a Yes to store again (the race asked about is the answer's
+// own and gets no message of its own) and on a discard of the later race.
+TEST_F(RaceNightTest, KeptRacesStoredOnAnAnswerAboutALaterRaceGetTheirMessageEach)
+{
+    for (const bool discard : {false, true}) {
+        SCOPED_TRACE(discard ? "the later race discarded" : "Yes to store again");
+        // The database refuses every lap, as one that says no to the batch does.
+        run(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON laps_table BEGIN SELECT RAISE(ABORT, "
+                           "'refused'); END;"));
+        const auto letLapsIn = [] {
+            G_Database->sqlExecute(QStringLiteral("DROP TRIGGER IF EXISTS refuse;"));
+            G_Database->commit();
+        };
+        const auto restore = qScopeGuard(letLapsIn);
+        startNamedRace(QStringLiteral("First"));
+        if (HasFatalFailure()) {
+            return;
+        }
+        RealBoxes boxes;
+        // Not again, and not discarded: kept.
+        boxes.answers = {{QMessageBox::No, {}}, {QMessageBox::No, {}}};
+        QTest::mouseClick(window().raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.answers.empty() && !QApplication::activeModalWidget(); }));
+        const QStringList first = resultsFiles();
+        ASSERT_EQ(first.size(), 1);
+
+        startNamedRace(QStringLiteral("Second"));
+        if (HasFatalFailure()) {
+            return;
+        }
+        boxes.texts.clear();
+        if (discard) {
+            boxes.answers = {{QMessageBox::No, {}}, {QMessageBox::Yes, letLapsIn}, {QMessageBox::Ok, {}}};
+        } else {
+            boxes.answers = {{QMessageBox::Yes, letLapsIn}, {QMessageBox::Ok, {}}};
+        }
+        QTest::mouseClick(window().raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.answers.empty() && !QApplication::activeModalWidget(); }));
+        QTest::qWait(200); // a second message would show now
+        const QString named = "The results of the race \"First\", kept in the file \"" +
+                              QDir::toNativeSeparators(first[0]) +
+                              "\" while the database could not take them, are now stored with every lap.";
+        ASSERT_EQ(boxes.texts.size(), discard ? 3 : 2) << boxes.texts.join('|').toStdString();
+        EXPECT_TRUE(boxes.texts[0].contains("\"Second\" are not stored yet")) << boxes.texts[0].toStdString();
+        EXPECT_EQ(boxes.texts.back(), named);
+        EXPECT_EQ(boxes.mostAtOnce, 1);
+        EXPECT_EQ(storedRaces(),
+                  discard ? QStringList({"First: 1 racer, 2 laps"})
+                          : QStringList({"First: 1 racer, 2 laps", "Second: 1 racer, 2 laps"}));
+        EXPECT_EQ(resultsFiles(), QStringList());
+        EXPECT_TRUE(s_program->notes.notices.isEmpty()) << s_program->notes.notices.join('|').toStdString();
+        SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+}
+
 // A race an earlier session kept in a file, which that session's start could not store, is
 // stored by the start of the next race: it is listed on the statistics page, its message says
 // so, and its results e-mail goes as its race end would have sent it.
@@ -1274,6 +1425,61 @@ TEST_F(RaceNightTest, ARaceAnEarlierSessionKeptIsListedAndMailedWhenTheNextRaceS
     EXPECT_EQ(storedRaces(), QStringList({"Earlier: 1 racer, 2 laps", "Next: 1 racer, 2 laps"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return window().emailThread1()->deliveringCount() == 0; }));
     EXPECT_EQ(sink.mails().size(), 2) << "the next race's own e-mail";
+}
+
+// A race that ends while another program holds the database keeps the race screen still for up
+// to 5 seconds: the program's notice says why on the screen, and is gone before the question.
+// The next race's start, which stores the race kept back, says so as well while it waits (here
+// the other program lets go once the notice is up).
+TEST_F(RaceNightTest, ARaceEndAndAStartOnAHeldDatabaseSayInANoticeThatTheyWait)
+{
+    startNamedRace(QStringLiteral("Held"));
+    if (HasFatalFailure()) {
+        return;
+    }
+    DatabaseHeldByAnotherProgram other;
+    ASSERT_TRUE(other.holding());
+    QStringList seen;
+    bool letGoOnTheNotice = false;
+    NoticeShowWatch watch([&](messageWindow& notice) {
+        seen.append(notice.Label_Message()->text());
+        if (letGoOnTheNotice) {
+            other.letGo();
+        }
+    });
+    qApp->installEventFilter(&watch);
+    const auto removeWatch = qScopeGuard([&] { qApp->removeEventFilter(&watch); });
+    const auto noticeShown = [] {
+        const QWidgetList tops = QApplication::topLevelWidgets();
+        return std::any_of(tops.cbegin(), tops.cend(), [](const QWidget* top) {
+            return qobject_cast<const messageWindow*>(top) && top->isVisible();
+        });
+    };
+    bool noticeAtTheQuestion = true;
+    RealBoxes boxes;
+    boxes.onUnexpected = [&] { other.letGo(); };
+    // Not again now, and not discarded: kept.
+    boxes.answers = {{QMessageBox::No, [&] { noticeAtTheQuestion = noticeShown(); }}, {QMessageBox::No, {}}};
+    QTest::mouseClick(window().raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.answers.empty() && !QApplication::activeModalWidget(); }));
+    ASSERT_EQ(boxes.texts.size(), 2) << boxes.texts.join('|').toStdString();
+    EXPECT_TRUE(boxes.texts[0].contains("database is locked")) << boxes.texts[0].toStdString();
+    const QString waiting = QStringLiteral("Another program is using the database: waiting up to 5 seconds for it to "
+                                           "let go, to store the race results…");
+    EXPECT_EQ(seen, QStringList{waiting});
+    EXPECT_FALSE(noticeAtTheQuestion) << "the notice stood over the question";
+
+    boxes.texts.clear();
+    boxes.answers = {{QMessageBox::Ok, [&] { noticeAtTheQuestion = noticeShown(); }}};
+    letGoOnTheNotice = true;
+    startNamedRace(QStringLiteral("Next"));
+    ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join('|').toStdString();
+    EXPECT_TRUE(boxes.texts[0].startsWith("The results of the race \"Held\"")) << boxes.texts[0].toStdString();
+    EXPECT_EQ(seen, QStringList({waiting, waiting}));
+    EXPECT_FALSE(noticeAtTheQuestion) << "the notice stood over the message";
+    QTest::mouseClick(window().raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(storedRaces(), QStringList({"Held: 1 racer, 2 laps", "Next: 1 racer, 2 laps"}));
 }
 
 } // namespace

@@ -261,6 +261,7 @@ void GeneralConfigPage::PushButton_GC_ImportAll_Action(PushButton*)
     const bool imported = GM_ImportData();
     wait->timeOut();
     if (imported) {
+        emit databaseReplaced();
         GM_MsgBox(Translations::t_applicationwillcloserelaunch());
         quitProgram();
     }

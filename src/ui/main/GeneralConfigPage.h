@@ -97,6 +97,8 @@ signals:
     void portSaveRequested(GeneralConfigPage::Port port, const QString& name);
     /// The browse button or the logo was clicked: let the user pick the club logo.
     void clubLogoRequested();
+    /// An import has replaced the database (and closed it): the program only ends now.
+    void databaseReplaced();
     /// The test button found the settings complete: send this message.
     void emailRequested(const QString& subject, const QString& body, const QString& recipient);
     /// A slot's colour was picked; the racer holding that slot in a running race shows it now.

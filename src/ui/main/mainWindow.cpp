@@ -243,6 +243,10 @@ void mainWindow::connectGeneralConfigPage(GeneralConfigPage& page)
         m_editRacersPage->RacerListBox()->viewport()->update();
     });
     connect(&page, &GeneralConfigPage::clubLogoRequested, this, &mainWindow::SetClubLogo);
+    connect(&page, &GeneralConfigPage::databaseReplaced, this, [this] {
+        m_databaseReplaced = true;
+        m_raceControl->databaseReplaced();
+    });
     connect(m_bmTheme, &theme::themeCreated, &page, &GeneralConfigPage::listTheme);
     // The hardware settings' Save buttons open, report and store through the lap input.
     connect(

@@ -465,6 +465,8 @@ private:
     bool m_openRun = false;
     /// Set by closeUnasked: the close question is not asked.
     bool m_closeUnasked = false;
+    /// An import replaced the database and closed it: the close asks and stores nothing.
+    bool m_databaseReplaced = false;
     /// A close is under way (its questions may be open), and the window has closed.
     bool m_closing = false;
     bool m_closed = false;

@@ -218,6 +218,11 @@ void mainWindow::SetDefaults()
 
 bool mainWindow::Event_CancelClose()
 {
+    // After an import the program only ends: the race results it kept went aside with the
+    // replaced database, and the import's message said where.
+    if (m_databaseReplaced) {
+        return false;
+    }
     const QString prompt = m_preferences.readS(QStringLiteral("closePrompt"));
     bool ask = false;
     if (prompt.compare(QLatin1String("Always"), Qt::CaseInsensitive) == 0) {
@@ -263,6 +268,10 @@ void mainWindow::Event_Close()
         m_serialLapCounters2->polling(false);
         m_serialLapCounters1->waitForBytesWritten();
         m_serialLapCounters2->waitForBytesWritten();
+    }
+    // The imported database is not this window's to write into.
+    if (m_databaseReplaced) {
+        return;
     }
     // A database another program holds has had its one wait of the close (for the results): the
     // window's place is not worth a second one, with the answered box still on the screen.
