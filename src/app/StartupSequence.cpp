@@ -445,13 +445,6 @@ StartupSequence::Result StartupSequence::runSteps()
     if (!openDatabase(leftBehind)) {
         return Result::Ended;
     }
-    if (leftBehind) {
-        const StoredResults::LostRaces lost = StoredResults::removeRacesLostInACrash(*G_Database);
-        if (!lost.names.isEmpty()) {
-            GM_MsgBox(lostRacesNotice(lost));
-        }
-    }
-
     // Damage met before the window shows is acted on now, before the session writes into a
     // file that the next start would keep aside: the file is checked again (and repaired, or
     // kept aside with one message and replaced), and the steps that read it run again. Met once
@@ -502,6 +495,14 @@ StartupSequence::Result StartupSequence::runSteps()
         }
         if (outcome.stored && outcome.hadLaps) {
             storedWithLaps.append(outcome.eventName);
+        }
+    }
+    // After the kept races: a file may hold a race that its name does not give, and that race,
+    // stored now, is not one the crash lost.
+    if (leftBehind) {
+        const StoredResults::LostRaces lost = StoredResults::removeRacesLostInACrash(*G_Database);
+        if (!lost.names.isEmpty()) {
+            GM_MsgBox(lostRacesNotice(lost));
         }
     }
 

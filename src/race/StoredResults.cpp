@@ -5,7 +5,9 @@
 #include <QHash>
 #include <QLocale>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <unistd.h>
 
@@ -413,6 +415,29 @@ bool ensureStartedRacesTable(Database& db)
     }
     db.commit();
     return !db.error();
+}
+
+std::optional<qint64> newEventId(Database& db)
+{
+    // Only whole numbers count: a text an older program left would sort above every number.
+    QString sql = QStringLiteral("SELECT max(0");
+    for (const char* table : {"race_table", "summary_table", "laps_table", "laps_backup_table"}) {
+        sql += QStringLiteral(",coalesce((SELECT max(event_id) FROM %1 WHERE typeof(event_id)=='integer'),0)")
+                   .arg(QLatin1String(table));
+    }
+    const auto used = db.sqlSelect(sql + QStringLiteral(");"));
+    if (!used || used->eof()) {
+        return std::nullopt;
+    }
+    constexpr qint64 kMost = std::numeric_limits<int>::max();
+    qint64 highest = used->idxField(1).int64Value();
+    for (const qint64 kept : KeptRaces::eventIds(db.databaseFile())) {
+        // A name past any race number is no file a race end wrote.
+        if (kept <= kMost) {
+            highest = std::max(highest, kept);
+        }
+    }
+    return highest < kMost ? highest + 1 : 0;
 }
 
 LostRaces removeRacesLostInACrash(Database& db)

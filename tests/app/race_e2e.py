@@ -1326,7 +1326,7 @@ def damaged_race_end(program, decoder, folder, screenshots):
         wait_for(f"message {number + 1} to go", lambda: box not in boxes_shown(), 10)
     print("the next start:", *restarted, sep="\n  ")
     if not any(f'kept in the file "{os.path.join(program.folder, kept[0])}"' in text and "are not stored" in text and
-               'racer 1 "Car 1"' in text and "recover the club's racers into it first" in text for text in restarted):
+               '"Car 1" (transponder A)' in text and "Enter each of them on the racer page" in text for text in restarted):
         fail(f"no message of the kept race that names its racers: {restarted}")
     if program.read("SELECT count(*) FROM laps_table") != [(0,)] or kept_files(program) != kept:
         fail("the kept race was stored against racers the new database does not hold")
