@@ -767,11 +767,10 @@ TEST_F(KeptRacesTest, ARaceNeverTakesANumberTheDatabaseOrAKeptFileHasUsed)
              ASSERT_TRUE(StoredResults::deleteEvent(db, QStringLiteral("1"), &error)) << error.toStdString();
          },
          2},
-        {"laps and summary rows left under higher numbers by an older program",
+        {"laps left under higher numbers by an older program",
          [](Database& db) {
              db.sqlExecute(QStringLiteral("INSERT INTO laps_table(event_id) VALUES (5);"
-                                          "INSERT INTO summary_table(event_id) VALUES (4);"
-                                          "INSERT INTO laps_backup_table(event_id) VALUES ('not a number');"));
+                                          "INSERT INTO laps_backup_table(event_id) VALUES (4), ('not a number');"));
              db.commit();
          },
          6},
