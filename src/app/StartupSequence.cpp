@@ -449,13 +449,6 @@ StartupSequence::Result StartupSequence::runSteps()
     if (!openDatabase(leftBehind)) {
         return Result::Ended;
     }
-    if (leftBehind) {
-        const StoredResults::LostRaces lost = StoredResults::removeRacesLostInACrash(*G_Database);
-        if (!lost.names.isEmpty()) {
-            GM_MsgBox(lostRacesNotice(lost));
-        }
-    }
-
     // Damage met before the window shows is acted on now, before the session writes into a
     // file that the next start would keep aside: the file is checked again (and repaired, or
     // kept aside with one message and replaced), and the steps that read it run again. Met once
@@ -500,6 +493,12 @@ StartupSequence::Result StartupSequence::runSteps()
     // Results kept in files while the database could not take them are stored now that it is
     // open and checked, each race with one message.
     const QVector<KeptRaces::Outcome> kept = KeptRaces::storeAll(*G_Database);
+    // After the kept races: a file may hold a race that its name does not give, and that race,
+    // stored now, is not one the crash lost.
+    StoredResults::LostRaces lost;
+    if (leftBehind) {
+        lost = StoredResults::removeRacesLostInACrash(*G_Database);
+    }
 
     GM_LogToSplash(QStringLiteral("Initializing Main Window"));
     mainWindow::setRaceObject(m_race.get());
@@ -511,6 +510,9 @@ StartupSequence::Result StartupSequence::runSteps()
         if (outcome.stored && outcome.hadLaps) {
             window->emailStoredRaceResults(outcome.eventName);
         }
+    }
+    if (!lost.names.isEmpty()) {
+        GM_MsgBox(lostRacesNotice(lost));
     }
     for (const KeptRaces::Outcome& outcome : kept) {
         if (!outcome.message.isEmpty()) {

@@ -361,14 +361,26 @@ QVector<Outcome> storeAll(Database& db, const QStringList& skip)
             // The director discarded it: the deletion of its row is nothing to tell.
             outcome.message =
                 results->discarded() ? QString()
-                : outcome.hadLaps
-                    ? QStringLiteral("The results of the race \"%1\", kept in the file \"%2\" while the database "
-                                     "could not take them, are now stored with every lap.")
-                          .arg(outcome.eventName, shown)
-                    : QStringLiteral("The race \"%1\", kept in the file \"%2\" while the database could not take "
+                : !outcome.hadLaps
+                    ? QStringLiteral("The race \"%1\", kept in the file \"%2\" while the database could not take "
                                      "it, had no laps: it is removed from the stored races, as a race without laps "
                                      "is.")
+                          .arg(outcome.eventName, shown)
+                : kept.nameTaken
+                    ? QStringLiteral("The results of the race \"%1\", kept in the file \"%2\" while the database "
+                                     "could not take them, are now stored with every lap, as the race \"%3\": the "
+                                     "database holds another race named \"%1\".")
+                          .arg(outcome.eventName, shown, kept.storedAs)
+                : kept.storedAs != outcome.eventName
+                    ? QStringLiteral("The results of the race \"%1\", kept in the file \"%2\" while the database "
+                                     "could not take them, are now stored with every lap, under the name \"%3\" "
+                                     "the race was given since.")
+                          .arg(outcome.eventName, shown, kept.storedAs)
+                    : QStringLiteral("The results of the race \"%1\", kept in the file \"%2\" while the database "
+                                     "could not take them, are now stored with every lap.")
                           .arg(outcome.eventName, shown);
+            // The race as the database names it: its e-mail and the statistics page find it so.
+            outcome.eventName = kept.storedAs;
             break;
         case RaceResults::KeptStore::Result::StoredAlready:
             // Stored before the file could go (a crash after the commit): nothing more to say.

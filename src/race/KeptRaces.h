@@ -46,6 +46,7 @@ void remove(const QString& file);
 struct Outcome
 {
     QString file;
+    /// The race's name; once stored, the name the database holds it under.
     QString eventName;
     bool stored = false;
     bool hadLaps = false;

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
 #include <utility>
 
 #include "core/Database.h"
@@ -217,48 +218,72 @@ std::optional<RaceResults::Failure> RaceResults::writeRows(Database& db, qint64 
 RaceResults::KeptStore RaceResults::storeKept(Database& db) const
 {
     const auto failedWith = [](const Failure& failure) {
-        return KeptStore{KeptStore::Result::Failed, QString(), failure};
+        return KeptStore{KeptStore::Result::Failed, QString(), failure, {}, false};
     };
     const auto failed = [&db, &failedWith](const QString& text) {
         return failedWith(failureOf(db, text + kTwoLineEnds + db.errorMessage()));
     };
-    const auto refused = [](const QString& why) { return KeptStore{KeptStore::Result::Refused, why, {}}; };
-    const auto storedAlready = [] { return KeptStore{KeptStore::Result::StoredAlready, QString(), {}}; };
+    const auto refused = [](const QString& why) { return KeptStore{KeptStore::Result::Refused, why, {}, {}, false}; };
+    const auto storedAlready = [] { return KeptStore{KeptStore::Result::StoredAlready, QString(), {}, {}, false}; };
     const QString readFailure = QStringLiteral("Error finding the race \"%1\" in race_table").arg(m_eventName);
     // Reads and writes in one transaction: what is compared is what is written over.
     DatabaseTransaction transaction(db);
     const QString& began = m_raceRow.dateAdded;
     const auto rows = db.sqlSelect(QStringLiteral("SELECT event_id,event_name,date_added FROM race_table WHERE "
-                                                  "event_name==? OR (date_added==? AND ?<>'') ORDER BY event_id;"),
-                                   {m_eventName, began, began});
+                                                  "event_name==? OR (date_added==? AND ?<>'') OR event_id==? "
+                                                  "ORDER BY event_id;"),
+                                   {m_eventName, began, began, m_eventId});
     if (!rows) {
         return failed(readFailure);
     }
     // This race is the row of its name begun at its time, whatever its number: a row written
     // again under a new number is still this race, and one of the name begun at another time
-    // is another race.
+    // is another race. The row of its number begun at its time is its own row, whatever its
+    // name now: the file was written by this database, and the race renamed since.
     qint64 thisRace = 0;
+    qint64 ownRow = 0;
+    QString ownName;
     bool otherOfTheName = false;
     QVector<qint64> sameStart;
     for (; !rows->eof(); rows->moveNext()) {
         const qint64 id = rows->idxField(1).int64Value();
+        const QString name = rows->idxField(2).stringValue();
         const bool sameTime = rows->idxField(3).stringValue() == began && (!began.isEmpty() || id == qint64(m_eventId));
-        if (rows->idxField(2).stringValue() == m_eventName) {
+        if (sameTime && id == qint64(m_eventId)) {
+            ownRow = id;
+            ownName = name;
+        }
+        if (name == m_eventName) {
             if (sameTime) {
                 thisRace = id;
             } else {
                 otherOfTheName = true;
             }
-        } else if (sameTime) {
+        } else if (sameTime && id != qint64(m_eventId)) {
             sameStart.append(id);
         }
     }
+    const qint64 target = thisRace != 0 ? thisRace : ownRow;
+    // Each racer under its number in this database; a file whose racers it does not hold is
+    // still compared, as it may have been stored before they went.
+    std::optional<RaceResults> mapped;
+    QStringList missing;
+    if (m_hadLaps) {
+        QHash<QString, QString> ids;
+        if (std::optional<Failure> failure = racerNumbers(db, ownRow != 0, ids, missing)) {
+            return failedWith(*failure);
+        }
+        if (missing.isEmpty()) {
+            mapped = withRacerIds(ids);
+        }
+    }
+    const RaceResults& written = mapped ? *mapped : *this;
     qint64 eventId = 0;
     qint64 marked = 0;
-    if (thisRace != 0) {
+    if (target != 0) {
         bool same = false;
         bool any = false;
-        if (std::optional<Failure> failure = compareStored(db, thisRace, same, any)) {
+        if (std::optional<Failure> failure = written.compareStored(db, target, same, any)) {
             return failedWith(*failure);
         }
         if (any) {
@@ -270,15 +295,15 @@ RaceResults::KeptStore RaceResults::storeKept(Database& db) const
                                           "in the file. The stored results stay as they are: delete the file if "
                                           "they are the right ones."));
         }
-        eventId = thisRace;
-        marked = thisRace;
+        eventId = target;
+        marked = target;
     } else {
-        // The same rows under another name (the race renamed since it was stored) are this race
-        // too: storing them again would list it twice.
+        // The same rows under another name and number (stored under a new number, then
+        // renamed) are this race too: storing them again would list it twice.
         for (const qint64 id : std::as_const(sameStart)) {
             bool same = false;
             bool any = false;
-            if (std::optional<Failure> failure = compareStored(db, id, same, any)) {
+            if (std::optional<Failure> failure = written.compareStored(db, id, same, any)) {
                 return failedWith(*failure);
             }
             if (same && any && m_hadLaps) {
@@ -290,39 +315,40 @@ RaceResults::KeptStore RaceResults::storeKept(Database& db) const
             // race holds its name now.
             return storedAlready();
         }
+    }
+    if (!missing.isEmpty()) {
+        return refused(
+            m_racersNamed
+                ? QStringLiteral("It was timed for racers this database does not hold: %1. Enter each of them on the "
+                                 "racer page with that name and transponder code, then start the program again to "
+                                 "store the race. A file of another club's database belongs beside that database.")
+                      .arg(missing.join(QStringLiteral(", ")))
+                : QStringLiteral("It was timed for racers this database does not hold: %1. The file names its racers "
+                                 "by number alone, so only the database it was written by can take it: a file of "
+                                 "another club's database belongs beside that database.")
+                      .arg(missing.join(QStringLiteral(", "))));
+    }
+    KeptStore stored{KeptStore::Result::Stored, QString(), {}, target == thisRace ? m_eventName : ownName, false};
+    if (target == 0) {
+        // The row is missing (a new database in place of a damaged one): it is written again,
+        // under a name no other race holds.
         if (otherOfTheName) {
-            return refused(QStringLiteral("The database holds another race named \"%1\": the kept results are not "
-                                          "stored over it. Rename that race to store them.")
-                               .arg(m_eventName));
+            if (std::optional<Failure> failure = freeName(db, stored.storedAs)) {
+                return failedWith(*failure);
+            }
+            stored.nameTaken = true;
         }
-    }
-    if (m_hadLaps) {
-        QStringList missing;
-        if (std::optional<Failure> failure = missingRacers(db, missing)) {
-            return failedWith(*failure);
-        }
-        if (!missing.isEmpty()) {
-            return refused(
-                QStringLiteral("It was timed for racers this database does not hold: %1. If this database took the "
-                               "place of a damaged one, recover the club's racers into it first (the help pages tell "
-                               "how: Other tools, \"A damaged database\"), then start the program again to store "
-                               "the race. A file of another club's database belongs beside that database.")
-                    .arg(missing.join(QStringLiteral(", "))));
-        }
-    }
-    if (thisRace == 0) {
-        // The row is missing (a new database in place of a damaged one): it is written again.
-        if (std::optional<Failure> failure = writeRaceRow(db, eventId)) {
+        if (std::optional<Failure> failure = writeRaceRow(db, stored.storedAs, eventId)) {
             return failedWith(*failure);
         }
     }
-    if (std::optional<Failure> failure = writeRows(db, eventId, marked)) {
+    if (std::optional<Failure> failure = written.writeRows(db, eventId, marked)) {
         return failedWith(*failure);
     }
     if (!transaction.commit()) {
         return failed(QStringLiteral("Error storing the race results"));
     }
-    return KeptStore{KeptStore::Result::Stored, QString(), {}};
+    return stored;
 }
 
 namespace {
@@ -367,14 +393,15 @@ RaceResults::compareStored(Database& db, qint64 eventId, bool& same, bool& any) 
             summary.append(entry.values);
         }
     }
-    const QString lapColumns =
-        QStringLiteral("SELECT racer_id,lap_number,lap_time,lag_time,time_at_lap,lap_place FROM ");
+    // The backup laps are not compared: they come in one transaction with the laps, and a
+    // deleted race leaves its own under its number.
     const bool read =
         compare(QStringLiteral("SELECT racer_id,rank,average_time,best_time,best_lap,laps_leading FROM summary_table "
                                "WHERE event_id==? ORDER BY id;"),
                 summary) &&
-        compare(lapColumns + QStringLiteral("laps_table WHERE event_id==? ORDER BY id;"), m_lapRows) &&
-        compare(lapColumns + QStringLiteral("laps_backup_table WHERE event_id==? ORDER BY id;"), m_lapRows);
+        compare(QStringLiteral("SELECT racer_id,lap_number,lap_time,lag_time,time_at_lap,lap_place FROM laps_table "
+                               "WHERE event_id==? ORDER BY id;"),
+                m_lapRows);
     if (!read) {
         return failureOf(db,
                          QStringLiteral("Error reading the stored results of the race \"%1\"").arg(m_eventName) +
@@ -383,42 +410,76 @@ RaceResults::compareStored(Database& db, qint64 eventId, bool& same, bool& any) 
     return std::nullopt;
 }
 
-std::optional<RaceResults::Failure> RaceResults::missingRacers(Database& db, QStringList& missing) const
+std::optional<RaceResults::Failure>
+RaceResults::racerNumbers(Database& db, bool ownDatabase, QHash<QString, QString>& ids, QStringList& missing) const
 {
-    constexpr qsizetype kListed = 5;
+    struct Held
+    {
+        QString id;
+        QString name;
+        QString transponder;
+    };
+
+    // Enabled racers first: of two rows of one name and code, the one that races now.
+    const auto rows =
+        db.sqlSelect(QStringLiteral("SELECT racer_id,name,uid FROM racer_table ORDER BY enabled==1 DESC, racer_id;"));
+    if (!rows) {
+        return failureOf(db,
+                         QStringLiteral("Error finding the racers of the race \"%1\"").arg(m_eventName) + kTwoLineEnds +
+                             db.errorMessage());
+    }
+    QVector<Held> held;
+    QHash<QString, qsizetype> byNumber;
+    for (; !rows->eof(); rows->moveNext()) {
+        const QString id = QString::number(rows->idxField(1).int64Value());
+        byNumber.insert(id, held.size());
+        held.append({id, rows->idxField(2).stringValue(), rows->idxField(3).stringValue()});
+    }
+    const auto sameRacer = [](const Held& row, const Racer& racer) {
+        return row.name.compare(racer.name, Qt::CaseInsensitive) == 0 &&
+               row.transponder.compare(racer.transponder, Qt::CaseInsensitive) == 0;
+    };
     QSet<QString> withRows;
     for (const SummaryEntry& entry : m_summary) {
         if (entry.insert) {
             withRows.insert(QString::number(entry.values.first().toLongLong()));
         }
     }
+    QSet<QString> taken;
+    // By number first: in its own database a racer renamed or given another code since is
+    // still the racer; a file of the first format names its racers by number alone.
+    for (const Racer& racer : m_racers) {
+        const auto at = byNumber.constFind(racer.id);
+        if (withRows.contains(racer.id) && at != byNumber.cend() &&
+            (ownDatabase || !m_racersNamed || sameRacer(held[*at], racer))) {
+            ids.insert(racer.id, racer.id);
+            taken.insert(racer.id);
+        }
+    }
+    // Then by name and code, under whatever number it has now (the club entered again in a
+    // new database); two racers of the file never come to one.
+    constexpr qsizetype kListed = 5;
     qsizetype count = 0;
     for (const Racer& racer : m_racers) {
-        if (!withRows.contains(racer.id)) {
+        if (!withRows.contains(racer.id) || ids.contains(racer.id)) {
             continue;
         }
-        const auto rows = db.sqlSelect(QStringLiteral("SELECT name,uid FROM racer_table WHERE racer_id==?;"),
-                                       {racer.id.toLongLong()});
-        if (!rows) {
-            return failureOf(db,
-                             QStringLiteral("Error finding the racers of the race \"%1\"").arg(m_eventName) +
-                                 kTwoLineEnds + db.errorMessage());
-        }
-        // The name and transponder code as the racer table held them when the race ended; a file
-        // of the first format names only the number.
-        const bool held =
-            !rows->eof() &&
-            (!m_racersNamed || (rows->idxField(1).stringValue().compare(racer.name, Qt::CaseInsensitive) == 0 &&
-                                rows->idxField(2).stringValue().compare(racer.transponder, Qt::CaseInsensitive) == 0));
-        if (held) {
+        const auto found =
+            m_racersNamed
+                ? std::find_if(held.cbegin(),
+                               held.cend(),
+                               [&](const Held& row) { return !taken.contains(row.id) && sameRacer(row, racer); })
+                : held.cend();
+        if (found != held.cend()) {
+            ids.insert(racer.id, found->id);
+            taken.insert(found->id);
             continue;
         }
         if (++count <= kListed) {
-            missing.append(
-                !m_racersNamed ? QStringLiteral("racer %1").arg(racer.id)
-                : racer.transponder.isEmpty()
-                    ? QStringLiteral("racer %1 \"%2\" (no transponder)").arg(racer.id, racer.name)
-                    : QStringLiteral("racer %1 \"%2\" (transponder %3)").arg(racer.id, racer.name, racer.transponder));
+            missing.append(!m_racersNamed ? QStringLiteral("racer %1").arg(racer.id)
+                           : racer.transponder.isEmpty()
+                               ? QStringLiteral("\"%1\" (no transponder)").arg(racer.name)
+                               : QStringLiteral("\"%1\" (transponder %2)").arg(racer.name, racer.transponder));
         }
     }
     if (count > kListed) {
@@ -427,11 +488,48 @@ std::optional<RaceResults::Failure> RaceResults::missingRacers(Database& db, QSt
     return std::nullopt;
 }
 
-std::optional<RaceResults::Failure> RaceResults::writeRaceRow(Database& db, qint64& eventId) const
+RaceResults RaceResults::withRacerIds(const QHash<QString, QString>& ids) const
+{
+    RaceResults out = *this;
+    const auto number = [&ids](const QString& id) { return ids.value(QString::number(id.toLongLong())); };
+    out.m_summary.removeIf([](const SummaryEntry& entry) { return !entry.insert; });
+    for (SummaryEntry& entry : out.m_summary) {
+        entry.values[0] = number(entry.values[0]);
+    }
+    for (QStringList& row : out.m_lapRows) {
+        row[0] = number(row[0]);
+    }
+    out.m_racers.removeIf([&ids](const Racer& racer) { return !ids.contains(racer.id); });
+    for (Racer& racer : out.m_racers) {
+        racer.id = ids.value(racer.id);
+    }
+    return out;
+}
+
+std::optional<RaceResults::Failure> RaceResults::freeName(Database& db, QString& name) const
+{
+    // A name of the form the statistics page shows apart: "Heat 1 (2)", the first one free.
+    for (int n = 2;; ++n) {
+        const QString candidate = QStringLiteral("%1 (%2)").arg(m_eventName).arg(n);
+        const auto held =
+            db.sqlSelect(QStringLiteral("SELECT count(*) FROM race_table WHERE event_name==?;"), {candidate});
+        if (!held || held->eof()) {
+            return failureOf(db,
+                             QStringLiteral("Error finding the race \"%1\" in race_table").arg(candidate) +
+                                 kTwoLineEnds + db.errorMessage());
+        }
+        if (held->idxField(1).integerValue() == 0) {
+            name = candidate;
+            return std::nullopt;
+        }
+    }
+}
+
+std::optional<RaceResults::Failure> RaceResults::writeRaceRow(Database& db, const QString& name, qint64& eventId) const
 {
     const auto failed = [&db](const QString& text) { return failureOf(db, text + kTwoLineEnds + db.errorMessage()); };
-    // Its own number while nothing of the database carries it: results left of a deleted race
-    // (its backup laps) would otherwise be taken for this race's.
+    // Its own number while nothing of the database carries it, else a number no race had:
+    // results left of a deleted race (its backup laps) would otherwise be taken for this race's.
     const auto taken = db.sqlSelect(QStringLiteral("SELECT (SELECT count(*) FROM race_table WHERE event_id==?)+"
                                                    "(SELECT count(*) FROM summary_table WHERE event_id==?)+"
                                                    "(SELECT count(*) FROM laps_table WHERE event_id==?)+"
@@ -440,32 +538,37 @@ std::optional<RaceResults::Failure> RaceResults::writeRaceRow(Database& db, qint
     if (!taken || taken->eof()) {
         return failed(QStringLiteral("Error finding the race \"%1\" in race_table").arg(m_eventName));
     }
-    const bool free = taken->idxField(1).integerValue() == 0;
-    const QString columns = QStringLiteral("event_name,race_type,num_laps,time_limit,min_lap_time,count_down_time,"
-                                           "round_type,date_added,rankmethod");
-    QVariantList values{m_raceRow.name,
-                        m_raceRow.raceType,
-                        m_raceRow.numLaps,
-                        m_raceRow.timeLimit,
-                        m_raceRow.minLapTime,
-                        m_raceRow.countDownTime,
-                        m_raceRow.roundType,
-                        m_raceRow.dateAdded,
-                        m_raceRow.rankMethod};
-    if (free) {
-        values.prepend(m_eventId);
-        db.sqlExecute(QStringLiteral("INSERT INTO race_table(event_id,") + columns +
-                          QStringLiteral(") VALUES (?,?,?,?,?,?,?,?,?,?);"),
-                      values);
-    } else {
-        db.sqlExecute(QStringLiteral("INSERT INTO race_table(") + columns +
-                          QStringLiteral(") VALUES (?,?,?,?,?,?,?,?,?);"),
-                      values);
+    qint64 number = m_eventId;
+    if (taken->idxField(1).integerValue() != 0) {
+        const std::optional<qint64> next = StoredResults::newEventId(db);
+        if (!next) {
+            return failed(QStringLiteral("Error finding the race \"%1\" in race_table").arg(m_eventName));
+        }
+        if (*next == 0) {
+            return Failure{QStringLiteral("The database holds races of every number a race can have: the race \"%1\" "
+                                          "cannot be written to race_table.")
+                               .arg(m_eventName),
+                           Failure::Cause::Other};
+        }
+        number = *next;
     }
+    db.sqlExecute(QStringLiteral("INSERT INTO race_table(event_id,event_name,race_type,num_laps,time_limit,"
+                                 "min_lap_time,count_down_time,round_type,date_added,rankmethod) VALUES "
+                                 "(?,?,?,?,?,?,?,?,?,?);"),
+                  {number,
+                   name,
+                   m_raceRow.raceType,
+                   m_raceRow.numLaps,
+                   m_raceRow.timeLimit,
+                   m_raceRow.minLapTime,
+                   m_raceRow.countDownTime,
+                   m_raceRow.roundType,
+                   m_raceRow.dateAdded,
+                   m_raceRow.rankMethod});
     if (db.error()) {
-        return failed(QStringLiteral("Error writing the race \"%1\" to race_table").arg(m_eventName));
+        return failed(QStringLiteral("Error writing the race \"%1\" to race_table").arg(name));
     }
-    eventId = free ? m_eventId : db.lastRowId();
+    eventId = number;
     return std::nullopt;
 }
 

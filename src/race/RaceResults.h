@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -70,8 +71,8 @@ public:
             Stored,
             /// The database holds this race with exactly these rows: nothing was written.
             StoredAlready,
-            /// Not this database's to take (another race of the name, this race stored with
-            /// other rows, racers it does not hold): nothing was written.
+            /// Not this database's to take (this race stored with other rows, racers it does not
+            /// hold): nothing was written.
             Refused,
             /// The database failed: nothing was written.
             Failed,
@@ -82,12 +83,19 @@ public:
         QString refusal;
         /// Failed: the failure.
         Failure failure;
+        /// Stored: the name the race is stored under, its own unless another race holds it
+        /// (`nameTaken`: it then carries a number after it) or the race was renamed since.
+        QString storedAs;
+        bool nameTaken = false;
     };
 
     /// Stores results read back from a kept file, only into this race and only against the
     /// racers they were timed for: the race is the row of the same name begun at the same time,
-    /// whatever its number (or a new row when the database has none); a race found stored with
-    /// the same rows is not stored again.
+    /// whatever its number, or the row of its number begun at that time, whatever its name (it
+    /// was renamed), or else a new row; a race found stored with the same rows is not stored
+    /// again. A racer is the one of its number when the database holds the race's own row (the
+    /// file is this database's), else the one of its name and transponder code, whatever its
+    /// number.
     KeptStore storeKept(Database& db) const;
 
     /// A racer with laps as the results file lists it: the highest lap number and the elapsed
@@ -212,13 +220,24 @@ private:
     /// rows of these results (`same`), and whether it holds any (`any`).
     std::optional<Failure> compareStored(Database& db, qint64 eventId, bool& same, bool& any) const;
 
-    /// Within storeKept's transaction: the racers of the rows to write that this database does
-    /// not hold as the file names them, as the refusal lists them (empty when all are there).
-    std::optional<Failure> missingRacers(Database& db, QStringList& missing) const;
+    /// Within storeKept's transaction: this database's number of each racer with rows (by
+    /// number when `ownDatabase`, else by name and transponder code where the number holds
+    /// another), in `ids`; the racers it does not hold, as the refusal lists them, in `missing`.
+    std::optional<Failure>
+    racerNumbers(Database& db, bool ownDatabase, QHash<QString, QString>& ids, QStringList& missing) const;
 
-    /// Within storeKept's transaction: writes the race's row, under its own number while no
-    /// row or result of the database carries it; sets `eventId` to the row's number.
-    std::optional<Failure> writeRaceRow(Database& db, qint64& eventId) const;
+    /// These results with each racer's number replaced as `ids` gives it, for a race without
+    /// results rows: the deletions of racers without laps, which delete nothing there, go.
+    RaceResults withRacerIds(const QHash<QString, QString>& ids) const;
+
+    /// Within storeKept's transaction: sets `name` to this race's name with the first number
+    /// after it that no race of the database holds.
+    std::optional<Failure> freeName(Database& db, QString& name) const;
+
+    /// Within storeKept's transaction: writes the race's row named `name`, under its own number
+    /// while no row or result of the database carries it, else under a new one; sets `eventId`
+    /// to the row's number.
+    std::optional<Failure> writeRaceRow(Database& db, const QString& name, qint64& eventId) const;
 
     int m_eventId = 0;
     QString m_eventName;

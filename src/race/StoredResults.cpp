@@ -5,7 +5,9 @@
 #include <QHash>
 #include <QLocale>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <unistd.h>
 
@@ -413,6 +415,39 @@ bool ensureStartedRacesTable(Database& db)
     }
     db.commit();
     return !db.error();
+}
+
+std::optional<qint64> newEventId(Database& db)
+{
+    qint64 highest = 0;
+    // Summary rows are written only with their laps, in both lap tables, and deleted only with
+    // them or with the race's row: they carry no number those do not, and are not read here.
+    for (const char* table : {"race_table", "laps_table", "laps_backup_table"}) {
+        // Whole numbers only: a text an older program left would sort above every number.
+        const auto used = db.sqlSelect(QStringLiteral("SELECT event_id FROM %1 WHERE typeof(event_id)=='integer' "
+                                                      "ORDER BY event_id DESC LIMIT 1;")
+                                           .arg(QLatin1String(table)));
+        if (!used) {
+            // Damaged lap pages keep no race from starting: its results go to a kept file,
+            // and the next start sets the file aside.
+            if (db.errorIsDamage() && qstrcmp(table, "race_table") != 0) {
+                qWarning().noquote() << "Could not read the race numbers of" << table << ":" << db.errorMessage();
+                continue;
+            }
+            return std::nullopt;
+        }
+        if (!used->eof()) {
+            highest = std::max(highest, used->idxField(1).int64Value());
+        }
+    }
+    constexpr qint64 kMost = std::numeric_limits<int>::max();
+    for (const qint64 kept : KeptRaces::eventIds(db.databaseFile())) {
+        // A name past any race number is no file a race end wrote.
+        if (kept <= kMost) {
+            highest = std::max(highest, kept);
+        }
+    }
+    return highest < kMost ? highest + 1 : 0;
 }
 
 LostRaces removeRacesLostInACrash(Database& db)

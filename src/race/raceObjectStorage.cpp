@@ -39,8 +39,8 @@ void raceObject::setDateTimeSource(std::function<QDateTime()> now)
 bool raceObject::StoreEventToDatabase(QString* error)
 {
     const QString insert = QStringLiteral(
-        "INSERT INTO race_table(event_name,race_type,num_laps,time_limit,min_lap_time,count_down_time,round_type,"
-        "date_added, rankmethod) VALUES (?,?,?,?,?,?,?,?,?);");
+        "INSERT INTO race_table(event_id,event_name,race_type,num_laps,time_limit,min_lap_time,count_down_time,"
+        "round_type,date_added, rankmethod) VALUES (?,?,?,?,?,?,?,?,?,?);");
     if (!m_db) {
         setError(error, QStringLiteral("Error in the query: ") + insert + kBlankLine + kNoDatabase);
         return false;
@@ -58,11 +58,20 @@ bool raceObject::StoreEventToDatabase(QString* error)
         if (db.error()) {
             return db.errorMessage();
         }
+        // Never a number a deleted race had: its backup laps stay under it, and a kept race of
+        // that number would be taken for this one.
+        const std::optional<qint64> id = StoredResults::newEventId(db);
+        if (!id) {
+            return db.errorMessage();
+        }
+        if (*id == 0) {
+            return QStringLiteral("The database holds races of every number a race can have.");
+        }
         db.sqlExecute(
             insert,
-            {eventName, raceTypeText, numLaps, timeLimit, minLapTime, countDownTime, roundType, now, rankMethod});
+            {*id, eventName, raceTypeText, numLaps, timeLimit, minLapTime, countDownTime, roundType, now, rankMethod});
         if (!db.error()) {
-            db.sqlExecute(StoredResults::markStarted(), {db.lastRowId()});
+            db.sqlExecute(StoredResults::markStarted(), {*id});
         }
         if (!db.error() && transaction.commit()) {
             return std::nullopt;

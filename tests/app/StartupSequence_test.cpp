@@ -815,8 +815,9 @@ TEST_F(StartupSequenceTest, ARaceEndedOnAFullDiskAndKilledIsToldOfAtTheNextStart
     }
 }
 
-/// The results of a race of racer 7 "Ann" (transponder A1), three laps, as its end takes them.
-RaceResults annsRace(int eventId, const QString& name, const QString& began)
+/// The results of a race of racer 7 "Ann" (or `racerName`; transponder A1), three laps, as its
+/// end takes them.
+RaceResults annsRace(int eventId, const QString& name, const QString& began, const QString& racerName = "Ann")
 {
     Preferences prefs;
     raceObject race(prefs, nullptr);
@@ -825,7 +826,7 @@ RaceResults annsRace(int eventId, const QString& name, const QString& began)
     race.eventDateAdded = began;
     auto racer = std::make_shared<raceCar>();
     racer->RacerID = 7;
-    racer->theName = QStringLiteral("Ann");
+    racer->theName = racerName;
     racer->UID = QStringLiteral("A1");
     racer->Active = true;
     racer->currentPlace = 1;
@@ -886,7 +887,7 @@ TEST_F(StartupSequenceTest, AKeptRaceIsStoredAtTheNextStartWithOneMessage)
 }
 
 // Each kept file on its own: after a session that died, a file the database must not take
-// (another race of its name) is named at each start, and keeps neither the kept race after it
+// (a racer it does not hold) is named at each start, and keeps neither the kept race after it
 // nor the race whose kept file the kill left before its rename from being stored. A file the
 // kill cut short is named, and its race's row is not taken for a race lost in the crash.
 TEST_F(StartupSequenceTest, EachKeptFileIsStoredOrNamedAtEachStartOnItsOwn)
@@ -903,8 +904,9 @@ TEST_F(StartupSequenceTest, EachKeptFileIsStoredOrNamedAtEachStartOnItsOwn)
     G_Database->commit();
     endRun();
     const QString database = folder.filePath("BrenmoorDB");
-    // "Heat 1" of another time, kept from a database replaced since.
-    const QString refused = keptBeside(database, annsRace(1, QStringLiteral("Heat 1"), "2019-05-04 14:00:00"));
+    // "Heat 1" of another club's database, whose racer this one does not hold.
+    const QString refused =
+        keptBeside(database, annsRace(1, QStringLiteral("Heat 1"), "2019-05-04 14:00:00", QStringLiteral("Zed")));
     const QString heat4 = keptBeside(database, annsRace(4, QStringLiteral("Heat 4"), "2026-05-01 19:00:00"));
     // Written whole, then the kill before the rename.
     const QString heat5 = keptBeside(database, annsRace(5, QStringLiteral("Heat 5"), "2026-05-01 20:00:00"));
@@ -923,9 +925,11 @@ TEST_F(StartupSequenceTest, EachKeptFileIsStoredOrNamedAtEachStartOnItsOwn)
         "The file \"" + QDir::toNativeSeparators(cut) + "\" was being written when the program ended";
     const QString refusedNamed = "The results of the race \"Heat 1\", kept in the file \"" +
                                  QDir::toNativeSeparators(refused) +
-                                 "\" while the database could not take them, are not stored. The database holds "
-                                 "another race named \"Heat 1\": the kept results are not stored over it. Rename "
-                                 "that race to store them. The file is left as it is.";
+                                 "\" while the database could not take them, are not stored. It was timed for "
+                                 "racers this database does not hold: \"Zed\" (transponder A1). Enter each of them "
+                                 "on the racer page with that name and transponder code, then start the program "
+                                 "again to store the race. A file of another club's database belongs beside that "
+                                 "database. The file is left as it is.";
     notes.notices.clear();
     ASSERT_EQ(start(), StartupSequence::Result::Started);
     ASSERT_EQ(notes.notices.size(), 4) << notes.notices.join('\n').toStdString();
@@ -949,6 +953,144 @@ TEST_F(StartupSequenceTest, EachKeptFileIsStoredOrNamedAtEachStartOnItsOwn)
     EXPECT_EQ(notes.notices[1], refusedNamed);
     EXPECT_EQ(KeptRaces::files(database), QStringList{refused});
     EXPECT_TRUE(QFileInfo::exists(cut));
+    endRun();
+}
+
+// A kept file named for one race may hold another (one copied in, or written beside a database
+// replaced since): after an unclean end its race is stored from it with the one message of a
+// stored race, and is not first removed as a race the crash lost.
+TEST_F(StartupSequenceTest, AKeptFileNamedForAnotherRaceGivesItsRaceOneMessage)
+{
+    copyProgramFiles();
+    ASSERT_EQ(start(), StartupSequence::Result::Started);
+    G_Database->sqlExecute(
+        "INSERT INTO racer_table (racer_id, name, uid, enabled, hidden) VALUES (7, 'Ann', 'A1', 1, 0);"
+        "INSERT INTO race_table (event_id, event_name, date_added) VALUES (1, 'Heat 1', '2026-05-01 18:00:00');"
+        "INSERT INTO started_races_table (event_id) VALUES (1);");
+    ASSERT_FALSE(G_Database->error()) << G_Database->errorMessage().toStdString();
+    G_Database->commit();
+    endRun();
+    const QString database = folder.filePath("BrenmoorDB");
+    const QString kept = database + "-kept-race-7.json";
+    ASSERT_TRUE(
+        QFile::rename(keptBeside(database, annsRace(1, QStringLiteral("Heat 1"), "2026-05-01 18:00:00")), kept));
+    folder.writeFile("BrenmoorDB.lock", "4242\nbrenmoor-racing\nclubpc\n");
+
+    notes.notices.clear();
+    ASSERT_EQ(start(), StartupSequence::Result::Started);
+    EXPECT_EQ(notes.notices,
+              QStringList{"The results of the race \"Heat 1\", kept in the file \"" + QDir::toNativeSeparators(kept) +
+                          "\" while the database could not take them, are now stored with every lap."});
+    EXPECT_EQ(selectRows(*G_Database, "SELECT event_id, event_name, (SELECT count(*) FROM laps_table) FROM race_table"),
+              QStringList{"1|Heat 1|3"});
+    EXPECT_EQ(selectRows(*G_Database, "SELECT count(*) FROM started_races_table"), QStringList{"0"});
+    EXPECT_EQ(listedRaces(), QStringList{"Heat 1"});
+    endRun();
+}
+
+// A new database in place of a damaged one: the kept race's racer is not in it, and the start
+// names the racer and what to do. The director enters the club's racers again on the racer page
+// (so the racer gets another number) by clicks and typing; the next start finds the racer by name
+// and transponder code, letter case aside, and stores the race under its new number.
+TEST_F(StartupSequenceTest, AKeptRaceIsStoredOnceItsRacersAreEnteredAgainUnderNewNumbers)
+{
+    copyProgramFiles();
+    ASSERT_EQ(start(), StartupSequence::Result::Started);
+    endRun();
+    const QString kept =
+        keptBeside(folder.filePath("BrenmoorDB"), annsRace(4, QStringLiteral("Heat 4"), "2026-05-01 19:00:00"));
+    const QString file = QDir::toNativeSeparators(kept);
+    notes.notices.clear();
+    QString annNow;
+    {
+        // Kept for the window's life: the window's race object is the sequence's.
+        StartupSequence sequence(lockFile());
+        ASSERT_EQ(sequence.run(), StartupSequence::Result::Started);
+        EXPECT_EQ(
+            notes.notices,
+            QStringList{"The results of the race \"Heat 4\", kept in the file \"" + file +
+                        "\" while the database could not take them, are not stored. It was timed for racers this "
+                        "database does not hold: \"Ann\" (transponder A1). Enter each of them on the racer page "
+                        "with that name and transponder code, then start the program again to store the race. A "
+                        "file of another club's database belongs beside that database. The file is left as it is."});
+
+        mainWindow& w = *mainWindow::instance();
+        EditRacersPage& page = *w.editRacersPage();
+        QTest::mouseClick(w.editRacersCButton(), Qt::LeftButton, {}, QPoint(40, 15));
+        ASSERT_EQ(w.PagePanel1()->value(), mainWindow::kEditRacersPage);
+        for (const auto& [name, code] : {std::pair{"Bo", "B2"}, std::pair{"ann", "a1"}}) {
+            QTest::mouseClick(page.createNewRacerButton(), Qt::LeftButton);
+            QTest::keyClicks(page.nameField(), QString::fromLatin1(name));
+            QTest::keyClicks(page.uidField()->lineEdit(), QString::fromLatin1(code));
+            QTest::mouseClick(page.saveButton(), Qt::LeftButton);
+        }
+        const QStringList racers =
+            selectRows(*G_Database, "SELECT racer_id, name, uid FROM racer_table ORDER BY racer_id");
+        ASSERT_EQ(racers.size(), 2) << racers.join(' ').toStdString();
+        ASSERT_TRUE(racers[1].endsWith("|ann|a1")) << racers.join(' ').toStdString();
+        annNow = racers[1].section('|', 0, 0);
+        ASSERT_NE(annNow, "7");
+        endRun();
+    }
+
+    notes.notices.clear();
+    ASSERT_EQ(start(), StartupSequence::Result::Started);
+    EXPECT_EQ(notes.notices,
+              QStringList{"The results of the race \"Heat 4\", kept in the file \"" + file +
+                          "\" while the database could not take them, are now stored with every lap."});
+    EXPECT_EQ(selectRows(*G_Database, "SELECT racer_id, rank FROM summary_table"), QStringList{annNow + "|1"});
+    EXPECT_EQ(selectRows(*G_Database, "SELECT DISTINCT racer_id FROM laps_backup_table"), QStringList{annNow});
+    EXPECT_EQ(listedRaces(), QStringList{"Heat 4"});
+    endRun();
+}
+
+// A kept race whose name another race of the database holds (one named alike since) is stored at
+// the start under its name with a number after it, said in its message, listed and mailed so.
+TEST_F(StartupSequenceTest, AKeptRaceWhoseNameAnotherRaceHoldsIsStoredListedAndMailedUnderANumberedName)
+{
+    SmtpSink sink(QStringLiteral("club"), QStringLiteral("pw"));
+    ASSERT_TRUE(sink.error().isEmpty()) << sink.error().toStdString();
+    copyProgramFiles();
+    ASSERT_EQ(start(), StartupSequence::Result::Started);
+    const QList<std::pair<const char*, QVariant>> settings = {
+        {"clubName", "Riverside RC"},
+        {"emailServer", "127.0.0.1"},
+        {"emailPort", sink.port()},
+        {"emailUsername", "club"},
+        {"emailPassword", "pw"},
+        {"emailFrom", "results@club.example"},
+        {"emailAdmins", "boss@club.example"},
+        {"emailRecipients", 1},
+        {"emailRaceReports", 1},
+    };
+    for (const auto& [name, value] : settings) {
+        G_Database->sqlExecute("DELETE FROM preferences_table WHERE name = ?;", {QString::fromLatin1(name)});
+        G_Database->sqlExecute("INSERT INTO preferences_table (name, value) VALUES (?, ?);",
+                               {QString::fromLatin1(name), value.toString()});
+    }
+    G_Database->sqlExecute(
+        "INSERT INTO racer_table (racer_id, name, uid, enabled, hidden) VALUES (7, 'Ann', 'A1', 1, 0);"
+        "INSERT INTO race_table (event_id, event_name, date_added) VALUES (1, 'Heat 4', '2026-05-08 19:00:00');");
+    ASSERT_FALSE(G_Database->error()) << G_Database->errorMessage().toStdString();
+    G_Database->commit();
+    endRun();
+    const QString kept =
+        keptBeside(folder.filePath("BrenmoorDB"), annsRace(4, QStringLiteral("Heat 4"), "2026-05-01 19:00:00"));
+
+    notes.notices.clear();
+    StartupSequence sequence(lockFile());
+    ASSERT_EQ(sequence.run(), StartupSequence::Result::Started);
+    EXPECT_EQ(notes.notices,
+              QStringList{"The results of the race \"Heat 4\", kept in the file \"" + QDir::toNativeSeparators(kept) +
+                          "\" while the database could not take them, are now stored with every lap, as the race "
+                          "\"Heat 4 (2)\": the database holds another race named \"Heat 4\"."});
+    EXPECT_EQ(selectRows(*G_Database, "SELECT event_id, event_name, date_added FROM race_table ORDER BY event_id"),
+              QStringList({"1|Heat 4|2026-05-08 19:00:00", "4|Heat 4 (2)|2026-05-01 19:00:00"}));
+    EXPECT_EQ(listedRaces(), QStringList({"Heat 4", "Heat 4 (2)"}));
+    const QList<SmtpSink::Mail> mails = sink.waitForMails(1);
+    ASSERT_EQ(mails.size(), 1);
+    EXPECT_EQ(mails[0].header("Subject"), "Riverside RC, Heat 4 (2)");
+    EXPECT_TRUE(mails[0].body.contains("Ann")) << mails[0].body.toStdString();
     endRun();
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A race run in the built program, driven from outside as a race director would.
 
-    own_display.py -s "-screen 0 1280x1024x24" -- race_e2e.py {whole|close|heldstore|heldkeep|heldsigterm|heldsigtermagain|heldasksigterm|heldendkill|heldwaitkill|heldnextrace|closemail|startsigtermmail|fullendkill|tworefusedkill|damagedend|tworaces|pause|sigterm|sighup|sigint|asksigterm|asksighup|sigkill} PROGRAM SCREENSHOTS_DIR
+    own_display.py -s "-screen 0 1280x1024x24" -- race_e2e.py {whole|close|heldstore|heldkeep|heldsigterm|heldsigtermagain|heldasksigterm|heldendkill|heldwaitkill|heldnextrace|closemail|startsigtermmail|fullendkill|deletedheldkill|racereditkill|tworefusedkill|damagedend|tworaces|pause|sigterm|sighup|sigint|asksigterm|asksighup|sigkill} PROGRAM SCREENSHOTS_DIR
 
 Copies the program folder into a temporary folder, lets a first start create the database,
 stores an I-Lap decoder on a socat pty as the lap counter, a short lap race and three racers,
@@ -55,6 +55,15 @@ is filled to its last byte before the race is ended with "e": the question names
 in the user's own data folder (saved as SCREENSHOTS_DIR/e2e-full-disk-end-question.png); a kill
 while it is open, then the next start with room stores the race from that file with one message
 (SCREENSHOTS_DIR/e2e-kept-race-stored-after-full-disk.png) and every lap.
+"deletedheldkill": a first race is stored, then deleted on the statistics page by clicks (its
+backup laps stay under its number); the next race takes a number above it, ends while another
+program holds the database, its questions are answered No and No, and the program is killed. The
+next start stores it under its own number with one message (saved as
+SCREENSHOTS_DIR/e2e-kept-race-stored-after-deleted-race.png), the deleted race's backup laps apart.
+"racereditkill": as "deletedheldkill" without the first race; before the kill, racer "Car 2" is
+renamed "Carla" and given the code "CARLA9" on the racer page by clicks and typing. The next start
+stores the race against racer 2 all the same, with one message (saved as
+SCREENSHOTS_DIR/e2e-kept-race-stored-after-racer-edit.png).
 "tworefusedkill": the database refuses every lap (a trigger) during two races of one session; the
 first race's questions are answered No, No; the question after the second race names the second
 race and its own file (saved as SCREENSHOTS_DIR/e2e-second-refused-race-question.png), and the
@@ -109,6 +118,16 @@ REPORTING = b"\x01%\r\n"
 # Points in the window: the race screen's tab, and the race screen's start/pause button.
 RACE_SCREEN_TAB = (578, 74)
 RACE_CONFIG_TAB = (314, 74)
+RACERS_TAB = (426, 72)
+STATISTICS_TAB = (690, 72)
+# The statistics page: the first row of the stored races, and the button that deletes the one selected.
+FIRST_STORED_RACE = (255, 130)
+DELETE_RACE_BUTTON = (130, 241)
+# The racer page: the list's row of "Car 2" (sorted by name), the name and transponder fields, Save.
+CAR2_ROW = (354, 140)
+RACER_NAME_FIELD = (140, 230)
+RACER_CODE_FIELD = (140, 144)
+RACER_SAVE_BUTTON = (63, 589)
 START_BUTTON = (97, 173)
 START_BUTTON_BOX = (22, 155, 150, 37)  # x, y, width, height inside the button
 ROWS_BOX = (20, 262, 900, 150)  # the race screen's first three rows
@@ -1227,6 +1246,105 @@ def kept_race_stored_at_a_start_ended_by_a_signal_is_mailed(program, decoder, fo
           f"{took:.1f} s later, its results e-mail taken by the slow server: {subjects}")
 
 
+def kept_on_no_no_after_held_end(program, decoder, folder):
+    """A race ends while another program holds the database; the questions are answered No (not
+    again) and No (not discarded), and the other program lets go: its laps wait in their file,
+    which this session would store at the next race or the close. Returns the file and the name."""
+    other = hold_during_race(program, decoder, folder)
+    name = program.read("SELECT event_name FROM race_table ORDER BY event_id")[-1][0]
+    program.key("e")
+    texts = answer_boxes(program, 2, "alt+n", [0])
+    if not texts[1].startswith(f'Discard the results of the race "{name}"?'):
+        fail(f"the questions after the race end: {texts}")
+    other.close()
+    file, _ = kept_results(program)
+    return file, name
+
+
+def stored_once_after_kill(program, file, name, screenshots, shot):
+    """Kills the program (a power cut), starts it again and answers the one message of the kept
+    race, which must be stored with every lap."""
+    program.process.kill()
+    program.process.wait(WAIT)
+    if program.count("SELECT count(*) FROM summary_table") != 0:
+        fail("results stored before the kill")
+    restart_with_one_message(
+        program, "the message of the kept race", os.path.join(screenshots, shot),
+        f'The results of the race "{name}", kept in the file "{os.path.join(program.folder, file)}" while '
+        "the database could not take them, are now stored with every lap.")
+    if kept_files(program) or boxes_shown():
+        fail(f"after the message: kept files {kept_files(program)}, boxes {boxes_shown()}")
+
+
+def deleted_race_then_held_kill(program, decoder, folder, screenshots):
+    """The newest race is deleted on the statistics page by clicks (its backup laps stay); the next
+    race ends while another program holds the database, and the program is killed while its laps
+    wait in their file. The next start stores that race with one message, under a number of its
+    own: never the deleted race's, whose backup laps it would be compared with and refused."""
+    decoder.wait_commands("the program to open the stored decoder port", 1)
+    program.click(RACE_SCREEN_TAB)
+    program.click(START_BUTTON)
+    race_by_key(program, 1)
+    [(deleted, _)] = program.read("SELECT event_id, event_name FROM race_table")
+    program.click(STATISTICS_TAB)
+    program.click(FIRST_STORED_RACE)
+    program.click(DELETE_RACE_BUTTON)
+    # Return answers the question with its default, Yes.
+    question = answer_boxes(program, 1, "Return", [0])
+    wait_for("the race to be deleted", lambda: program.count("SELECT count(*) FROM race_table") == 0)
+    deleted_backup = [(1, lap) for lap in range(1, LAPS + 1)]
+    if program.read("SELECT racer_id, lap_number FROM laps_backup_table WHERE event_id=? ORDER BY lap_number",
+                    deleted) != deleted_backup:
+        fail(f"the deleted race's backup laps: {program.read('SELECT * FROM laps_backup_table')}")
+    print(f"deleted race {deleted} after the question {question}")
+
+    time.sleep(1.2)  # the next race's name carries its own second
+    program.click(RACE_SCREEN_TAB)
+    file, name = kept_on_no_no_after_held_end(program, decoder, folder)
+    [(number,)] = program.read("SELECT event_id FROM race_table")
+    if number <= deleted or file != f"BrenmoorDB-kept-race-{number}.json":
+        fail(f"the next race took number {number} (the deleted race had {deleted}), kept in {file}")
+    stored_once_after_kill(program, file, name, screenshots, "e2e-kept-race-stored-after-deleted-race.png")
+    races = program.read("SELECT event_id, event_name FROM race_table")
+    laps = program.read("SELECT racer_id, lap_number, time_at_lap FROM laps_table WHERE event_id=? "
+                        "ORDER BY racer_id", number)
+    backup = program.read("SELECT racer_id, lap_number, time_at_lap FROM laps_backup_table WHERE event_id=? "
+                          "ORDER BY racer_id", number)
+    still = program.read("SELECT racer_id, lap_number FROM laps_backup_table WHERE event_id=? ORDER BY lap_number",
+                         deleted)
+    if races != [(number, name)] or laps != HELD_LAPS or backup != laps or still != deleted_backup:
+        fail(f"after the next start: races {races}, laps {laps}, backup {backup}, deleted race's backup {still}")
+    close_window(program.window)
+    program.wait_clean_exit()
+    print(f"race {name} stored under {number}, apart from the deleted race {deleted}'s backup laps")
+
+
+def racer_edited_then_held_kill(program, decoder, folder, screenshots):
+    """A race ends while another program holds the database and waits in its file; on the racer
+    page one of its racers is renamed and given another transponder code by clicks and typing;
+    then a kill. The next start stores the race against that racer, by its number, with one
+    message."""
+    file, name = kept_on_no_no_after_held_end(program, decoder, folder)
+    program.click(RACERS_TAB)
+    program.click(CAR2_ROW)
+    time.sleep(0.3)  # the form shows the clicked racer
+    for point, text in ((RACER_NAME_FIELD, "Carla"), (RACER_CODE_FIELD, "CARLA9")):
+        program.click(point)
+        program.key("ctrl+a")
+        xdotool("type", "--delay", "60", text)
+    program.click(RACER_SAVE_BUTTON)
+    wait_for("the racer to be saved", lambda: program.count(
+        "SELECT count(*) FROM racer_table WHERE racer_id=2 AND name='Carla' AND uid='CARLA9'") == 1)
+    stored_once_after_kill(program, file, name, screenshots, "e2e-kept-race-stored-after-racer-edit.png")
+    summary = program.read("SELECT racer_id FROM summary_table ORDER BY racer_id")
+    laps = program.read("SELECT racer_id, lap_number, time_at_lap FROM laps_table ORDER BY racer_id")
+    if summary != [(2,), (3,)] or laps != HELD_LAPS:
+        fail(f"after the next start: summary {summary}, laps {laps}")
+    close_window(program.window)
+    program.wait_clean_exit()
+    print(f"race {name} stored against racer 2, renamed Carla with the code CARLA9 since")
+
+
 def two_refused_races_then_killed(program, decoder, folder, screenshots):
     """Two races of one session whose laps the database refuses, each kept in its own file and
     asked about in turn; a kill while the second is asked about; the next start stores both."""
@@ -1486,7 +1604,7 @@ def damaged_race_end(program, decoder, folder, screenshots):
         wait_for(f"message {number + 1} to go", lambda: box not in boxes_shown(), 10)
     print("the next start:", *restarted, sep="\n  ")
     if not any(f'kept in the file "{os.path.join(program.folder, kept[0])}"' in text and "are not stored" in text and
-               'racer 1 "Car 1"' in text and "recover the club's racers into it first" in text for text in restarted):
+               '"Car 1" (transponder A)' in text and "Enter each of them on the racer page" in text for text in restarted):
         fail(f"no message of the kept race that names its racers: {restarted}")
     if program.read("SELECT count(*) FROM laps_table") != [(0,)] or kept_files(program) != kept:
         fail("the kept race was stored against racers the new database does not hold")
@@ -1574,7 +1692,8 @@ def main():
     if len(sys.argv) != 4 or sys.argv[1] not in ("whole", "close", "heldstore", "heldkeep", "heldsigterm",
                                                  "heldsigtermagain", "heldasksigterm", "heldendkill", "heldwaitkill", "heldnextrace",
                                                  "tworefusedkill", "damagedend", "tworaces", "pause", "sigkill",
-                                                 "closemail", "startsigtermmail", "fullendkill", *SIGNAL_CASES,
+                                                 "closemail", "startsigtermmail", "fullendkill", "deletedheldkill",
+                                                 "racereditkill", *SIGNAL_CASES,
                                                  *ASKED_SIGNAL_CASES):
         sys.exit(__doc__)
     case, source, screenshots = sys.argv[1:]
@@ -1630,6 +1749,10 @@ def main():
             elif case == "startsigtermmail":
                 kept_race_stored_at_a_start_ended_by_a_signal_is_mailed(program, decoder, root,
                                                                          os.path.abspath(screenshots))
+            elif case == "deletedheldkill":
+                deleted_race_then_held_kill(program, decoder, root, os.path.abspath(screenshots))
+            elif case == "racereditkill":
+                racer_edited_then_held_kill(program, decoder, root, os.path.abspath(screenshots))
             elif case == "tworefusedkill":
                 two_refused_races_then_killed(program, decoder, root, os.path.abspath(screenshots))
             elif case == "heldsigterm":

@@ -237,10 +237,9 @@ TEST_F(KeptRacesTest, AKeptRaceComesBackIntoADatabaseThatLostItsRowOnceItsRacers
         EXPECT_EQ(outcomes[0].message,
                   refusal("Kill test",
                           kept,
-                          "It was timed for racers this database does not hold: racer 1 \"Car 1\" (transponder T1), "
-                          "racer 2 \"Car 2\" (transponder T2). If this database took the place of a damaged one, "
-                          "recover the club's racers into it first (the help pages tell how: Other tools, \"A "
-                          "damaged database\"), then start the program again to store the race. A file of another "
+                          "It was timed for racers this database does not hold: \"Car 1\" (transponder T1), "
+                          "\"Car 2\" (transponder T2). Enter each of them on the racer page with that name and "
+                          "transponder code, then start the program again to store the race. A file of another "
                           "club's database belongs beside that database."));
         EXPECT_EQ(selectRows(db, QStringLiteral("SELECT count(*) FROM race_table")),
                   QStringList{numberTaken ? "1" : "0"});
@@ -469,14 +468,18 @@ TEST_F(KeptRacesTest, ARaceTheDatabaseCannotTakeYetStaysInItsFile)
     EXPECT_FALSE(QFile::exists(kept));
 }
 
-// A file the database must not take (another race of its name) keeps no other kept race from
+// A file the database must not take (a racer it does not hold) keeps no other kept race from
 // being stored, and is named each time until it is dealt with; files go oldest first, the
 // files of one number in the order they were written.
 TEST_F(KeptRacesTest, EachKeptFileIsStoredOnItsOwnOldestFirstAndARefusedOneIsNamedEachTime)
 {
-    // The race "Kill test" of another time, kept as race 1 of a database replaced since.
-    const QString refused =
-        keep(raceResults([](raceObject& race) { race.eventDateAdded = QStringLiteral("2019-05-04 14:00:00"); }));
+    // A race of another club's database, kept as its race 1.
+    const QString refused = keep(raceResults([](raceObject& race) {
+        race.eventName = QStringLiteral("Other club");
+        race.eventDateAdded = QStringLiteral("2019-05-04 14:00:00");
+        race.M_Slots[0]->theName = QStringLiteral("Ann Other");
+        race.M_Slots[0]->UID = QStringLiteral("A99");
+    }));
     // Then a race "Heat 2" of that database kept under the same number, and a copy of its file.
     const QString heat2 = keep(raceResults([](raceObject& race) {
         race.eventName = QStringLiteral("Heat 2");
@@ -489,10 +492,12 @@ TEST_F(KeptRacesTest, EachKeptFileIsStoredOnItsOwnOldestFirstAndARefusedOneIsNam
     EXPECT_EQ(KeptRaces::files(file), (QStringList{refused, heat2, copy}));
 
     auto db = open();
-    const QString otherRace = refusal("Kill test",
+    const QString otherRace = refusal("Other club",
                                       refused,
-                                      "The database holds another race named \"Kill test\": the kept results are not "
-                                      "stored over it. Rename that race to store them.");
+                                      "It was timed for racers this database does not hold: \"Ann Other\" (transponder "
+                                      "A99). Enter each of them on the racer page with that name and transponder "
+                                      "code, then start the program again to store the race. A file of another club's "
+                                      "database belongs beside that database.");
     QVector<KeptRaces::Outcome> outcomes = KeptRaces::storeAll(*db);
     ASSERT_EQ(outcomes.size(), 3);
     EXPECT_EQ(outcomes[0].file, refused);
@@ -708,10 +713,12 @@ TEST_F(KeptRacesTest, EveryVersionOfTheFileIsReadAndNoOther)
     }
 }
 
-// A kept race is stored only against the racers it was timed for, by number, name and
-// transponder code (letter case aside): never against another club's racers of the same
-// numbers. A file of the first format names numbers only: they must all be this database's.
-TEST_F(KeptRacesTest, AKeptRaceIsStoredOnlyAgainstTheRacersItWasTimedFor)
+// A kept race is stored against the racers it was timed for: in the database it was written by
+// (the race's own row is there) by number, whatever their names and codes are now; a racer this
+// database holds under another number (the club entered again after a recovery) by name and
+// transponder code, letter case aside. Only a racer found neither way refuses the file, which then
+// says what to do on the racer page; a file of the first format names numbers only.
+TEST_F(KeptRacesTest, AKeptRaceIsStoredAgainstItsRacersWhateverTheirNumbersOrEditsSince)
 {
     const QString kept = keep(results);
     const QJsonObject data = QJsonDocument::fromJson(fileBytes(kept)).object();
@@ -721,72 +728,318 @@ TEST_F(KeptRacesTest, AKeptRaceIsStoredOnlyAgainstTheRacersItWasTimedFor)
         old[QStringLiteral("version")] = 1;
         return old;
     }();
-    const auto otherClub = [&] {
-        QJsonObject other = keptEdited(data, "racers", 0, 1, QStringLiteral("Ann Other"));
-        return keptEdited(other, "racers", 0, 2, QStringLiteral("A99"));
-    }();
-    const QString advice = ". If this database took the place of a damaged one, recover the club's racers into it "
-                           "first (the help pages tell how: Other tools, \"A damaged database\"), then start the "
-                           "program again to store the race. A file of another club's database belongs beside that "
-                           "database.";
+    const QJsonObject otherClub = keptEdited(
+        keptEdited(data, "racers", 0, 1, QStringLiteral("Ann Other")), "racers", 0, 2, QStringLiteral("A99"));
+    const QJsonObject twoOfOne =
+        keptEdited(keptEdited(data, "racers", 1, 1, QStringLiteral("Car 1")), "racers", 1, 2, QStringLiteral("T1"));
+    const QString enter = ". Enter each of them on the racer page with that name and transponder code, then start "
+                          "the program again to store the race. A file of another club's database belongs beside "
+                          "that database.";
+    const QString byNumber = ". The file names its racers by number alone, so only the database it was written by "
+                             "can take it: a file of another club's database belongs beside that database.";
+    // A new database in place of a damaged one: the race's row is not there.
+    const char* rowGone = "DELETE FROM race_table; DELETE FROM started_races_table;";
 
     const struct
     {
         const char* name;
-        QByteArray bytes;
-        const char* change;
-        const char* missing;
+        QJsonObject data;
+        QString change;
+        /// The racer numbers the laps are stored under, in the file's order; empty when refused.
+        QStringList stored;
+        QString refusal;
     } cases[] = {
-        {"another club's racers named in a resealed file",
-         keptResealed(otherClub),
-         "",
-         "racer 1 \"Ann Other\" (transponder A99)"},
-        {"this database's racer with another transponder",
-         keptResealed(data),
-         "UPDATE racer_table SET uid='T9' WHERE racer_id=2;",
-         "racer 2 \"Car 2\" (transponder T2)"},
-        {"a racer renamed in this database",
-         keptResealed(data),
-         "UPDATE racer_table SET name='Bo' WHERE racer_id=1;",
-         "racer 1 \"Car 1\" (transponder T1)"},
-        {"the racers in other letter case",
-         keptResealed(data),
-         "UPDATE racer_table SET name=upper(name), uid=lower(uid);",
-         nullptr},
-        {"a racer without laps missing", keptResealed(data), "DELETE FROM racer_table WHERE racer_id=3;", nullptr},
-        {"a first-format file, its racers here", keptResealed(firstFormat), "", nullptr},
+        {"its own database, a racer renamed and given another code since",
+         data,
+         "UPDATE racer_table SET name='Bo', uid='B7' WHERE racer_id=1;",
+         {"1", "2"},
+         {}},
+        {"its own database, a racer deleted and entered again since",
+         data,
+         "DELETE FROM racer_table WHERE racer_id=2; INSERT INTO racer_table(racer_id,name,uid) VALUES (12,'Car "
+         "2','t2');",
+         {"1", "12"},
+         {}},
+        {"its own database, a racer without laps missing",
+         data,
+         "DELETE FROM racer_table WHERE racer_id=3;",
+         {"1", "2"},
+         {}},
+        {"the club entered again under new numbers",
+         data,
+         QString::fromUtf8(rowGone) + "DELETE FROM racer_table; INSERT INTO racer_table(racer_id,name,uid) VALUES "
+                                      "(4,'Car 2','T2'),(5,'CAR 1','t1');",
+         {"5", "4"},
+         {}},
+        {"another racer under its number, itself under another",
+         data,
+         QString::fromUtf8(rowGone) +
+             "UPDATE racer_table SET name='Bo' WHERE racer_id=1; INSERT INTO "
+             "racer_table(racer_id,name,uid,enabled) VALUES (8,'Car 1','T1',0),(9,'car 1','T1',1);",
+         {"9", "2"},
+         {}},
+        {"another club's racer", otherClub, QString::fromUtf8(rowGone), {}, "\"Ann Other\" (transponder A99)" + enter},
+        {"two racers of the file that are one racer here",
+         twoOfOne,
+         QString::fromUtf8(rowGone),
+         {},
+         "\"Car 1\" (transponder T1)" + enter},
+        {"a racer renamed in a database that is not the file's",
+         data,
+         QString::fromUtf8(rowGone) + "UPDATE racer_table SET name='Bo' WHERE racer_id=1;",
+         {},
+         "\"Car 1\" (transponder T1)" + enter},
+        {"a first-format file, its racers here", firstFormat, QString::fromUtf8(rowGone), {"1", "2"}, {}},
         {"a first-format file, a racer missing",
-         keptResealed(firstFormat),
+         firstFormat,
          "DELETE FROM racer_table WHERE racer_id=2;",
-         "racer 2"},
+         {},
+         "racer 2" + byNumber},
     };
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        writeBytes(kept, c.bytes);
+        writeBytes(kept, keptResealed(c.data));
         auto db = begun(QStringLiteral("BrenmoorDB"));
-        if (*c.change) {
-            db->sqlExecute(QString::fromUtf8(c.change));
-            ASSERT_FALSE(db->error()) << db->errorMessage().toStdString();
-            db->commit();
-        }
+        db->sqlExecute(c.change);
+        ASSERT_FALSE(db->error()) << db->errorMessage().toStdString();
+        db->commit();
         const QVector<KeptRaces::Outcome> outcomes = KeptRaces::storeAll(*db);
         ASSERT_EQ(outcomes.size(), 1);
-        EXPECT_EQ(outcomes[0].stored, c.missing == nullptr) << outcomes[0].message.toStdString();
-        if (c.missing) {
+        EXPECT_EQ(outcomes[0].stored, !c.stored.isEmpty()) << outcomes[0].message.toStdString();
+        if (c.stored.isEmpty()) {
             EXPECT_EQ(outcomes[0].message,
-                      refusal("Kill test",
-                              kept,
-                              "It was timed for racers this database does not hold: " + QString::fromUtf8(c.missing) +
-                                  advice));
+                      refusal("Kill test", kept, "It was timed for racers this database does not hold: " + c.refusal));
             EXPECT_EQ(selectRows(*db, QStringLiteral("SELECT count(*) FROM summary_table")), QStringList{"0"});
             EXPECT_TRUE(QFile::exists(kept));
         } else {
-            EXPECT_EQ(selectRows(*db, QStringLiteral("SELECT racer_id FROM summary_table ORDER BY id")),
-                      (QStringList{"1", "2"}));
+            EXPECT_EQ(selectRows(*db, QStringLiteral("SELECT racer_id FROM summary_table ORDER BY id")), c.stored);
+            const QString perRacer = QString::number(kStoreRaceLaps);
+            for (const char* table : {"laps_table", "laps_backup_table"}) {
+                EXPECT_EQ(
+                    selectRows(*db,
+                               QStringLiteral("SELECT racer_id, count(*) FROM %1 GROUP BY racer_id ORDER BY min(id)")
+                                   .arg(QLatin1String(table))),
+                    QStringList({c.stored[0] + "|" + perRacer, c.stored[1] + "|" + perRacer}))
+                    << table;
+            }
             EXPECT_FALSE(QFile::exists(kept));
         }
         db->close();
+    }
+}
+
+// A race's number is above every number the database has used and every kept file's: a
+// deleted race leaves its backup laps under its number, and a kept race of that number would
+// be compared with them, or its laps mixed with a later race's by a recovery.
+TEST_F(KeptRacesTest, ARaceNeverTakesANumberTheDatabaseOrAKeptFileHasUsed)
+{
+    const QString database = folder.filePath(QStringLiteral("numbers"));
+    const auto fileBeside = [&database](const char* suffix) {
+        writeBytes(database + QString::fromLatin1(suffix), "{}");
+    };
+
+    const struct
+    {
+        const char* name;
+        std::function<void(Database&)> before;
+        int expected;
+    } cases[] = {
+        {"the newest race deleted on the statistics page",
+         [this](Database& db) {
+             ASSERT_FALSE(results.store(db));
+             QString error;
+             ASSERT_TRUE(StoredResults::deleteEvent(db, QStringLiteral("1"), &error)) << error.toStdString();
+         },
+         2},
+        {"laps left under higher numbers by an older program",
+         [](Database& db) {
+             db.sqlExecute(QStringLiteral("INSERT INTO laps_table(event_id) VALUES (5);"
+                                          "INSERT INTO laps_backup_table(event_id) VALUES (4), ('not a number');"));
+             db.commit();
+         },
+         6},
+        {"a kept file beside the database", [&](Database&) { fileBeside("-kept-race-7.json"); }, 8},
+        {"a kept file cut short by a kill", [&](Database&) { fileBeside("-kept-race-11.json.part"); }, 12},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto db = begun(QStringLiteral("numbers"));
+        c.before(*db);
+        Preferences prefs;
+        raceObject race(prefs, db.get());
+        setUp(race);
+        race.eventName = QStringLiteral("Next race");
+        QString error;
+        ASSERT_TRUE(race.StoreEventToDatabase(&error)) << error.toStdString();
+        EXPECT_EQ(race.currentEventID, c.expected);
+        EXPECT_EQ(selectRows(*db, QStringLiteral("SELECT event_id FROM race_table WHERE event_name='Next race'")),
+                  QStringList{QString::number(c.expected)});
+        EXPECT_EQ(selectRows(*db, QStringLiteral("SELECT max(event_id) FROM started_races_table")),
+                  QStringList{QString::number(c.expected)})
+            << "marked as begun under its number";
+        db->close();
+        for (const QString& kept : QDir(folder.path()).entryList({QStringLiteral("numbers-kept-race-*")})) {
+            QFile::remove(folder.filePath(kept));
+        }
+    }
+}
+
+// A database of an older program gave a deleted race's number to the next race: the deleted
+// race's backup laps under that number are not this race's results, and keep its kept file
+// neither from being stored into its row nor from a row of its own under a new number.
+TEST_F(KeptRacesTest, AKeptRaceIsRecognisedByItsOwnRowsNeverByADeletedRacesBackupLaps)
+{
+    const RaceResults heat2 = raceResults([](raceObject& race) {
+        race.eventName = QStringLiteral("Heat 2");
+        race.eventDateAdded = QStringLiteral("2026-12-10 20:00:00");
+        race.M_Slots[0]->timeAtLap[0] += 1;
+    });
+    for (const bool rowThere : {true, false}) {
+        SCOPED_TRACE(rowThere ? "its row written by the count-down under the deleted race's number"
+                              : "its row gone with the database it was written by");
+        auto db = begun(QStringLiteral("BrenmoorDB"));
+        ASSERT_FALSE(results.store(*db));
+        ASSERT_TRUE(StoredResults::deleteEvent(*db, QStringLiteral("1")));
+        if (rowThere) {
+            db->sqlExecute(QStringLiteral("INSERT INTO race_table(event_id,event_name,date_added) VALUES "
+                                          "(1,'Heat 2','2026-12-10 20:00:00'); INSERT INTO started_races_table "
+                                          "VALUES (1);"));
+            db->commit();
+        }
+        const QString kept = keep(heat2);
+        const QVector<KeptRaces::Outcome> outcomes = KeptRaces::storeAll(*db);
+        ASSERT_EQ(outcomes.size(), 1);
+        EXPECT_TRUE(outcomes[0].stored) << outcomes[0].message.toStdString();
+        EXPECT_EQ(outcomes[0].message, storedMessage("Heat 2", kept));
+        const QString number = rowThere ? QStringLiteral("1") : QStringLiteral("2");
+        EXPECT_EQ(selectRows(*db, QStringLiteral("SELECT event_id, event_name FROM race_table")),
+                  QStringList{number + "|Heat 2"});
+        EXPECT_EQ(selectRows(*db, QStringLiteral("SELECT event_id, count(*) FROM laps_table GROUP BY event_id")),
+                  QStringList{number + "|" + QString::number(2 * kStoreRaceLaps)});
+        EXPECT_EQ(keptMarks(*db), 0);
+        EXPECT_EQ(KeptRaces::storeAll(*db).size(), 0) << "stored once";
+        db->close();
+    }
+}
+
+// Another race holds the kept race's name (a race of a database replaced since, or one named
+// alike later): the kept race is stored under its name with the first number after it that is
+// free, and its message says so; a file left by a crash after that store is not stored again.
+TEST_F(KeptRacesTest, AKeptRaceWhoseNameAnotherRaceHoldsIsStoredUnderANumberedName)
+{
+    auto db = open();
+    const auto keptAt = [this](const char* began) {
+        return keep(raceResults([began](raceObject& race) { race.eventDateAdded = QString::fromLatin1(began); }));
+    };
+    const QString first = keptAt("2019-05-04 14:00:00");
+    const QByteArray firstBytes = fileBytes(first);
+    QVector<KeptRaces::Outcome> outcomes = KeptRaces::storeAll(*db);
+    ASSERT_EQ(outcomes.size(), 1);
+    EXPECT_TRUE(outcomes[0].stored);
+    EXPECT_EQ(outcomes[0].eventName, "Kill test (2)") << "the name its e-mail and the statistics page find";
+    EXPECT_EQ(outcomes[0].message,
+              "The results of the race \"Kill test\", kept in the file \"" + shown(first) +
+                  "\" while the database could not take them, are now stored with every lap, as the race \"Kill "
+                  "test (2)\": the database holds another race named \"Kill test\".");
+
+    const QString second = keptAt("2018-05-04 14:00:00");
+    outcomes = KeptRaces::storeAll(*db);
+    ASSERT_EQ(outcomes.size(), 1);
+    EXPECT_EQ(outcomes[0].eventName, "Kill test (3)");
+
+    writeBytes(first, firstBytes);
+    outcomes = KeptRaces::storeAll(*db);
+    ASSERT_EQ(outcomes.size(), 1);
+    EXPECT_FALSE(outcomes[0].stored);
+    EXPECT_EQ(outcomes[0].message, QString()) << "stored already";
+    EXPECT_EQ(
+        selectRows(*db, QStringLiteral("SELECT event_id, event_name, date_added FROM race_table ORDER BY event_id")),
+        QStringList(
+            {"1|Kill test|" + began, "2|Kill test (2)|2019-05-04 14:00:00", "3|Kill test (3)|2018-05-04 14:00:00"}));
+    EXPECT_EQ(selectRows(*db, QStringLiteral("SELECT count(*) FROM laps_backup_table")),
+              QStringList{QString::number(2 * 2 * kStoreRaceLaps)});
+    EXPECT_EQ(KeptRaces::files(file), QStringList());
+}
+
+// The race's own row (its number and start time) under another name is this race renamed (on
+// the statistics page, or by other means): it takes the kept results once, under its new name,
+// and never a second copy of them. A race of another name and number begun at the same time is
+// this race only when it holds the same rows.
+TEST_F(KeptRacesTest, ARaceRenamedSinceItsFileWasKeptIsStoredOnceUnderItsNewName)
+{
+    const RaceResults otherLap = raceResults([](raceObject& race) { race.M_Slots[1]->timeAtLap[5] += 0.25; });
+    const RaceResults otherRace = raceResults([](raceObject& race) {
+        race.currentEventID = 5;
+        race.eventName = QStringLiteral("Other");
+        race.M_Slots[0]->timeAtLap[0] += 1;
+    });
+    const QString rename = QStringLiteral("UPDATE race_table SET event_name='Final' WHERE event_id=1;");
+
+    const struct
+    {
+        const char* name;
+        QString before;
+        bool storedFirst;
+        const RaceResults* file;
+        /// The message, after the file's name; empty for none.
+        QString message;
+        QStringList races;
+    } cases[] = {
+        {"renamed before its results were stored",
+         rename,
+         false,
+         &results,
+         "\" while the database could not take them, are now stored with every lap, under the name \"Final\" the "
+         "race was given since.",
+         {"1|Final: 300 laps"}},
+        {"renamed after they were stored, the file left by a crash", rename, true, &results, {}, {"1|Final: 300 laps"}},
+        {"renamed after they were stored, the file differing by one lap",
+         rename,
+         true,
+         &otherLap,
+         "\" while the database could not take them, are not stored. The database holds this race already, with "
+         "results other than those in the file. The stored results stay as they are: delete the file if they are "
+         "the right ones. The file is left as it is.",
+         {"1|Final: 300 laps"}},
+        {"another race begun at the same time, its row gone",
+         "DELETE FROM race_table; INSERT INTO race_table(event_id,event_name,date_added) VALUES (5,'Other','" + began +
+             "');",
+         false,
+         &results,
+         "\" while the database could not take them, are now stored with every lap.",
+         {"1|Kill test: 300 laps", "5|Other: 300 laps"}},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto db = begun(QStringLiteral("BrenmoorDB"));
+        if (c.storedFirst) {
+            ASSERT_FALSE(results.store(*db));
+        }
+        db->sqlExecute(c.before);
+        ASSERT_FALSE(db->error()) << db->errorMessage().toStdString();
+        db->commit();
+        if (c.races.size() == 2) {
+            ASSERT_FALSE(otherRace.store(*db));
+        }
+        const QString kept = keep(*c.file);
+        const QVector<KeptRaces::Outcome> outcomes = KeptRaces::storeAll(*db);
+        ASSERT_EQ(outcomes.size(), 1);
+        EXPECT_EQ(outcomes[0].message,
+                  c.message.isEmpty()
+                      ? QString()
+                      : "The results of the race \"Kill test\", kept in the file \"" + shown(kept) + c.message);
+        EXPECT_EQ(selectRows(*db,
+                             QStringLiteral("SELECT event_id || '|' || event_name || ': ' || (SELECT count(*) FROM "
+                                            "laps_table l WHERE l.event_id=r.event_id) || ' laps' FROM race_table r "
+                                            "ORDER BY event_id")),
+                  c.races);
+        EXPECT_EQ(selectRows(*db, QStringLiteral("SELECT count(*) FROM laps_backup_table")),
+                  QStringList{QString::number(c.races.size() * 2 * kStoreRaceLaps)});
+        db->close();
+        QFile::remove(kept);
     }
 }
 

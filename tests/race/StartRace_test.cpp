@@ -160,9 +160,9 @@ TEST_F(StartRaceTest, AnyOtherDatabaseErrorShowsTheStatementAndTheDatabaseMessag
     db().commit();
     race().StartRace();
     ASSERT_EQ(notifier.notices.size(), 2);
-    EXPECT_TRUE(notifier.notices[0].startsWith("Error in the query: INSERT INTO race_table(event_name,race_type,"
-                                               "num_laps,time_limit,min_lap_time,count_down_time,round_type,"
-                                               "date_added, rankmethod) VALUES ("))
+    EXPECT_TRUE(notifier.notices[0].startsWith("Error in the query: INSERT INTO race_table(event_id,event_name,"
+                                               "race_type,num_laps,time_limit,min_lap_time,count_down_time,"
+                                               "round_type,date_added, rankmethod) VALUES ("))
         << notifier.notices[0].toStdString();
     EXPECT_TRUE(notifier.notices[0].endsWith("\n\nno such table: race_table")) << notifier.notices[0].toStdString();
     EXPECT_EQ(notifier.notices[1], "Error storing the event to database!");
