@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 
@@ -313,7 +314,14 @@ public:
     /// the database's error() and errorMessage(), when it fails.
     bool execute(const QVariantList& params);
 
+    /// Runs the statement with the whole numbers and then the real ones bound in order, without
+    /// a QVariant for each: a large write binds millions.
+    bool executeNumbers(std::initializer_list<qint64> wholes, std::initializer_list<double> reals);
+
 private:
+    /// Runs the bound statement.
+    bool step();
+
     Database& m_db;
     sqlite3_stmt* m_stmt = nullptr;
 };

@@ -355,7 +355,8 @@ std::optional<RaceResults> read(const QString& file, QString* error)
         return refuse(tooLarge(status.st_size));
     }
     QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) {
+    // Read in large pieces straight into the reader's buffer.
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         return refuse(in.errorString());
     }
     // A file refused once is not read again while it is as it was.

@@ -184,22 +184,30 @@ std::optional<RaceResults::Failure> RaceResults::writeRows(Database& db, qint64 
         }
     }
     if (eventId != 0 && !m_lapRows.isEmpty()) {
-        const QString columns =
-            QStringLiteral("(racer_id,event_id,lap_number,lap_time,lag_time,time_at_lap,lap_place) VALUES "
-                           "(?,?,?,?,?,?,?);");
-        // One statement prepared per table and run for each row: a race end writes thousands.
-        for (const char* table : {"laps_table", "laps_backup_table"}) {
-            DatabaseStatement insert(db, QStringLiteral("INSERT INTO ") + QLatin1String(table) + columns);
-            bool ok = !db.error();
-            for (qsizetype i = 0; ok && i < m_lapRows.size(); ++i) {
-                const LapRow& row = m_lapRows[i];
-                ok = insert.execute(
-                    {row.racerId, eventId, row.lapNumber, row.lapTime, row.lagTime, row.timeAtLap, row.lapPlace});
-            }
-            if (!ok) {
-                return failure(QStringLiteral("Error inserting racers data to ") + QLatin1String(table) + kTwoLineEnds +
-                               db.errorMessage());
-            }
+        // One statement prepared and run for each row (a race end writes thousands); the backup
+        // takes the same rows, copied inside the database: the rows after the last one before.
+        const auto last = db.sqlSelect(QStringLiteral("SELECT ifnull(max(id),0) FROM laps_table;"));
+        const qint64 before = last && !last->eof() ? last->idxField(1).int64Value() : 0;
+        DatabaseStatement insert(db,
+                                 QStringLiteral("INSERT INTO laps_table(racer_id,event_id,lap_number,lap_time,lag_time,"
+                                                "time_at_lap,lap_place) VALUES (?,?,?,?,?,?,?);"));
+        bool ok = last && !db.error();
+        for (qsizetype i = 0; ok && i < m_lapRows.size(); ++i) {
+            const LapRow& row = m_lapRows[i];
+            ok = insert.executeNumbers({row.racerId, eventId},
+                                       {row.lapNumber, row.lapTime, row.lagTime, row.timeAtLap, row.lapPlace});
+        }
+        if (!ok) {
+            return failure(QStringLiteral("Error inserting racers data to laps_table") + kTwoLineEnds +
+                           db.errorMessage());
+        }
+        db.sqlExecute(QStringLiteral("INSERT INTO laps_backup_table(racer_id,event_id,lap_number,lap_time,lag_time,"
+                                     "time_at_lap,lap_place) SELECT racer_id,event_id,lap_number,lap_time,lag_time,"
+                                     "time_at_lap,lap_place FROM laps_table WHERE id>? ORDER BY id;"),
+                      {before});
+        if (db.error()) {
+            return failure(QStringLiteral("Error inserting racers data to laps_backup_table") + kTwoLineEnds +
+                           db.errorMessage());
         }
     }
     // The race is no longer one the next start after a crash would remove: its mark goes with

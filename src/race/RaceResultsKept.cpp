@@ -1,7 +1,6 @@
 // Race results kept in a file while the database cannot take them: the file's data, written
 // and read back a piece at a time, so that no file costs more than a race can hold.
 #include <QBuffer>
-#include <QCryptographicHash>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "race/KeptCheckSum.h"
 #include "race/RaceKinds.h"
 #include "race/RaceNumbers.h"
 #include "race/RaceResults.h"
@@ -66,7 +66,7 @@ public:
         m_pending += bytes;
         if (m_pending.size() >= (1 << 16)) {
             m_sum.addData(m_pending);
-            m_pending.clear();
+            m_pending.resize(0);
         }
     }
 
@@ -100,13 +100,13 @@ public:
     {
         m_sum.addData(m_pending);
         m_pending.clear();
-        return m_sum.result().toHex();
+        return m_sum.hexResult();
     }
 
 private:
     QByteArray m_out;
     QByteArray m_pending;
-    QCryptographicHash m_sum{QCryptographicHash::Sha256};
+    KeptCheckSum m_sum;
 };
 
 /// Whether a number text is one take() writes: digits, at most one point, perhaps a minus.
@@ -220,23 +220,30 @@ private:
     /// The next byte that is not white space, not taken; 0 at the end.
     char peek()
     {
-        for (qsizetype space = 0;; ++space) {
-            fill(1);
-            if (m_at >= m_buffer.size()) {
-                return 0;
+        qsizetype space = 0;
+        for (;;) {
+            const char* const begin = m_buffer.constData() + m_at;
+            const char* const end = m_buffer.constData() + m_buffer.size();
+            const char* at = begin;
+            while (at < end && (*at == ' ' || *at == '\n' || *at == '\r' || *at == '\t')) {
+                ++at;
             }
-            const char c = m_buffer[m_at];
-            if (c != ' ' && c != '\n' && c != '\r' && c != '\t') {
-                return c;
-            }
-            if (space == kLongestSpace) {
+            space += at - begin;
+            m_at += at - begin;
+            if (space > kLongestSpace) {
                 refuse(QStringLiteral("it is not laid out as this program writes kept results"));
                 m_buffer.clear();
                 m_at = 0;
                 m_ended = true;
                 return 0;
             }
-            ++m_at;
+            if (at < end) {
+                return *at;
+            }
+            if (m_ended) {
+                return 0;
+            }
+            fill(1);
         }
     }
 
@@ -347,15 +354,29 @@ private:
     /// A number as text; `why` names the value's place when it is not one.
     bool number(QByteArray& value, const QString& why, qsizetype longest = kLongestRowNumber)
     {
-        bool plain = true;
-        if (!rawString(value, longest, plain, why)) {
+        if (peek() != '"') {
             return m_why.isEmpty() ? refuse(why) : false;
         }
-        m_form += '"' + value + '"';
+        fill(longest + 2);
+        const char* const begin = m_buffer.constData() + m_at + 1;
+        const qsizetype span = std::min(m_buffer.size() - m_at - 1, longest + 1);
+        const auto* const quote =
+            static_cast<const char*>(std::memchr(begin, '"', size_t(std::max<qsizetype>(span, 0))));
+        if (!quote) {
+            return m_ended && span <= longest ? notWhole(QStringLiteral("it ends too soon")) : refuse(why);
+        }
+        // Without a new block each time: a file holds millions of numbers.
+        value.resize(quote - begin);
+        std::memcpy(value.data(), begin, size_t(quote - begin));
+        m_at += (quote - begin) + 2;
+        m_form.append('"').append(value).append('"');
+        if (isNumberShaped(value.constData(), value.size())) {
+            return true;
+        }
         if (spellsNotFinite(value)) {
             return refuse(QStringLiteral("it holds a value that is not a finite number (\"%1\")").arg(value));
         }
-        return plain && isNumberShaped(value.constData(), value.size()) ? true : refuse(why);
+        return refuse(why);
     }
 
     /// The number a text reads as, which must be finite.
@@ -430,7 +451,8 @@ private:
     {
         if (m_form.size() >= (1 << 16)) {
             m_sum.addData(m_form);
-            m_form.clear();
+            // Kept at its size: grown again for each piece, it would cost a copy of each.
+            m_form.resize(0);
         }
     }
 
@@ -450,7 +472,7 @@ private:
     qsizetype m_textBytes = 0;
     /// The compact form of what was read, "check" left out, not yet in the check sum.
     QByteArray m_form;
-    QCryptographicHash m_sum{QCryptographicHash::Sha256};
+    KeptCheckSum m_sum;
 
     QByteArray m_check;
     bool m_hasDeleteRace = false;
@@ -466,6 +488,7 @@ private:
     RaceResults m_results;
     /// Lap rows of each racer, as the file gives them.
     QHash<qint64, qsizetype> m_lapsOf;
+    bool m_lapsInOrder = true;
     QVector<RaceResults::Racer> m_racers;
 };
 
@@ -476,6 +499,10 @@ bool KeptReader::readLaps()
         return refuse(notLap);
     }
     QByteArray value;
+    qint64 racer = 0;
+    qsizetype* laps = nullptr;
+    // Room for the rows the file can hold, at the least bytes a row takes.
+    m_results.m_lapRows.reserve(qsizetype(std::min<qint64>(RaceResults::kMostLapRows, m_in.size() / 40 + 1)));
     for (bool first = true; !takeIf(']'); first = false) {
         if ((!first && !take(',')) || !take('[')) {
             return m_why.isEmpty() ? refuse(notLap) : false;
@@ -506,8 +533,15 @@ bool KeptReader::readLaps()
         if (!take(']')) {
             return m_why.isEmpty() ? refuse(notLap) : false;
         }
-        qsizetype& laps = m_lapsOf[row.racerId];
-        if (++laps > RaceResults::kMostLapsOfARacer) {
+        // A race end writes each racer's laps together, in order: nothing to sort then.
+        if (row.racerId != racer) {
+            laps = &m_lapsOf[row.racerId];
+            m_lapsInOrder = m_lapsInOrder && *laps == 0;
+            racer = row.racerId;
+        } else {
+            m_lapsInOrder = m_lapsInOrder && row.lapNumber > m_results.m_lapRows.last().lapNumber;
+        }
+        if (++*laps > RaceResults::kMostLapsOfARacer) {
             return refuse(QStringLiteral("it holds more laps of racer %1 than one racer can run").arg(row.racerId));
         }
         if (m_lapsOf.size() > RaceResults::kMostRacers) {
@@ -812,7 +846,7 @@ std::optional<RaceResults> KeptReader::read(QString* error)
         return refused();
     }
     m_sum.addData(m_form);
-    if (m_check != m_sum.result().toHex()) {
+    if (m_check != m_sum.hexResult()) {
         refuse(QStringLiteral("its check sum does not match its contents: it was changed or cut short"));
         return refused();
     }
@@ -847,19 +881,22 @@ std::optional<RaceResults> KeptReader::settle()
             return std::nullopt;
         }
     }
-    // No lap twice: sorted, a lap given twice lies next to itself.
-    QVector<std::pair<qint64, double>> laps;
-    laps.reserve(results.m_lapRows.size());
-    for (const RaceResults::LapRow& row : std::as_const(results.m_lapRows)) {
-        laps.append({row.racerId, row.lapNumber});
-    }
-    std::sort(laps.begin(), laps.end());
-    const auto twice = std::adjacent_find(laps.cbegin(), laps.cend());
-    if (twice != laps.cend()) {
-        refuse(QStringLiteral("it holds lap %1 of racer %2 twice")
-                   .arg(RaceNumbers::shortest(twice->second))
-                   .arg(twice->first));
-        return std::nullopt;
+    // No lap twice: each racer's laps together and rising (as a race end writes them) hold
+    // none; otherwise sorted, a lap given twice lies next to itself.
+    if (!m_lapsInOrder) {
+        QVector<std::pair<qint64, double>> laps;
+        laps.reserve(results.m_lapRows.size());
+        for (const RaceResults::LapRow& row : std::as_const(results.m_lapRows)) {
+            laps.append({row.racerId, row.lapNumber});
+        }
+        std::sort(laps.begin(), laps.end());
+        const auto twice = std::adjacent_find(laps.cbegin(), laps.cend());
+        if (twice != laps.cend()) {
+            refuse(QStringLiteral("it holds lap %1 of racer %2 twice")
+                       .arg(RaceNumbers::shortest(twice->second))
+                       .arg(twice->first));
+            return std::nullopt;
+        }
     }
     results.m_hadLaps = !withLaps.isEmpty();
     // A discarded race keeps nothing but the deletion of its row.
