@@ -369,7 +369,7 @@ private:
         value.resize(quote - begin);
         std::memcpy(value.data(), begin, size_t(quote - begin));
         m_at += (quote - begin) + 2;
-        m_form.append('"').append(value).append('"');
+        m_form.append(begin - 1, (quote - begin) + 2);
         if (isNumberShaped(value.constData(), value.size())) {
             return true;
         }
@@ -456,6 +456,65 @@ private:
         }
     }
 
+    /// A lap row's six numbers and its closing bracket, when they lie in the buffer as a race end
+    /// writes them: read at once, as the file holds a million. Otherwise nothing is taken, and
+    /// the row is read a value at a time, which says what is wrong.
+    bool quickRow(RaceResults::LapRow& row)
+    {
+        fill(1024);
+        const char* at = m_buffer.constData() + m_at;
+        const char* const end = m_buffer.constData() + m_buffer.size();
+        const auto space = [&at, end] {
+            const char* const from = at;
+            while (at < end && (*at == ' ' || *at == '\n' || *at == '\r' || *at == '\t')) {
+                ++at;
+            }
+            return at - from <= kLongestSpace && at < end;
+        };
+        const char* starts[6] = {};
+        qsizetype sizes[6] = {};
+        for (int column = 0; column < 6; ++column) {
+            if (!space() || *at != '"') {
+                return false;
+            }
+            const char* const value = ++at;
+            const char* const limit = std::min(end, value + kLongestRowNumber + 1);
+            while (at < limit && *at != '"') {
+                ++at;
+            }
+            if (at == limit || !isNumberShaped(value, at - value)) {
+                return false;
+            }
+            starts[column] = value;
+            sizes[column] = at - value;
+            ++at;
+            if (!space() || *at != (column < 5 ? ',' : ']')) {
+                return false;
+            }
+            ++at;
+        }
+        double* const columns[] = {nullptr, &row.lapNumber, &row.lapTime, &row.lagTime, &row.timeAtLap, &row.lapPlace};
+        const auto [idEnd, idFailure] = std::from_chars(starts[0], starts[0] + sizes[0], row.racerId);
+        if (idFailure != std::errc() || idEnd != starts[0] + sizes[0] || sizes[0] > 18 || row.racerId <= 0) {
+            return false;
+        }
+        for (int column = 1; column < 6; ++column) {
+            const auto [valueEnd, failure] =
+                std::from_chars(starts[column], starts[column] + sizes[column], *columns[column]);
+            const bool isTime = column == 2 || column == 4;
+            if (failure != std::errc() || valueEnd != starts[column] + sizes[column] ||
+                !std::isfinite(*columns[column]) || (isTime && *columns[column] < 0)) {
+                return false;
+            }
+        }
+        for (int column = 0; column < 6; ++column) {
+            m_form.append(starts[column] - 1, sizes[column] + 2);
+            m_form.append(column < 5 ? ',' : ']');
+        }
+        m_at = at - m_buffer.constData();
+        return true;
+    }
+
     bool readLaps();
     bool readRace();
     bool readRacers();
@@ -512,7 +571,7 @@ bool KeptReader::readLaps()
         }
         RaceResults::LapRow row;
         double* const columns[] = {nullptr, &row.lapNumber, &row.lapTime, &row.lagTime, &row.timeAtLap, &row.lapPlace};
-        for (int column = 0; column < 6; ++column) {
+        for (int column = quickRow(row) ? 7 : 0; column < 6; ++column) {
             if ((column > 0 && !take(',')) || !number(value, notLap)) {
                 return m_why.isEmpty() ? refuse(notLap) : false;
             }
@@ -529,9 +588,9 @@ bool KeptReader::readLaps()
             if (!(isTime ? time(value, *columns[column]) : finite(value, *columns[column]))) {
                 return false;
             }
-        }
-        if (!take(']')) {
-            return m_why.isEmpty() ? refuse(notLap) : false;
+            if (column == 5 && !take(']')) {
+                return m_why.isEmpty() ? refuse(notLap) : false;
+            }
         }
         // A race end writes each racer's laps together, in order: nothing to sort then.
         if (row.racerId != racer) {
