@@ -318,6 +318,11 @@ public:
     /// a QVariant for each: a large write binds millions.
     bool executeNumbers(std::initializer_list<qint64> wholes, std::initializer_list<double> reals);
 
+    /// Runs a statement of `rows` rows of values, each row `wholesPerRow` whole numbers (from
+    /// `wholes`) and then `realsPerRow` real ones (from `reals`), bound in order: one statement
+    /// for many rows costs less than a statement for each.
+    bool executeRows(qsizetype rows, int wholesPerRow, const qint64* wholes, int realsPerRow, const double* reals);
+
 private:
     /// Runs the bound statement.
     bool step();

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
+#include <memory>
 #include <utility>
 
 #include "core/Database.h"
@@ -184,18 +185,35 @@ std::optional<RaceResults::Failure> RaceResults::writeRows(Database& db, qint64 
         }
     }
     if (eventId != 0 && !m_lapRows.isEmpty()) {
-        // One statement prepared and run for each row (a race end writes thousands); the backup
-        // takes the same rows, copied inside the database: the rows after the last one before.
+        // Statements prepared once and run for a hundred rows each (a race writes up to a
+        // million); the backup takes the same rows, copied inside the database: the rows after
+        // the last one before.
         const auto last = db.sqlSelect(QStringLiteral("SELECT ifnull(max(id),0) FROM laps_table;"));
         const qint64 before = last && !last->eof() ? last->idxField(1).int64Value() : 0;
-        DatabaseStatement insert(db,
-                                 QStringLiteral("INSERT INTO laps_table(racer_id,event_id,lap_number,lap_time,lag_time,"
-                                                "time_at_lap,lap_place) VALUES (?,?,?,?,?,?,?);"));
+        constexpr qsizetype kBatch = 100;
+        const auto statement = [&db](qsizetype rows) {
+            QString sql = QStringLiteral("INSERT INTO laps_table(racer_id,event_id,lap_number,lap_time,lag_time,"
+                                         "time_at_lap,lap_place) VALUES ");
+            for (qsizetype row = 0; row < rows; ++row) {
+                sql += row == 0 ? QStringLiteral("(?,?,?,?,?,?,?)") : QStringLiteral(",(?,?,?,?,?,?,?)");
+            }
+            return std::make_unique<DatabaseStatement>(db, sql + QLatin1Char(';'));
+        };
+        const std::unique_ptr<DatabaseStatement> full = statement(kBatch);
         bool ok = last && !db.error();
-        for (qsizetype i = 0; ok && i < m_lapRows.size(); ++i) {
-            const LapRow& row = m_lapRows[i];
-            ok = insert.executeNumbers({row.racerId, eventId},
-                                       {row.lapNumber, row.lapTime, row.lagTime, row.timeAtLap, row.lapPlace});
+        QVector<qint64> wholes;
+        QVector<double> reals;
+        for (qsizetype first = 0; ok && first < m_lapRows.size(); first += kBatch) {
+            const qsizetype rows = std::min(kBatch, m_lapRows.size() - first);
+            wholes.resize(0);
+            reals.resize(0);
+            for (qsizetype i = first; i < first + rows; ++i) {
+                const LapRow& row = m_lapRows[i];
+                wholes << row.racerId << eventId;
+                reals << row.lapNumber << row.lapTime << row.lagTime << row.timeAtLap << row.lapPlace;
+            }
+            ok = rows == kBatch ? full->executeRows(rows, 2, wholes.constData(), 5, reals.constData())
+                                : statement(rows)->executeRows(rows, 2, wholes.constData(), 5, reals.constData());
         }
         if (!ok) {
             return failure(QStringLiteral("Error inserting racers data to laps_table") + kTwoLineEnds +
