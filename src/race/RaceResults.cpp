@@ -185,12 +185,12 @@ std::optional<RaceResults::Failure> RaceResults::writeRows(Database& db, qint64 
         }
     }
     if (eventId != 0 && !m_lapRows.isEmpty()) {
-        // Statements prepared once and run for a hundred rows each (a race writes up to a
+        // Statements prepared once and run for 500 rows each (a race writes up to a
         // million); the backup takes the same rows, copied inside the database: the rows after
         // the last one before.
         const auto last = db.sqlSelect(QStringLiteral("SELECT ifnull(max(id),0) FROM laps_table;"));
         const qint64 before = last && !last->eof() ? last->idxField(1).int64Value() : 0;
-        constexpr qsizetype kBatch = 100;
+        constexpr qsizetype kBatch = 500;
         const auto statement = [&db](qsizetype rows) {
             QString sql = QStringLiteral("INSERT INTO laps_table(racer_id,event_id,lap_number,lap_time,lag_time,"
                                          "time_at_lap,lap_place) VALUES ");
