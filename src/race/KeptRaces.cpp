@@ -279,9 +279,6 @@ QVector<Outcome> notKeptFiles(const QString& databaseFile)
             if (named && entry.isFile()) {
                 continue;
             }
-            if (suffix == kSuffix && entry.fileName().endsWith(kSuffix + kPart)) {
-                continue;
-            }
             const QString why = entry.isDir() ? QStringLiteral("it is a folder")
                                 : !named      ? QStringLiteral("its name is not of the form this program gives such "
                                                                "a file (\"%1%2<race number>%3\")")
