@@ -745,6 +745,56 @@ bool DatabaseStatement::execute(const QVariantList& params)
             return false;
         }
     }
+    return step();
+}
+
+bool DatabaseStatement::executeNumbers(std::initializer_list<qint64> wholes, std::initializer_list<double> reals)
+{
+    if (!m_stmt) {
+        return execute({});
+    }
+    m_db.clearError();
+    int index = 0;
+    int rc = SQLITE_OK;
+    for (const qint64 value : wholes) {
+        rc = rc == SQLITE_OK ? sqlite3_bind_int64(m_stmt, ++index, value) : rc;
+    }
+    for (const double value : reals) {
+        rc = rc == SQLITE_OK ? sqlite3_bind_double(m_stmt, ++index, value) : rc;
+    }
+    if (rc != SQLITE_OK) {
+        m_db.setError(rc, QString::fromUtf8(sqlite3_errmsg(m_db.m_db)));
+        return false;
+    }
+    return step();
+}
+
+bool DatabaseStatement::executeRows(
+    qsizetype rows, int wholesPerRow, const qint64* wholes, int realsPerRow, const double* reals)
+{
+    if (!m_stmt) {
+        return execute({});
+    }
+    m_db.clearError();
+    int index = 0;
+    int rc = SQLITE_OK;
+    for (qsizetype row = 0; row < rows && rc == SQLITE_OK; ++row) {
+        for (int i = 0; i < wholesPerRow && rc == SQLITE_OK; ++i) {
+            rc = sqlite3_bind_int64(m_stmt, ++index, wholes[row * wholesPerRow + i]);
+        }
+        for (int i = 0; i < realsPerRow && rc == SQLITE_OK; ++i) {
+            rc = sqlite3_bind_double(m_stmt, ++index, reals[row * realsPerRow + i]);
+        }
+    }
+    if (rc != SQLITE_OK) {
+        m_db.setError(rc, QString::fromUtf8(sqlite3_errmsg(m_db.m_db)));
+        return false;
+    }
+    return step();
+}
+
+bool DatabaseStatement::step()
+{
     if (!m_db.beginWrite(m_stmt)) {
         return false;
     }

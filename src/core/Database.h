@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 
@@ -313,7 +314,19 @@ public:
     /// the database's error() and errorMessage(), when it fails.
     bool execute(const QVariantList& params);
 
+    /// Runs the statement with the whole numbers and then the real ones bound in order, without
+    /// a QVariant for each: a large write binds millions.
+    bool executeNumbers(std::initializer_list<qint64> wholes, std::initializer_list<double> reals);
+
+    /// Runs a statement of `rows` rows of values, each row `wholesPerRow` whole numbers (from
+    /// `wholes`) and then `realsPerRow` real ones (from `reals`), bound in order: one statement
+    /// for many rows costs less than a statement for each.
+    bool executeRows(qsizetype rows, int wholesPerRow, const qint64* wholes, int realsPerRow, const double* reals);
+
 private:
+    /// Runs the bound statement.
+    bool step();
+
     Database& m_db;
     sqlite3_stmt* m_stmt = nullptr;
 };

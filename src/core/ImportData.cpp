@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
 #include <QVector>
@@ -331,8 +330,6 @@ QString swapDatabase(const QString& incoming, const QString& current, const QStr
 // ("BrenmoorDB-kept-race-<event id>[-n].json") until it takes them; a write cut short by a kill
 // leaves the file under a ".part" name. The files belong to that database's races and racers.
 const QString kPartSuffix = QStringLiteral(".part");
-// More than any race's results fill; a larger file is not read to judge it.
-constexpr qint64 kLargestKeptFile = qint64(256) << 20;
 
 /// The names of the kept-race files in a folder, in name order.
 QStringList keptRaceFiles(const QString& folder)
@@ -354,13 +351,37 @@ QStringList keptRaceFiles(const QString& folder)
 /// or a power cut is no whole JSON object.
 bool isWholePart(const QString& path)
 {
+    // More than any race's results fill is not read to judge it; the rest is read a piece at a
+    // time: an object whose brackets all close, with nothing after it, was written to its end.
     QFile file(path);
-    if (file.size() > kLargestKeptFile || !file.open(QIODevice::ReadOnly)) {
+    if (file.size() > kMostKeptRaceBytes || !file.open(QIODevice::ReadOnly)) {
         return false;
     }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    return error.error == QJsonParseError::NoError && document.isObject();
+    qint64 depth = 0;
+    bool began = false;
+    bool ended = false;
+    bool inText = false;
+    bool escaped = false;
+    for (QByteArray chunk = file.read(1 << 20); !chunk.isEmpty(); chunk = file.read(1 << 20)) {
+        for (const char c : std::as_const(chunk)) {
+            if (inText) {
+                inText = escaped || c != '"';
+                escaped = !escaped && c == '\\';
+            } else if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
+                continue;
+            } else if (ended || (!began && c != '{')) {
+                return false;
+            } else if (c == '"') {
+                inText = true;
+            } else if (c == '{' || c == '[') {
+                began = true;
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                ended = --depth == 0;
+            }
+        }
+    }
+    return ended && !inText;
 }
 
 /// `base`, or `base-2`, `base-3`, ... : the first name under which nothing exists yet.

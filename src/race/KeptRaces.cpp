@@ -6,8 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QHash>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include <tuple>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/Database.h"
@@ -195,6 +196,14 @@ bool endsTheRound(const RaceResults::Failure& failure)
     return false;
 }
 
+/// The message of a file that should hold kept results and cannot be read back.
+QString unreadable(const QString& file, const QString& why)
+{
+    return QStringLiteral("The file \"%1\" should hold the results of a race that the database could not take, but "
+                          "it cannot be read back: %2. Nothing of it is stored, and it is left as it is.")
+        .arg(QDir::toNativeSeparators(file), why);
+}
+
 /// Files named in a message, each in quotes.
 QString quotedFiles(const QStringList& files)
 {
@@ -246,6 +255,107 @@ QVector<Outcome> takeCutWrites(const QString& databaseFile)
     return outcomes;
 }
 
+QString tooLarge(qint64 size)
+{
+    return QStringLiteral("it is larger than the results of any race this program can run (%1 bytes, at most %2), "
+                          "and is not read")
+        .arg(size)
+        .arg(RaceResults::kMostKeptBytes);
+}
+
+/// A file as it was when it was read: the same place, size, times and first bytes (with its
+/// check sum) are the same file, unchanged.
+struct FileStamp
+{
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modified = 0;
+    qint64 changed = 0;
+    QByteArray head;
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stampOf(const struct stat& status, QFile& in)
+{
+    constexpr qint64 kSecond = 1000000000;
+    return {quint64(status.st_dev),
+            quint64(status.st_ino),
+            qint64(status.st_size),
+            qint64(status.st_mtim.tv_sec) * kSecond + status.st_mtim.tv_nsec,
+            qint64(status.st_ctim.tv_sec) * kSecond + status.st_ctim.tv_nsec,
+            in.read(128)};
+}
+
+/// The files refused in this session, as they were, and why.
+struct Refused
+{
+    FileStamp stamp;
+    QString why;
+};
+
+QMutex refusedLock;
+
+QHash<QString, Refused>& refusedFiles()
+{
+    static QHash<QString, Refused> files;
+    return files;
+}
+
+/// Why the file was refused, when it was and is unchanged since.
+std::optional<QString> refusedBefore(const QString& file, const FileStamp& stamp)
+{
+    const QMutexLocker lock(&refusedLock);
+    const auto found = refusedFiles().constFind(file);
+    if (found == refusedFiles().cend() || !(found->stamp == stamp)) {
+        return std::nullopt;
+    }
+    return found->why;
+}
+
+/// Remembers a refused file (`why`), or forgets one that was read.
+void remember(const QString& file, const FileStamp& stamp, const QString& why)
+{
+    const QMutexLocker lock(&refusedLock);
+    if (why.isEmpty()) {
+        refusedFiles().remove(file);
+    } else {
+        refusedFiles().insert(file, {stamp, why});
+    }
+}
+
+/// Entries beside the database named like kept files that are none (a folder, a link to one, a
+/// name of another form): they are named, as a file that cannot be read is.
+QVector<Outcome> notKeptFiles(const QString& databaseFile)
+{
+    const QFileInfo database = databaseBeside(databaseFile);
+    const QDir folder = database.absoluteDir();
+    const QString name = database.fileName();
+    QVector<Outcome> outcomes;
+    for (const QString& suffix : {kSuffix, kSuffix + kPart}) {
+        for (const QFileInfo& entry :
+             folder.entryInfoList({name + kInfix + QLatin1Char('*') + suffix},
+                                  QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name)) {
+            const bool named = nameOf(name, entry.fileName(), suffix).id != 0;
+            if (named && entry.isFile()) {
+                continue;
+            }
+            const QString why = entry.isDir() ? QStringLiteral("it is a folder")
+                                : !named      ? QStringLiteral("its name is not of the form this program gives such "
+                                                               "a file (\"%1%2<race number>%3\")")
+                                               .arg(name, kInfix, kSuffix)
+                                         : QStringLiteral("it is not a plain file");
+            Outcome outcome;
+            outcome.file = entry.filePath();
+            outcome.message = unreadable(entry.filePath(), why);
+            outcomes.append(outcome);
+        }
+    }
+    return outcomes;
+}
+
 } // namespace
 
 QStringList files(const QString& databaseFile)
@@ -255,7 +365,7 @@ QStringList files(const QString& databaseFile)
 
 QString write(const QString& databaseFile, const RaceResults& results, QString* error)
 {
-    const QByteArray data = QJsonDocument(results.toKept()).toJson(QJsonDocument::Indented);
+    const QByteArray data = results.keptBytes();
     const QStringList places = placesOf(databaseFile);
     QString beside;
     QString file = writeIn(databaseFile, results.eventId(), places[0], data, &beside);
@@ -283,30 +393,39 @@ std::optional<RaceResults> read(const QString& file, QString* error)
         }
         return std::nullopt;
     };
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly)) {
-        return refuse(in.errorString());
+    struct stat status = {};
+    if (::stat(QFile::encodeName(file).constData(), &status) != 0) {
+        return refuse(QString::fromLocal8Bit(strerror(errno)));
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return refuse(QStringLiteral("it is a folder"));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return refuse(QStringLiteral("it is not a plain file"));
     }
     // Not read at all when larger than any race: a huge file named like a kept one would cost
     // its size in memory, and many seconds, at every start and before every race.
-    const QString tooLarge = QStringLiteral("it is larger than the results of any race this program can run (%1 "
-                                            "bytes, at most %2), and is not read");
-    if (in.size() > RaceResults::kMostKeptBytes) {
-        return refuse(tooLarge.arg(in.size()).arg(RaceResults::kMostKeptBytes));
+    if (status.st_size > RaceResults::kMostKeptBytes) {
+        return refuse(tooLarge(status.st_size));
     }
-    const QByteArray bytes = in.read(RaceResults::kMostKeptBytes + 1);
-    if (bytes.size() > RaceResults::kMostKeptBytes) {
-        return refuse(tooLarge.arg(bytes.size()).arg(RaceResults::kMostKeptBytes));
+    QFile in(file);
+    // Read in large pieces straight into the reader's buffer.
+    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        return refuse(in.errorString());
     }
-    QJsonParseError parse;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parse);
-    if (parse.error != QJsonParseError::NoError || !document.isObject()) {
-        return refuse(QStringLiteral("it is not whole (%1)").arg(parse.errorString()));
+    // A file refused once is not read again while it is as it was.
+    const FileStamp stamp = stampOf(status, in);
+    if (const std::optional<QString> why = refusedBefore(file, stamp)) {
+        return refuse(*why);
     }
-    std::optional<RaceResults> results = RaceResults::fromKept(document.object(), error);
-    if (results) {
-        results->setKeptFile(file);
+    in.seek(0);
+    QString why;
+    std::optional<RaceResults> results = RaceResults::readKept(in, &why);
+    remember(file, stamp, results ? QString() : why);
+    if (!results) {
+        return refuse(why);
     }
+    results->setKeptFile(file);
     return results;
 }
 
@@ -331,7 +450,8 @@ void remove(const QString& file)
 
 QVector<Outcome> storeAll(Database& db, const QStringList& skip)
 {
-    QVector<Outcome> outcomes = takeCutWrites(db.databaseFile());
+    QVector<Outcome> outcomes = notKeptFiles(db.databaseFile());
+    outcomes += takeCutWrites(db.databaseFile());
     QStringList waiting = files(db.databaseFile());
     waiting.removeIf([&skip](const QString& file) { return skip.contains(file); });
     for (qsizetype i = 0; i < waiting.size(); ++i) {
@@ -342,10 +462,7 @@ QVector<Outcome> storeAll(Database& db, const QStringList& skip)
         QString why;
         const std::optional<RaceResults> results = read(file, &why);
         if (!results) {
-            outcome.message = QStringLiteral("The file \"%1\" should hold the results of a race that the database "
-                                             "could not take, but it cannot be read back: %2. Nothing of it is "
-                                             "stored, and it is left as it is.")
-                                  .arg(shown, why);
+            outcome.message = unreadable(file, why);
             outcomes.append(outcome);
             continue;
         }

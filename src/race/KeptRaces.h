@@ -31,7 +31,8 @@ QStringList files(const QString& databaseFile);
 QString write(const QString& databaseFile, const RaceResults& results, QString* error);
 
 /// Reads a kept file back; nothing, with `error` saying why, for a file that is not whole and
-/// unchanged as written, or larger than the results of any race (it is then not read).
+/// unchanged as written, or larger than the results of any race (it is then not read). A file
+/// refused once in this session is not read again while it is unchanged: the same why.
 std::optional<RaceResults> read(const QString& file, QString* error);
 
 /// The event_id of each race kept beside the database, as its file names it (a ".part" file
@@ -59,8 +60,9 @@ struct Outcome
 /// results of), oldest first, each on its own and in one transaction as a race end does, and
 /// removes its file once stored, or once found stored already with the same rows. A whole
 /// ".part" file (a kill before its rename) becomes a kept file first; one that is not whole is
-/// named. A file that cannot be read back or that this database must not take stays and is
-/// named, and the others are still stored; only a database that cannot take writes (held by
+/// named, and so is a folder or a file named like a kept file that is none. A file that cannot
+/// be read back or that this database must not take stays and is named, and the others are
+/// still stored; only a database that cannot take writes (held by
 /// another program, a full disk, damaged) leaves the rest for a later try.
 QVector<Outcome> storeAll(Database& db, const QStringList& skip = {});
 

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "core/Database.h"
@@ -58,12 +59,12 @@ RaceResults RaceResults::take(const raceObject& race, const QVector<int>& field,
                                        QString::number(racer.best_lap),
                                        QString::number(racer.lapsLeading)}});
             for (qsizetype k = 0; k < racer.lapCounts.size(); ++k) {
-                results.m_lapRows.append({racerId,
-                                          RaceNumbers::shortest(racer.lapCounts[k]),
-                                          RaceNumbers::shortest(racer.lapTimes.value(k)),
-                                          RaceNumbers::shortest(racer.lagTimes.value(k)),
-                                          RaceNumbers::shortest(racer.timeAtLap.value(k)),
-                                          RaceNumbers::shortest(racer.lapPlaces.value(k))});
+                results.m_lapRows.append({racer.RacerID,
+                                          racer.lapCounts[k],
+                                          racer.lapTimes.value(k),
+                                          racer.lagTimes.value(k),
+                                          racer.timeAtLap.value(k),
+                                          racer.lapPlaces.value(k)});
             }
         } else {
             results.m_summary.append({false, {racerId}});
@@ -185,22 +186,47 @@ std::optional<RaceResults::Failure> RaceResults::writeRows(Database& db, qint64 
         }
     }
     if (eventId != 0 && !m_lapRows.isEmpty()) {
-        const QString event = QString::number(eventId);
-        const QString columns =
-            QStringLiteral("(racer_id,event_id,lap_number,lap_time,lag_time,time_at_lap,lap_place) VALUES "
-                           "(?,?,?,?,?,?,?);");
-        // One statement prepared per table and run for each row: a race end writes thousands.
-        for (const char* table : {"laps_table", "laps_backup_table"}) {
-            DatabaseStatement insert(db, QStringLiteral("INSERT INTO ") + QLatin1String(table) + columns);
-            bool ok = !db.error();
-            for (qsizetype i = 0; ok && i < m_lapRows.size(); ++i) {
-                const QStringList& row = m_lapRows[i];
-                ok = insert.execute({row[0], event, row[1], row[2], row[3], row[4], row[5]});
+        // Statements prepared once and run for 500 rows each (a race writes up to a
+        // million); the backup takes the same rows, copied inside the database: the rows after
+        // the last one before.
+        const auto last = db.sqlSelect(QStringLiteral("SELECT ifnull(max(id),0) FROM laps_table;"));
+        const qint64 before = last && !last->eof() ? last->idxField(1).int64Value() : 0;
+        constexpr qsizetype kBatch = 500;
+        const auto statement = [&db](qsizetype rows) {
+            QString sql = QStringLiteral("INSERT INTO laps_table(racer_id,event_id,lap_number,lap_time,lag_time,"
+                                         "time_at_lap,lap_place) VALUES ");
+            for (qsizetype row = 0; row < rows; ++row) {
+                sql += row == 0 ? QStringLiteral("(?,?,?,?,?,?,?)") : QStringLiteral(",(?,?,?,?,?,?,?)");
             }
-            if (!ok) {
-                return failure(QStringLiteral("Error inserting racers data to ") + QLatin1String(table) + kTwoLineEnds +
-                               db.errorMessage());
+            return std::make_unique<DatabaseStatement>(db, sql + QLatin1Char(';'));
+        };
+        const std::unique_ptr<DatabaseStatement> full = statement(kBatch);
+        bool ok = last && !db.error();
+        QVector<qint64> wholes;
+        QVector<double> reals;
+        for (qsizetype first = 0; ok && first < m_lapRows.size(); first += kBatch) {
+            const qsizetype rows = std::min(kBatch, m_lapRows.size() - first);
+            wholes.resize(0);
+            reals.resize(0);
+            for (qsizetype i = first; i < first + rows; ++i) {
+                const LapRow& row = m_lapRows[i];
+                wholes << row.racerId << eventId;
+                reals << row.lapNumber << row.lapTime << row.lagTime << row.timeAtLap << row.lapPlace;
             }
+            ok = rows == kBatch ? full->executeRows(rows, 2, wholes.constData(), 5, reals.constData())
+                                : statement(rows)->executeRows(rows, 2, wholes.constData(), 5, reals.constData());
+        }
+        if (!ok) {
+            return failure(QStringLiteral("Error inserting racers data to laps_table") + kTwoLineEnds +
+                           db.errorMessage());
+        }
+        db.sqlExecute(QStringLiteral("INSERT INTO laps_backup_table(racer_id,event_id,lap_number,lap_time,lag_time,"
+                                     "time_at_lap,lap_place) SELECT racer_id,event_id,lap_number,lap_time,lag_time,"
+                                     "time_at_lap,lap_place FROM laps_table WHERE id>? ORDER BY id;"),
+                      {before});
+        if (db.error()) {
+            return failure(QStringLiteral("Error inserting racers data to laps_backup_table") + kTwoLineEnds +
+                           db.errorMessage());
         }
     }
     // The race is no longer one the next start after a crash would remove: its mark goes with
@@ -353,12 +379,12 @@ RaceResults::KeptStore RaceResults::storeKept(Database& db) const
 
 namespace {
 
-/// Whether a stored value is the number a file gives as text.
-bool sameNumber(const QVariant& stored, const QString& text)
+/// Whether a stored value is the number a file gives.
+bool sameNumber(const QVariant& stored, double expected)
 {
     bool ok = false;
     const double value = stored.isNull() ? 0 : stored.toDouble(&ok);
-    return ok && value == text.toDouble();
+    return ok && value == expected;
 }
 
 } // namespace
@@ -368,7 +394,8 @@ RaceResults::compareStored(Database& db, qint64 eventId, bool& same, bool& any) 
 {
     same = true;
     any = false;
-    const auto compare = [&](const QString& sql, const QVector<QStringList>& expected) -> bool {
+    // `expected(i, column)`: the value of row i's column, for the `count` rows expected.
+    const auto compare = [&](const QString& sql, qsizetype count, const auto& expected) -> bool {
         const auto rows = db.sqlSelect(sql, {eventId});
         if (!rows) {
             return false;
@@ -376,15 +403,15 @@ RaceResults::compareStored(Database& db, qint64 eventId, bool& same, bool& any) 
         any = any || !rows->eof();
         qsizetype i = 0;
         for (; !rows->eof(); rows->moveNext(), ++i) {
-            if (i >= expected.size()) {
+            if (i >= count) {
                 same = false;
                 continue;
             }
-            for (int column = 0; column < expected[i].size(); ++column) {
-                same = same && sameNumber(rows->idxField(column + 1).value(), expected[i][column]);
+            for (int column = 0; column < 6; ++column) {
+                same = same && sameNumber(rows->idxField(column + 1).value(), expected(i, column));
             }
         }
-        same = same && i == expected.size();
+        same = same && i == count;
         return true;
     };
     QVector<QStringList> summary;
@@ -393,15 +420,24 @@ RaceResults::compareStored(Database& db, qint64 eventId, bool& same, bool& any) 
             summary.append(entry.values);
         }
     }
+    const auto summaryValue = [&summary](qsizetype i, int column) { return summary[i][column].toDouble(); };
+    const auto lapValue = [this](qsizetype i, int column) {
+        const LapRow& row = m_lapRows[i];
+        const double values[] = {
+            double(row.racerId), row.lapNumber, row.lapTime, row.lagTime, row.timeAtLap, row.lapPlace};
+        return values[column];
+    };
     // The backup laps are not compared: they come in one transaction with the laps, and a
     // deleted race leaves its own under its number.
     const bool read =
         compare(QStringLiteral("SELECT racer_id,rank,average_time,best_time,best_lap,laps_leading FROM summary_table "
                                "WHERE event_id==? ORDER BY id;"),
-                summary) &&
+                summary.size(),
+                summaryValue) &&
         compare(QStringLiteral("SELECT racer_id,lap_number,lap_time,lag_time,time_at_lap,lap_place FROM laps_table "
                                "WHERE event_id==? ORDER BY id;"),
-                m_lapRows);
+                m_lapRows.size(),
+                lapValue);
     if (!read) {
         return failureOf(db,
                          QStringLiteral("Error reading the stored results of the race \"%1\"").arg(m_eventName) +
@@ -496,8 +532,8 @@ RaceResults RaceResults::withRacerIds(const QHash<QString, QString>& ids) const
     for (SummaryEntry& entry : out.m_summary) {
         entry.values[0] = number(entry.values[0]);
     }
-    for (QStringList& row : out.m_lapRows) {
-        row[0] = number(row[0]);
+    for (LapRow& row : out.m_lapRows) {
+        row.racerId = number(QString::number(row.racerId)).toLongLong();
     }
     out.m_racers.removeIf([&ids](const Racer& racer) { return !ids.contains(racer.id); });
     for (Racer& racer : out.m_racers) {
@@ -570,300 +606,4 @@ std::optional<RaceResults::Failure> RaceResults::writeRaceRow(Database& db, cons
     }
     eventId = number;
     return std::nullopt;
-}
-
-// ---- Kept in a file ----
-
-namespace {
-
-const QString kKeptFormat = QStringLiteral("Brenmoor Racing kept race results");
-/// 3 marks a race the director discarded; 2 names each racer (number, name, transponder
-/// code); 1 named the number alone.
-constexpr int kKeptVersion = 3;
-
-QByteArray keptCheckSum(const QJsonObject& data)
-{
-    return QCryptographicHash::hash(QJsonDocument(data).toJson(QJsonDocument::Compact), QCryptographicHash::Sha256)
-        .toHex();
-}
-
-QJsonArray keptTexts(const QStringList& values)
-{
-    QJsonArray array;
-    for (const QString& value : values) {
-        array.append(value);
-    }
-    return array;
-}
-
-/// A stored value as take() writes it: a finite number in its shortest text, never anything
-/// SQL or a column's affinity would read otherwise.
-bool isKeptNumber(const QString& text)
-{
-    if (text.isEmpty() || text.size() > 400) {
-        return false;
-    }
-    static const QRegularExpression number(QStringLiteral("^-?[0-9]+(\\.[0-9]+)?$"));
-    return number.match(text).hasMatch();
-}
-
-bool isKeptWholeText(const QString& text)
-{
-    static const QRegularExpression whole(QStringLiteral("^-?[0-9]{1,18}$"));
-    return whole.match(text).hasMatch();
-}
-
-/// A racer's number as the racer table gives them.
-bool isKeptRacerId(const QString& text)
-{
-    return isKeptWholeText(text) && text.toLongLong() > 0;
-}
-
-/// The texts of an array of `count` numbers whose first is a racer's number; empty when it is
-/// anything else.
-std::optional<QStringList> keptNumberTexts(const QJsonValue& value, qsizetype count)
-{
-    if (!value.isArray() || value.toArray().size() != count) {
-        return std::nullopt;
-    }
-    QStringList out;
-    for (const QJsonValue& item : value.toArray()) {
-        if (!item.isString() || !isKeptNumber(item.toString())) {
-            return std::nullopt;
-        }
-        out.append(item.toString());
-    }
-    if (!isKeptRacerId(out[0])) {
-        return std::nullopt;
-    }
-    return out;
-}
-
-/// A whole number of the race's row, as text.
-bool isKeptWhole(const QJsonValue& value)
-{
-    bool ok = false;
-    return value.isString() && isKeptWholeText(value.toString()) && (value.toString().toInt(&ok), ok);
-}
-
-/// A number of the race's row, as text.
-bool isKeptDouble(const QJsonValue& value)
-{
-    return value.isString() && isKeptNumber(value.toString());
-}
-
-/// The first text of the file's rows that spells a number that is none (infinity, "not a
-/// number"); empty when there is none. SQLite would store it as text in a column of numbers.
-QString firstNotFinite(const QJsonObject& kept)
-{
-    static const QRegularExpression notFinite(QStringLiteral("^[-+]?(inf|infinity|nan)$"),
-                                              QRegularExpression::CaseInsensitiveOption);
-    const auto check = [](const QJsonValue& value) {
-        return value.isString() && notFinite.match(value.toString()).hasMatch() ? value.toString() : QString();
-    };
-    const auto inArray = [&check](const QJsonValue& array) {
-        for (const QJsonValue& item : array.toArray()) {
-            if (const QString found = check(item); !found.isEmpty()) {
-                return found;
-            }
-        }
-        return QString();
-    };
-    const QJsonObject race = kept.value(QStringLiteral("race")).toObject();
-    for (const char* name : {"num_laps", "time_limit", "min_lap_time", "count_down_time"}) {
-        if (const QString found = check(race.value(QLatin1String(name))); !found.isEmpty()) {
-            return found;
-        }
-    }
-    for (const QJsonValue& entry : kept.value(QStringLiteral("summary")).toArray()) {
-        for (const QJsonValue& values : entry.toObject()) {
-            if (const QString found = inArray(values); !found.isEmpty()) {
-                return found;
-            }
-        }
-    }
-    for (const QJsonValue& row : kept.value(QStringLiteral("laps")).toArray()) {
-        if (const QString found = inArray(row); !found.isEmpty()) {
-            return found;
-        }
-    }
-    return QString();
-}
-
-} // namespace
-
-QJsonObject RaceResults::toKept() const
-{
-    // Numbers as text: a parser may read a whole double back as an integer and write it
-    // otherwise, which the check sum would take for an edit.
-    QJsonObject race{{QStringLiteral("event_id"), QString::number(m_eventId)},
-                     {QStringLiteral("event_name"), m_raceRow.name},
-                     {QStringLiteral("race_type"), m_raceRow.raceType},
-                     {QStringLiteral("num_laps"), QString::number(m_raceRow.numLaps)},
-                     {QStringLiteral("time_limit"), RaceNumbers::shortest(m_raceRow.timeLimit)},
-                     {QStringLiteral("min_lap_time"), RaceNumbers::shortest(m_raceRow.minLapTime)},
-                     {QStringLiteral("count_down_time"), QString::number(m_raceRow.countDownTime)},
-                     {QStringLiteral("round_type"), m_raceRow.roundType},
-                     {QStringLiteral("date_added"), m_raceRow.dateAdded},
-                     {QStringLiteral("rankmethod"), m_raceRow.rankMethod}};
-    QJsonArray summary;
-    for (const SummaryEntry& entry : m_summary) {
-        summary.append(
-            QJsonObject{{entry.insert ? QStringLiteral("insert") : QStringLiteral("clear"), keptTexts(entry.values)}});
-    }
-    QJsonArray racers;
-    for (const Racer& racer : m_racers) {
-        racers.append(keptTexts({racer.id, racer.name, racer.transponder}));
-    }
-    QJsonArray laps;
-    for (const QStringList& row : m_lapRows) {
-        laps.append(keptTexts(row));
-    }
-    QJsonObject data{{QStringLiteral("format"), kKeptFormat},
-                     {QStringLiteral("version"), kKeptVersion},
-                     {QStringLiteral("race"), race},
-                     {QStringLiteral("racers"), racers},
-                     {QStringLiteral("summary"), summary},
-                     {QStringLiteral("delete_race"), m_deletesRace},
-                     {QStringLiteral("discarded"), m_discarded},
-                     {QStringLiteral("laps"), laps}};
-    data.insert(QStringLiteral("check"), QString::fromLatin1(keptCheckSum(data)));
-    return data;
-}
-
-std::optional<RaceResults> RaceResults::fromKept(const QJsonObject& kept, QString* error)
-{
-    const auto refuse = [error](const QString& why) -> std::optional<RaceResults> {
-        if (error) {
-            *error = why;
-        }
-        return std::nullopt;
-    };
-    if (kept.value(QStringLiteral("format")).toString() != kKeptFormat) {
-        return refuse(QStringLiteral("it is not a file of kept race results"));
-    }
-    const int version = kept.value(QStringLiteral("version")).toInt();
-    if (version < 1 || version > kKeptVersion) {
-        return refuse(QStringLiteral("it is of a version this program does not read"));
-    }
-    QJsonObject data = kept;
-    data.remove(QStringLiteral("check"));
-    if (kept.value(QStringLiteral("check")).toString().toLatin1() != keptCheckSum(data)) {
-        return refuse(QStringLiteral("its check sum does not match its contents: it was changed or cut short"));
-    }
-    // The check sum catches damage, not edits: every value must be one a race end writes.
-    if (const QString found = firstNotFinite(kept); !found.isEmpty()) {
-        return refuse(QStringLiteral("it holds a value that is not a finite number (\"%1\")").arg(found));
-    }
-    const QJsonObject race = kept.value(QStringLiteral("race")).toObject();
-    const auto text = [&race](const char* name) { return race.value(QLatin1String(name)); };
-    const bool raceShaped =
-        isKeptWhole(text("event_id")) && text("event_id").toString().toInt() > 0 && text("event_name").isString() &&
-        !text("event_name").toString().isEmpty() && text("race_type").isString() && isKeptWhole(text("num_laps")) &&
-        isKeptDouble(text("time_limit")) && isKeptDouble(text("min_lap_time")) &&
-        isKeptWhole(text("count_down_time")) && text("round_type").isString() && text("date_added").isString() &&
-        text("rankmethod").isString() && kept.value(QStringLiteral("delete_race")).isBool() &&
-        kept.value(QStringLiteral("summary")).isArray() && kept.value(QStringLiteral("laps")).isArray() &&
-        (version == 1 || kept.value(QStringLiteral("racers")).isArray()) &&
-        (version < 3 || kept.value(QStringLiteral("discarded")).isBool());
-    if (!raceShaped) {
-        return refuse(QStringLiteral("its race is not described as a kept race is"));
-    }
-    // Free Play is never stored: no race end keeps one.
-    const RaceType type = raceTypeOf(text("race_type").toString());
-    if (type == RaceType::Unknown || type == RaceType::FreePlay) {
-        return refuse(QStringLiteral("its race type \"%1\" is not one whose results this program stores")
-                          .arg(text("race_type").toString()));
-    }
-    if (Translations::indexOfStoredValue(Translations::PopupList::RankMethod, text("rankmethod").toString()) < 0) {
-        return refuse(
-            QStringLiteral("its rank method \"%1\" is not one this program knows").arg(text("rankmethod").toString()));
-    }
-    const QJsonArray summaryRows = kept.value(QStringLiteral("summary")).toArray();
-    const QJsonArray lapRows = kept.value(QStringLiteral("laps")).toArray();
-    if (summaryRows.size() > kMostRacers || lapRows.size() > kMostLapRows) {
-        return refuse(QStringLiteral("it holds more racers or laps than a race can"));
-    }
-    RaceResults results;
-    results.m_fromKept = true;
-    results.m_eventId = text("event_id").toString().toInt();
-    results.m_eventName = text("event_name").toString();
-    results.m_raceRow = RaceRow{results.m_eventName,
-                                text("race_type").toString(),
-                                text("num_laps").toString().toInt(),
-                                text("time_limit").toString().toDouble(),
-                                text("min_lap_time").toString().toDouble(),
-                                text("count_down_time").toString().toInt(),
-                                text("round_type").toString(),
-                                text("date_added").toString(),
-                                text("rankmethod").toString()};
-    results.m_deletesRace = kept.value(QStringLiteral("delete_race")).toBool();
-    results.m_discarded = version >= 3 && kept.value(QStringLiteral("discarded")).toBool();
-    QSet<QString> inSummary;
-    QSet<QString> withLaps;
-    for (const QJsonValue& value : summaryRows) {
-        const QJsonObject entry = value.toObject();
-        const bool insert = entry.contains(QStringLiteral("insert"));
-        const std::optional<QStringList> values =
-            entry.size() == 1
-                ? keptNumberTexts(entry.value(insert ? QStringLiteral("insert") : QStringLiteral("clear")),
-                                  insert ? 6 : 1)
-                : std::nullopt;
-        if (!values) {
-            return refuse(QStringLiteral("a summary row is not one a race end writes"));
-        }
-        // A number read back as the database stores it: "07" and "7" are one racer.
-        const QString racer = QString::number(values->first().toLongLong());
-        if (inSummary.contains(racer)) {
-            return refuse(QStringLiteral("it holds two summary rows of racer %1").arg(racer));
-        }
-        inSummary.insert(racer);
-        if (insert) {
-            withLaps.insert(racer);
-        }
-        results.m_summary.append({insert, *values});
-    }
-    QSet<std::pair<QString, double>> laps;
-    for (const QJsonValue& value : lapRows) {
-        const std::optional<QStringList> row = keptNumberTexts(value, 6);
-        const QString racer = row ? QString::number(row->first().toLongLong()) : QString();
-        if (!row || !withLaps.contains(racer)) {
-            return refuse(QStringLiteral("a lap row is not one a race end writes"));
-        }
-        const double number = row->at(1).toDouble();
-        if (laps.contains({racer, number})) {
-            return refuse(QStringLiteral("it holds lap %1 of racer %2 twice").arg(row->at(1), racer));
-        }
-        laps.insert({racer, number});
-        results.m_lapRows.append(*row);
-    }
-    results.m_hadLaps = !withLaps.isEmpty();
-    // A discarded race keeps nothing but the deletion of its row.
-    if (results.m_deletesRace == results.m_hadLaps || (results.m_discarded && !summaryRows.isEmpty())) {
-        return refuse(QStringLiteral("its rows do not go together as a race end writes them"));
-    }
-    results.m_racersNamed = version >= 2;
-    if (results.m_racersNamed) {
-        // Each racer of the summary named once, and no other.
-        QSet<QString> named;
-        for (const QJsonValue& value : kept.value(QStringLiteral("racers")).toArray()) {
-            const QJsonArray racer = value.toArray();
-            const bool shaped = racer.size() == 3 && racer[0].isString() && isKeptRacerId(racer[0].toString()) &&
-                                racer[1].isString() && racer[2].isString();
-            const QString id = shaped ? QString::number(racer[0].toString().toLongLong()) : QString();
-            if (!shaped || named.contains(id) || !inSummary.contains(id)) {
-                return refuse(QStringLiteral("its racers do not go with its summary rows"));
-            }
-            named.insert(id);
-            results.m_racers.append({id, racer[1].toString(), racer[2].toString()});
-        }
-        if (named.size() != inSummary.size()) {
-            return refuse(QStringLiteral("its racers do not go with its summary rows"));
-        }
-    } else {
-        for (const SummaryEntry& entry : results.m_summary) {
-            results.m_racers.append({QString::number(entry.values.first().toLongLong()), QString(), QString()});
-        }
-    }
-    return results;
 }

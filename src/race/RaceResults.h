@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QIODevice>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
@@ -129,22 +130,29 @@ public:
         return m_raceRow;
     }
 
-    /// These results as plain data for a file, with a check sum over them.
+    /// These results as a kept file holds them: plain data (JSON, a lap row a line) with a check
+    /// sum over them.
+    QByteArray keptBytes() const;
+
+    /// keptBytes() as a JSON object.
     QJsonObject toKept() const;
 
     /// The most racers and lap rows a race can hold: every race-screen row taken, each racer
-    /// with twice the laps the lap limit allows (a day-long timed race of four-second laps).
+    /// with twice the laps the lap limit allows.
     static constexpr qsizetype kMostRacers = kRaceRows;
-    static constexpr qsizetype kMostLapRows = kMostRacers * 20000;
-    /// The most bytes toKept()'s data of such a race takes as a file: a lap row written with
-    /// six numbers of up to 24 characters takes 261 bytes, the rest of the race well under
-    /// a megabyte. A larger file is no race this program ran, and is not read.
-    static constexpr qint64 kMostKeptBytes = qint64(kMostLapRows) * 320 + (qint64(1) << 20);
+    static constexpr qsizetype kMostLapsOfARacer = kMostKeptLapsOfARacer;
+    static constexpr qsizetype kMostLapRows = kMostRacers * kMostLapsOfARacer;
+    /// The most bytes a kept file of such a race takes; a larger file is not read.
+    static constexpr qint64 kMostKeptBytes = kMostKeptRaceBytes;
 
-    /// Results read back from toKept()'s data: every value is checked for its place (the shape,
-    /// the kinds of value, the check sum, a race type and rank method this program knows,
-    /// finite numbers, no row twice), so an edited or cut file gives nothing and `error` says
-    /// why. Storing them writes the race's row too when the database has none.
+    /// Results read back from a kept file, a piece at a time: every value is checked for its
+    /// place as it comes (the layout, the kinds of value, the check sum, a race type and rank
+    /// method this program knows, finite numbers, times that are not negative, no row twice, no
+    /// more racers and laps than a race holds), so an edited, cut or foreign file gives nothing
+    /// and `error` says why. Storing them writes the race's row too when the database has none.
+    static std::optional<RaceResults> readKept(QIODevice& in, QString* error);
+
+    /// readKept() over the data of a kept file.
     static std::optional<RaceResults> fromKept(const QJsonObject& kept, QString* error);
 
     /// The file these results are kept in while the database cannot take them, or empty.
@@ -181,6 +189,22 @@ public:
     }
 
 private:
+    friend class KeptReader;
+
+    /// One row of laps_table and of laps_backup_table, as numbers: a race holds up to a million.
+    struct LapRow
+    {
+        qint64 racerId = 0;
+        double lapNumber = 0;
+        /// Elapsed race time at the lap's end.
+        double lapTime = 0;
+        /// Time behind the leader after it.
+        double lagTime = 0;
+        /// The lap's duration.
+        double timeAtLap = 0;
+        double lapPlace = 0;
+    };
+
     struct Statement
     {
         QString sql;
@@ -248,8 +272,7 @@ private:
     bool m_deletesRace = false;
     /// Discarded by the director: nothing but the deletion of its row is left to store.
     bool m_discarded = false;
-    /// racer_id, lap_number, lap_time, lag_time, time_at_lap, lap_place.
-    QVector<QStringList> m_lapRows;
+    QVector<LapRow> m_lapRows;
     /// Every racer of the summary entries, in their order.
     QVector<Racer> m_racers;
     /// False for a file of the first format, which named its racers by number alone.

@@ -1,8 +1,9 @@
 // Race results kept in a file while the database cannot take them: written whole, read back
 // only as written, and stored with every row a race end writes, on real database files.
+#include <QBuffer>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -91,6 +92,59 @@ QByteArray fileBytes(const QString& file)
     QFile in(file);
     return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
 }
+
+/// The bytes this process has read from files so far, as the system counts them.
+qint64 bytesRead()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "no /proc/self/io";
+        return 0;
+    }
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:")) {
+            return line.mid(6).trimmed().toLongLong();
+        }
+    }
+    return 0;
+}
+
+/// While it lives, SQLite connections opened meanwhile sleep through a file system that adds up
+/// their sleeps: the waits for a database another program holds.
+class CountedSleeps
+{
+public:
+    CountedSleeps()
+    {
+        s_real = sqlite3_vfs_find(nullptr);
+        m_counting = *s_real;
+        m_counting.zName = "counted-sleeps";
+        m_counting.xSleep = [](sqlite3_vfs*, int microseconds) {
+            s_slept += microseconds;
+            return s_real->xSleep(s_real, microseconds);
+        };
+        s_slept = 0;
+        sqlite3_vfs_register(&m_counting, 1);
+    }
+
+    ~CountedSleeps()
+    {
+        sqlite3_vfs_unregister(&m_counting);
+    }
+
+    CountedSleeps(const CountedSleeps&) = delete;
+    CountedSleeps& operator=(const CountedSleeps&) = delete;
+
+    static qint64 microseconds()
+    {
+        return s_slept;
+    }
+
+private:
+    sqlite3_vfs m_counting{};
+    static inline sqlite3_vfs* s_real = nullptr;
+    static inline qint64 s_slept = 0;
+};
 
 void writeBytes(const QString& file, const QByteArray& bytes)
 {
@@ -314,6 +368,22 @@ QJsonObject keptRowTwice(QJsonObject data, const char* array)
     return data;
 }
 
+/// The data with `rows` more of the lap rows of `array`, made by `row(n)`.
+QJsonObject keptRowsAdded(QJsonObject data, const char* array, int rows, const std::function<QJsonValue(int)>& row)
+{
+    QJsonArray all = data.value(QLatin1String(array)).toArray();
+    for (int n = 0; n < rows; ++n) {
+        all.append(row(n));
+    }
+    data[QLatin1String(array)] = all;
+    return data;
+}
+
+QJsonArray keptTexts(const QStringList& texts)
+{
+    return QJsonArray::fromStringList(texts);
+}
+
 // Whatever was changed or lost of a kept file, nothing of it reaches the database: it is
 // refused with a message that names the file, and left where it is. The check sum catches
 // damage, not edits, so a resealed file is held to what a race end writes.
@@ -383,6 +453,73 @@ TEST_F(KeptRacesTest, AnEditedOrCutFileIsRefusedAndNothingOfItIsStored)
          keptResealed(keptEdited(data, "racers", 2, 0, QStringLiteral("9"))),
          "its racers do not go with its summary rows"},
         {"another file of that name", QByteArray("Car 1,150,52:30.00,Club,,\n"), "it is not whole"},
+        // Numbers as a race end writes them: finite, times never negative, no longer than its texts.
+        {"a lap time of 400 digits, resealed",
+         keptResealed(keptEdited(data, "laps", 3, 2, QString(400, '9'))),
+         "a lap row is not one a race end writes"},
+        {"a time limit of 400 digits, resealed",
+         keptResealed(keptRaceEdited(data, "time_limit", QString(400, '9'))),
+         "it holds a value that is not a finite number (\"99999999999999999999…\")"},
+        {"a negative elapsed time, resealed",
+         keptResealed(keptEdited(data, "laps", 3, 2, QStringLiteral("-84"))),
+         "it holds a negative time (\"-84\")"},
+        {"a negative lap duration, resealed",
+         keptResealed(keptEdited(data, "laps", 3, 4, QStringLiteral("-21"))),
+         "it holds a negative time (\"-21\")"},
+        {"a negative average, resealed",
+         keptResealed(keptEdited(data, "summary", 0, 2, QStringLiteral("-21"))),
+         "it holds a negative time (\"-21\")"},
+        {"a negative best lap time, resealed",
+         keptResealed(keptEdited(data, "summary", 1, 3, QStringLiteral("-0.5"))),
+         "it holds a negative time (\"-0.5\")"},
+        {"a number where a race end writes text, resealed",
+         keptResealed(keptEdited(data, "laps", 3, 2, 84.5)),
+         "a lap row is not one a race end writes"},
+        {"arrays nested in a lap row, resealed",
+         keptResealed(keptEdited(data, "laps", 0, 1, QJsonArray{QJsonArray{QJsonArray{}}})),
+         "a lap row is not one a race end writes"},
+        {"a member the program never writes, resealed",
+         keptResealed([&] {
+             QJsonObject changed = data;
+             changed[QStringLiteral("extra")] = 1;
+             return changed;
+         }()),
+         "it is not laid out as this program writes kept results"},
+        // No more than a race holds: 50 racers, 20,000 laps of each.
+        {"a racer's 20,001st lap, resealed",
+         keptResealed(
+             keptRowsAdded(data,
+                           "laps",
+                           RaceResults::kMostLapsOfARacer - kStoreRaceLaps + 1,
+                           [](int n) {
+                               return keptTexts({"1", QString::number(kStoreRaceLaps + 1 + n), "1", "0", "1", "1"});
+                           })),
+         "it holds more laps of racer 1 than one racer can run"},
+        {"laps of a 51st racer, resealed",
+         keptResealed(keptRowsAdded(data,
+                                    "laps",
+                                    RaceResults::kMostRacers - 1,
+                                    [](int n) {
+                                        return keptTexts({QString::number(3 + n), "1", "1", "0", "1", "1"});
+                                    })),
+         "it holds more racers or laps than a race can"},
+        {"a 51st summary row, resealed",
+         keptResealed(keptRowsAdded(data,
+                                    "summary",
+                                    RaceResults::kMostRacers - 2,
+                                    [](int n) {
+                                        return QJsonObject{{"clear", keptTexts({QString::number(4 + n)})}};
+                                    })),
+         "it holds more racers or laps than a race can"},
+        {"a racer with laps not named in the file, resealed",
+         keptResealed([&] {
+             QJsonObject changed = data;
+             QJsonArray racers = changed.value(QStringLiteral("racers")).toArray();
+             racers.removeFirst();
+             changed[QStringLiteral("racers")] = racers;
+             return changed;
+         }()),
+         "its racers do not go with its summary rows"},
     };
 
     for (const auto& c : cases) {
@@ -405,6 +542,120 @@ TEST_F(KeptRacesTest, AnEditedOrCutFileIsRefusedAndNothingOfItIsStored)
     }
 }
 
+// Every number a race end writes is stored as it would have been at the race end: a gap to a
+// leader by the best lap who ended the lap later is negative, a time limit may be, a racer
+// without a best lap has 999, and the lap columns keep their kinds of value.
+TEST_F(KeptRacesTest, EveryNumberARaceEndWritesIsStoredAsTheRaceEndWouldHave)
+{
+    const RaceResults race = raceResults([](raceObject& ended) {
+        ended.rankMethod = QStringLiteral("Best Lap");
+        ended.timeLimit = -60;
+        ended.M_Slots[1]->lagTimes[4] = -1.25;
+        ended.M_Slots[0]->best_time = raceCar::kNoBestLap;
+        ended.M_Slots[1]->best_time = 2294967295.0;
+        ended.M_Slots[1]->timeAtLap[7] = 12345678901234.567;
+    });
+    const QStringList expected = storedDirectly(race);
+    const QString kept = keep(race);
+    auto db = open();
+    const QVector<KeptRaces::Outcome> outcomes = KeptRaces::storeAll(*db);
+    ASSERT_EQ(outcomes.size(), 1);
+    EXPECT_TRUE(outcomes[0].stored) << outcomes[0].message.toStdString();
+    EXPECT_EQ(keptRaceRows(*db, QStringLiteral("Kill test")), expected);
+    EXPECT_EQ(
+        selectRows(*db,
+                   QStringLiteral("SELECT DISTINCT typeof(racer_id),typeof(lap_number),typeof(lap_time),"
+                                  "typeof(lag_time),typeof(time_at_lap),typeof(lap_place) FROM laps_backup_table")),
+        QStringList{"integer|integer|real|real|real|integer"});
+    EXPECT_EQ(selectRows(*db, QStringLiteral("SELECT lag_time FROM laps_table WHERE lag_time<0")),
+              QStringList{"-1.25"});
+}
+
+/// The file's data as QJsonDocument reads it, and whether its check sum holds by QJsonDocument's
+/// own compact form: how every file was read before.
+std::pair<QJsonObject, bool> readByQt(const QByteArray& bytes)
+{
+    QJsonObject data = QJsonDocument::fromJson(bytes).object();
+    QJsonObject summed = data;
+    summed.remove(QStringLiteral("check"));
+    const QByteArray sum =
+        QCryptographicHash::hash(QJsonDocument(summed).toJson(QJsonDocument::Compact), QCryptographicHash::Sha256)
+            .toHex();
+    return {data, !data.isEmpty() && data.value(QStringLiteral("check")).toString().toLatin1() == sum};
+}
+
+// The reader that takes a file a piece at a time reads every file as QJsonDocument did: files
+// of each version in the layouts they were written in (indented, compact), with names that
+// JSON escapes or writes in UTF-8, give the same values and the same verdict on the check sum.
+TEST_F(KeptRacesTest, TheReaderAgreesWithQJsonDocumentOnFilesOfEveryVersion)
+{
+    const RaceResults race = raceResults([](raceObject& ended) {
+        ended.eventName = QStringLiteral("Club \"Final\" \\ 1/2 – Zoë 🏁\t");
+        ended.roundType = QStringLiteral("Heat\u0001\u007f");
+        ended.M_Slots[0]->theName = QStringLiteral("Ann\nOther");
+        ended.M_Slots[1]->theName = QStringLiteral("李 四");
+        ended.M_Slots[1]->UID = QStringLiteral("T\"2\"");
+    });
+    const QByteArray written = race.keptBytes();
+    const QJsonObject third = QJsonDocument::fromJson(written).object();
+    const auto version = [](QJsonObject data, int number) {
+        data.remove(QStringLiteral("discarded"));
+        if (number == 1) {
+            data.remove(QStringLiteral("racers"));
+        }
+        data[QStringLiteral("version")] = number;
+        return data;
+    };
+    QByteArray changed = written;
+    changed.replace("Zo", "Zu");
+
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } files[] = {
+        {"as this program writes it", written},
+        {"the third version indented", keptResealed(third)},
+        {"the second version indented", keptResealed(version(third, 2))},
+        {"the first version indented", keptResealed(version(third, 1))},
+        {"the second version compact",
+         [&] {
+             QJsonObject data = version(third, 2);
+             data = QJsonDocument::fromJson(keptResealed(data)).object();
+             return QJsonDocument(data).toJson(QJsonDocument::Compact);
+         }()},
+        {"a name changed, not resealed", changed},
+    };
+
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        const auto [data, sumHolds] = readByQt(f.bytes);
+        QByteArray bytes = f.bytes;
+        QBuffer in(&bytes);
+        in.open(QIODevice::ReadOnly);
+        QString why;
+        const std::optional<RaceResults> read = RaceResults::readKept(in, &why);
+        ASSERT_EQ(read.has_value(), sumHolds) << why.toStdString();
+        if (!read) {
+            EXPECT_EQ(why, "its check sum does not match its contents: it was changed or cut short");
+            continue;
+        }
+        // Read back and written again in the third version: the same data.
+        QJsonObject again = QJsonDocument::fromJson(read->keptBytes()).object();
+        QJsonObject expected = data;
+        for (QJsonObject* one : {&again, &expected}) {
+            for (const char* member : {"check", "discarded", "version"}) {
+                one->remove(QLatin1String(member));
+            }
+            if (data.value(QStringLiteral("version")).toInt() == 1) {
+                one->remove(QStringLiteral("racers"));
+            }
+        }
+        EXPECT_EQ(again, expected);
+        EXPECT_EQ(read->eventName(), race.eventName());
+    }
+}
+
 // A file larger than the results of any race the program can run is not read at all: a huge
 // file named like a kept one would otherwise cost its size in memory at every start.
 TEST_F(KeptRacesTest, AFileLargerThanAnyRaceIsRefusedWithoutBeingRead)
@@ -418,10 +669,9 @@ TEST_F(KeptRacesTest, AFileLargerThanAnyRaceIsRefusedWithoutBeingRead)
         ASSERT_TRUE(out.resize(size));
     }
     auto db = open();
-    QElapsedTimer took;
-    took.start();
+    const qint64 before = bytesRead();
     const QVector<KeptRaces::Outcome> outcomes = KeptRaces::storeAll(*db);
-    EXPECT_LT(took.elapsed(), 1000);
+    EXPECT_LT(bytesRead() - before, qint64(1) << 20) << "not read";
     ASSERT_EQ(outcomes.size(), 1);
     EXPECT_EQ(outcomes[0].message,
               QStringLiteral("The file \"%1\" should hold the results of a race that the database could not take, but "
@@ -435,6 +685,95 @@ TEST_F(KeptRacesTest, AFileLargerThanAnyRaceIsRefusedWithoutBeingRead)
     // The most a race can hold fits well below the bound.
     EXPECT_GT(RaceResults::kMostKeptBytes, qint64(RaceResults::kMostLapRows) * 261);
     EXPECT_LT(RaceResults::kMostKeptBytes, size);
+}
+
+// A file refused for what it holds is not read again while it is unchanged (before every race
+// of the session it would cost its size each time); changed, it is read again.
+TEST_F(KeptRacesTest, ARefusedFileIsNotReadAgainUntilItChanges)
+{
+    // A race of some 20,000 laps, and one of its values changed in place.
+    const RaceResults many = raceResults([](raceObject& race) {
+        raceCar& racer = *race.M_Slots[0];
+        for (int lap = kStoreRaceLaps + 1; lap <= 20000; ++lap) {
+            racer.lapCounts.append(lap);
+            racer.lapTimes.append(lap * 21.0);
+            racer.timeAtLap.append(21.0);
+            racer.lagTimes.append(0);
+            racer.lapPlaces.append(1);
+        }
+    });
+    const QString kept = keep(many);
+    QByteArray bytes = fileBytes(kept);
+    ASSERT_GT(bytes.size(), 512 << 10);
+    const qsizetype at = bytes.indexOf("\"21000\"");
+    ASSERT_GT(at, 0);
+    bytes[at + 1] = '3';
+    writeBytes(kept, bytes);
+    const QString refused = "its check sum does not match its contents: it was changed or cut short";
+
+    auto db = open();
+    for (const char* round : {"first read", "unchanged", "changed back"}) {
+        SCOPED_TRACE(round);
+        if (QByteArray(round) == "changed back") {
+            // Put right by hand a moment later.
+            bytes[at + 1] = '2';
+            writeBytes(kept, bytes);
+            QFile edited(kept);
+            ASSERT_TRUE(edited.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(edited.setFileTime(QDateTime::currentDateTime().addSecs(1), QFileDevice::FileModificationTime));
+        }
+        const qint64 before = bytesRead();
+        const QVector<KeptRaces::Outcome> outcomes = KeptRaces::storeAll(*db);
+        const qint64 read = bytesRead() - before;
+        ASSERT_EQ(outcomes.size(), 1);
+        if (QByteArray(round) == "unchanged") {
+            EXPECT_LT(read, qint64(64) << 10);
+            EXPECT_TRUE(outcomes[0].message.contains(refused)) << "named each time";
+        } else {
+            EXPECT_GE(read, bytes.size());
+        }
+        EXPECT_EQ(outcomes[0].stored, QByteArray(round) == "changed back") << outcomes[0].message.toStdString();
+    }
+}
+
+// What lies beside the database under a kept file's name but is none (a folder, a link to a
+// folder, a name of another form) is named at each store, as a file that cannot be read is;
+// names of another database or another ending are none of its business.
+TEST_F(KeptRacesTest, EntriesNamedLikeKeptFilesThatAreNoneAreNamed)
+{
+    const QString kept = keep(results);
+    const QDir here(folder.path());
+    ASSERT_TRUE(here.mkdir(QStringLiteral("BrenmoorDB-kept-race-2.json")));
+    ASSERT_TRUE(here.mkdir(QStringLiteral("elsewhere")));
+    ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("elsewhere")),
+                            folder.filePath(QStringLiteral("BrenmoorDB-kept-race-3.json"))));
+    for (const char* name : {"BrenmoorDB-kept-race-1-x.json",
+                             "BrenmoorDB-kept-race-.json",
+                             "BrenmoorDB-kept-race-4.json.bak",
+                             "OtherDB-kept-race-5.json"}) {
+        ASSERT_TRUE(QFile::copy(kept, folder.filePath(QString::fromLatin1(name))));
+    }
+    EXPECT_EQ(KeptRaces::files(file), QStringList{kept});
+    EXPECT_EQ(KeptRaces::eventIds(file), QSet<qint64>{1});
+
+    const QString form = "its name is not of the form this program gives such a file "
+                         "(\"BrenmoorDB-kept-race-<race number>.json\")";
+    const auto named = [&](const char* name, const QString& why) {
+        return "The file \"" + shown(folder.filePath(QString::fromLatin1(name))) +
+               "\" should hold the results of a race that the database could not take, but it cannot be read back: " +
+               why + ". Nothing of it is stored, and it is left as it is.";
+    };
+    auto db = open();
+    QStringList messages;
+    for (const KeptRaces::Outcome& outcome : KeptRaces::storeAll(*db)) {
+        messages.append(outcome.message);
+    }
+    EXPECT_EQ(messages,
+              (QStringList{named("BrenmoorDB-kept-race-.json", form),
+                           named("BrenmoorDB-kept-race-1-x.json", form),
+                           named("BrenmoorDB-kept-race-2.json", "it is a folder"),
+                           named("BrenmoorDB-kept-race-3.json", "it is a folder"),
+                           storedMessage("Kill test", kept)}));
 }
 
 // A database that fails a race for a cause of its own (here a trigger) leaves the file for a
@@ -531,16 +870,17 @@ TEST_F(KeptRacesTest, ADatabaseHeldByAnotherProgramEndsTheRoundAndTheFilesThatWa
         race.eventName = QStringLiteral("Heat 2");
         race.eventDateAdded = QStringLiteral("2019-05-04 15:00:00");
     }));
+    const CountedSleeps sleeps;
     auto db = open();
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &other), SQLITE_OK);
     const std::unique_ptr<sqlite3, int (*)(sqlite3*)> closeOther(other, &sqlite3_close);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
 
-    QElapsedTimer took;
-    took.start();
     QVector<KeptRaces::Outcome> outcomes = KeptRaces::storeAll(*db);
-    EXPECT_LT(took.elapsed(), 9000) << "one wait for the database, not one for each file";
+    // The busy wait of one write: five seconds of sleeps.
+    EXPECT_GT(CountedSleeps::microseconds(), 4000000) << "it waited";
+    EXPECT_LE(CountedSleeps::microseconds(), 5000000) << "one wait for the database, not one for each file";
     ASSERT_EQ(outcomes.size(), 1);
     EXPECT_FALSE(outcomes[0].stored);
     EXPECT_TRUE(outcomes[0].message.endsWith("The results of the race \"Kill test\" are still kept in the file \"" +
