@@ -36,6 +36,7 @@
 #include "SmallDisk.h"
 #include "SmtpSink.h"
 #include "TestSupport.h"
+#include "TwoLapRacer.h"
 #include "app/MessageBoxNotifier.h"
 #include "app/QtColorDialogs.h"
 #include "app/StartupSequence.h"
@@ -1141,21 +1142,7 @@ TEST_F(StartupSequenceTest, AKeptRaceStoredAtTheNextStartIsMailedAsItsRaceEndWou
             race.roundType = QString::fromLatin1(round);
             race.raceTypeText = QStringLiteral("Lap");
             race.eventDateAdded = QStringLiteral("2026-05-01 19:00:0%1").arg(id);
-            auto racer = std::make_shared<raceCar>();
-            racer->RacerID = 7;
-            racer->theName = QStringLiteral("Ann");
-            racer->UID = QStringLiteral("A7");
-            racer->Active = true;
-            racer->currentPlace = 1;
-            racer->lapCounts = {1, 2};
-            racer->lapTimes = {20.5, 41.25};
-            racer->timeAtLap = {20.5, 20.75};
-            racer->lagTimes = {0, 0};
-            racer->lapPlaces = {1, 1};
-            racer->average = 20.63;
-            racer->best_time = 20.5;
-            racer->best_lap = 1;
-            race.M_Slots[0] = racer;
+            race.M_Slots[0] = twoLapRacer(7, QStringLiteral("Ann"), QStringLiteral("A7"));
             // Final 6 ended before anybody had a lap.
             const QVector<int> field = id == 6 ? QVector<int>() : QVector<int>{0};
             QString error;

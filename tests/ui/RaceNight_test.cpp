@@ -25,6 +25,7 @@
 #include "RealBoxes.h"
 #include "SmallDisk.h"
 #include "SmtpSink.h"
+#include "TwoLapRacer.h"
 #include "WindowFixture.h"
 #include "app/CloseSignals.h"
 #include "race/KeptRaces.h"
@@ -448,21 +449,7 @@ protected:
         race.roundType = QStringLiteral("Practice");
         race.raceTypeText = QStringLiteral("Lap");
         race.eventDateAdded = QStringLiteral("2026-12-03 19:00:00");
-        auto racer = std::make_shared<raceCar>();
-        racer->RacerID = 1;
-        racer->theName = QStringLiteral("Ann");
-        racer->UID = QStringLiteral("A");
-        racer->Active = true;
-        racer->currentPlace = 1;
-        racer->lapCounts = {1, 2};
-        racer->lapTimes = {20.5, 41.25};
-        racer->timeAtLap = {20.5, 20.75};
-        racer->lagTimes = {0, 0};
-        racer->lapPlaces = {1, 1};
-        racer->average = 20.63;
-        racer->best_time = 20.5;
-        racer->best_lap = 1;
-        race.M_Slots[0] = racer;
+        race.M_Slots[0] = twoLapRacer(1, QStringLiteral("Ann"), QStringLiteral("A"));
         QString error;
         const QString file =
             KeptRaces::write(G_Database->databaseFile(), RaceResults::take(race, {0}, QStringLiteral("0.00")), &error);
