@@ -1197,15 +1197,7 @@ def kept_race_stored_at_the_close_is_mailed(program, decoder, folder, screenshot
     """A race kept on No, No while another program held the database is stored by the close once
     it has let go; the close says that it waits for the mail server, and ends once the slow
     server has taken the race's results e-mail."""
-    other = hold_during_race(program, decoder, folder)
-    name = program.read("SELECT event_name FROM race_table")[0][0]
-    program.key("e")
-    most = [0]
-    texts = answer_boxes(program, 2, "alt+n", most)
-    if not texts[1].startswith(f'Discard the results of the race "{name}"?'):
-        fail(f"the questions after the race end: {texts}")
-    other.close()
-    file, _ = kept_results(program)
+    file, name = kept_on_no_no_after_held_end(program, decoder, folder)
     close_window(program.window)
     wait_for("the notice that the close waits for the mail server",
                       lambda: program.alive() and visible_window("Hey, Listen"), 10)
