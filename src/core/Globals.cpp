@@ -1,7 +1,9 @@
 #include "core/Globals.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <memory>
 
 #include "core/Database.h"
@@ -32,6 +34,18 @@ QString GM_BaseFolder()
 QString GM_PathBeside(const QString& relative)
 {
     return QDir(s_baseFolder).filePath(relative);
+}
+
+QString GM_KeptRacesUserFolder(const QString& databaseFile)
+{
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty()) {
+        return QString();
+    }
+    const QByteArray path = QFileInfo(databaseFile).absoluteFilePath().toUtf8();
+    const QString key =
+        QString::fromLatin1(QCryptographicHash::hash(path, QCryptographicHash::Sha256).toHex().left(20));
+    return QDir(base).filePath(QStringLiteral("Brenmoor Racing/kept-races/") + key);
 }
 
 void GM_LogToSplash(const QString& text)

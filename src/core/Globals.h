@@ -40,6 +40,10 @@ void GM_SetBaseFolder(const QString& folder);
 QString GM_BaseFolder();
 /// A path beside the program.
 QString GM_PathBeside(const QString& relative);
+/// The folder of the user's own that takes the kept race results of the database file
+/// `databaseFile` when the database's folder cannot (a full disk): one for each database by its
+/// path, so that no other installation stores them. Empty when the user has no data folder.
+QString GM_KeptRacesUserFolder(const QString& databaseFile);
 
 /// Puts a progress text on the splash window when one is shown; does nothing otherwise.
 void GM_LogToSplash(const QString& text);

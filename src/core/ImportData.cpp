@@ -524,18 +524,29 @@ bool GM_ImportData()
         freeName(join(destination,
                       QStringLiteral("BrenmoorDB-replaced-") +
                           QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    // Those its own folder had no room for lie in the user's folder of that database; they go
+    // into a folder of their own inside, as their names may be those of the ones beside it.
     QStringList movedAside;
-    const QStringList ownKept = ok ? keptRaceFiles(destination) : QStringList();
-    for (const QString& name : ownKept) {
-        if ((movedAside.isEmpty() && !QDir().mkpath(setAside)) ||
-            !replacements.moveAside(join(destination, name), join(setAside, name))) {
+    const QString userFolder = GM_KeptRacesUserFolder(current);
+    const QString userAside = join(setAside, QStringLiteral("from the user's folder"));
+    QList<std::pair<QString, QString>> ownKept;
+    if (ok) {
+        for (const QString& name : keptRaceFiles(destination)) {
+            ownKept.append({join(destination, name), join(setAside, name)});
+        }
+        for (const QString& name : userFolder.isEmpty() ? QStringList() : keptRaceFiles(userFolder)) {
+            ownKept.append({join(userFolder, name), join(userAside, name)});
+        }
+    }
+    for (const auto& [from, to] : std::as_const(ownKept)) {
+        if (!QDir().mkpath(QFileInfo(to).absolutePath()) || !replacements.moveAside(from, to)) {
             ok = false;
             refusal = QStringLiteral("Error, failed to import: the file \"%1\", which holds race results the current "
                                      "database could not take, could not be moved aside. The current data is kept.")
-                          .arg(QDir::toNativeSeparators(join(destination, name)));
+                          .arg(QDir::toNativeSeparators(from));
             break;
         }
-        movedAside.append(name);
+        movedAside.append(from);
     }
 
     // The source's kept races come along with its database: each is copied beside its place
@@ -611,15 +622,12 @@ bool GM_ImportData()
 
     QStringList told;
     if (!movedAside.isEmpty()) {
-        QStringList names;
-        for (const QString& name : std::as_const(movedAside)) {
-            names.append(join(destination, name));
-        }
+        const QStringList& names = movedAside;
         const QString withDatabase = replacedDatabase == join(setAside, kDatabaseName)
                                          ? QStringLiteral("together with the replaced database")
                                          : QStringLiteral("and the replaced database is kept as \"%1\"")
                                                .arg(QDir::toNativeSeparators(replacedDatabase));
-        told.append(QStringLiteral("Race results that the replaced database could not take were kept beside it: %1. "
+        told.append(QStringLiteral("Race results that the replaced database could not take were kept in the files %1. "
                                    "They belong to the races and racers of that database, not to the imported ones, "
                                    "so they are not stored into the imported database. Nothing of them is lost: "
                                    "they are now in the folder \"%2\", %3.")

@@ -1,7 +1,6 @@
 // Race results kept in a file while the database cannot take them, and their way back.
 #include "race/KeptRaces.h"
 
-#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -9,7 +8,6 @@
 #include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -41,18 +39,10 @@ QFileInfo databaseBeside(const QString& databaseFile)
 }
 
 /// The second place of a database's kept files, for when its own folder cannot take one (a full
-/// disk, file rights): a folder of the user's own, one for each database file by its path, so
-/// that no other installation stores them. Empty when the user has no data folder.
+/// disk, file rights).
 QString secondPlace(const QString& databaseFile)
 {
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty()) {
-        return QString();
-    }
-    const QByteArray path = databaseBeside(databaseFile).absoluteFilePath().toUtf8();
-    const QString key =
-        QString::fromLatin1(QCryptographicHash::hash(path, QCryptographicHash::Sha256).toHex().left(20));
-    return QDir(base).filePath(QStringLiteral("Brenmoor Racing/kept-races/") + key);
+    return GM_KeptRacesUserFolder(databaseBeside(databaseFile).absoluteFilePath());
 }
 
 /// The folders the kept files of a database lie in: beside it, then the second place.

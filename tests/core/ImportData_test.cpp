@@ -503,6 +503,11 @@ TEST_F(ImportData, KeptRacesComeAlongAndTheReplacedDatabasesOnesAreSetAsideWithI
     // This installation's own, of races of the database the import replaces.
     folder.writeFile(QStringLiteral("BrenmoorDB-kept-race-3.json"), "{\"race\": \"mine 3\"}\n");
     folder.writeFile(QStringLiteral("BrenmoorDB-kept-race-9.json.part"), "{\"race\": \"mine 9\"}\n");
+    // And one its folder had no room for, in the user's folder of that database, under a name
+    // one beside it has too.
+    const QString userFolder = GM_KeptRacesUserFolder(folder.filePath(QStringLiteral("BrenmoorDB")));
+    ASSERT_TRUE(QDir().mkpath(userFolder));
+    writeFile(QDir(userFolder).filePath(QStringLiteral("BrenmoorDB-kept-race-3.json")), "{\"race\": \"mine 3 too\"}\n");
     const QStringList sourceBefore = keptFilesIn(source.path());
 
     EXPECT_TRUE(GM_ImportData());
@@ -522,12 +527,16 @@ TEST_F(ImportData, KeptRacesComeAlongAndTheReplacedDatabasesOnesAreSetAsideWithI
     EXPECT_EQ(markerOf(aside.filePath(QStringLiteral("BrenmoorDB"))), QStringLiteral("current"));
     EXPECT_EQ(readFile(aside.filePath(QStringLiteral("BrenmoorDB-kept-race-3.json"))), "{\"race\": \"mine 3\"}\n");
     EXPECT_EQ(readFile(aside.filePath(QStringLiteral("BrenmoorDB-kept-race-9.json.part"))), "{\"race\": \"mine 9\"}\n");
+    EXPECT_EQ(readFile(aside.filePath(QStringLiteral("from the user's folder/BrenmoorDB-kept-race-3.json"))),
+              "{\"race\": \"mine 3 too\"}\n");
+    EXPECT_EQ(QDir(userFolder).entryList(QDir::Files), QStringList()) << "the imported database would store it";
 
     // One message names what was set aside and where, and what was not brought along.
     ASSERT_EQ(notifier.notices.size(), 1);
     const QString& told = notifier.notices[0];
     for (const QString& named : {folder.filePath(QStringLiteral("BrenmoorDB-kept-race-3.json")),
                                  folder.filePath(QStringLiteral("BrenmoorDB-kept-race-9.json.part")),
+                                 QDir(userFolder).filePath(QStringLiteral("BrenmoorDB-kept-race-3.json")),
                                  aside.path(),
                                  sourcePath(QStringLiteral("BrenmoorDB-kept-race-5.json.part"))}) {
         EXPECT_TRUE(told.contains(QLatin1Char('"') + QDir::toNativeSeparators(named) + QLatin1Char('"')))
