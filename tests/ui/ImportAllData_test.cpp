@@ -11,6 +11,7 @@
 #include "RealBoxes.h"
 #include "SchemaDatabase.h"
 #include "ScriptedFileDialogs.h"
+#include "SmtpSink.h"
 #include "WindowFixture.h"
 #include "app/StartupSequence.h"
 #include "core/ImportData.h"
@@ -18,6 +19,7 @@
 #include "race/RaceResults.h"
 #include "raceday/RaceClock.h"
 #include "raceday/RaceControl.h"
+#include "reports/MailQueue.h"
 #include "texts/Translations.h"
 #include "themes/InitialTheme.h"
 #include "ui/main/GeneralConfigPage.h"
@@ -88,6 +90,31 @@ TEST_F(ImportAllDataQuitTest, TheQuitAfterAnImportAsksNothingAboutARaceItMovedAs
     if (page.checkBox_RC_AutoName()->isChecked()) {
         QTest::mouseClick(page.checkBox_RC_AutoName(), Qt::LeftButton);
     }
+    // A race stored first, whose results e-mail a slow mail server still takes when the import
+    // ends the program: the quit waits for it, as the window's close does.
+    SmtpSink sink(QStringLiteral("club"), QStringLiteral("pw"), 6);
+    ASSERT_TRUE(sink.error().isEmpty()) << sink.error().toStdString();
+    G_Preferences->write(QStringLiteral("emailServer"), QStringLiteral("127.0.0.1"));
+    G_Preferences->write(QStringLiteral("emailPort"), double(sink.port()));
+    G_Preferences->write(QStringLiteral("emailUsername"), QStringLiteral("club"));
+    G_Preferences->write(QStringLiteral("emailPassword"), QStringLiteral("pw"));
+    G_Preferences->write(QStringLiteral("emailFrom"), QStringLiteral("results@club.example"));
+    G_Preferences->write(QStringLiteral("emailAdmins"), QStringLiteral("boss@club.example"));
+    G_Preferences->write(QStringLiteral("emailRaceReports"), QStringLiteral("1"));
+    G_Preferences->write(QStringLiteral("emailRecipients"), 1);
+    page.eventNameField()->clear();
+    QTest::keyClicks(page.eventNameField(), QStringLiteral("Mailed"));
+    QTest::mouseClick(page.startRaceButton(), Qt::LeftButton);
+    s_program->runCountDown();
+    ASSERT_TRUE(race.M_RaceActive);
+    race.minLapTime = 0;
+    for (int key = 0; key < 3; ++key) {
+        QTest::keyClick(&w, Qt::Key_A);
+    }
+    QTest::mouseClick(w.raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+    ASSERT_FALSE(w.raceControl()->hasUnstoredResults());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.emailThread1()->deliveringCount() == 1; }));
+
     page.eventNameField()->clear();
     QTest::keyClicks(page.eventNameField(), QStringLiteral("Kept"));
     // The database refuses every lap, as one that says no to the batch does.
@@ -148,6 +175,7 @@ TEST_F(ImportAllDataQuitTest, TheQuitAfterAnImportAsksNothingAboutARaceItMovedAs
     EXPECT_TRUE(boxes.texts[1].contains(QStringLiteral("BrenmoorDB-kept-race-"))) << boxes.texts[1].toStdString();
     EXPECT_EQ(boxes.texts[2], Translations::t_applicationwillcloserelaunch());
     EXPECT_TRUE(!shown || !shown->isVisible()) << "the window is still open";
+    EXPECT_EQ(sink.mails().size(), 1) << "the results e-mail of the race stored before the import";
 }
 
 namespace {
