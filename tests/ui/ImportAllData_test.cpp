@@ -94,14 +94,7 @@ TEST_F(ImportAllDataQuitTest, TheQuitAfterAnImportAsksNothingAboutARaceItMovedAs
     // ends the program: the quit waits for it, as the window's close does.
     SmtpSink sink(QStringLiteral("club"), QStringLiteral("pw"), 6);
     ASSERT_TRUE(sink.error().isEmpty()) << sink.error().toStdString();
-    G_Preferences->write(QStringLiteral("emailServer"), QStringLiteral("127.0.0.1"));
-    G_Preferences->write(QStringLiteral("emailPort"), double(sink.port()));
-    G_Preferences->write(QStringLiteral("emailUsername"), QStringLiteral("club"));
-    G_Preferences->write(QStringLiteral("emailPassword"), QStringLiteral("pw"));
-    G_Preferences->write(QStringLiteral("emailFrom"), QStringLiteral("results@club.example"));
-    G_Preferences->write(QStringLiteral("emailAdmins"), QStringLiteral("boss@club.example"));
-    G_Preferences->write(QStringLiteral("emailRaceReports"), QStringLiteral("1"));
-    G_Preferences->write(QStringLiteral("emailRecipients"), 1);
+    mailResultsTo(sink.port());
     page.eventNameField()->clear();
     QTest::keyClicks(page.eventNameField(), QStringLiteral("Mailed"));
     QTest::mouseClick(page.startRaceButton(), Qt::LeftButton);

@@ -425,20 +425,6 @@ protected:
         EXPECT_TRUE(s_program->notes.notices.isEmpty()) << s_program->notes.notices.join('|').toStdString();
     }
 
-    /// Results e-mails of every race to one administrator, through `sink`.
-    static void mailResultsTo(const SmtpSink& sink)
-    {
-        G_Preferences->write(QStringLiteral("clubName"), QStringLiteral("Riverside RC"));
-        G_Preferences->write(QStringLiteral("emailServer"), QStringLiteral("127.0.0.1"));
-        G_Preferences->write(QStringLiteral("emailPort"), double(sink.port()));
-        G_Preferences->write(QStringLiteral("emailUsername"), QStringLiteral("club"));
-        G_Preferences->write(QStringLiteral("emailPassword"), QStringLiteral("pw"));
-        G_Preferences->write(QStringLiteral("emailFrom"), QStringLiteral("results@club.example"));
-        G_Preferences->write(QStringLiteral("emailAdmins"), QStringLiteral("boss@club.example"));
-        G_Preferences->write(QStringLiteral("emailRaceReports"), QStringLiteral("1"));
-        G_Preferences->write(QStringLiteral("emailRecipients"), 1);
-    }
-
     /// A race of Ann's with two laps, kept in a file beside the database by an earlier session
     /// that could not store it; the file.
     static QString keptByAnEarlierSession(int eventId, const QString& name)
@@ -1087,7 +1073,7 @@ TEST_F(RaceNightTest, EveryRaceTheDatabaseRefusesIsKeptInItsOwnFileAndAskedAbout
 {
     SmtpSink sink(QStringLiteral("club"), QStringLiteral("pw"));
     ASSERT_TRUE(sink.error().isEmpty()) << sink.error().toStdString();
-    mailResultsTo(sink);
+    mailResultsTo(sink.port());
     // The database refuses every lap, as one that says no to the batch does.
     run(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON laps_table BEGIN SELECT RAISE(ABORT, 'refused'); "
                        "END;"));
@@ -1199,7 +1185,7 @@ TEST_F(RaceNightTest, TheCloseSendsTheResultsEmailOfTheRaceItStoresOrSaysThatItC
         // Slower than the program takes to end without waiting for it.
         SmtpSink sink(QStringLiteral("club"), QStringLiteral("pw"), c.server == Server::Answers ? 0.5 : 0);
         ASSERT_TRUE(sink.error().isEmpty()) << sink.error().toStdString();
-        mailResultsTo(sink);
+        mailResultsTo(sink.port());
         const auto restore = qScopeGuard([] { G_Preferences->write(QStringLiteral("emailRecipients"), 0); });
         if (c.server == Server::Unnamed) {
             G_Preferences->write(QStringLiteral("emailPassword"), QString());
@@ -1390,7 +1376,7 @@ TEST_F(RaceNightTest, ARaceAnEarlierSessionKeptIsListedAndMailedWhenTheNextRaceS
 {
     SmtpSink sink(QStringLiteral("club"), QStringLiteral("pw"));
     ASSERT_TRUE(sink.error().isEmpty()) << sink.error().toStdString();
-    mailResultsTo(sink);
+    mailResultsTo(sink.port());
     const auto restore = qScopeGuard([] { G_Preferences->write(QStringLiteral("emailRecipients"), 0); });
     const QString kept = keptByAnEarlierSession(40, QStringLiteral("Earlier"));
     ASSERT_FALSE(kept.isEmpty());

@@ -140,6 +140,21 @@ protected:
     }
 
     /// Saves a screenshot for people to look at into the build's screenshots folder.
+    /// The e-mail settings of a club that mails every race's results to one admin through the
+    /// loopback mail server on `port` (an SmtpSink of user "club", password "pw").
+    static void mailResultsTo(int port)
+    {
+        G_Preferences->write(QStringLiteral("clubName"), QStringLiteral("Riverside RC"));
+        G_Preferences->write(QStringLiteral("emailServer"), QStringLiteral("127.0.0.1"));
+        G_Preferences->write(QStringLiteral("emailPort"), double(port));
+        G_Preferences->write(QStringLiteral("emailUsername"), QStringLiteral("club"));
+        G_Preferences->write(QStringLiteral("emailPassword"), QStringLiteral("pw"));
+        G_Preferences->write(QStringLiteral("emailFrom"), QStringLiteral("results@club.example"));
+        G_Preferences->write(QStringLiteral("emailAdmins"), QStringLiteral("boss@club.example"));
+        G_Preferences->write(QStringLiteral("emailRaceReports"), QStringLiteral("1"));
+        G_Preferences->write(QStringLiteral("emailRecipients"), 1);
+    }
+
     static void saveShot(QWidget& widget, const QString& name)
     {
         QDir().mkpath(QStringLiteral(BRENMOOR_SCREENSHOTS_DIR));
