@@ -24,6 +24,7 @@
 
 #include "app/TranslationFile.h"
 #include "app/splashScreen.h"
+#include "core/BoundedList.h"
 #include "core/Clock.h"
 #include "core/CrashReport.h"
 #include "core/Database.h"
@@ -173,6 +174,28 @@ QString lostRacesNotice(const StoredResults::LostRaces& lost)
                        : QStringLiteral(" The races were removed from the stored races.");
     }
     return message;
+}
+
+/// The one message of the entries named like kept files that the start cannot take: one alone
+/// is told of whole; several are listed, each once, the first ones of many, so that a folder of
+/// odd entries costs one click.
+QString notTakenNotice(const QVector<KeptRaces::Outcome>& kept)
+{
+    QStringList messages;
+    QStringList lines;
+    for (const KeptRaces::Outcome& outcome : kept) {
+        if (!outcome.refusal.isEmpty()) {
+            messages.append(outcome.message);
+            lines.append(outcome.refusal);
+        }
+    }
+    if (lines.size() < 2) {
+        return messages.value(0);
+    }
+    return QStringLiteral("The start cannot take these %1 entries, named like files that keep the results of a race "
+                          "the database could not take: nothing of them is stored, and each is left as it is.\n\n")
+               .arg(lines.size()) +
+           GM_BoundedList(lines);
 }
 
 /// The notice of damage a session meets after its start: the start checked nothing then, and
@@ -358,6 +381,8 @@ bool StartupSequence::openDatabase(bool afterUncleanEnd, const QString& damageMe
         }
         // Outside the numbered steps: a new table leaves the file readable by older programs.
         StoredResults::ensureStartedRacesTable(*G_Database);
+        // Before any kept file is read or written: the user's folder of the database's own.
+        GM_EnsureKeptRacesKey(*G_Database);
     } catch (const std::exception& e) {
         G_Database->rollback();
         GM_MsgBox(QStringLiteral("Unexpected error while upgrading the database: ") + QString::fromLocal8Bit(e.what()));
@@ -514,8 +539,11 @@ StartupSequence::Result StartupSequence::runSteps()
     if (!lost.names.isEmpty()) {
         GM_MsgBox(lostRacesNotice(lost));
     }
+    if (const QString notTaken = notTakenNotice(kept); !notTaken.isEmpty()) {
+        GM_MsgBox(notTaken);
+    }
     for (const KeptRaces::Outcome& outcome : kept) {
-        if (!outcome.message.isEmpty()) {
+        if (!outcome.message.isEmpty() && outcome.refusal.isEmpty()) {
             GM_MsgBox(outcome.message);
         }
     }

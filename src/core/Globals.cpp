@@ -1,8 +1,13 @@
 #include "core/Globals.h"
 
 #include <QCryptographicHash>
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <memory>
 
@@ -36,16 +41,90 @@ QString GM_PathBeside(const QString& relative)
     return QDir(s_baseFolder).filePath(relative);
 }
 
-QString GM_KeptRacesUserFolder(const QString& databaseFile)
+namespace {
+
+/// The kept-races key of each database file this process opened, by its absolute path.
+QHash<QString, QString>& keptRacesKeys()
+{
+    static QHash<QString, QString> keys;
+    return keys;
+}
+
+QMutex keptRacesKeysLock;
+
+/// A key as this program makes it: nothing in it can lead a path elsewhere.
+bool isKeptRacesKey(const QString& key)
+{
+    static const QRegularExpression form(QStringLiteral("^[0-9a-f]{32}$"));
+    return form.match(key).hasMatch();
+}
+
+} // namespace
+
+QStringList GM_KeptRacesUserFolders(const QString& databaseFile)
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (base.isEmpty()) {
-        return QString();
+        return {};
     }
-    const QByteArray path = QFileInfo(databaseFile).absoluteFilePath().toUtf8();
-    const QString key =
-        QString::fromLatin1(QCryptographicHash::hash(path, QCryptographicHash::Sha256).toHex().left(20));
-    return QDir(base).filePath(QStringLiteral("Brenmoor Racing/kept-races/") + key);
+    const QDir kept(QDir(base).filePath(QStringLiteral("Brenmoor Racing/kept-races")));
+    const QString path = QFileInfo(databaseFile).absoluteFilePath();
+    QStringList folders;
+    {
+        const QMutexLocker lock(&keptRacesKeysLock);
+        if (const QString key = keptRacesKeys().value(path); !key.isEmpty()) {
+            folders.append(kept.filePath(key));
+        }
+    }
+    // The folder of the path: files kept there by earlier versions are still found.
+    const QString pathKey =
+        QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(20));
+    folders.append(kept.filePath(pathKey));
+    return folders;
+}
+
+bool GM_EnsureKeptRacesKey(Database& db)
+{
+    // What the caller left pending is not part of this.
+    db.commit();
+    db.sqlExecute(QStringLiteral("CREATE TABLE IF NOT EXISTS kept_races_folder_table (folder_key TEXT NOT NULL);"));
+    QString key;
+    if (!db.error()) {
+        const auto rows =
+            db.sqlSelect(QStringLiteral("SELECT folder_key FROM kept_races_folder_table ORDER BY rowid;"));
+        for (; rows && !rows->eof() && key.isEmpty(); rows->moveNext()) {
+            if (const QString stored = rows->idxField(1).stringValue(); isKeptRacesKey(stored)) {
+                key = stored;
+            }
+        }
+    }
+    if (!db.error() && key.isEmpty()) {
+        const QString made = QString::fromLatin1(
+            QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0') +
+            QByteArray::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, '0'));
+        db.sqlExecute(QStringLiteral("INSERT INTO kept_races_folder_table (folder_key) VALUES (?);"), {made});
+        if (!db.error()) {
+            db.commit();
+        }
+        if (!db.error()) {
+            key = made;
+        }
+    }
+    if (key.isEmpty()) {
+        qWarning().noquote() << "Could not read or store the key of the kept races' folder:" << db.errorMessage();
+        db.rollback();
+        return false;
+    }
+    db.commit();
+    const QMutexLocker lock(&keptRacesKeysLock);
+    keptRacesKeys().insert(QFileInfo(db.databaseFile()).absoluteFilePath(), key);
+    return true;
+}
+
+void GM_ForgetKeptRacesKey(const QString& databaseFile)
+{
+    const QMutexLocker lock(&keptRacesKeysLock);
+    keptRacesKeys().remove(QFileInfo(databaseFile).absoluteFilePath());
 }
 
 void GM_LogToSplash(const QString& text)

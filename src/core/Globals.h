@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class Database;
@@ -40,10 +41,20 @@ void GM_SetBaseFolder(const QString& folder);
 QString GM_BaseFolder();
 /// A path beside the program.
 QString GM_PathBeside(const QString& relative);
-/// The folder of the user's own that takes the kept race results of the database file
-/// `databaseFile` when the database's folder cannot (a full disk): one for each database by its
-/// path, so that no other installation stores them. Empty when the user has no data folder.
-QString GM_KeptRacesUserFolder(const QString& databaseFile);
+/// The folders of the user's own that take the kept race results of the database file
+/// `databaseFile` when the database's folder cannot (a full disk), the one new files go to first:
+/// the folder of the database's own key (GM_EnsureKeptRacesKey), so that a database moved with
+/// its program folder still finds them and no other database reads them, then the folder of its
+/// path that earlier versions wrote to. Empty when the user has no data folder.
+QStringList GM_KeptRacesUserFolders(const QString& databaseFile);
+
+/// Reads the key of the database's own folder for kept race results, making and storing it the
+/// first time (a table of its own, which leaves the file readable by older programs), and makes
+/// it the key of the database's file in this process. False, with nothing changed, when the
+/// database could not take it: the folder of its path stays in use.
+bool GM_EnsureKeptRacesKey(Database& db);
+/// Forgets the key of a database file replaced by another (Import All Data).
+void GM_ForgetKeptRacesKey(const QString& databaseFile);
 
 /// Puts a progress text on the splash window when one is shown; does nothing otherwise.
 void GM_LogToSplash(const QString& text);

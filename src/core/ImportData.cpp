@@ -259,6 +259,13 @@ QString prepareIncomingDatabase(const QString& source, const QString& incoming)
         result->idxField(1).stringValue().compare(QLatin1String("ok"), Qt::CaseInsensitive) != 0) {
         return QStringLiteral("the copied database is damaged");
     }
+    // The key of the source's own folder for kept races: the copy is another database, which
+    // must never read the source's kept files. It gets a key of its own at its first start.
+    check.sqlExecute(QStringLiteral("DROP TABLE IF EXISTS kept_races_folder_table;"));
+    check.commit();
+    if (check.error()) {
+        return QStringLiteral("the copied database could not be prepared (%1)").arg(check.errorMessage());
+    }
     check.sqlExecute(QStringLiteral("PRAGMA journal_mode=DELETE;"));
     check.close();
     if (QFileInfo::exists(incoming + QStringLiteral("-wal"))) {
@@ -527,15 +534,19 @@ bool GM_ImportData()
     // Those its own folder had no room for lie in the user's folder of that database; they go
     // into a folder of their own inside, as their names may be those of the ones beside it.
     QStringList movedAside;
-    const QString userFolder = GM_KeptRacesUserFolder(current);
     const QString userAside = join(setAside, QStringLiteral("from the user's folder"));
     QList<std::pair<QString, QString>> ownKept;
     if (ok) {
         for (const QString& name : keptRaceFiles(destination)) {
             ownKept.append({join(destination, name), join(setAside, name)});
         }
-        for (const QString& name : userFolder.isEmpty() ? QStringList() : keptRaceFiles(userFolder)) {
-            ownKept.append({join(userFolder, name), join(userAside, name)});
+        // Each of the user's folders of that database into one of its own.
+        const QStringList userFolders = GM_KeptRacesUserFolders(current);
+        for (qsizetype i = 0; i < userFolders.size(); ++i) {
+            const QString aside = i == 0 ? userAside : userAside + QStringLiteral(" %1").arg(i + 1);
+            for (const QString& name : keptRaceFiles(userFolders[i])) {
+                ownKept.append({join(userFolders[i], name), join(aside, name)});
+            }
         }
     }
     for (const auto& [from, to] : std::as_const(ownKept)) {
@@ -595,6 +606,8 @@ bool GM_ImportData()
         return false;
     }
     replacements.discardBackups();
+    // The file now holds the imported database, whose key the next start reads.
+    GM_ForgetKeptRacesKey(current);
 
     QStringList notPlaced;
     for (const QString& name : std::as_const(incomingKept)) {

@@ -38,21 +38,13 @@ QFileInfo databaseBeside(const QString& databaseFile)
     return QFileInfo(databaseFile);
 }
 
-/// The second place of a database's kept files, for when its own folder cannot take one (a full
-/// disk, file rights).
-QString secondPlace(const QString& databaseFile)
-{
-    return GM_KeptRacesUserFolder(databaseBeside(databaseFile).absoluteFilePath());
-}
-
-/// The folders the kept files of a database lie in: beside it, then the second place.
+/// The folders the kept files of a database lie in: beside it, then its folders in the user's
+/// own, for when its own folder cannot take one (a full disk, file rights), the one new files go
+/// to first.
 QStringList placesOf(const QString& databaseFile)
 {
-    QStringList places{databaseBeside(databaseFile).absolutePath()};
-    if (const QString second = secondPlace(databaseFile); !second.isEmpty()) {
-        places.append(second);
-    }
-    return places;
+    return QStringList{databaseBeside(databaseFile).absolutePath()} +
+           GM_KeptRacesUserFolders(databaseBeside(databaseFile).absoluteFilePath());
 }
 
 /// What a kept file's name carries: its race's id (0 for another name) and its place among
@@ -194,28 +186,47 @@ QString unreadable(const QString& file, const QString& why)
         .arg(QDir::toNativeSeparators(file), why);
 }
 
-/// Files named in a message, each in quotes.
+/// A file that cannot be read back, on one line of a list.
+QString unreadableLine(const QString& file, const QString& why)
+{
+    return QStringLiteral("\"%1\": %2.").arg(QDir::toNativeSeparators(file), why);
+}
+
+/// The most files one message names: the rest are counted.
+constexpr qsizetype kNamedFiles = 10;
+
+/// Files named in a message, each in quotes, the first ones of many.
 QString quotedFiles(const QStringList& files)
 {
     QStringList shown;
-    for (const QString& file : files) {
+    for (const QString& file : files.mid(0, kNamedFiles)) {
         shown.append(QLatin1Char('"') + QDir::toNativeSeparators(file) + QLatin1Char('"'));
     }
-    return shown.join(QStringLiteral(", "));
+    QString text = shown.join(QStringLiteral(", "));
+    if (files.size() > kNamedFiles) {
+        text += QStringLiteral(" and %1 more").arg(files.size() - kNamedFiles);
+    }
+    return text;
 }
 
 /// A whole ".part" file becomes the kept file it was being written as (under a free name);
-/// one that is not whole is named, and stays as it is.
-QVector<Outcome> takeCutWrites(const QString& databaseFile)
+/// one that is not whole is named, and stays as it is. Those in `named` have been named already.
+QVector<Outcome> takeCutWrites(const QString& databaseFile, const QSet<QString>& named)
 {
     QVector<Outcome> outcomes;
     for (const QString& part : filesEndingIn(databaseFile, kSuffix + kPart)) {
+        if (named.contains(part)) {
+            continue;
+        }
         const QString shown = QDir::toNativeSeparators(part);
         QString why;
         const std::optional<RaceResults> results = read(part, &why);
         if (!results) {
             Outcome outcome;
             outcome.file = part;
+            outcome.refusal = QStringLiteral("\"%1\": it was being written when the program ended, and cannot be "
+                                             "read back: %2.")
+                                  .arg(shown, why);
             outcome.message = QStringLiteral("The file \"%1\" was being written when the program ended, and cannot be "
                                              "read back: %2. The results of the race it was to hold are not whole in "
                                              "it: nothing of it is stored, and it is left as it is.")
@@ -233,6 +244,9 @@ QVector<Outcome> takeCutWrites(const QString& databaseFile)
             outcome.file = part;
             outcome.eventName = results->eventName();
             outcome.hadLaps = results->hadLaps();
+            outcome.refusal = QStringLiteral("\"%1\": it holds the whole results of the race \"%2\", but it could not "
+                                             "be renamed to \"%3\": %4.")
+                                  .arg(shown, results->eventName(), QDir::toNativeSeparators(file), cause);
             outcome.message = QStringLiteral("The file \"%1\" holds the whole results of the race \"%2\", written when "
                                              "the program ended, but it could not be renamed to \"%3\": %4. Nothing "
                                              "of it is stored, and it is left as it is.")
@@ -315,32 +329,35 @@ void remember(const QString& file, const FileStamp& stamp, const QString& why)
     }
 }
 
-/// Entries beside the database named like kept files that are none (a folder, a link to one, a
-/// name of another form): they are named, as a file that cannot be read is.
+/// Entries in the database's places named like kept files that are none (a folder, a link to
+/// one or to a device, a name of another form): they are named, as a file that cannot be read
+/// is, and are not read.
 QVector<Outcome> notKeptFiles(const QString& databaseFile)
 {
-    const QFileInfo database = databaseBeside(databaseFile);
-    const QDir folder = database.absoluteDir();
-    const QString name = database.fileName();
+    const QString name = databaseBeside(databaseFile).fileName();
     QVector<Outcome> outcomes;
-    for (const QString& suffix : {kSuffix, kSuffix + kPart}) {
-        for (const QFileInfo& entry :
-             folder.entryInfoList({name + kInfix + QLatin1Char('*') + suffix},
-                                  QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name)) {
-            const bool named = nameOf(name, entry.fileName(), suffix).id != 0;
-            if (named && entry.isFile()) {
-                continue;
+    for (const QString& place : placesOf(databaseFile)) {
+        const QDir folder(place);
+        for (const QString& suffix : {kSuffix, kSuffix + kPart}) {
+            for (const QFileInfo& entry :
+                 folder.entryInfoList({name + kInfix + QLatin1Char('*') + suffix},
+                                      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                      QDir::Name)) {
+                const bool named = nameOf(name, entry.fileName(), suffix).id != 0;
+                if (named && entry.isFile()) {
+                    continue;
+                }
+                const QString why = entry.isDir() ? QStringLiteral("it is a folder")
+                                    : !named      ? QStringLiteral("its name is not of the form this program gives "
+                                                                   "such a file (\"%1%2<race number>%3\")")
+                                                   .arg(name, kInfix, kSuffix)
+                                             : QStringLiteral("it is not a plain file");
+                Outcome outcome;
+                outcome.file = folder.filePath(entry.fileName());
+                outcome.refusal = unreadableLine(outcome.file, why);
+                outcome.message = unreadable(outcome.file, why);
+                outcomes.append(outcome);
             }
-            const QString why = entry.isDir() ? QStringLiteral("it is a folder")
-                                : !named      ? QStringLiteral("its name is not of the form this program gives such "
-                                                               "a file (\"%1%2<race number>%3\")")
-                                               .arg(name, kInfix, kSuffix)
-                                         : QStringLiteral("it is not a plain file");
-            Outcome outcome;
-            outcome.file = entry.filePath();
-            outcome.message = unreadable(entry.filePath(), why);
-            outcomes.append(outcome);
         }
     }
     return outcomes;
@@ -441,9 +458,14 @@ void remove(const QString& file)
 QVector<Outcome> storeAll(Database& db, const QStringList& skip)
 {
     QVector<Outcome> outcomes = notKeptFiles(db.databaseFile());
-    outcomes += takeCutWrites(db.databaseFile());
+    // Each entry is named once: one named as no kept file is not read as one too.
+    QSet<QString> named;
+    for (const Outcome& outcome : std::as_const(outcomes)) {
+        named.insert(outcome.file);
+    }
+    outcomes += takeCutWrites(db.databaseFile(), named);
     QStringList waiting = files(db.databaseFile());
-    waiting.removeIf([&skip](const QString& file) { return skip.contains(file); });
+    waiting.removeIf([&skip, &named](const QString& file) { return skip.contains(file) || named.contains(file); });
     for (qsizetype i = 0; i < waiting.size(); ++i) {
         const QString& file = waiting[i];
         Outcome outcome;
@@ -452,6 +474,7 @@ QVector<Outcome> storeAll(Database& db, const QStringList& skip)
         QString why;
         const std::optional<RaceResults> results = read(file, &why);
         if (!results) {
+            outcome.refusal = unreadableLine(file, why);
             outcome.message = unreadable(file, why);
             outcomes.append(outcome);
             continue;
@@ -494,6 +517,8 @@ QVector<Outcome> storeAll(Database& db, const QStringList& skip)
             remove(file);
             break;
         case RaceResults::KeptStore::Result::Refused:
+            outcome.refusal = QStringLiteral("\"%1\": the results of the race \"%2\" in it are not stored. %3")
+                                  .arg(shown, outcome.eventName, kept.refusal);
             outcome.message = QStringLiteral("The results of the race \"%1\", kept in the file \"%2\" while the "
                                              "database could not take them, are not stored. %3 The file is left as "
                                              "it is.")

@@ -54,6 +54,9 @@ struct Outcome
     /// For the director: the race stored, or why it was not; empty when there is nothing to say
     /// (the race was stored already and only its file went, or it was discarded and its row went).
     QString message;
+    /// For a file that cannot be taken (not read back, refused, no kept file at all): the file
+    /// and why on one line, for a list of many; empty otherwise.
+    QString refusal;
 };
 
 /// Stores each kept race beside the database but those in `skip` (files the caller holds the

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QtEndian>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <tuple>
 #include <vector>
@@ -704,10 +705,12 @@ TEST_F(StartupSequenceTest, ARaceEndedOnAFullDiskAndKilledIsToldOfAtTheNextStart
     enum class Left
     {
         Kept,
+        /// Kept, then the program folder is moved to another disk before the next start.
+        KeptThenMoved,
         Discarded,
         NowhereToKeep,
     };
-    for (const Left left : {Left::Kept, Left::Discarded, Left::NowhereToKeep}) {
+    for (const Left left : {Left::Kept, Left::KeptThenMoved, Left::Discarded, Left::NowhereToKeep}) {
         SCOPED_TRACE(int(left));
         SmallDisk disk(8 << 20);
         if (!disk.mounted()) {
@@ -785,12 +788,21 @@ TEST_F(StartupSequenceTest, ARaceEndedOnAFullDiskAndKilledIsToldOfAtTheNextStart
         ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
         lock.write("4242\nbrenmoor-racing\nclubpc\n");
         lock.close();
+        // The remedy for a full disk: the whole program folder onto a disk with room.
+        QTemporaryDir otherDisk;
+        std::optional<ScopedBaseFolder> movedBase;
+        if (left == Left::KeptThenMoved) {
+            ASSERT_TRUE(GM_CopyFileorFolder(program, otherDisk.path()));
+            ASSERT_TRUE(QDir(program).removeRecursively());
+            movedBase.emplace(QDir(otherDisk.path()).filePath(QStringLiteral("program")));
+        }
         notes.notices.clear();
         ASSERT_EQ(start(), StartupSequence::Result::Started);
         const QStringList races = selectRows(*G_Database, "SELECT event_name FROM race_table");
         const QStringList laps = selectRows(*G_Database, "SELECT count(*) FROM laps_table");
         switch (left) {
         case Left::Kept:
+        case Left::KeptThenMoved:
             EXPECT_EQ(notes.notices,
                       QStringList{"The results of the race \"Full\", kept in the file \"" +
                                   QDir::toNativeSeparators(kept.value(0)) +
@@ -922,24 +934,25 @@ TEST_F(StartupSequenceTest, EachKeptFileIsStoredOrNamedAtEachStartOnItsOwn)
     ASSERT_TRUE(QFile::rename(heat6, cut));
     folder.writeFile("BrenmoorDB.lock", "4242\nbrenmoor-racing\nclubpc\n");
 
-    const QString cutNamed =
-        "The file \"" + QDir::toNativeSeparators(cut) + "\" was being written when the program ended";
-    const QString refusedNamed = "The results of the race \"Heat 1\", kept in the file \"" +
-                                 QDir::toNativeSeparators(refused) +
-                                 "\" while the database could not take them, are not stored. It was timed for "
-                                 "racers this database does not hold: \"Zed\" (transponder A1). Enter each of them "
-                                 "on the racer page with that name and transponder code, then start the program "
-                                 "again to store the race. A file of another club's database belongs beside that "
-                                 "database. The file is left as it is.";
+    // The two it cannot take in one message, each on a line of its own.
+    const QString notTaken = "The start cannot take these 2 entries, named like files that keep the results of a race "
+                             "the database could not take: nothing of them is stored, and each is left as it is.\n\n"
+                             "\"" +
+                             QDir::toNativeSeparators(cut) + "\": it was being written when the program ended";
+    const QString refusedLine = "\n\"" + QDir::toNativeSeparators(refused) +
+                                "\": the results of the race \"Heat 1\" in it are not stored. It was timed for racers "
+                                "this database does not hold: \"Zed\" (transponder A1). Enter each of them on the "
+                                "racer page with that name and transponder code, then start the program again to store "
+                                "the race. A file of another club's database belongs beside that database.";
     notes.notices.clear();
     ASSERT_EQ(start(), StartupSequence::Result::Started);
-    ASSERT_EQ(notes.notices.size(), 4) << notes.notices.join('\n').toStdString();
-    EXPECT_TRUE(notes.notices[0].startsWith(cutNamed)) << notes.notices[0].toStdString();
-    EXPECT_EQ(notes.notices[1], refusedNamed);
-    EXPECT_EQ(notes.notices[2],
+    ASSERT_EQ(notes.notices.size(), 3) << notes.notices.join('\n').toStdString();
+    EXPECT_TRUE(notes.notices[0].startsWith(notTaken)) << notes.notices[0].toStdString();
+    EXPECT_TRUE(notes.notices[0].endsWith(refusedLine)) << notes.notices[0].toStdString();
+    EXPECT_EQ(notes.notices[1],
               "The results of the race \"Heat 4\", kept in the file \"" + QDir::toNativeSeparators(heat4) +
                   "\" while the database could not take them, are now stored with every lap.");
-    EXPECT_EQ(notes.notices[3],
+    EXPECT_EQ(notes.notices[2],
               "The results of the race \"Heat 5\", kept in the file \"" + QDir::toNativeSeparators(heat5) +
                   "\" while the database could not take them, are now stored with every lap.");
     EXPECT_EQ(selectRows(*G_Database, "SELECT event_id, count(*) FROM laps_table GROUP BY event_id"),
@@ -949,11 +962,66 @@ TEST_F(StartupSequenceTest, EachKeptFileIsStoredOrNamedAtEachStartOnItsOwn)
 
     notes.notices.clear();
     ASSERT_EQ(start(), StartupSequence::Result::Started);
-    ASSERT_EQ(notes.notices.size(), 2) << notes.notices.join('\n').toStdString();
-    EXPECT_TRUE(notes.notices[0].startsWith(cutNamed)) << notes.notices[0].toStdString();
-    EXPECT_EQ(notes.notices[1], refusedNamed);
+    ASSERT_EQ(notes.notices.size(), 1) << notes.notices.join('\n').toStdString();
+    EXPECT_TRUE(notes.notices[0].startsWith(notTaken)) << notes.notices[0].toStdString();
+    EXPECT_TRUE(notes.notices[0].endsWith(refusedLine)) << notes.notices[0].toStdString();
     EXPECT_EQ(KeptRaces::files(database), QStringList{refused});
     EXPECT_TRUE(QFileInfo::exists(cut));
+    endRun();
+}
+
+// Entries named like kept files that the start cannot take, beside the database and in the
+// user's folder of its own (a folder, links to a FIFO and to a device, names of another form,
+// files cut short): one box before the window opens names each of them once, and none is
+// opened as a file (a FIFO would stop the start).
+TEST_F(StartupSequenceTest, EntriesTheStartCannotTakeAreNamedOnceInOneBox)
+{
+    copyProgramFiles();
+    ASSERT_EQ(start(), StartupSequence::Result::Started);
+    endRun();
+    const QString database = folder.filePath("BrenmoorDB");
+    const QString usersFolder = GM_KeptRacesUserFolders(database).constFirst();
+    ASSERT_TRUE(QDir().mkpath(usersFolder));
+    QTemporaryDir elsewhere;
+    const QString fifo = QDir(elsewhere.path()).filePath("fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QDir beside(folder.path());
+    const QDir users(usersFolder);
+    QStringList entries;
+    ASSERT_TRUE(beside.mkdir("BrenmoorDB-kept-race-2.json"));
+    entries.append(beside.filePath("BrenmoorDB-kept-race-2.json"));
+    for (const auto& [place, name, target] : {std::tuple{beside, "BrenmoorDB-kept-race-3.json", fifo},
+                                              std::tuple{beside, "BrenmoorDB-kept-race-4.json", QString("/dev/zero")},
+                                              std::tuple{users, "BrenmoorDB-kept-race-5.json", fifo},
+                                              std::tuple{users, "BrenmoorDB-kept-race-6.json.part", fifo}}) {
+        entries.append(place.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(QFile::link(target, entries.back()));
+    }
+    for (const auto& [place, name] : {std::pair{beside, "BrenmoorDB-kept-race-x.json"},
+                                      std::pair{beside, "BrenmoorDB-kept-race-7.json"},
+                                      std::pair{users, "BrenmoorDB-kept-race-8-b.json"},
+                                      std::pair{users, "BrenmoorDB-kept-race-9.json"}}) {
+        entries.append(place.filePath(QString::fromLatin1(name)));
+        QFile cut(entries.back());
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        cut.write("{\"version\": 1, \"race\"");
+    }
+
+    RealBoxes boxes;
+    boxes.answers = {{QMessageBox::Ok, {}}};
+    StartupSequence sequence(lockFile());
+    ASSERT_EQ(sequence.run(), StartupSequence::Result::Started);
+    ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join("\n---\n").toStdString();
+    const QString& text = boxes.texts[0];
+    EXPECT_TRUE(text.startsWith("The start cannot take these 9 entries, named like files that keep the results of a "
+                                "race the database could not take: nothing of them is stored, and each is left as it "
+                                "is."))
+        << text.toStdString();
+    for (const QString& entry : std::as_const(entries)) {
+        EXPECT_EQ(text.count("\"" + QDir::toNativeSeparators(entry) + "\""), 1) << entry.toStdString();
+    }
+    EXPECT_EQ(text.count('\n'), 2 + 9 - 1) << text.toStdString();
+    EXPECT_TRUE(QFileInfo(fifo).exists());
     endRun();
 }
 
@@ -1151,10 +1219,17 @@ TEST_F(StartupSequenceTest, AKeptRaceStoredAtTheNextStartIsMailedAsItsRaceEndWou
             ASSERT_FALSE(kept.back().isEmpty()) << error.toStdString();
         }
     }
-    notes.notices.clear();
+    // The e-mail is handed over before the first box opens: a kill or a power cut while a box
+    // of the start is open must not lose it.
+    qsizetype mailedWhileTheFirstBoxIsOpen = -1;
+    RealBoxes boxes;
+    boxes.answers = {{QMessageBox::Ok, [&] { mailedWhileTheFirstBoxIsOpen = sink.waitForMails(1, 5000).size(); }},
+                     {QMessageBox::Ok, {}},
+                     {QMessageBox::Ok, {}}};
     StartupSequence sequence(lockFile());
     ASSERT_EQ(sequence.run(), StartupSequence::Result::Started);
-    EXPECT_EQ(notes.notices.size(), 3) << notes.notices.join('|').toStdString();
+    EXPECT_EQ(boxes.texts.size(), 3) << boxes.texts.join('|').toStdString();
+    EXPECT_EQ(mailedWhileTheFirstBoxIsOpen, 1);
     EXPECT_EQ(selectRows(*G_Database, "SELECT event_name FROM race_table ORDER BY event_id"),
               QStringList({"Final 4", "Heat 5"}));
     const QList<SmtpSink::Mail> mails = sink.waitForMails(1);

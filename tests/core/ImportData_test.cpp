@@ -505,7 +505,7 @@ TEST_F(ImportData, KeptRacesComeAlongAndTheReplacedDatabasesOnesAreSetAsideWithI
     folder.writeFile(QStringLiteral("BrenmoorDB-kept-race-9.json.part"), "{\"race\": \"mine 9\"}\n");
     // And one its folder had no room for, in the user's folder of that database, under a name
     // one beside it has too.
-    const QString userFolder = GM_KeptRacesUserFolder(folder.filePath(QStringLiteral("BrenmoorDB")));
+    const QString userFolder = GM_KeptRacesUserFolders(folder.filePath(QStringLiteral("BrenmoorDB"))).constFirst();
     ASSERT_TRUE(QDir().mkpath(userFolder));
     writeFile(QDir(userFolder).filePath(QStringLiteral("BrenmoorDB-kept-race-3.json")), "{\"race\": \"mine 3 too\"}\n");
     const QStringList sourceBefore = keptFilesIn(source.path());

@@ -18,6 +18,7 @@
 #include "RaceStoreFixture.h"
 #include "SchemaDatabase.h"
 #include "TestSupport.h"
+#include "core/Globals.h"
 #include "prefs/Preferences.h"
 #include "race/KeptRaces.h"
 #include "race/RaceResults.h"
@@ -774,6 +775,62 @@ TEST_F(KeptRacesTest, EntriesNamedLikeKeptFilesThatAreNoneAreNamed)
                            named("BrenmoorDB-kept-race-2.json", "it is a folder"),
                            named("BrenmoorDB-kept-race-3.json", "it is a folder"),
                            storedMessage("Kill test", kept)}));
+}
+
+// A race kept in the user's folder (its database's folder was full) is found by the database
+// itself: moved with its program folder (a disk with room, a stick mounted elsewhere), the
+// database still stores it; another database of the same file name never reads it; and a file
+// an earlier version kept in the folder of the database's path is still found.
+TEST_F(KeptRacesTest, TheUsersFolderOfKeptRacesGoesWithItsDatabaseAndIsItsOwn)
+{
+    QTemporaryDir root;
+    const QString club = QDir(root.path()).filePath(QStringLiteral("club/BrenmoorDB"));
+    const QString other = QDir(root.path()).filePath(QStringLiteral("other/BrenmoorDB"));
+    const auto opened = [](const QString& path) {
+        auto db = std::make_unique<Database>();
+        db->setDatabaseFile(path);
+        EXPECT_TRUE(db->connect());
+        EXPECT_TRUE(GM_EnsureKeptRacesKey(*db));
+        return db;
+    };
+    for (const QString& path : {club, other}) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        ASSERT_TRUE(QFile::copy(file, path));
+        opened(path);
+    }
+    const QStringList clubFolders = GM_KeptRacesUserFolders(club);
+    ASSERT_EQ(clubFolders.size(), 2);
+    // Where a full disk at the race end leaves it.
+    const QString kept = keep(results, club);
+    ASSERT_TRUE(QDir().mkpath(clubFolders[0]));
+    const QString inUsersFolder = QDir(clubFolders[0]).filePath(QFileInfo(kept).fileName());
+    ASSERT_TRUE(QFile::rename(kept, inUsersFolder));
+    EXPECT_EQ(KeptRaces::files(club), QStringList{inUsersFolder});
+    EXPECT_EQ(KeptRaces::files(other), QStringList());
+    EXPECT_EQ(KeptRaces::eventIds(other), QSet<qint64>());
+
+    // Kept by an earlier version, in the folder of the other database's path.
+    const QString earlier = keep(raceResults([](raceObject& race) { race.currentEventID = 9; }), other);
+    const QStringList otherFolders = GM_KeptRacesUserFolders(other);
+    ASSERT_TRUE(QDir().mkpath(otherFolders.constLast()));
+    const QString inPathFolder = QDir(otherFolders.constLast()).filePath(QFileInfo(earlier).fileName());
+    ASSERT_TRUE(QFile::rename(earlier, inPathFolder));
+    EXPECT_EQ(KeptRaces::files(other), QStringList{inPathFolder});
+    EXPECT_EQ(KeptRaces::files(club), QStringList{inUsersFolder});
+
+    ASSERT_TRUE(QDir(root.path()).rename(QStringLiteral("club"), QStringLiteral("moved")));
+    GM_ForgetKeptRacesKey(club);
+    const QString moved = QDir(root.path()).filePath(QStringLiteral("moved/BrenmoorDB"));
+    auto db = opened(moved);
+    EXPECT_EQ(KeptRaces::files(moved), QStringList{inUsersFolder});
+    QStringList messages;
+    for (const KeptRaces::Outcome& outcome : KeptRaces::storeAll(*db)) {
+        messages.append(outcome.message);
+    }
+    EXPECT_EQ(messages, QStringList{storedMessage("Kill test", inUsersFolder)});
+    EXPECT_EQ(keptRaceRows(*db, QStringLiteral("Kill test")), storedDirectly(results));
+    EXPECT_FALSE(QFile::exists(inUsersFolder));
+    EXPECT_TRUE(QFile::exists(inPathFolder)) << "another database's file is left alone";
 }
 
 // A database that fails a race for a cause of its own (here a trigger) leaves the file for a

@@ -340,6 +340,9 @@ protected:
         KeptOpenAtClose,
         /// Discarded when the race end asks; room is made before the close.
         DiscardedAtEnd,
+        /// The user's own folder lies on a disk with room: kept there at the race end, and left
+        /// there at the close, the disk still full.
+        KeptInTheUsersFolder,
     };
 
     /// On a full disk, runs a race named "Full disk" whose store at the end fails, then closes
@@ -352,8 +355,12 @@ protected:
         if (!disk.mounted()) {
             GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
         }
-        // The user's own folder is full too: no file can keep the results anywhere.
-        UserDataFolder userData(QDir(disk.path()).filePath(QStringLiteral("user")));
+        // The user's own folder is full too, but where it lies on a disk of its own: no file
+        // can keep the results anywhere.
+        QTemporaryDir otherDisk;
+        UserDataFolder userData(kept == KeptBack::KeptInTheUsersFolder
+                                    ? otherDisk.path()
+                                    : QDir(disk.path()).filePath(QStringLiteral("user")));
         startNamedRace(QStringLiteral("Full disk"));
         if (HasFatalFailure()) {
             return;
@@ -361,6 +368,10 @@ protected:
         EXPECT_TRUE(disk.fill());
         RealBoxes boxes;
         boxes.onUnexpected = [&disk] { disk.removeFiller(); };
+        if (kept == KeptBack::KeptInTheUsersFolder) {
+            keptInTheUsersFolder(boxes);
+            return;
+        }
         // Not again now; discarded or not.
         boxes.answers = {{QMessageBox::No, {}},
                          {kept == KeptBack::DiscardedAtEnd ? QMessageBox::Yes : QMessageBox::No, {}}};
@@ -408,6 +419,8 @@ protected:
             EXPECT_EQ(boxes.texts, QStringList());
             EXPECT_EQ(storedRaces(), QStringList()) << "a discarded race leaves no row once there is room";
             break;
+        case KeptBack::KeptInTheUsersFolder:
+            break;
         }
         if (kept == KeptBack::KeptOpenAtClose) {
             // Kept in the open program: the close once there is room stores them, unasked.
@@ -423,6 +436,48 @@ protected:
         }
         EXPECT_EQ(boxes.mostAtOnce, 1);
         EXPECT_TRUE(s_program->notes.notices.isEmpty()) << s_program->notes.notices.join('|').toStdString();
+    }
+
+    /// The race "Full disk" ends on a full disk with the user's folder on a disk with room:
+    /// its results are kept in a file there, which the race end's questions name; kept on No,
+    /// the close (the disk still full) leaves them in that file, which this database reads.
+    void keptInTheUsersFolder(RealBoxes& boxes)
+    {
+        QPointer<mainWindow> w = &window();
+        // Not again now, not discarded.
+        boxes.answers = {{QMessageBox::No, {}}, {QMessageBox::No, {}}};
+        QTest::mouseClick(w->raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        const QStringList files = KeptRaces::files(G_Database->databaseFile());
+        ASSERT_EQ(files.size(), 1);
+        const QString file = QDir::toNativeSeparators(files[0]);
+        EXPECT_TRUE(files[0].startsWith(GM_KeptRacesUserFolders(G_Database->databaseFile()).constFirst() + '/'))
+            << file.toStdString();
+        ASSERT_EQ(boxes.texts.size(), 2) << boxes.texts.join('|').toStdString();
+        EXPECT_TRUE(boxes.texts[0].contains("The disk is full")) << boxes.texts[0].toStdString();
+        EXPECT_TRUE(boxes.texts[0].contains("\"Full disk\" are not stored yet. They are kept, with every lap, in the "
+                                            "file \"" +
+                                            file + "\"."))
+            << boxes.texts[0].toStdString();
+        EXPECT_TRUE(boxes.texts[1].contains("and the file \"" + file + "\" that keeps them with every lap is removed"))
+            << boxes.texts[1].toStdString();
+
+        boxes.texts.clear();
+        // Not again: closed, the results left in their file.
+        boxes.answers = {{QMessageBox::No, {}}};
+        EXPECT_TRUE(w->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(w);
+        ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join('|').toStdString();
+        EXPECT_TRUE(boxes.texts[0].contains("Answer No to close the program: they stay kept in that file"))
+            << boxes.texts[0].toStdString();
+        EXPECT_EQ(KeptRaces::files(G_Database->databaseFile()), files);
+        QString why;
+        const std::optional<RaceResults> read = KeptRaces::read(files[0], &why);
+        ASSERT_TRUE(read) << why.toStdString();
+        EXPECT_EQ(read->eventName(), "Full disk");
+        EXPECT_EQ(read->lapRowCount(), 2) << "every lap";
+        EXPECT_EQ(boxes.mostAtOnce, 1);
     }
 
     /// A race of Ann's with two laps, kept in a file beside the database by an earlier session
@@ -623,6 +678,7 @@ TEST_F(RaceNightTest, ClosingStoresARaceAFullDiskKeptBackOrAsksBeforeItIsLost)
         {KeptBack::DiscardedAtClose, "the disk still full at the close"},
         {KeptBack::KeptOpenAtClose, "the disk still full at the close, kept in the open program"},
         {KeptBack::DiscardedAtEnd, "discarded at the race end, room made before the close"},
+        {KeptBack::KeptInTheUsersFolder, "kept in the user's folder on a disk with room"},
     };
     for (const auto& [kept, name] : cases) {
         SCOPED_TRACE(name);
@@ -1453,6 +1509,45 @@ TEST_F(RaceNightTest, ARaceEndAndAStartOnAHeldDatabaseSayInANoticeThatTheyWait)
     QTest::mouseClick(window().raceScreenPage()->stopRaceButton(), Qt::LeftButton);
     QCoreApplication::processEvents();
     EXPECT_EQ(storedRaces(), QStringList({"Held: 1 racer, 2 laps", "Next: 1 racer, 2 laps"}));
+}
+
+// A race an earlier session kept in a file in the user's folder, and none of this session's:
+// the next race's start on a database another program holds says in a notice that it waits,
+// and stores the race once the other program lets go.
+TEST_F(RaceNightTest, AStartWithOnlyAnEarlierSessionsKeptRaceToStoreSaysThatItWaits)
+{
+    const QString beside = keptByAnEarlierSession(40, QStringLiteral("Earlier"));
+    ASSERT_FALSE(beside.isEmpty());
+    const QString usersFolder = GM_KeptRacesUserFolders(G_Database->databaseFile()).constFirst();
+    ASSERT_TRUE(QDir().mkpath(usersFolder));
+    const QString kept = QDir(usersFolder).filePath(QFileInfo(beside).fileName());
+    ASSERT_TRUE(QFile::rename(beside, kept));
+    DatabaseHeldByAnotherProgram other;
+    ASSERT_TRUE(other.holding());
+    QStringList seen;
+    NoticeShowWatch watch([&](messageWindow& notice) {
+        seen.append(notice.Label_Message()->text());
+        other.letGo();
+    });
+    qApp->installEventFilter(&watch);
+    const auto removeWatch = qScopeGuard([&] { qApp->removeEventFilter(&watch); });
+    RealBoxes boxes;
+    boxes.onUnexpected = [&] { other.letGo(); };
+    boxes.answers = {{QMessageBox::Ok, {}}};
+    startNamedRace(QStringLiteral("Next"));
+    if (HasFatalFailure()) {
+        return;
+    }
+    EXPECT_EQ(seen,
+              QStringList{"Another program is using the database: waiting up to 5 seconds for it to let go, to store "
+                          "the race results…"});
+    EXPECT_EQ(boxes.texts,
+              QStringList{"The results of the race \"Earlier\", kept in the file \"" + QDir::toNativeSeparators(kept) +
+                          "\" while the database could not take them, are now stored with every lap."});
+    EXPECT_FALSE(QFile::exists(kept));
+    QTest::mouseClick(window().raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(storedRaces(), QStringList({"Earlier: 1 racer, 2 laps", "Next: 1 racer, 2 laps"}));
 }
 
 } // namespace

@@ -101,6 +101,8 @@ private:
         GM_PrepareDatabase();
         GM_CreateDatabaseAndTables();
         GM_UpgradeDatabase();
+        // As the start does: kept files in the user's folder go to the database's own.
+        GM_EnsureKeptRacesKey(*G_Database);
         G_Preferences = new Preferences;
         return G_Preferences;
     }
