@@ -547,6 +547,52 @@ TEST_F(ImportData, KeptRacesComeAlongAndTheReplacedDatabasesOnesAreSetAsideWithI
     EXPECT_EQ(keptFilesIn(source.path()), sourceBefore);
 }
 
+// The imported database is a copy of the source's: it gets a user's folder of its own, and so
+// never reads the races the source's database kept there; those of the replaced database, in
+// its own folder and in the one of its path, are set aside with it.
+TEST_F(ImportData, TheImportedDatabaseGetsAUsersFolderOfItsOwn)
+{
+    const QString current = folder.filePath(QStringLiteral("BrenmoorDB"));
+    const QString sourceDatabase = sourcePath(QStringLiteral("BrenmoorDB"));
+    for (const QString& path : {current, sourceDatabase}) {
+        Database db;
+        db.setDatabaseFile(path);
+        ASSERT_TRUE(db.connect());
+        ASSERT_TRUE(GM_EnsureKeptRacesKey(db));
+    }
+    const QStringList sourceFolders = GM_KeptRacesUserFolders(sourceDatabase);
+    const QStringList currentFolders = GM_KeptRacesUserFolders(current);
+    ASSERT_EQ(currentFolders.size(), 2);
+    const QString theirs = QDir(sourceFolders[0]).filePath(QStringLiteral("BrenmoorDB-kept-race-4.json"));
+    for (const auto& [file, content] : {std::pair{theirs, "theirs 4"},
+                                        std::pair{QDir(currentFolders[0]).filePath("BrenmoorDB-kept-race-5.json"),
+                                                  "mine 5"},
+                                        std::pair{QDir(currentFolders[1]).filePath("BrenmoorDB-kept-race-6.json"),
+                                                  "mine 6"}}) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+        writeFile(file, content);
+    }
+
+    EXPECT_TRUE(GM_ImportData());
+
+    const QStringList replaced =
+        QDir(folder.path()).entryList({QStringLiteral("BrenmoorDB-replaced-*")}, QDir::Dirs, QDir::Name);
+    ASSERT_EQ(replaced.size(), 1);
+    const QDir aside(folder.filePath(replaced[0]));
+    EXPECT_EQ(readFile(aside.filePath(QStringLiteral("from the user's folder/BrenmoorDB-kept-race-5.json"))),
+              "mine 5");
+    EXPECT_EQ(readFile(aside.filePath(QStringLiteral("from the user's folder 2/BrenmoorDB-kept-race-6.json"))),
+              "mine 6");
+    Database imported;
+    imported.setDatabaseFile(current);
+    ASSERT_TRUE(imported.connect());
+    ASSERT_TRUE(GM_EnsureKeptRacesKey(imported));
+    const QStringList importedFolders = GM_KeptRacesUserFolders(current);
+    EXPECT_NE(importedFolders.constFirst(), sourceFolders.constFirst());
+    EXPECT_NE(importedFolders.constFirst(), currentFolders.constFirst());
+    EXPECT_EQ(readFile(theirs), "theirs 4") << "the source's own stays where it is";
+}
+
 TEST_F(ImportData, AKeptRaceThatCannotBeCopiedPutsEverythingBack)
 {
     writeFile(sourcePath(QStringLiteral("BrenmoorDB-kept-race-3.json")), QByteArray(3 << 20, ' ') + "{}");
