@@ -564,11 +564,10 @@ TEST_F(ImportData, TheImportedDatabaseGetsAUsersFolderOfItsOwn)
     const QStringList currentFolders = GM_KeptRacesUserFolders(current);
     ASSERT_EQ(currentFolders.size(), 2);
     const QString theirs = QDir(sourceFolders[0]).filePath(QStringLiteral("BrenmoorDB-kept-race-4.json"));
-    for (const auto& [file, content] : {std::pair{theirs, "theirs 4"},
-                                        std::pair{QDir(currentFolders[0]).filePath("BrenmoorDB-kept-race-5.json"),
-                                                  "mine 5"},
-                                        std::pair{QDir(currentFolders[1]).filePath("BrenmoorDB-kept-race-6.json"),
-                                                  "mine 6"}}) {
+    for (const auto& [file, content] :
+         {std::pair{theirs, "theirs 4"},
+          std::pair{QDir(currentFolders[0]).filePath("BrenmoorDB-kept-race-5.json"), "mine 5"},
+          std::pair{QDir(currentFolders[1]).filePath("BrenmoorDB-kept-race-6.json"), "mine 6"}}) {
         ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
         writeFile(file, content);
     }
@@ -579,8 +578,7 @@ TEST_F(ImportData, TheImportedDatabaseGetsAUsersFolderOfItsOwn)
         QDir(folder.path()).entryList({QStringLiteral("BrenmoorDB-replaced-*")}, QDir::Dirs, QDir::Name);
     ASSERT_EQ(replaced.size(), 1);
     const QDir aside(folder.filePath(replaced[0]));
-    EXPECT_EQ(readFile(aside.filePath(QStringLiteral("from the user's folder/BrenmoorDB-kept-race-5.json"))),
-              "mine 5");
+    EXPECT_EQ(readFile(aside.filePath(QStringLiteral("from the user's folder/BrenmoorDB-kept-race-5.json"))), "mine 5");
     EXPECT_EQ(readFile(aside.filePath(QStringLiteral("from the user's folder 2/BrenmoorDB-kept-race-6.json"))),
               "mine 6");
     Database imported;
