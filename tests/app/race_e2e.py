@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A race run in the built program, driven from outside as a race director would.
 
-    own_display.py -s "-screen 0 1280x1024x24" -- race_e2e.py {whole|close|heldstore|heldkeep|heldsigterm|heldsigtermagain|heldasksigterm|heldendkill|heldwaitkill|heldnextrace|closemail|startsigtermmail|fullendkill|deletedheldkill|racereditkill|tworefusedkill|damagedend|tworaces|pause|sigterm|sighup|sigint|asksigterm|asksighup|sigkill} PROGRAM SCREENSHOTS_DIR
+    own_display.py -s "-screen 0 1280x1024x24" -- race_e2e.py {whole|close|heldstore|heldkeep|heldsigterm|heldsigtermagain|heldasksigterm|heldendkill|heldwaitkill|heldnextrace|closemail|startsigtermmail|fullendkill|fullendmovekill|deletedheldkill|racereditkill|tworefusedkill|damagedend|tworaces|pause|sigterm|sighup|sigint|asksigterm|asksighup|sigkill} PROGRAM SCREENSHOTS_DIR
 
 Copies the program folder into a temporary folder, lets a first start create the database,
 stores an I-Lap decoder on a socat pty as the lap counter, a short lap race and three racers,
@@ -55,6 +55,9 @@ is filled to its last byte before the race is ended with "e": the question names
 in the user's own data folder (saved as SCREENSHOTS_DIR/e2e-full-disk-end-question.png); a kill
 while it is open, then the next start with room stores the race from that file with one message
 (SCREENSHOTS_DIR/e2e-kept-race-stored-after-full-disk.png) and every lap.
+"fullendmovekill": as "fullendkill", but after the kill the program folder is moved to another disk
+(as a director does for room), and the program started from there stores the race from the
+file in the user's folder (SCREENSHOTS_DIR/e2e-kept-race-stored-after-move.png).
 "deletedheldkill": a first race is stored, then deleted on the statistics page by clicks (its
 backup laps stay under its number); the next race takes a number above it, ends while another
 program holds the database, its questions are answered No and No, and the program is killed. The
@@ -1062,11 +1065,12 @@ def killed_while_the_store_waits(program, decoder, folder, screenshots):
     stored_at_next_start(program, file, screenshots, "e2e-kept-race-stored-after-kill-in-wait.png")
 
 
-def killed_after_a_full_disk_end(program, decoder, folder, screenshots):
+def killed_after_a_full_disk_end(program, decoder, folder, screenshots, moved=False):
     """A race ends on a full disk: the database takes nothing, and its folder has no room for the
     race's file, which goes to the user's own data folder; the question names that file. A kill
-    while it is open loses nothing: the next start, with room again, stores the race from that
-    file with one message, and never calls it a race that ended unexpectedly."""
+    while it is open loses nothing: the next start, with room again (or `moved`: from the program
+    folder moved to another disk), stores the race from that file with one message, and never
+    calls it a race that ended unexpectedly."""
     start_race(program, decoder, by_key=True)
     rows = ScreenPart(program, folder, "rows", ROWS_BOX)
     decoder.send(("CAR3000", 1.0), ("CAR2000", 2.0), ("CAR3000", 12.0), ("CAR2000", 14.0))
@@ -1090,8 +1094,20 @@ def killed_after_a_full_disk_end(program, decoder, folder, screenshots):
     if program.count("SELECT count(*) FROM summary_table") != 0:
         fail("results stored before the kill")
     print(f"killed while asked about {name}; kept in {files[0]}")
+    shot = "e2e-kept-race-stored-after-full-disk.png"
+    if moved:
+        # The whole program folder, the lock the kill left included, onto another disk.
+        target = os.path.join(folder, "moved")
+        shutil.copytree(program.folder, target, symlinks=True)
+        subprocess.run(["umount", "-l", program.disk], check=True, timeout=WAIT)
+        program.disk = None
+        program.folder = target
+        program.path = os.path.join(target, os.path.basename(program.path))
+        program.database = os.path.join(target, "BrenmoorDB")
+        shot = "e2e-kept-race-stored-after-move.png"
+        print(f"the program folder moved to {target}")
     restart_with_one_message(
-        program, "the message of the kept race", os.path.join(screenshots, "e2e-kept-race-stored-after-full-disk.png"),
+        program, "the message of the kept race", os.path.join(screenshots, shot),
         f'The results of the race "{name}", kept in the file "{files[0]}" while the database could not take them, '
         "are now stored with every lap.")
     summary = program.read("SELECT racer_id FROM summary_table ORDER BY racer_id")
@@ -1684,7 +1700,8 @@ def main():
     if len(sys.argv) != 4 or sys.argv[1] not in ("whole", "close", "heldstore", "heldkeep", "heldsigterm",
                                                  "heldsigtermagain", "heldasksigterm", "heldendkill", "heldwaitkill", "heldnextrace",
                                                  "tworefusedkill", "damagedend", "tworaces", "pause", "sigkill",
-                                                 "closemail", "startsigtermmail", "fullendkill", "deletedheldkill",
+                                                 "closemail", "startsigtermmail", "fullendkill", "fullendmovekill",
+                                                 "deletedheldkill",
                                                  "racereditkill", *SIGNAL_CASES,
                                                  *ASKED_SIGNAL_CASES):
         sys.exit(__doc__)
@@ -1702,7 +1719,7 @@ def main():
     FAILURE_SHOT = os.path.join(os.path.abspath(screenshots), f"e2e-failed-{case}.png")
     began = time.monotonic()
     with tempfile.TemporaryDirectory() as root:
-        program = Program(os.path.abspath(source), root, own_disk=case == "fullendkill")
+        program = Program(os.path.abspath(source), root, own_disk=case in ("fullendkill", "fullendmovekill"))
         decoder = ClockedDecoder(root) if case == "pause" else Decoder(root)
         try:
             program.configure(decoder.port)
@@ -1730,8 +1747,9 @@ def main():
                 paused_race(program, decoder)
             elif case == "heldwaitkill":
                 killed_while_the_store_waits(program, decoder, root, os.path.abspath(screenshots))
-            elif case == "fullendkill":
-                killed_after_a_full_disk_end(program, decoder, root, os.path.abspath(screenshots))
+            elif case in ("fullendkill", "fullendmovekill"):
+                killed_after_a_full_disk_end(program, decoder, root, os.path.abspath(screenshots),
+                                             moved=case == "fullendmovekill")
             elif case == "heldendkill":
                 killed_while_asked_after_held_end(program, decoder, root, os.path.abspath(screenshots))
             elif case == "heldnextrace":
