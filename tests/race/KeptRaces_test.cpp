@@ -927,6 +927,14 @@ TEST_F(KeptRacesTest, ADatabaseHeldByAnotherProgramEndsTheRoundAndTheFilesThatWa
         race.eventName = QStringLiteral("Heat 2");
         race.eventDateAdded = QStringLiteral("2019-05-04 15:00:00");
     }));
+    // Many more wait: the message names the first of them and counts the rest.
+    for (int id = 10; id <= 20; ++id) {
+        keep(raceResults([id](raceObject& race) {
+            race.currentEventID = id;
+            race.eventName = QStringLiteral("Heat %1").arg(id);
+            race.eventDateAdded = QStringLiteral("2019-05-04 16:%1:00").arg(id);
+        }));
+    }
     const CountedSleeps sleeps;
     auto db = open();
     sqlite3* other = nullptr;
@@ -940,17 +948,21 @@ TEST_F(KeptRacesTest, ADatabaseHeldByAnotherProgramEndsTheRoundAndTheFilesThatWa
     EXPECT_LE(CountedSleeps::microseconds(), 5000000) << "one wait for the database, not one for each file";
     ASSERT_EQ(outcomes.size(), 1);
     EXPECT_FALSE(outcomes[0].stored);
-    EXPECT_TRUE(outcomes[0].message.endsWith("The results of the race \"Kill test\" are still kept in the file \"" +
-                                             shown(first) +
-                                             "\": the program stores them when the database can take them. The "
-                                             "results kept in the file \"" +
-                                             shown(second) + "\" wait with them."))
-        << outcomes[0].message.toStdString();
+    const QString& message = outcomes[0].message;
+    const QString still = "The results of the race \"Kill test\" are still kept in the file \"" + shown(first) +
+                          "\": the program stores them when the database can take them. The results kept in the "
+                          "files \"" +
+                          shown(second) + "\", \"";
+    EXPECT_TRUE(message.contains(still)) << message.toStdString();
+    EXPECT_TRUE(message.endsWith("\" and 2 more wait with them.")) << message.toStdString();
+    EXPECT_EQ(message.mid(message.indexOf(still)).count("-kept-race-"), 1 + 10) << message.toStdString();
 
     ASSERT_EQ(sqlite3_exec(other, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
     outcomes = KeptRaces::storeAll(*db);
-    ASSERT_EQ(outcomes.size(), 2);
-    EXPECT_TRUE(outcomes[0].stored && outcomes[1].stored);
+    ASSERT_EQ(outcomes.size(), 13);
+    for (const KeptRaces::Outcome& outcome : std::as_const(outcomes)) {
+        EXPECT_TRUE(outcome.stored) << outcome.message.toStdString();
+    }
     EXPECT_EQ(KeptRaces::files(file), QStringList());
 }
 
