@@ -63,7 +63,8 @@ struct Outcome
 /// results of), oldest first, each on its own and in one transaction as a race end does, and
 /// removes its file once stored, or once found stored already with the same rows. A whole
 /// ".part" file (a kill before its rename) becomes a kept file first; one that is not whole is
-/// named, and so is a folder or a file named like a kept file that is none. A file that cannot
+/// named, and so is an entry in any of the places named like a kept file that is none (a folder,
+/// a link to a FIFO or a device), once, and never opened. A file that cannot
 /// be read back or that this database must not take stays and is named, and the others are
 /// still stored; only a database that cannot take writes (held by
 /// another program, a full disk, damaged) leaves the rest for a later try.
