@@ -175,7 +175,8 @@ class ImportAllDataQuitTest : public WindowFixture
 // A session holds a race the database would not take (kept in its file, on No and No); Import
 // All Data moves that file aside with the replaced database and says so. The quit that follows
 // only ends the program: it asks nothing more about the race, whose file went with the
-// database it belongs to.
+// database it belongs to. The close question is not asked either, whatever the settings say, and
+// the closed window's place is not written into the imported database.
 TEST_F(ImportAllDataQuitTest, TheQuitAfterAnImportAsksNothingAboutARaceItMovedAside)
 {
     mainWindow& w = window();
@@ -240,11 +241,40 @@ TEST_F(ImportAllDataQuitTest, TheQuitAfterAnImportAsksNothingAboutARaceItMovedAs
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
     settings.write("<?xml version=\"1.0\"?><preferences/>");
     settings.close();
+    // Both installations ask before every close: the quit after an import asks nothing even so.
+    G_Preferences->write(QStringLiteral("closePrompt"), QStringLiteral("Always"));
+    G_Preferences->write(QStringLiteral("windowLeft"), QStringLiteral("10"));
+    G_Preferences->write(QStringLiteral("windowTop"), QStringLiteral("20"));
+    G_Database->commit();
     sqlite3* copy = nullptr;
     ASSERT_EQ(sqlite3_open(G_Database->databaseFile().toUtf8().constData(), &copy), SQLITE_OK);
     const QByteArray into = "VACUUM INTO '" + older.filePath(QStringLiteral("BrenmoorDB")).toUtf8() + "';";
     ASSERT_EQ(sqlite3_exec(copy, into.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(copy);
+    const QString imported = G_Database->databaseFile();
+    const auto windowPlace = [](const QString& database) {
+        sqlite3* db = nullptr;
+        QStringList place;
+        if (sqlite3_open(database.toUtf8().constData(), &db) == SQLITE_OK) {
+            sqlite3_stmt* rows = nullptr;
+            sqlite3_prepare_v2(db,
+                               "SELECT name || '=' || value FROM preferences_table WHERE name IN ('windowLeft', "
+                               "'windowTop', 'windowWidth', 'windowHeight') ORDER BY name",
+                               -1,
+                               &rows,
+                               nullptr);
+            while (rows && sqlite3_step(rows) == SQLITE_ROW) {
+                place.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(rows, 0))));
+            }
+            sqlite3_finalize(rows);
+        }
+        sqlite3_close(db);
+        return place;
+    };
+    const QStringList olderPlace = windowPlace(older.filePath(QStringLiteral("BrenmoorDB")));
+    ASSERT_TRUE(olderPlace.contains(QStringLiteral("windowTop=20"))) << olderPlace.join(' ').toStdString();
+    // Elsewhere now: a close that stored the window's place would change the imported database.
+    w.move(137, 151);
 
     // The import by its button and the quit that follows, in the program's own event loop.
     ScriptedFileDialogs dialogs;
@@ -272,6 +302,7 @@ TEST_F(ImportAllDataQuitTest, TheQuitAfterAnImportAsksNothingAboutARaceItMovedAs
     EXPECT_EQ(boxes.texts[2], Translations::t_applicationwillcloserelaunch());
     EXPECT_TRUE(!shown || !shown->isVisible()) << "the window is still open";
     EXPECT_EQ(sink.mails().size(), 1) << "the results e-mail of the race stored before the import";
+    EXPECT_EQ(windowPlace(imported), olderPlace) << "the imported database is not the closed window's";
 }
 
 namespace {
