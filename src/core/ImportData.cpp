@@ -10,6 +10,10 @@
 #include <QVector>
 #include <cstdio>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "core/Database.h"
 #include "core/FileDialogs.h"
 #include "core/Globals.h"
@@ -338,13 +342,14 @@ QString swapDatabase(const QString& incoming, const QString& current, const QStr
 // leaves the file under a ".part" name. The files belong to that database's races and racers.
 const QString kPartSuffix = QStringLiteral(".part");
 
-/// The names of the kept-race files in a folder, in name order.
-QStringList keptRaceFiles(const QString& folder)
+/// The names of the kept-race files in a folder, in name order: with `everyKind`, also the
+/// folders, links and system entries under such a name.
+QStringList keptRaceFiles(const QString& folder, bool everyKind = false)
 {
     QStringList names;
     const QDir dir(folder);
-    for (const QFileInfo& info : dir.entryInfoList(
-             {QStringLiteral("BrenmoorDB-kept-race-*")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+    const QDir::Filters kinds = everyKind ? kAllItems : QDir::Files | QDir::Hidden | QDir::System;
+    for (const QFileInfo& info : dir.entryInfoList({QStringLiteral("BrenmoorDB-kept-race-*")}, kinds, QDir::Name)) {
         static const QRegularExpression kept(
             QStringLiteral("^BrenmoorDB-kept-race-[0-9]{1,18}(-[0-9]+)?\\.json(\\.part)?$"));
         if (kept.match(info.fileName()).hasMatch()) {
@@ -354,16 +359,53 @@ QStringList keptRaceFiles(const QString& folder)
     return names;
 }
 
+/// What a kept-race file of an imported folder is, as far as the import takes it.
+enum class KeptFileKind
+{
+    Plain,
+    /// A folder, a FIFO, a device, a socket, or a link to none of a plain file.
+    NotPlain,
+    /// More than any race's results fill.
+    TooLarge,
+};
+
+/// Opens a kept-race file for reading when it is a plain file within the bound, a link to one
+/// included; -1 otherwise, with why in `kind`. The type is looked at before the file is opened:
+/// opening a FIFO would wait for a writer for ever, and opening a device may act on it.
+int openKeptFile(const QString& path, KeptFileKind* kind)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const auto judge = [kind](const struct stat& st) {
+        *kind = !S_ISREG(st.st_mode)              ? KeptFileKind::NotPlain
+                : st.st_size > kMostKeptRaceBytes ? KeptFileKind::TooLarge
+                                                  : KeptFileKind::Plain;
+        return *kind == KeptFileKind::Plain;
+    };
+    struct stat st = {};
+    if (::stat(name.constData(), &st) != 0 || !judge(st)) {
+        if (*kind == KeptFileKind::Plain) {
+            *kind = KeptFileKind::NotPlain;
+        }
+        return -1;
+    }
+    // Not blocking, and looked at again once open: the entry may have changed in between.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !judge(st)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 /// Whether a file left under a ".part" name was written to its end: one cut short by a kill
 /// or a power cut is no whole JSON object.
-bool isWholePart(const QString& path)
+bool isWholePart(QFile& file)
 {
-    // More than any race's results fill is not read to judge it; the rest is read a piece at a
-    // time: an object whose brackets all close, with nothing after it, was written to its end.
-    QFile file(path);
-    if (file.size() > kMostKeptRaceBytes || !file.open(QIODevice::ReadOnly)) {
-        return false;
-    }
+    // The rest is read a piece at a time: an object whose brackets all close, with nothing
+    // after it, was written to its end.
     qint64 depth = 0;
     bool began = false;
     bool ended = false;
@@ -389,6 +431,28 @@ bool isWholePart(const QString& path)
         }
     }
     return ended && !inText;
+}
+
+/// Copies an open kept-race file to `target`, no more than the bound: false when it could not
+/// be written, or grew past the bound while it was read.
+bool copyKeptFile(QFile& source, const QString& target, KeptFileKind* kind)
+{
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        return false;
+    }
+    qint64 total = 0;
+    for (QByteArray chunk = source.read(1 << 20); !chunk.isEmpty(); chunk = source.read(1 << 20)) {
+        total += chunk.size();
+        if (total > kMostKeptRaceBytes) {
+            *kind = KeptFileKind::TooLarge;
+            return false;
+        }
+        if (out.write(chunk) != chunk.size()) {
+            return false;
+        }
+    }
+    return source.error() == QFileDevice::NoError && out.flush();
 }
 
 /// `base`, or `base-2`, `base-3`, ... : the first name under which nothing exists yet.
@@ -564,19 +628,38 @@ bool GM_ImportData()
     // now and renamed into it only once the database is there, so that no start ever finds
     // them beside the database they do not belong to. A ".part" file written whole is a race
     // kept at the moment of a kill; one cut short holds nothing that can be read back.
+    // Only plain files within the bound are taken: nothing else under such a name holds a race
+    // a race end wrote, and a FIFO or a device would never end the copy.
     QStringList incomingKept;
     QStringList cutShort;
-    const QStringList sourceKept = ok ? keptRaceFiles(source) : QStringList();
+    QStringList notPlain;
+    QStringList tooLarge;
+    const QStringList sourceKept = ok ? keptRaceFiles(source, true) : QStringList();
     for (const QString& name : sourceKept) {
         const QString from = join(source, name);
-        if (name.endsWith(kPartSuffix) && !isWholePart(from)) {
+        KeptFileKind kind = KeptFileKind::Plain;
+        const int fd = openKeptFile(from, &kind);
+        if (fd < 0 && kind != KeptFileKind::Plain) {
+            (kind == KeptFileKind::TooLarge ? tooLarge : notPlain).append(from);
+            continue;
+        }
+        QFile file;
+        const bool opened = fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+        if (fd >= 0 && !opened) {
+            ::close(fd);
+        }
+        if (opened && name.endsWith(kPartSuffix) && (!isWholePart(file) || !file.seek(0))) {
             cutShort.append(from);
             continue;
         }
         const QString prepared = join(destination, name) + kNewSuffix;
         removeFile(prepared);
-        if (!QFile::copy(from, prepared)) {
+        if (!opened || !copyKeptFile(file, prepared, &kind)) {
             removeFile(prepared);
+            if (kind == KeptFileKind::TooLarge) {
+                tooLarge.append(from);
+                continue;
+            }
             ok = false;
             refusal = QStringLiteral("Error, failed to import \"%1\": it could not be copied (is the disk full?). "
                                      "The current data is kept.")
@@ -650,6 +733,17 @@ bool GM_ImportData()
         told.append(QStringLiteral("Race results of the imported folder that were cut short while they were written, "
                                    "and cannot be read back, are not brought along: %1.")
                         .arg(quotedList(cutShort)));
+    }
+    if (!notPlain.isEmpty()) {
+        told.append(QStringLiteral("Entries of the imported folder named as kept race results that are no plain "
+                                   "files (folders, links to none, FIFOs, devices or sockets) are not brought along: "
+                                   "%1.")
+                        .arg(quotedList(notPlain)));
+    }
+    if (!tooLarge.isEmpty()) {
+        told.append(QStringLiteral("Files of the imported folder named as kept race results that are larger than "
+                                   "any race's results are not brought along: %1.")
+                        .arg(quotedList(tooLarge)));
     }
     if (!notPlaced.isEmpty()) {
         told.append(QStringLiteral("Race results of the imported folder could not be put beside the new database: %1. "

@@ -35,6 +35,8 @@ struct MailMessage
     QString to;
     QString subject;
     QString htmlBody;
+    /// The race whose results it carries; empty for any other message.
+    QString race{};
 };
 
 /// How the delivery of one message ended.
@@ -46,6 +48,12 @@ struct MailDelivery
     bool ok = false;
     /// Why it failed (the SMTP client's words); empty after a success.
     QString error;
+    /// The message's race, as MailMessage::race.
+    QString race{};
+    /// Ended by MailQueue::stop() before the server confirmed it.
+    bool stopped = false;
+    /// Stopped only after the whole message went to the server, which may still take it.
+    bool mayHaveArrived = false;
 };
 
 Q_DECLARE_METATYPE(MailDelivery)

@@ -23,7 +23,13 @@ public:
         for (const MailMessage& message : batch) {
             MailDelivery delivery;
             if (m_abort->load()) {
-                delivery = {message.id, message.to, message.subject, false, QStringLiteral("Sending was stopped")};
+                delivery = {message.id,
+                            message.to,
+                            message.subject,
+                            false,
+                            QStringLiteral("Sending was stopped"),
+                            message.race};
+                delivery.stopped = true;
             } else {
                 delivery = sendMail(message, settings, timeouts, m_abort.get());
             }
@@ -63,14 +69,15 @@ MailQueue::~MailQueue()
     m_thread.wait();
 }
 
-quint64 MailQueue::newMessage(const QString& subject, const QString& htmlBody, const QString& recipient)
+quint64
+MailQueue::newMessage(const QString& subject, const QString& htmlBody, const QString& recipient, const QString& race)
 {
     m_settings = SmtpSettings::fromPreferences(m_prefs);
     const QString to = sanitizeMailText(recipient).trimmed();
     if (htmlBody.isEmpty() || to.isEmpty()) {
         return 0;
     }
-    MailMessage message{m_nextId++, m_settings.from, to, sanitizeMailText(subject), htmlBody};
+    MailMessage message{m_nextId++, m_settings.from, to, sanitizeMailText(subject), htmlBody, race};
     m_queue.append(message);
     return message.id;
 }
@@ -101,6 +108,11 @@ MailQueue::RunResult MailQueue::run()
         [worker, batch, settings = m_settings, timeouts = m_timeouts] { worker->deliver(batch, settings, timeouts); },
         Qt::QueuedConnection);
     return RunResult::Started;
+}
+
+void MailQueue::stop()
+{
+    m_abort->store(true);
 }
 
 QVector<MailMessage> MailQueue::undelivered() const

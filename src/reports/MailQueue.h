@@ -39,14 +39,22 @@ public:
 
     /// Copies the e-mail settings from the preferences, then queues one message from the sender
     /// setting to the one recipient, with the HTML body unchanged. Subject and recipient lose
-    /// their control characters. Returns the message's id (from 1), or 0, queuing nothing, when
-    /// the body or the cleaned recipient is empty.
-    quint64 newMessage(const QString& subject, const QString& htmlBody, const QString& recipient);
+    /// their control characters. `race` names the race whose results it carries. Returns the
+    /// message's id (from 1), or 0, queuing nothing, when the body or the cleaned recipient is empty.
+    quint64 newMessage(const QString& subject,
+                       const QString& htmlBody,
+                       const QString& recipient,
+                       const QString& race = QString());
 
     /// Hands every queued message to the worker, newest first, with the settings of the last
     /// newMessage. Incomplete settings (no server, user name or password, or port 0) keep them
     /// queued. Safe while an earlier run is still delivering: the new batch follows it.
     RunResult run();
+
+    /// Ends the deliveries of the worker for good: the one under way at its next progress check,
+    /// before the message's end goes to the server where it has not gone yet, and every later
+    /// one before it begins. Each is still reported, as stopped. A courier's are not stopped.
+    void stop();
 
     /// Messages waiting for a run.
     int queuedCount() const

@@ -94,7 +94,7 @@ ResultsMailOutcome emailRaceResults(
         addresses += racerAddresses(db, request.eventName);
     }
     for (const QString& address : addresses) {
-        if (queue.newMessage(subject, report.text, address) != 0) {
+        if (queue.newMessage(subject, report.text, address, request.eventName) != 0) {
             ++outcome.queued;
         }
     }

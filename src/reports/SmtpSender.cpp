@@ -12,16 +12,26 @@ struct Upload
 {
     QByteArray bytes;
     qsizetype sent = 0;
+    const std::atomic<bool>* abort = nullptr;
+    /// The end of the message went to curl, which ends the DATA with it: from here on the
+    /// server may take the message whatever happens to the connection.
+    bool ended = false;
 };
 
 size_t readUpload(char* buffer, size_t size, size_t count, void* userData)
 {
     auto* upload = static_cast<Upload*>(userData);
+    // A stopped delivery never lets the message's end go: a server without it takes nothing.
+    if (upload->abort && upload->abort->load()) {
+        return CURL_READFUNC_ABORT;
+    }
     const size_t room = size * count;
     const size_t left = size_t(upload->bytes.size() - upload->sent);
     const size_t chunk = std::min(room, left);
     std::memcpy(buffer, upload->bytes.constData() + upload->sent, chunk);
     upload->sent += qsizetype(chunk);
+    // curl ends the DATA once it has the size it was given, without asking for more.
+    upload->ended = upload->sent == upload->bytes.size();
     return chunk;
 }
 
@@ -50,7 +60,7 @@ MailDelivery sendMail(const MailMessage& message,
                       const std::atomic<bool>* abort)
 {
     prepareMailLibrary();
-    MailDelivery delivery{message.id, message.to, message.subject, false, QString()};
+    MailDelivery delivery{message.id, message.to, message.subject, false, QString(), message.race};
 
     const bool implicitTls = settings.encrypt && settings.port == 465;
     QUrl url;
@@ -68,7 +78,7 @@ MailDelivery sendMail(const MailMessage& message,
         delivery.error = QStringLiteral("The SMTP client could not be started");
         return delivery;
     }
-    Upload upload{composeMailMessage(message, QDateTime::currentDateTime(), newMessageId(message.from)), 0};
+    Upload upload{composeMailMessage(message, QDateTime::currentDateTime(), newMessageId(message.from)), 0, abort};
     const QByteArray urlText = url.toEncoded();
     const QByteArray username = settings.username.toUtf8();
     const QByteArray password = settings.password.toUtf8();
@@ -97,6 +107,10 @@ MailDelivery sendMail(const MailMessage& message,
     const CURLcode code = curl_easy_perform(curl);
     if (code == CURLE_OK) {
         delivery.ok = true;
+    } else if (abort && abort->load()) {
+        delivery.stopped = true;
+        delivery.mayHaveArrived = upload.ended;
+        delivery.error = QStringLiteral("Sending was stopped");
     } else {
         delivery.error = QString::fromUtf8(curl_easy_strerror(code));
         const QString detail = QString::fromUtf8(errorText).trimmed();

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -199,5 +200,35 @@ TEST(MessageBoxNotifier, CtrlCCopiesTheWholeMessageOfABox)
         GM_MsgBox(text);
         EXPECT_EQ(QGuiApplication::clipboard()->text(), text);
     }
+    GM_SetNotifier(nullptr);
+}
+
+// Names come from files and from what users typed: a box shows markup in them as it is written,
+// the notice, the question and a box too tall for the screen alike.
+TEST(MessageBoxNotifier, ABoxShowsMarkupAsItIsWritten)
+{
+    MessageBoxNotifier program;
+    GM_SetNotifier(&program);
+    const QString marked = QStringLiteral("The race \"<b>Heat</b> <font color=\"red\">4</font> &amp; B\" is stored.");
+    const auto shownAsWritten = [](const QString& start) {
+        QMessageBox* box = shownWindow<QMessageBox>();
+        EXPECT_NE(box, nullptr);
+        if (!box) {
+            return;
+        }
+        const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        EXPECT_NE(label, nullptr);
+        if (label) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            EXPECT_TRUE(label->text().startsWith(start)) << label->text().toStdString();
+        }
+        QTest::keyClick(box, Qt::Key_Escape);
+    };
+    QTimer::singleShot(0, [&] { shownAsWritten(marked); });
+    GM_MsgBox(marked);
+    QTimer::singleShot(0, [&] { shownAsWritten(marked); });
+    GM_Question(marked, QuestionDefault::No, QuestionIcon::Question);
+    QTimer::singleShot(0, [&] { shownAsWritten(marked); });
+    GM_MsgBox((marked + QLatin1Char('\n')).repeated(300));
     GM_SetNotifier(nullptr);
 }

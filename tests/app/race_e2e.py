@@ -98,6 +98,9 @@ each under the name its own start built.
 "pause": a decoder that stamps its passings with its own clock, restarted by every reporting
 command, as the real ones do; the race is paused and resumed with "p" between two passings,
 and the stored laps must leave out exactly the time the race stood paused.
+"slowcopy": the harness alone, no program: a window that stands for a box slow to take Ctrl+C,
+with the text of the box before it still on the clipboard, must be read as its own text.
+Each box's text is copied with Ctrl+C from an emptied clipboard.
 On a failure the screen is saved as SCREENSHOTS_DIR/e2e-failed-CASE.png.
 """
 import ctypes
@@ -109,6 +112,7 @@ import sqlite3
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 CLUB = "E2E Club"  # the main window's title
@@ -310,6 +314,149 @@ def clipboard_text():
         return text
     finally:
         x11.XCloseDisplay(display)
+
+
+def clear_clipboard():
+    """Leaves the X clipboard without an owner, so that it holds no text until the next copy."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(None)
+    if not display:
+        fail("cannot open the X display")
+    try:
+        # No owner (None) at the server's current time (CurrentTime): the owner is told it lost it.
+        x11.XSetSelectionOwner(display, x11.XInternAtom(display, b"CLIPBOARD", 0), 0, 0)
+        x11.XSync(display, 0)
+    finally:
+        x11.XCloseDisplay(display)
+
+
+def copy_box_text(box, what):
+    """The box's text, copied with Ctrl+C as a director may to pass it on. The clipboard is
+    emptied first, so that a box slow to take the key is never read as the text copied before
+    it; a key the box did not take in time is pressed again."""
+    clear_clipboard()
+    deadline = time.monotonic() + WAIT
+    while True:
+        xdotool("windowfocus", box)
+        xdotool("key", "ctrl+c")
+        again = time.monotonic() + 2
+        while time.monotonic() < again:
+            text = (clipboard_text() or "").strip()
+            if text:
+                return text
+            time.sleep(0.05)
+        if time.monotonic() > deadline:
+            fail(f"gave up waiting for {what}")
+
+
+class SlowBox:
+    """A window of the harness that stands for a box slow to take Ctrl+C on a busy machine: the
+    clipboard holds the text copied from the box before it, and the box puts its own text there
+    only `delay` seconds after a key."""
+
+    def __init__(self, before, text, delay):
+        x11 = self.x11 = ctypes.CDLL("libX11.so.6")
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+        x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 2 + \
+            [ctypes.c_uint] * 3 + [ctypes.c_ulong] * 2
+        x11.XInternAtom.restype = ctypes.c_ulong
+        x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x11.XStoreName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_char_p]
+        x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x11.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XSetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
+        x11.XPending.argtypes = [ctypes.c_void_p]
+        x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        x11.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int,
+                                        ctypes.c_int, ctypes.c_char_p, ctypes.c_int]
+        x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+        x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = x11.XOpenDisplay(None)
+        if not self.display:
+            fail("cannot open the X display")
+        self.window = x11.XCreateSimpleWindow(self.display, x11.XDefaultRootWindow(self.display), 0, 0, 300, 100, 0,
+                                              0, 0xffffff)
+        x11.XStoreName(self.display, self.window, b"Slow box")
+        x11.XSelectInput(self.display, self.window, 1)  # KeyPressMask
+        x11.XMapWindow(self.display, self.window)
+        self.clipboard = x11.XInternAtom(self.display, b"CLIPBOARD", 0)
+        self.utf8 = x11.XInternAtom(self.display, b"UTF8_STRING", 0)
+        self.text, self.later, self.delay, self.due = before.encode(), text.encode(), delay, None
+        x11.XSetSelectionOwner(self.display, self.clipboard, self.window, 0)
+        x11.XSync(self.display, 0)
+        self.running = True
+        self.thread = threading.Thread(target=self.serve, daemon=True)
+        self.thread.start()
+
+    def serve(self):
+        class Request(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                        ("display", ctypes.c_void_p), ("owner", ctypes.c_ulong), ("requestor", ctypes.c_ulong),
+                        ("selection", ctypes.c_ulong), ("target", ctypes.c_ulong), ("property", ctypes.c_ulong),
+                        ("time", ctypes.c_ulong)]
+
+        class Notify(ctypes.Structure):
+            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                        ("display", ctypes.c_void_p), ("requestor", ctypes.c_ulong), ("selection", ctypes.c_ulong),
+                        ("target", ctypes.c_ulong), ("property", ctypes.c_ulong), ("time", ctypes.c_ulong)]
+
+        class Event(ctypes.Union):
+            _fields_ = [("type", ctypes.c_int), ("request", Request), ("pad", ctypes.c_long * 24)]
+
+        x11, event = self.x11, Event()
+        while self.running:
+            while x11.XPending(self.display):
+                x11.XNextEvent(self.display, ctypes.byref(event))
+                if event.type == 2 and self.due is None:  # KeyPress: the copy, once the box gets to it
+                    self.due = time.monotonic() + self.delay
+                elif event.type == 30:  # SelectionRequest
+                    request = event.request
+                    answer = Notify(type=31, display=self.display, requestor=request.requestor,
+                                    selection=request.selection, target=request.target, property=0,
+                                    time=request.time)
+                    if request.target == self.utf8:
+                        x11.XChangeProperty(self.display, request.requestor, request.property, self.utf8, 8, 0,
+                                            self.text, len(self.text))
+                        answer.property = request.property
+                    x11.XSendEvent(self.display, request.requestor, 0, 0, ctypes.byref(answer))
+                    x11.XSync(self.display, 0)
+            if self.due is not None and time.monotonic() > self.due:
+                self.due, self.text = float("inf"), self.later
+                x11.XSetSelectionOwner(self.display, self.clipboard, self.window, 0)
+                x11.XSync(self.display, 0)
+            time.sleep(0.01)
+
+    def close(self):
+        self.running = False
+        self.thread.join()
+        self.x11.XDestroyWindow(self.display, self.window)
+        self.x11.XCloseDisplay(self.display)
+
+
+def copy_from_a_slow_box():
+    """The harness itself: a box slow to take Ctrl+C is read as its own text, never as the text
+    copied before it, which a busy machine would otherwise hand back."""
+    box = SlowBox("The text of the box before it", "The slow box's own text", 1.0)
+    try:
+        time.sleep(0.5)  # mapped before it is focused
+        copied = copy_box_text(str(box.window), "the slow box's text on the clipboard")
+    finally:
+        box.close()
+    if copied != "The slow box's own text":
+        fail(f"the copy of a slow box read {copied!r}")
 
 
 class Program:
@@ -737,9 +884,7 @@ def message_over_splash(program):
 
 def copied_message(box):
     """The box's text, copied with Ctrl+C as a director may to pass it on."""
-    xdotool("windowfocus", box)
-    xdotool("key", "ctrl+c")
-    return wait_for("the message's text on the clipboard", lambda: (clipboard_text() or "").strip() or None, 10)
+    return copy_box_text(box, "the message's text on the clipboard")
 
 
 def restart_with_one_message(program, what, screenshot, expected):
@@ -1401,12 +1546,7 @@ def two_refused_races_then_killed(program, decoder, folder, screenshots):
     for number in range(2):
         box = wait_for(f"message {number + 1} of the start", lambda: message_over_splash(program), 60)
         time.sleep(0.5)  # the box draws its text
-        earlier = texts[-1] if texts else None
-        xdotool("windowfocus", box)
-        xdotool("key", "ctrl+c")
-        texts.append(wait_for(f"the text of message {number + 1} on the clipboard",
-                              lambda: (lambda t: t if t and t != earlier else None)((clipboard_text() or "").strip()),
-                              10))
+        texts.append(copy_box_text(box, f"the text of message {number + 1} on the clipboard"))
         if len(boxes_shown()) > 2:
             fail(f"more than one message over the splash window: {texts}")
         xdotool("windowfocus", box)
@@ -1545,12 +1685,7 @@ def answer_boxes(program, count, key, most):
         while time.monotonic() < deadline:
             most[0] = max(most[0], len(boxes_shown()))
             time.sleep(0.1)
-        xdotool("windowfocus", box)
-        xdotool("key", "ctrl+c")
-        earlier = texts[-1] if texts else None
-        texts.append(wait_for(f"the text of box {number + 1} on the clipboard",
-                              lambda: (lambda t: t if t and t != earlier else None)((clipboard_text() or "").strip()),
-                              10))
+        texts.append(copy_box_text(box, f"the text of box {number + 1} on the clipboard"))
         xdotool("windowfocus", box)
         xdotool("key", key)
         wait_for(f"box {number + 1} to go", lambda: box not in boxes_shown(), 10)
@@ -1599,12 +1734,7 @@ def damaged_race_end(program, decoder, folder, screenshots):
         box = wait_for(f"message {number + 1} of the start", lambda: message_over_splash(program), 60)
         time.sleep(0.5)  # the box draws its text
         program.grab(os.path.join(screenshots, f"e2e-damaged-restart-message-{number + 1}.png"))
-        earlier = restarted[-1] if restarted else None
-        xdotool("windowfocus", box)
-        xdotool("key", "ctrl+c")
-        restarted.append(wait_for(f"the text of message {number + 1} on the clipboard",
-                                  lambda: (lambda t: t if t and t != earlier else None)((clipboard_text() or "").strip()),
-                                  10))
+        restarted.append(copy_box_text(box, f"the text of message {number + 1} on the clipboard"))
         if len(boxes_shown()) > 2:
             fail(f"more than one message over the splash window: {restarted}")
         xdotool("windowfocus", box)
@@ -1639,10 +1769,7 @@ def damaged_race_end(program, decoder, folder, screenshots):
     box = wait_for("the message of the kept race", lambda: message_over_splash(program), 60)
     time.sleep(0.5)  # the box draws its text
     program.grab(os.path.join(screenshots, "e2e-kept-race-stored-racers-recovered.png"))
-    xdotool("windowfocus", box)
-    xdotool("key", "ctrl+c")
-    copied = wait_for("the message's text on the clipboard",
-                      lambda: (lambda t: t if t and t != restarted[-1] else None)((clipboard_text() or "").strip()), 10)
+    copied = copy_box_text(box, "the message's text on the clipboard")
     expected = (f'The results of the race "{name}", kept in the file "{os.path.join(program.folder, kept[0])}" while '
                 "the database could not take them, are now stored with every lap.")
     if copied != expected:
@@ -1702,7 +1829,7 @@ def main():
                                                  "tworefusedkill", "damagedend", "tworaces", "pause", "sigkill",
                                                  "closemail", "startsigtermmail", "fullendkill", "fullendmovekill",
                                                  "deletedheldkill",
-                                                 "racereditkill", *SIGNAL_CASES,
+                                                 "racereditkill", "slowcopy", *SIGNAL_CASES,
                                                  *ASKED_SIGNAL_CASES):
         sys.exit(__doc__)
     case, source, screenshots = sys.argv[1:]
@@ -1715,6 +1842,10 @@ def main():
     wait_for("the X display", lambda: subprocess.run(["xdotool", "getdisplaygeometry"], stdout=subprocess.DEVNULL,
                                                      stderr=subprocess.DEVNULL).returncode == 0, 30)
     os.makedirs(screenshots, exist_ok=True)
+    if case == "slowcopy":
+        copy_from_a_slow_box()
+        print("passed")
+        return
     global FAILURE_SHOT, MAIL_SINK
     FAILURE_SHOT = os.path.join(os.path.abspath(screenshots), f"e2e-failed-{case}.png")
     began = time.monotonic()

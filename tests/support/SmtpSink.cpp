@@ -7,7 +7,7 @@
 #include <QThread>
 #include <algorithm>
 
-SmtpSink::SmtpSink(const QString& user, const QString& password, double slowSeconds)
+SmtpSink::SmtpSink(const QString& user, const QString& password, double slowSeconds, SlowAt slowAt)
 {
     const QString python = QStringLiteral(BRENMOOR_SMTP_SINK_PYTHON);
     if (python.isEmpty()) {
@@ -20,7 +20,9 @@ SmtpSink::SmtpSink(const QString& user, const QString& password, double slowSeco
                             QStringLiteral("--auth"),
                             user + QLatin1Char(':') + password,
                             QStringLiteral("--slow"),
-                            QString::number(slowSeconds)});
+                            QString::number(slowSeconds),
+                            QStringLiteral("--slow-at"),
+                            slowAt == SlowAt::EndOfData ? QStringLiteral("data") : QStringLiteral("mail")});
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start();
     if (!m_process.waitForStarted(5000)) {

@@ -28,9 +28,17 @@ public:
         }
     };
 
-    /// `slowSeconds`: how long the sink takes to answer each message's MAIL FROM, as a slow
-    /// server does.
-    SmtpSink(const QString& user, const QString& password, double slowSeconds = 0);
+    /// Where a slow sink takes its time.
+    enum class SlowAt
+    {
+        /// Before it answers MAIL FROM: it has nothing of the message yet.
+        MailFrom,
+        /// After it stored the whole message, before it answers its end.
+        EndOfData,
+    };
+
+    /// `slowSeconds`: how long the sink takes to answer at `slowAt`, as a slow server does.
+    SmtpSink(const QString& user, const QString& password, double slowSeconds = 0, SlowAt slowAt = SlowAt::MailFrom);
     ~SmtpSink();
 
     /// Empty once the sink listens; else why it could not start.

@@ -1,7 +1,9 @@
 # A loopback SMTP sink for the tests: saves each message as N.eml in the folder given first,
 # with the envelope and the authenticated user as extra header lines, and prints "PORT n".
 # With "--auth user:password" it requires AUTH (without TLS) and accepts only that pair; with
-# "--slow seconds" it answers each MAIL FROM only after that many seconds, as a slow server does.
+# "--slow seconds" it answers each MAIL FROM only after that many seconds, as a slow server does;
+# with "--slow-at data" as well, it answers the end of each message that late instead, once it
+# has stored the message.
 import asyncio
 import itertools
 import logging
@@ -22,12 +24,13 @@ out = pathlib.Path(sys.argv[1])
 options = dict(zip(sys.argv[2::2], sys.argv[3::2]))
 creds = options["--auth"].split(":", 1) if "--auth" in options else None
 slow = float(options.get("--slow", 0))
+slow_at = options.get("--slow-at", "mail")
 counter = itertools.count(1)
 
 
 class Handler:
     async def handle_MAIL(self, server, session, envelope, address, mail_options):
-        if slow:
+        if slow and slow_at == "mail":
             await asyncio.sleep(slow)
         envelope.mail_from = address
         envelope.mail_options.extend(mail_options)
@@ -42,6 +45,8 @@ class Handler:
         part = out / f"{number}.part"
         part.write_bytes(head.encode() + envelope.original_content)
         part.rename(out / f"{number}.eml")
+        if slow and slow_at == "data":
+            await asyncio.sleep(slow)
         return "250 OK"
 
 

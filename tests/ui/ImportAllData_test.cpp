@@ -4,8 +4,13 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "../app/ProgramEnd.h"
 #include "RealBoxes.h"
@@ -64,6 +69,104 @@ TEST_F(ImportAllDataTest, AFinishedImportSaysSoAndEndsTheProgram)
     EXPECT_FALSE(G_Database->isConnected());
 }
 
+// The import brings along only the kept races an older installation could have written: plain
+// files, or links to one, within the bound a race's results fill. A FIFO, a folder, a link to a
+// FIFO and files larger than the bound (a kept file and a ".part") under kept-race names stay
+// where they are and are named in the import's message; none is ever opened to wait on.
+TEST_F(ImportAllDataTest, OnlyPlainKeptFilesWithinTheBoundComeAlong)
+{
+    QTemporaryDir older;
+    ASSERT_TRUE(older.isValid());
+    QFile settings(older.filePath(QStringLiteral("preferences.xml")));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("<?xml version=\"1.0\"?><preferences/>");
+    settings.close();
+    mainWindow& w = window();
+    G_Database->commit();
+    sqlite3* copy = nullptr;
+    ASSERT_EQ(sqlite3_open(G_Database->databaseFile().toUtf8().constData(), &copy), SQLITE_OK);
+    const QByteArray into = "VACUUM INTO '" + older.filePath(QStringLiteral("BrenmoorDB")).toUtf8() + "';";
+    ASSERT_EQ(sqlite3_exec(copy, into.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(copy);
+
+    const auto kept = [&](int number, const char* suffix = ".json") {
+        return older.filePath(QStringLiteral("BrenmoorDB-kept-race-%1%2").arg(number).arg(QLatin1String(suffix)));
+    };
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    const QByteArray race11 = R"({"race": 11})";
+    const QByteArray race12 = R"({"race": 12})";
+    const QString fifo = kept(5);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& large : {kept(6), kept(7, ".json.part")}) {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(kMostKeptRaceBytes + 1)); // sparse: no disk taken
+    }
+    ASSERT_TRUE(QDir().mkdir(kept(8)));
+    ASSERT_TRUE(QFile::link(fifo, kept(9)));
+    ASSERT_TRUE(write(older.filePath(QStringLiteral("elsewhere.txt")), race11));
+    ASSERT_TRUE(QFile::link(older.filePath(QStringLiteral("elsewhere.txt")), kept(11)));
+    ASSERT_TRUE(write(kept(12), race12));
+
+    // A reader that opened the FIFO would wait for ever: one found is let go, and counted.
+    std::atomic<bool> done = false;
+    std::atomic<int> blockedReaders = 0;
+    std::thread watch([&] {
+        const QByteArray name = QFile::encodeName(fifo);
+        while (!done) {
+            const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                ++blockedReaders;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    ScriptedFileDialogs dialogs;
+    dialogs.answers.push_back(older.path());
+    s_program->notes.answers = {true};
+    GeneralConfigPage& page = *w.generalConfigPage();
+    bool quit = false;
+    page.quitProgram = [&] { quit = true; };
+    QTest::mouseClick(page.PushButton_GC_ImportAll(), Qt::LeftButton);
+    done = true;
+    watch.join();
+
+    EXPECT_EQ(blockedReaders, 0) << "the import opened the FIFO";
+    EXPECT_TRUE(quit);
+    const QDir destination(QFileInfo(G_Database->databaseFile()).absolutePath());
+    EXPECT_EQ(destination.entryList({QStringLiteral("BrenmoorDB-kept-race-*")},
+                                    QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden,
+                                    QDir::Name),
+              (QStringList{"BrenmoorDB-kept-race-11.json", "BrenmoorDB-kept-race-12.json"}));
+    for (const auto& [name, bytes] :
+         {std::pair{"BrenmoorDB-kept-race-11.json", race11}, {"BrenmoorDB-kept-race-12.json", race12}}) {
+        const QFileInfo info(destination.filePath(QLatin1String(name)));
+        EXPECT_TRUE(info.isFile() && !info.isSymLink()) << name;
+        QFile file(info.filePath());
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), bytes) << name;
+    }
+    const QString told = s_program->notes.notices.filter(QStringLiteral("kept race results")).join('|');
+    const auto named = [](const QStringList& paths) {
+        QStringList out;
+        for (const QString& path : paths) {
+            out.append(QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"'));
+        }
+        return out.join(QStringLiteral(", "));
+    };
+    EXPECT_TRUE(told.contains(QStringLiteral("that are no plain files (folders, links to none, FIFOs, devices or "
+                                             "sockets) are not brought along: ") +
+                              named({fifo, kept(8), kept(9)}) + QLatin1Char('.')))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(QStringLiteral("larger than any race's results are not brought along: ") +
+                              named({kept(6), kept(7, ".json.part")}) + QLatin1Char('.')))
+        << told.toStdString();
+}
+
 // A program of its own too: its import ends the program for real.
 class ImportAllDataQuitTest : public WindowFixture
 {
@@ -72,7 +175,8 @@ class ImportAllDataQuitTest : public WindowFixture
 // A session holds a race the database would not take (kept in its file, on No and No); Import
 // All Data moves that file aside with the replaced database and says so. The quit that follows
 // only ends the program: it asks nothing more about the race, whose file went with the
-// database it belongs to.
+// database it belongs to. The close question is not asked either, whatever the settings say, and
+// the closed window's place is not written into the imported database.
 TEST_F(ImportAllDataQuitTest, TheQuitAfterAnImportAsksNothingAboutARaceItMovedAside)
 {
     mainWindow& w = window();
@@ -137,11 +241,40 @@ TEST_F(ImportAllDataQuitTest, TheQuitAfterAnImportAsksNothingAboutARaceItMovedAs
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
     settings.write("<?xml version=\"1.0\"?><preferences/>");
     settings.close();
+    // Both installations ask before every close: the quit after an import asks nothing even so.
+    G_Preferences->write(QStringLiteral("closePrompt"), QStringLiteral("Always"));
+    G_Preferences->write(QStringLiteral("windowLeft"), QStringLiteral("10"));
+    G_Preferences->write(QStringLiteral("windowTop"), QStringLiteral("20"));
+    G_Database->commit();
     sqlite3* copy = nullptr;
     ASSERT_EQ(sqlite3_open(G_Database->databaseFile().toUtf8().constData(), &copy), SQLITE_OK);
     const QByteArray into = "VACUUM INTO '" + older.filePath(QStringLiteral("BrenmoorDB")).toUtf8() + "';";
     ASSERT_EQ(sqlite3_exec(copy, into.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(copy);
+    const QString imported = G_Database->databaseFile();
+    const auto windowPlace = [](const QString& database) {
+        sqlite3* db = nullptr;
+        QStringList place;
+        if (sqlite3_open(database.toUtf8().constData(), &db) == SQLITE_OK) {
+            sqlite3_stmt* rows = nullptr;
+            sqlite3_prepare_v2(db,
+                               "SELECT name || '=' || value FROM preferences_table WHERE name IN ('windowLeft', "
+                               "'windowTop', 'windowWidth', 'windowHeight') ORDER BY name",
+                               -1,
+                               &rows,
+                               nullptr);
+            while (rows && sqlite3_step(rows) == SQLITE_ROW) {
+                place.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(rows, 0))));
+            }
+            sqlite3_finalize(rows);
+        }
+        sqlite3_close(db);
+        return place;
+    };
+    const QStringList olderPlace = windowPlace(older.filePath(QStringLiteral("BrenmoorDB")));
+    ASSERT_TRUE(olderPlace.contains(QStringLiteral("windowTop=20"))) << olderPlace.join(' ').toStdString();
+    // Elsewhere now: a close that stored the window's place would change the imported database.
+    w.move(137, 151);
 
     // The import by its button and the quit that follows, in the program's own event loop.
     ScriptedFileDialogs dialogs;
@@ -169,6 +302,7 @@ TEST_F(ImportAllDataQuitTest, TheQuitAfterAnImportAsksNothingAboutARaceItMovedAs
     EXPECT_EQ(boxes.texts[2], Translations::t_applicationwillcloserelaunch());
     EXPECT_TRUE(!shown || !shown->isVisible()) << "the window is still open";
     EXPECT_EQ(sink.mails().size(), 1) << "the results e-mail of the race stored before the import";
+    EXPECT_EQ(windowPlace(imported), olderPlace) << "the imported database is not the closed window's";
 }
 
 namespace {

@@ -1209,37 +1209,82 @@ TEST_F(RaceNightTest, EveryRaceTheDatabaseRefusesIsKeptInItsOwnFileAndAskedAbout
 // The close of a race night stores the race that still runs and ends the program: it waits for
 // that race's results e-mail first, so the e-mail is in the mail server when the close is over.
 // A server that refuses it, or that does not answer within the close's wait, costs no more than
-// that wait; the director is told which e-mails were not sent (settings that cannot send any
-// included) and how to send them later.
+// that wait; the director is told which e-mails of which race were not sent (settings that
+// cannot send any included) and how to send them later. A delivery still under way at the end of
+// the wait is ended first: a server that answers late never gets a message the box calls not
+// sent, and one that had the whole message already is said to have it maybe, not to lack it.
 TEST_F(RaceNightTest, TheCloseSendsTheResultsEmailOfTheRaceItStoresOrSaysThatItCouldNot)
 {
     enum class Server
     {
         Answers,
         Refuses,
+        /// Answers MAIL FROM only after the close's wait.
+        LateToMailFrom,
+        /// Stores the message, then answers its end only after the close's wait.
+        LateToItsEnd,
+        /// Never answers, and cannot be stopped.
         Silent,
         /// The settings name no password: nothing can be sent.
         Unnamed,
     };
 
+    const QString notSent = QStringLiteral("These e-mails could not be sent:\n\n");
+    const QString sendAgain = QStringLiteral("\n\nSend a race's results again with the e-mail button of the statistics "
+                                             "page once the mail server can take them.");
+    const QString mayArrive = QStringLiteral("The mail server had not answered for these e-mails when the program "
+                                             "closed; they may still arrive:\n\n");
+    const QString sendAgainIf = QStringLiteral("\n\nSend such a race's results again only if they do not arrive.");
+    const QString line = QStringLiteral("Race \"Last heat\" to boss@club.example");
+
     const struct
     {
         const char* name;
         Server server;
-        const char* unsent;
+        /// The start of the box after the close question; empty when there is none.
+        QString told;
+        /// Its end.
+        QString ending;
+        /// The messages the server holds once the box has been read for a while.
+        int mails;
     } cases[] = {
-        {"a slow server that takes it", Server::Answers, nullptr},
-        {"no server on the port", Server::Refuses, "boss@club.example: Couldn't connect to server"},
-        {"a server that does not answer", Server::Silent, "boss@club.example: the mail server did not answer in time"},
+        {"a slow server that takes it", Server::Answers, QString(), QString(), 1},
+        {"no server on the port",
+         Server::Refuses,
+         notSent + line + QStringLiteral(": Couldn't connect to server"),
+         sendAgain,
+         0},
+        {"a server that answers MAIL FROM after the wait",
+         Server::LateToMailFrom,
+         notSent + line + QStringLiteral(": the mail server did not answer in time") + sendAgain,
+         sendAgain,
+         0},
+        {"a server that has the message and answers its end after the wait",
+         Server::LateToItsEnd,
+         mayArrive + line + sendAgainIf,
+         sendAgainIf,
+         1},
+        {"a delivery that cannot be stopped", Server::Silent, mayArrive + line + sendAgainIf, sendAgainIf, 0},
         {"settings without a password",
          Server::Unnamed,
-         "boss@club.example: the e-mail settings lack the server, the port, the user name or the password"},
+         notSent + line +
+             QStringLiteral(": the e-mail settings lack the server, the port, the user name or the password") +
+             sendAgain,
+         sendAgain,
+         0},
     };
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        // Slower than the program takes to end without waiting for it.
-        SmtpSink sink(QStringLiteral("club"), QStringLiteral("pw"), c.server == Server::Answers ? 0.5 : 0);
+        const bool late = c.server == Server::LateToMailFrom || c.server == Server::LateToItsEnd;
+        // Slower than the program takes to end without waiting for it; the late ones answer
+        // while the box is read.
+        SmtpSink sink(QStringLiteral("club"),
+                      QStringLiteral("pw"),
+                      c.server == Server::Answers ? 0.5
+                      : late                      ? 2
+                                                  : 0,
+                      c.server == Server::LateToItsEnd ? SmtpSink::SlowAt::EndOfData : SmtpSink::SlowAt::MailFrom);
         ASSERT_TRUE(sink.error().isEmpty()) << sink.error().toStdString();
         mailResultsTo(sink.port());
         const auto restore = qScopeGuard([] { G_Preferences->write(QStringLiteral("emailRecipients"), 0); });
@@ -1255,7 +1300,9 @@ TEST_F(RaceNightTest, TheCloseSendsTheResultsEmailOfTheRaceItStoresOrSaysThatItC
         SilentMailServer silent;
         if (c.server == Server::Silent) {
             w->emailThread1()->setCourier(&silent);
-            w->setCloseMailWait(200);
+        }
+        if (c.server == Server::Silent || late) {
+            w->setCloseMailWait(300);
         }
         startNamedRace(QStringLiteral("Last heat"));
         if (HasFatalFailure()) {
@@ -1263,30 +1310,27 @@ TEST_F(RaceNightTest, TheCloseSendsTheResultsEmailOfTheRaceItStoresOrSaysThatItC
         }
         {
             RealBoxes boxes;
-            // The close question, then what could not be sent.
+            // The close question, then what could not be sent, read for a while as a director
+            // reads it.
             boxes.answers = {{QMessageBox::Yes, {}}};
-            if (c.unsent) {
-                boxes.answers.push_back({QMessageBox::Ok, {}});
+            if (!c.told.isEmpty()) {
+                boxes.answers.push_back({QMessageBox::Ok, [late] { QTest::qWait(late ? 3000 : 0); }});
             }
             EXPECT_TRUE(w->close());
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             EXPECT_FALSE(w) << "the window has closed";
             EXPECT_EQ(boxes.mostAtOnce, 1);
-            ASSERT_EQ(boxes.texts.size(), c.unsent ? 2 : 1) << boxes.texts.join('|').toStdString();
-            if (c.unsent) {
-                EXPECT_TRUE(boxes.texts[1].startsWith(QStringLiteral("These e-mails could not be sent:\n\n") +
-                                                      QLatin1String(c.unsent)))
-                    << boxes.texts[1].toStdString();
-                EXPECT_TRUE(boxes.texts[1].endsWith("Send a race's results again with the e-mail button of the "
-                                                    "statistics page once the mail server can take them."))
-                    << boxes.texts[1].toStdString();
+            ASSERT_EQ(boxes.texts.size(), c.told.isEmpty() ? 1 : 2) << boxes.texts.join('|').toStdString();
+            if (!c.told.isEmpty()) {
+                EXPECT_TRUE(boxes.texts[1].startsWith(c.told)) << boxes.texts[1].toStdString();
+                EXPECT_TRUE(boxes.texts[1].endsWith(c.ending)) << boxes.texts[1].toStdString();
             }
         }
         EXPECT_EQ(storedRaces(), QStringList({"Last heat: 1 racer, 2 laps"}));
         // Read at once: the close is over, and with it the program.
         const QList<SmtpSink::Mail> mails = sink.mails();
-        ASSERT_EQ(mails.size(), c.server == Server::Answers ? 1 : 0);
-        if (c.server == Server::Answers) {
+        ASSERT_EQ(mails.size(), c.mails);
+        if (c.mails == 1) {
             EXPECT_EQ(mails[0].header("Subject"), "Riverside RC, Last heat");
         }
         EXPECT_EQ(silent.carried, c.server == Server::Silent ? 1 : 0);

@@ -703,12 +703,19 @@ TEST_F(StoredRacePageTest, TheReassignWindowMovesTheResultsToTheChosenRacer)
 }
 
 // The reassign window's prompt names the racer and the race: with a long race name it is drawn
-// smaller, and in two lines when one is too short even so, in the label's own place, never cut.
+// smaller, and in two lines when one is too short even so (a name of some 250 characters), in the
+// label's own place, never cut.
 TEST_F(StoredRacePageTest, TheReassignPromptReadsWholeWithALongRaceName)
 {
     const QString longName = QStringLiteral("Spring Championship Round 7, Senior Electric Touring Cars 1:10, "
                                             "A Main (run again after the rain break)");
-    for (const QString& name : {QStringLiteral("Club Night Heat 3 of the Electric Touring Cars"), longName}) {
+    // About 250 characters: too long for one line even in the smallest font.
+    const QString longestName = longName + QStringLiteral(", Regional Series Qualifier for the Northern Counties "
+                                                          "Club Championship, Senior Electric Touring Cars, Final Day, "
+                                                          "Evening Session, Round Two");
+    ASSERT_GE(longestName.size(), 240);
+    const QString shortName = QStringLiteral("Club Night Heat 3 of the Electric Touring Cars");
+    for (const QString& name : {shortName, longName, longestName}) {
         SCOPED_TRACE(name.toStdString());
         run("UPDATE race_table SET event_name = ? WHERE event_id = 1;", {name});
         clickRacerOf(name.toUtf8().constData(), "Dora");
@@ -729,6 +736,7 @@ TEST_F(StoredRacePageTest, TheReassignPromptReadsWholeWithALongRaceName)
         EXPECT_TRUE(room.contains(drawn)) << "the text needs " << drawn.width() << "x" << drawn.height() << " in "
                                           << room.width() << "x" << room.height();
         EXPECT_EQ(ControlBuilder::wholeTextIfCut(*reassign->Label_Overview()), QString());
+        EXPECT_EQ(prompt.wordWrap(), name != shortName) << "two lines only where one is too short";
         if (name == longName) {
             saveShot(*reassign, "reassign-racer-window-long-race-name.png");
         }

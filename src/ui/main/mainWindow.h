@@ -216,9 +216,10 @@ public:
     void emailStoredRaceResults(const QString& eventName);
 
     /// The close's last work for the e-mail queue: waits, with a notice, up to the close's mail
-    /// wait for the messages still being delivered, then says which messages could not be sent
-    /// (refused, not answered in time, or kept back by incomplete settings). The program then
-    /// ends, and the queue with it.
+    /// wait for the messages still being delivered, then stops those still under way, then says
+    /// which messages could not be sent (refused, not answered in time, or kept back by
+    /// incomplete settings) and which the server had whole but not confirmed, so may still
+    /// arrive, each with its race. The program then ends, and the queue with it.
     void deliverMailBeforeTheEnd();
 
     /// How long the close waits for the mail server (10 s by default).
@@ -423,6 +424,8 @@ private:
     QImage m_backdrop;
     QList<quint64> m_testMailIds;
     QStringList m_failedMails;
+    /// Results e-mails the close stopped after the server had the whole message.
+    QStringList m_mayArriveMails;
     int m_closeMailWaitMs = 10000;
     // Shell: opening, filling the pages, geometry and closing, club logo, usage post and update
     // check, documentation, club-event notices (mainWindowShell.cpp).

@@ -35,6 +35,16 @@ namespace {
 constexpr int kCloseMailPollMs = 50;
 /// The notice of that wait outlives the wait itself; the close removes it.
 constexpr int kCloseMailNoticeMarginSeconds = 5;
+/// After the wait, how long the deliveries still under way have to end once stopped: curl looks
+/// at the stop about once a second while it waits for the server.
+constexpr int kCloseMailStopMs = 3000;
+
+/// One line of the e-mails the close names: the race, the recipient, and why when there is a why.
+QString mailLine(const QString& race, const QString& recipient, const QString& why = QString())
+{
+    const QString who = race.isEmpty() ? recipient : QStringLiteral("Race \"%1\" to %2").arg(race, recipient);
+    return why.isEmpty() ? who : who + QStringLiteral(": ") + why;
+}
 
 /// Draws the window's backdrop under its pages and has it sized again after each resize.
 class BackdropPainter final : public QObject
@@ -246,8 +256,13 @@ void mainWindow::mailDeliveryFinished(const MailDelivery& delivery)
     }
     // One notice for all the results e-mails of a run that failed, once the run is over, rather
     // than a box per racer when the server is down; the close's wait names them itself.
-    if (!delivery.ok) {
-        m_failedMails.append(QStringLiteral("%1: %2").arg(delivery.recipient, delivery.error));
+    if (delivery.mayHaveArrived) {
+        m_mayArriveMails.append(mailLine(delivery.race, delivery.recipient));
+    } else if (!delivery.ok) {
+        m_failedMails.append(
+            mailLine(delivery.race,
+                     delivery.recipient,
+                     delivery.stopped ? QStringLiteral("the mail server did not answer in time") : delivery.error));
     }
     if (m_emailThread->deliveringCount() == 0 && !m_failedMails.isEmpty() && !m_closed) {
         GM_MsgBoxLater(QStringLiteral("These e-mails could not be sent:\n\n") + m_failedMails.join(QLatin1Char('\n')));
@@ -262,6 +277,14 @@ void mainWindow::deliverMailBeforeTheEnd()
     }
     // Delivery runs on the e-mail thread: the close lets its outcomes in while it waits, with
     // user input held back, and a dead or slow server costs no more than the wait.
+    const auto waitForDeliveries = [this](int milliseconds) {
+        QTimer wake;
+        wake.start(kCloseMailPollMs);
+        const QDeadlineTimer deadline(milliseconds);
+        while (m_emailThread->deliveringCount() > 0 && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+        }
+    };
     if (m_emailThread->deliveringCount() > 0) {
         const int seconds = (m_closeMailWaitMs + 999) / 1000;
         const std::shared_ptr<TimedNotice> notice =
@@ -270,15 +293,18 @@ void mainWindow::deliverMailBeforeTheEnd()
                                .arg(seconds),
                            seconds + kCloseMailNoticeMarginSeconds);
         notice->show();
-        QTimer wake;
-        wake.start(kCloseMailPollMs);
-        const QDeadlineTimer deadline(m_closeMailWaitMs);
-        while (m_emailThread->deliveringCount() > 0 && !deadline.hasExpired()) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+        waitForDeliveries(m_closeMailWaitMs);
+        if (m_emailThread->deliveringCount() > 0) {
+            // What is still being sent is ended before it is named: a server that answers late
+            // would otherwise take a message the list calls not sent, and the advice to send it
+            // again would double it.
+            m_emailThread->stop();
+            waitForDeliveries(kCloseMailStopMs);
         }
         notice->close();
     }
     QStringList unsent = std::exchange(m_failedMails, {});
+    QStringList mayArrive = std::exchange(m_mayArriveMails, {});
     const int delivering = m_emailThread->deliveringCount();
     const QVector<MailMessage> undelivered = m_emailThread->undelivered();
     for (qsizetype i = 0; i < undelivered.size(); ++i) {
@@ -286,15 +312,29 @@ void mainWindow::deliverMailBeforeTheEnd()
         if (m_testMailIds.contains(message.id)) {
             continue;
         }
-        unsent.append(i < delivering
-                          ? QStringLiteral("%1: the mail server did not answer in time").arg(message.to)
-                          : QStringLiteral("%1: the e-mail settings lack the server, the port, the user name or the "
-                                           "password")
-                                .arg(message.to));
+        if (i < delivering) {
+            // Not ended even so: the server may have it, or take it yet.
+            mayArrive.append(mailLine(message.race, message.to));
+        } else {
+            unsent.append(mailLine(message.race,
+                                   message.to,
+                                   QStringLiteral("the e-mail settings lack the server, the port, the user name or "
+                                                  "the password")));
+        }
     }
+    QStringList parts;
     if (!unsent.isEmpty()) {
-        GM_MsgBox(QStringLiteral("These e-mails could not be sent:\n\n") + unsent.join(QLatin1Char('\n')) +
-                  QStringLiteral("\n\nSend a race's results again with the e-mail button of the statistics page "
-                                 "once the mail server can take them."));
+        parts.append(QStringLiteral("These e-mails could not be sent:\n\n") + unsent.join(QLatin1Char('\n')) +
+                     QStringLiteral("\n\nSend a race's results again with the e-mail button of the statistics page "
+                                    "once the mail server can take them."));
+    }
+    if (!mayArrive.isEmpty()) {
+        parts.append(QStringLiteral("The mail server had not answered for these e-mails when the program closed; "
+                                    "they may still arrive:\n\n") +
+                     mayArrive.join(QLatin1Char('\n')) +
+                     QStringLiteral("\n\nSend such a race's results again only if they do not arrive."));
+    }
+    if (!parts.isEmpty()) {
+        GM_MsgBox(parts.join(QStringLiteral("\n\n")));
     }
 }
