@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A race run in the built program, driven from outside as a race director would.
 
-    own_display.py -s "-screen 0 1280x1024x24" -- race_e2e.py {whole|close|heldstore|heldkeep|heldsigterm|heldsigtermagain|heldasksigterm|heldendkill|heldwaitkill|heldnextrace|closemail|startsigtermmail|fullendkill|fullendmovekill|deletedheldkill|racereditkill|tworefusedkill|damagedend|tworaces|pause|sigterm|sighup|sigint|asksigterm|asksighup|sigkill} PROGRAM SCREENSHOTS_DIR
+    own_display.py -s "-screen 0 1280x1024x24" -- race_e2e.py {whole|close|heldstore|heldkeep|heldsigterm|heldsigtermagain|heldasksigterm|heldendkill|heldwaitkill|heldnextrace|closemail|startsigtermmail|fullendkill|fullendmovekill|deletedheldkill|racereditkill|slowcopy|tworefusedkill|damagedend|tworaces|pause|sigterm|sighup|sigint|asksigterm|asksighup|sigkill} PROGRAM SCREENSHOTS_DIR
 
 Copies the program folder into a temporary folder, lets a first start create the database,
 stores an I-Lap decoder on a socat pty as the lap counter, a short lap race and three racers,
