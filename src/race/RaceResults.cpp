@@ -497,7 +497,7 @@ RaceResults::racerNumbers(Database& db, bool ownDatabase, QHash<QString, QString
         taken.insert(id);
     };
     // By number first: in its own database a racer renamed or given another code since is still
-    // the racer while it keeps the other (no code is no code to know it by); a file of the first
+    // the racer while it keeps the other (an empty code tells no racer apart); a file of the first
     // format names its racers by number alone. A number that kept neither may now be another
     // racer's (a club entered again in another order): that racer is found below by both.
     const auto heldUnder = [&](const Racer& racer) -> const Held* {
