@@ -190,7 +190,12 @@ std::optional<RaceResults::Failure> RaceResults::writeRows(Database& db, qint64 
         // million); the backup takes the same rows, copied inside the database: the rows after
         // the last one before.
         const auto last = db.sqlSelect(QStringLiteral("SELECT ifnull(max(id),0) FROM laps_table;"));
-        const qint64 before = last && !last->eof() ? last->idxField(1).int64Value() : 0;
+        // Read before a statement is prepared, which clears the error (damaged pages say so here).
+        if (!last || last->eof()) {
+            return failure(QStringLiteral("Error inserting racers data to laps_table") + kTwoLineEnds +
+                           db.errorMessage());
+        }
+        const qint64 before = last->idxField(1).int64Value();
         constexpr qsizetype kBatch = 500;
         const auto statement = [&db](qsizetype rows) {
             QString sql = QStringLiteral("INSERT INTO laps_table(racer_id,event_id,lap_number,lap_time,lag_time,"
@@ -201,7 +206,7 @@ std::optional<RaceResults::Failure> RaceResults::writeRows(Database& db, qint64 
             return std::make_unique<DatabaseStatement>(db, sql + QLatin1Char(';'));
         };
         const std::unique_ptr<DatabaseStatement> full = statement(kBatch);
-        bool ok = last && !db.error();
+        bool ok = !db.error();
         QVector<qint64> wholes;
         QVector<double> reals;
         for (qsizetype first = 0; ok && first < m_lapRows.size(); first += kBatch) {
@@ -471,9 +476,14 @@ RaceResults::racerNumbers(Database& db, bool ownDatabase, QHash<QString, QString
         byNumber.insert(id, held.size());
         held.append({id, rows->idxField(2).stringValue(), rows->idxField(3).stringValue()});
     }
-    const auto sameRacer = [](const Held& row, const Racer& racer) {
-        return row.name.compare(racer.name, Qt::CaseInsensitive) == 0 &&
-               row.transponder.compare(racer.transponder, Qt::CaseInsensitive) == 0;
+    const auto sameName = [](const Held& row, const Racer& racer) {
+        return row.name.compare(racer.name, Qt::CaseInsensitive) == 0;
+    };
+    const auto sameCode = [](const Held& row, const Racer& racer) {
+        return row.transponder.compare(racer.transponder, Qt::CaseInsensitive) == 0;
+    };
+    const auto sameRacer = [&](const Held& row, const Racer& racer) {
+        return sameName(row, racer) && sameCode(row, racer);
     };
     QSet<QString> withRows;
     for (const SummaryEntry& entry : m_summary) {
@@ -482,33 +492,49 @@ RaceResults::racerNumbers(Database& db, bool ownDatabase, QHash<QString, QString
         }
     }
     QSet<QString> taken;
-    // By number first: in its own database a racer renamed or given another code since is
-    // still the racer; a file of the first format names its racers by number alone.
-    for (const Racer& racer : m_racers) {
+    const auto take = [&](const Racer& racer, const QString& id) {
+        ids.insert(racer.id, id);
+        taken.insert(id);
+    };
+    // By number first: in its own database a racer renamed or given another code since is still
+    // the racer while it keeps the other (an empty code tells no racer apart); a file of the first
+    // format names its racers by number alone. A number that kept neither may now be another
+    // racer's (a club entered again in another order): that racer is found below by both.
+    const auto heldUnder = [&](const Racer& racer) -> const Held* {
         const auto at = byNumber.constFind(racer.id);
-        if (withRows.contains(racer.id) && at != byNumber.cend() &&
-            (ownDatabase || !m_racersNamed || sameRacer(held[*at], racer))) {
-            ids.insert(racer.id, racer.id);
-            taken.insert(racer.id);
+        return withRows.contains(racer.id) && at != byNumber.cend() ? &held[*at] : nullptr;
+    };
+    for (const Racer& racer : m_racers) {
+        const Held* row = heldUnder(racer);
+        if (row &&
+            (!m_racersNamed || sameRacer(*row, racer) ||
+             (ownDatabase && (sameName(*row, racer) || (!racer.transponder.isEmpty() && sameCode(*row, racer)))))) {
+            take(racer, racer.id);
         }
     }
     // Then by name and code, under whatever number it has now (the club entered again in a
     // new database); two racers of the file never come to one.
+    for (const Racer& racer : m_racers) {
+        if (!m_racersNamed || !withRows.contains(racer.id) || ids.contains(racer.id)) {
+            continue;
+        }
+        const auto found = std::find_if(held.cbegin(), held.cend(), [&](const Held& row) {
+            return !taken.contains(row.id) && sameRacer(row, racer);
+        });
+        if (found != held.cend()) {
+            take(racer, found->id);
+        }
+    }
     constexpr qsizetype kListed = 5;
     qsizetype count = 0;
     for (const Racer& racer : m_racers) {
         if (!withRows.contains(racer.id) || ids.contains(racer.id)) {
             continue;
         }
-        const auto found =
-            m_racersNamed
-                ? std::find_if(held.cbegin(),
-                               held.cend(),
-                               [&](const Held& row) { return !taken.contains(row.id) && sameRacer(row, racer); })
-                : held.cend();
-        if (found != held.cend()) {
-            ids.insert(racer.id, found->id);
-            taken.insert(found->id);
+        // A racer without a code renamed since, its number come to no other racer of the file.
+        const Held* row = ownDatabase ? heldUnder(racer) : nullptr;
+        if (row && !taken.contains(row->id) && racer.transponder.isEmpty() && row->transponder.isEmpty()) {
+            take(racer, row->id);
             continue;
         }
         if (++count <= kListed) {

@@ -244,9 +244,10 @@ private:
     /// rows of these results (`same`), and whether it holds any (`any`).
     std::optional<Failure> compareStored(Database& db, qint64 eventId, bool& same, bool& any) const;
 
-    /// Within storeKept's transaction: this database's number of each racer with rows (by
-    /// number when `ownDatabase`, else by name and transponder code where the number holds
-    /// another), in `ids`; the racers it does not hold, as the refusal lists them, in `missing`.
+    /// Within storeKept's transaction: this database's number of each racer with rows, in `ids`
+    /// (by number where that racer has the file's name and code, or when `ownDatabase` either of
+    /// them; else the racer that has both); the racers it does not hold, as the refusal lists
+    /// them, in `missing`.
     std::optional<Failure>
     racerNumbers(Database& db, bool ownDatabase, QHash<QString, QString>& ids, QStringList& missing) const;
 

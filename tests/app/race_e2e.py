@@ -63,10 +63,10 @@ backup laps stay under its number); the next race takes a number above it, ends 
 program holds the database, its questions are answered No and No, and the program is killed. The
 next start stores it under its own number with one message (saved as
 SCREENSHOTS_DIR/e2e-kept-race-stored-after-deleted-race.png), the deleted race's backup laps apart.
-"racereditkill": as "deletedheldkill" without the first race; before the kill, racer "Car 2" is
-renamed "Carla" and given the code "CARLA9" on the racer page by clicks and typing. The next start
-stores the race against racer 2 all the same, with one message (saved as
-SCREENSHOTS_DIR/e2e-kept-race-stored-after-racer-edit.png).
+"racereditkill": as "deletedheldkill" without the first race; before the kill, racers "Car 2" and
+"Car 3" exchange names and transponder codes on the racer page by clicks and typing. The next
+start stores each lap under the racer that now has its racer's name and code, with one message
+(saved as SCREENSHOTS_DIR/e2e-kept-race-stored-after-racers-exchanged.png).
 "tworefusedkill": the database refuses every lap (a trigger) during two races of one session; the
 first race's questions are answered No, No; the question after the second race names the second
 race and its own file (saved as SCREENSHOTS_DIR/e2e-second-refused-race-question.png), and the
@@ -130,8 +130,10 @@ STATISTICS_TAB = (690, 72)
 # The statistics page: the first row of the stored races, and the button that deletes the one selected.
 FIRST_STORED_RACE = (255, 130)
 DELETE_RACE_BUTTON = (130, 241)
-# The racer page: the list's row of "Car 2" (sorted by name), the name and transponder fields, Save.
+# The racer page: the list's second and third rows ("Car 2", "Car 3": sorted by name), the name and
+# transponder fields, Save.
 CAR2_ROW = (354, 140)
+THIRD_RACER_ROW = (354, 154)
 RACER_NAME_FIELD = (140, 230)
 RACER_CODE_FIELD = (140, 144)
 RACER_SAVE_BUTTON = (63, 589)
@@ -1472,30 +1474,37 @@ def deleted_race_then_held_kill(program, decoder, folder, screenshots):
     print(f"race {name} stored under {number}, apart from the deleted race {deleted}'s backup laps")
 
 
-def racer_edited_then_held_kill(program, decoder, folder, screenshots):
+def racers_exchanged_then_held_kill(program, decoder, folder, screenshots):
     """A race ends while another program holds the database and waits in its file; on the racer
-    page one of its racers is renamed and given another transponder code by clicks and typing;
-    then a kill. The next start stores the race against that racer, by its number, with one
-    message."""
+    page two of its racers exchange names and transponder codes by clicks and typing (through a
+    third name, as two racers never share a code); then a kill. The next start stores each lap
+    under the racer that now has its racer's name and code, with one message."""
     file, name = kept_on_no_no_after_held_end(program, decoder, folder)
     program.click(RACERS_TAB)
-    program.click(CAR2_ROW)
-    time.sleep(0.3)  # the form shows the clicked racer
-    for point, text in ((RACER_NAME_FIELD, "Carla"), (RACER_CODE_FIELD, "CARLA9")):
-        program.click(point)
-        program.key("ctrl+a")
-        xdotool("type", "--delay", "60", text)
-    program.click(RACER_SAVE_BUTTON)
-    wait_for("the racer to be saved", lambda: program.count(
-        "SELECT count(*) FROM racer_table WHERE racer_id=2 AND name='Carla' AND uid='CARLA9'") == 1)
-    stored_once_after_kill(program, file, name, screenshots, "e2e-kept-race-stored-after-racer-edit.png")
+    # The list is sorted by name: Car 2 goes last as "Tmp", Car 3 takes the second row as Car 2,
+    # then the last row becomes Car 3.
+    for row, new_name, code, racer in ((CAR2_ROW, "Tmp", "TMP9", 2), (CAR2_ROW, "Car 2", "CAR2000", 3),
+                                       (THIRD_RACER_ROW, "Car 3", "CAR3000", 2)):
+        program.click(row)
+        time.sleep(0.3)  # the form shows the clicked racer
+        for point, text in ((RACER_NAME_FIELD, new_name), (RACER_CODE_FIELD, code)):
+            program.click(point)
+            program.key("ctrl+a")
+            xdotool("type", "--delay", "60", text)
+        program.click(RACER_SAVE_BUTTON)
+        wait_for(f"racer {racer} to be saved as {new_name}", lambda: program.count(
+            "SELECT count(*) FROM racer_table WHERE racer_id=? AND name=? AND uid=?", racer, new_name, code) == 1)
+    stored_once_after_kill(program, file, name, screenshots, "e2e-kept-race-stored-after-racers-exchanged.png")
     summary = program.read("SELECT racer_id FROM summary_table ORDER BY racer_id")
     laps = program.read("SELECT racer_id, lap_number, time_at_lap FROM laps_table ORDER BY racer_id")
-    if summary != [(2,), (3,)] or laps != HELD_LAPS:
-        fail(f"after the next start: summary {summary}, laps {laps}")
+    backup = program.read("SELECT racer_id, lap_number, time_at_lap FROM laps_backup_table ORDER BY racer_id")
+    # Car 2's lap (14 s) now under racer 3, Car 3's (12 s) under racer 2.
+    exchanged = [(2, 1, 12.0), (3, 1, 14.0)]
+    if summary != [(2,), (3,)] or laps != exchanged or backup != exchanged:
+        fail(f"after the next start: summary {summary}, laps {laps}, backup {backup}")
     close_window(program.window)
     program.wait_clean_exit()
-    print(f"race {name} stored against racer 2, renamed Carla with the code CARLA9 since")
+    print(f"race {name} stored with each lap under the racer that now has its racer's name and code")
 
 
 def two_refused_races_then_killed(program, decoder, folder, screenshots):
@@ -1893,7 +1902,7 @@ def main():
             elif case == "deletedheldkill":
                 deleted_race_then_held_kill(program, decoder, root, os.path.abspath(screenshots))
             elif case == "racereditkill":
-                racer_edited_then_held_kill(program, decoder, root, os.path.abspath(screenshots))
+                racers_exchanged_then_held_kill(program, decoder, root, os.path.abspath(screenshots))
             elif case == "tworefusedkill":
                 two_refused_races_then_killed(program, decoder, root, os.path.abspath(screenshots))
             elif case == "heldsigterm":

@@ -1123,11 +1123,12 @@ TEST_F(KeptRacesTest, EveryVersionOfTheFileIsReadAndNoOther)
 }
 
 // A kept race is stored against the racers it was timed for: in the database it was written by
-// (the race's own row is there) by number, whatever their names and codes are now; a racer this
-// database holds under another number (the club entered again after a recovery) by name and
-// transponder code, letter case aside. Only a racer found neither way refuses the file, which then
-// says what to do on the racer page; a file of the first format names numbers only.
-TEST_F(KeptRacesTest, AKeptRaceIsStoredAgainstItsRacersWhateverTheirNumbersOrEditsSince)
+// (the race's own row is there) by number while that racer keeps its name or its code; a racer
+// this database holds under another number (the club entered again after a recovery, in another
+// order) by name and transponder code, letter case aside, never by its name alone. Two racers of
+// the file never come to one. Only a racer found neither way refuses the file, which then says
+// what to do on the racer page; a file of the first format names numbers only.
+TEST_F(KeptRacesTest, AKeptRaceIsStoredAgainstTheRacersItWasTimedForWhateverTheirNumbersNow)
 {
     const QString kept = keep(results);
     const QJsonObject data = QJsonDocument::fromJson(fileBytes(kept)).object();
@@ -1141,6 +1142,7 @@ TEST_F(KeptRacesTest, AKeptRaceIsStoredAgainstItsRacersWhateverTheirNumbersOrEdi
         keptEdited(data, "racers", 0, 1, QStringLiteral("Ann Other")), "racers", 0, 2, QStringLiteral("A99"));
     const QJsonObject twoOfOne =
         keptEdited(keptEdited(data, "racers", 1, 1, QStringLiteral("Car 1")), "racers", 1, 2, QStringLiteral("T1"));
+    const QJsonObject noCodes = keptEdited(keptEdited(data, "racers", 0, 2, QString()), "racers", 1, 2, QString());
     const QString enter = ". Enter each of them on the racer page with that name and transponder code, then start "
                           "the program again to store the race. A file of another club's database belongs beside "
                           "that database.";
@@ -1158,11 +1160,44 @@ TEST_F(KeptRacesTest, AKeptRaceIsStoredAgainstItsRacersWhateverTheirNumbersOrEdi
         QStringList stored;
         QString refusal;
     } cases[] = {
-        {"its own database, a racer renamed and given another code since",
+        {"its own database, a racer renamed since",
          data,
-         "UPDATE racer_table SET name='Bo', uid='B7' WHERE racer_id=1;",
+         "UPDATE racer_table SET name='Bo' WHERE racer_id=1;",
          {"1", "2"},
          {}},
+        {"its own database, a racer given another code since",
+         data,
+         "UPDATE racer_table SET uid='B7' WHERE racer_id=1;",
+         {"1", "2"},
+         {}},
+        {"its own database, two racers that exchanged names and codes since",
+         data,
+         "UPDATE racer_table SET name='x', uid='x' WHERE racer_id=1; UPDATE racer_table SET name='Car 1', uid='T1' "
+         "WHERE racer_id=2; UPDATE racer_table SET name='Car 2', uid='T2' WHERE racer_id=1;",
+         {"2", "1"},
+         {}},
+        {"its own database, two racers without codes that exchanged names since",
+         noCodes,
+         "UPDATE racer_table SET name='x', uid=NULL WHERE racer_id=1; UPDATE racer_table SET name='Car 1', uid=NULL "
+         "WHERE racer_id=2; UPDATE racer_table SET name='Car 2' WHERE racer_id=1;",
+         {"2", "1"},
+         {}},
+        {"its own database, a racer without a code renamed since",
+         noCodes,
+         "UPDATE racer_table SET uid=NULL WHERE racer_id IN (1,2); UPDATE racer_table SET name='Bo' WHERE racer_id=1;",
+         {"1", "2"},
+         {}},
+        {"its own database, a racer renamed and given another code since, no racer with both",
+         data,
+         "UPDATE racer_table SET name='Bo', uid='B7' WHERE racer_id=1;",
+         {},
+         "\"Car 1\" (transponder T1)" + enter},
+        {"its own database, two racers of the file that one racer here has both of",
+         twoOfOne,
+         "UPDATE racer_table SET name='Bo', uid='B7' WHERE racer_id=1; UPDATE racer_table SET name='Car 1', uid='T1' "
+         "WHERE racer_id=3;",
+         {},
+         "\"Car 1\" (transponder T1)" + enter},
         {"its own database, a racer deleted and entered again since",
          data,
          "DELETE FROM racer_table WHERE racer_id=2; INSERT INTO racer_table(racer_id,name,uid) VALUES (12,'Car "
@@ -1196,6 +1231,11 @@ TEST_F(KeptRacesTest, AKeptRaceIsStoredAgainstItsRacersWhateverTheirNumbersOrEdi
         {"a racer renamed in a database that is not the file's",
          data,
          QString::fromUtf8(rowGone) + "UPDATE racer_table SET name='Bo' WHERE racer_id=1;",
+         {},
+         "\"Car 1\" (transponder T1)" + enter},
+        {"a racer given another code in a database that is not the file's",
+         data,
+         QString::fromUtf8(rowGone) + "UPDATE racer_table SET uid='B7' WHERE racer_id=1;",
          {},
          "\"Car 1\" (transponder T1)" + enter},
         {"a first-format file, its racers here", firstFormat, QString::fromUtf8(rowGone), {"1", "2"}, {}},

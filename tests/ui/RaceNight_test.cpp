@@ -23,6 +23,7 @@
 #include "DamagedDatabase.h"
 #include "NoticeReading.h"
 #include "RealBoxes.h"
+#include "SchemaDatabase.h"
 #include "SmallDisk.h"
 #include "SmtpSink.h"
 #include "TwoLapRacer.h"
@@ -82,17 +83,17 @@ private:
     SmallDisk m_disk;
 };
 
-/// The program's database swapped for a copy whose summary table a failed disk damaged, for the
+/// The program's database swapped for a copy whose `table` a failed disk damaged, for the
 /// object's life: no race end can store its results in it.
 class DamagedDatabaseCopy
 {
 public:
-    DamagedDatabaseCopy()
+    explicit DamagedDatabaseCopy(const QString& table)
         : m_original(G_Database->databaseFile())
     {
         G_Database->close();
         const QString copy = m_dir.filePath(QStringLiteral("BrenmoorDB"));
-        m_damaged = QFile::copy(m_original, copy) && damageRootPage(copy, QStringLiteral("summary_table"));
+        m_damaged = QFile::copy(m_original, copy) && damageRootPage(copy, table);
         G_Database->setDatabaseFile(copy);
         G_Database->connect();
     }
@@ -691,17 +692,26 @@ TEST_F(RaceNightTest, ClosingStoresARaceAFullDiskKeptBackOrAsksBeforeItIsLost)
     }
 }
 
-// A race whose results a damaged database cannot take: storing them again is not offered (it
-// cannot succeed), and before they may be discarded at the race end they are written to a
-// results file beside the database, which the question names. Kept there, the close says where
-// they are and the program ends: the question is not asked again.
+// A race whose results a damaged database cannot take (its summaries or its laps): the damage
+// is named with its cause and storing them again is not offered (it cannot succeed), and before
+// they may be discarded at the race end they are written to a results file beside the database,
+// which the question names. Kept there, the close says where they are and the program ends: the
+// question is not asked again.
 TEST_F(RaceNightTest, ResultsADamagedDatabaseCannotTakeAreWrittenToAResultsFileBeforeTheyMayBeDiscarded)
 {
-    for (const bool discardedAtEnd : {true, false}) {
+    const struct
+    {
+        const char* table;
+        bool discardedAtEnd;
+    } rounds[] = {{"summary_table", true}, {"summary_table", false}, {"laps_table", true}, {"laps_table", false}};
+
+    for (const auto& round : rounds) {
+        const bool discardedAtEnd = round.discardedAtEnd;
+        SCOPED_TRACE(round.table);
         SCOPED_TRACE(discardedAtEnd ? "discarded at the race end" : "kept, then the close");
         {
             QPointer<mainWindow> w = &window();
-            DamagedDatabaseCopy copy;
+            DamagedDatabaseCopy copy(QString::fromLatin1(round.table));
             ASSERT_TRUE(copy.damaged());
             startNamedRace(QStringLiteral("Damaged"));
             if (HasFatalFailure()) {
@@ -726,7 +736,9 @@ TEST_F(RaceNightTest, ResultsADamagedDatabaseCannotTakeAreWrittenToAResultsFileB
             EXPECT_EQ(written->eventName(), "Damaged");
             EXPECT_EQ(written->lapRowCount(), 2) << "every lap, read back";
             ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join('|').toStdString();
-            EXPECT_TRUE(boxes.texts[0].contains("database disk image is malformed")) << boxes.texts[0].toStdString();
+            EXPECT_TRUE(boxes.texts[0].startsWith("Error inserting racers data to " + QLatin1String(round.table) +
+                                                  "\n\ndatabase disk image is malformed"))
+                << boxes.texts[0].toStdString();
             EXPECT_TRUE(boxes.texts[0].endsWith(
                 "The database is damaged: the results of the race \"Damaged\" cannot be stored in it. Discard the "
                 "results of the race \"Damaged\"? They are then lost, and the file \"" +
@@ -760,9 +772,17 @@ TEST_F(RaceNightTest, ResultsADamagedDatabaseCannotTakeAreWrittenToAResultsFileB
             EXPECT_EQ(boxes.mostAtOnce, 1);
             // Written once; a discarded race's results go, or the next start would store them. The
             // discard itself stays in a file of its own until the database can delete the row, so
-            // that the next start after a kill does not take the race for one lost in a crash.
+            // that the next start after a kill does not take the race for one lost in a crash; with
+            // only the laps damaged, the row goes at once.
             const QStringList left = copy.resultsFiles();
-            if (discardedAtEnd) {
+            if (discardedAtEnd && QLatin1String(round.table) == QLatin1String("laps_table")) {
+                EXPECT_EQ(left, QStringList());
+                Database db;
+                db.setDatabaseFile(copy.path(QStringLiteral("BrenmoorDB")));
+                ASSERT_TRUE(db.connect());
+                EXPECT_EQ(selectRows(db, QStringLiteral("SELECT count(*) FROM race_table WHERE event_name='Damaged'")),
+                          QStringList{"0"});
+            } else if (discardedAtEnd) {
                 ASSERT_EQ(left.size(), 1) << left.join(' ').toStdString();
                 EXPECT_FALSE(files.contains(left[0]));
                 const std::optional<RaceResults> discard = KeptRaces::read(
