@@ -398,6 +398,9 @@ TEST_F(KeptRacesTest, AnEditedOrCutFileIsRefusedAndNothingOfItIsStored)
     laterValue.replace("\"21\"", "\"1\"");
     // The file is refused for `why`, and named; nothing of it is stored.
     const auto check = [&](const QString& why) {
+        // On the database as the race's count-down left it, whatever a case before stored.
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::copy(folder.filePath(QStringLiteral("begun")), file));
         auto db = open();
         const QStringList before = keptRaceRows(*db, QStringLiteral("Kill test"));
         const QVector<KeptRaces::Outcome> outcomes = KeptRaces::storeAll(*db);
@@ -558,8 +561,9 @@ TEST_F(KeptRacesTest, AnEditedOrCutFileIsRefusedAndNothingOfItIsStored)
         EXPECT_GE(at, 0) << before.toStdString();
         return bytes.insert(at + before.size(), QByteArray(spaces, ' '));
     };
-    const auto named = [this](const QString& name) {
-        return raceResults([&name](raceObject& race) { race.M_Slots[0]->theName = name; }).keptBytes();
+    // The file's last text: no text after it to meet the bound instead.
+    const auto lastText = [this](const QString& code) {
+        return raceResults([&code](raceObject& race) { race.M_Slots[2]->UID = code; }).keptBytes();
     };
 
     const struct
@@ -594,8 +598,10 @@ TEST_F(KeptRacesTest, AnEditedOrCutFileIsRefusedAndNothingOfItIsStored)
         {"race number 01", keptResealed(keptRaceEdited(data, "event_id", QStringLiteral("01"))), notRace},
         {"65 white-space bytes between members", spaced(",\n", 64), notLaidOut},
         {"65 white-space bytes in a lap row", spaced("[\"1\",", 65), notLaidOut},
-        {"a name of a megabyte of backslashes", named(QString((1 << 19) + 64, QLatin1Char('\\'))), tooLong},
-        {"a name of a megabyte", named(QString((1 << 20) + 1, QLatin1Char('a'))), tooLong},
+        {"a transponder code of a megabyte of backslashes",
+         lastText(QString((1 << 19) + 64, QLatin1Char('\\'))),
+         tooLong},
+        {"a transponder code of a megabyte", lastText(QString((1 << 20) + 1, QLatin1Char('a'))), tooLong},
     };
 
     for (const auto& c : written) {
