@@ -677,6 +677,10 @@ TEST_F(KeptRacesTest, TheReaderAgreesWithQJsonDocumentOnFilesOfEveryVersion)
     };
     QByteArray changed = written;
     changed.replace("Zo", "Zu");
+    // The longest run of white space the reader takes, between members and in a lap row.
+    QByteArray spaced = written;
+    spaced.insert(spaced.indexOf(",\n") + 2, QByteArray(63, ' '));
+    spaced.insert(spaced.indexOf("[\"1\",") + 5, QByteArray(64, '\t'));
 
     const struct
     {
@@ -694,6 +698,7 @@ TEST_F(KeptRacesTest, TheReaderAgreesWithQJsonDocumentOnFilesOfEveryVersion)
              return QJsonDocument(data).toJson(QJsonDocument::Compact);
          }()},
         {"a name changed, not resealed", changed},
+        {"64 white-space bytes between members and in a lap row", spaced},
     };
 
     for (const auto& f : files) {
