@@ -5,7 +5,7 @@ set -euo pipefail
 PKGS=(cmake g++ ninja-build pkg-config
       qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-serialport-dev qt6-multimedia-dev
       gstreamer1.0-plugins-base
-      libxslt1-dev libxml2-dev libcurl4-openssl-dev libsqlite3-dev
+      libxslt1-dev libxml2-dev libcurl4-openssl-dev libssl-dev libsqlite3-dev
       libgtest-dev libgmock-dev libbenchmark-dev libsndfile1-dev qt6-l10n-tools
       socat sqlite3 xvfb xauth xdotool imagemagick python3-aiosmtpd espeak-ng libespeak-ng-dev sox
       pulseaudio pulseaudio-utils fonts-dejavu-core libxkbcommon-dev clang-format

@@ -1157,9 +1157,11 @@ void GM_EnsureQueryIndexes(Database& db)
 {
     // Outside the numbered steps: an index changes no table or column, so a file keeps working
     // with older programs, and a file that lacks one (an older or half-upgraded one) gets it here.
-    // Only laps_table: an index on summary_table would hand its rows out in racer order, and
-    // the racers' order of a race is the stored order of their summary rows.
-    for (const char* sql : {"CREATE INDEX IF NOT EXISTS laps_table_event_racer ON laps_table (event_id,racer_id);"}) {
+    // Not summary_table: an index there would hand its rows out in racer order, and the
+    // racers' order of a race is the stored order of their summary rows. The backup's index
+    // gives a new race its number without reading the club's every lap.
+    for (const char* sql : {"CREATE INDEX IF NOT EXISTS laps_table_event_racer ON laps_table (event_id,racer_id);",
+                            "CREATE INDEX IF NOT EXISTS laps_backup_table_event ON laps_backup_table (event_id);"}) {
         db.sqlExecute(QLatin1String(sql));
         if (db.error()) {
             // A table still missing (an upgrade that stopped early) gets its index at a later start.

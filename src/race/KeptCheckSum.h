@@ -1,16 +1,19 @@
 #pragma once
 
 #include <QByteArray>
-#include <QCryptographicHash>
-#include <array>
+#include <memory>
 
-/// The SHA-256 check sum of a kept file's data. The data of the largest race is some 170 MB: with
-/// the processor's SHA instructions, where it has them, it takes a tenth of a second instead of
-/// the best part of one.
+struct evp_md_ctx_st;
+
+/// The SHA-256 check sum of a kept file's data, taken a piece at a time. The data of the largest
+/// race is some 170 MB: the libcrypto the program loads already takes it at the machine's best.
 class KeptCheckSum
 {
 public:
     KeptCheckSum();
+    ~KeptCheckSum();
+    KeptCheckSum(const KeptCheckSum&) = delete;
+    KeptCheckSum& operator=(const KeptCheckSum&) = delete;
 
     void addData(const char* data, qsizetype size);
 
@@ -23,10 +26,13 @@ public:
     QByteArray hexResult();
 
 private:
-    bool m_instructions = false;
-    QCryptographicHash m_fallback{QCryptographicHash::Sha256};
-    std::array<quint32, 8> m_state{};
-    std::array<unsigned char, 64> m_block{};
-    qsizetype m_inBlock = 0;
-    quint64 m_length = 0;
+    void begin();
+
+    struct Free
+    {
+        void operator()(evp_md_ctx_st* context) const;
+    };
+
+    std::unique_ptr<evp_md_ctx_st, Free> m_context;
+    bool m_failed = false;
 };

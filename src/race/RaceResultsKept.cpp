@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "race/KeptCheckSum.h"
 #include "race/RaceKinds.h"
@@ -160,6 +161,56 @@ bool isWholeText(const QByteArray& text)
 bool isRacerId(const QByteArray& text)
 {
     return isWholeText(text) && text.toLongLong() > 0;
+}
+
+/// A whole number as a race end writes one (no sign, no leading zero, no point), from `least` to
+/// `most`: lap numbers, places and ranks, and the race's number.
+bool isWholeWithin(const char* text, qsizetype size, qint64 least, qint64 most)
+{
+    if (size < 1 || size > 18 || (size > 1 && text[0] == '0')) {
+        return false;
+    }
+    qint64 value = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (text[i] < '0' || text[i] > '9') {
+            return false;
+        }
+        value = value * 10 + (text[i] - '0');
+    }
+    return value >= least && value <= most;
+}
+
+bool isWholeWithin(const QByteArray& text, qint64 least, qint64 most)
+{
+    return isWholeWithin(text.constData(), text.size(), least, most);
+}
+
+/// Lap numbers and places of a lap row (its second and sixth columns), as a race end numbers
+/// them: from the first lap to a racer's last, from first place to the last of a race's racers.
+bool isLapRowWhole(int column, const char* text, qsizetype size)
+{
+    switch (column) {
+    case 1:
+        return isWholeWithin(text, size, 1, RaceResults::kMostLapsOfARacer);
+    case 5:
+        return isWholeWithin(text, size, 1, RaceResults::kMostRacers);
+    default:
+        return true;
+    }
+}
+
+/// A summary row's rank, best lap (0: none) and laps led, as a race end writes them.
+bool isSummaryWhole(int column, const QByteArray& text)
+{
+    switch (column) {
+    case 1:
+        return isWholeWithin(text, 1, RaceResults::kMostRacers);
+    case 4:
+    case 5:
+        return isWholeWithin(text, 0, RaceResults::kMostLapsOfARacer);
+    default:
+        return true;
+    }
 }
 
 } // namespace
@@ -503,7 +554,8 @@ private:
                 std::from_chars(starts[column], starts[column] + sizes[column], *columns[column]);
             const bool isTime = column == 2 || column == 4;
             if (failure != std::errc() || valueEnd != starts[column] + sizes[column] ||
-                !std::isfinite(*columns[column]) || (isTime && *columns[column] < 0)) {
+                !std::isfinite(*columns[column]) || (isTime && *columns[column] < 0) ||
+                !isLapRowWhole(column, starts[column], sizes[column])) {
                 return false;
             }
         }
@@ -588,6 +640,9 @@ bool KeptReader::readLaps()
             if (!(isTime ? time(value, *columns[column]) : finite(value, *columns[column]))) {
                 return false;
             }
+            if (!isLapRowWhole(column, value.constData(), value.size())) {
+                return refuse(notLap);
+            }
             if (column == 5 && !take(']')) {
                 return m_why.isEmpty() ? refuse(notLap) : false;
             }
@@ -654,7 +709,8 @@ bool KeptReader::readRace()
             ok = text(row.dateAdded);
             break;
         case 2:
-            ok = number(value, notRace, kLongestSetting) && whole(m_results.m_eventId) && m_results.m_eventId > 0;
+            ok = number(value, notRace, kLongestSetting) && isWholeWithin(value, 1, std::numeric_limits<int>::max()) &&
+                 whole(m_results.m_eventId);
             break;
         case 3:
             ok = text(row.name) && !row.name.isEmpty();
@@ -762,6 +818,9 @@ bool KeptReader::readSummary()
             // the best lap's time are durations.
             if (!(column == 2 || column == 3 ? time(value, read) : finite(value, read))) {
                 return false;
+            }
+            if (!isSummaryWhole(column, value)) {
+                return refuse(notSummary);
             }
             entry.values.append(QString::fromLatin1(value));
         }
@@ -892,7 +951,11 @@ std::optional<RaceResults> KeptReader::read(QString* error)
     }
     ++m_at;
     m_form += '}';
-    if (peek() != 0) {
+    // A race end ends the file with one line end; anything else after the object (a NUL and
+    // bytes never read nor summed) is no file it wrote.
+    fill(2);
+    const qsizetype after = m_buffer.size() - m_at;
+    if (after > 1 || (after == 1 && m_buffer[m_at] != '\n')) {
         notWhole(QStringLiteral("more follows its end"));
         return refused();
     }

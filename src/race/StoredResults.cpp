@@ -417,16 +417,23 @@ bool ensureStartedRacesTable(Database& db)
     return !db.error();
 }
 
-std::optional<qint64> newEventId(Database& db)
+namespace {
+
+/// The highest race number below `limit` that a row of the database carries, 0 for none;
+/// nothing when the database fails. Each table is read from the top of its index down (the
+/// race row's own key, the lap tables' indexes on event_id), never whole.
+std::optional<qint64> highestUsedBelow(Database& db, qint64 limit)
 {
     qint64 highest = 0;
     // Summary rows are written only with their laps, in both lap tables, and deleted only with
     // them or with the race's row: they carry no number those do not, and are not read here.
     for (const char* table : {"race_table", "laps_table", "laps_backup_table"}) {
-        // Whole numbers only: a text an older program left would sort above every number.
-        const auto used = db.sqlSelect(QStringLiteral("SELECT event_id FROM %1 WHERE typeof(event_id)=='integer' "
-                                                      "ORDER BY event_id DESC LIMIT 1;")
-                                           .arg(QLatin1String(table)));
+        // A range the index seeks: a text an older program left sorts above every number and
+        // must not hide the highest one; a real among the numbers is no race's.
+        const auto used = db.sqlSelect(QStringLiteral("SELECT event_id FROM %1 WHERE event_id>=1 AND event_id<? AND "
+                                                      "typeof(event_id)=='integer' ORDER BY event_id DESC LIMIT 1;")
+                                           .arg(QLatin1String(table)),
+                                       {limit});
         if (!used) {
             // Damaged lap pages keep no race from starting: its results go to a kept file,
             // and the next start sets the file aside.
@@ -440,14 +447,34 @@ std::optional<qint64> newEventId(Database& db)
             highest = std::max(highest, used->idxField(1).int64Value());
         }
     }
+    return highest;
+}
+
+} // namespace
+
+std::optional<qint64> newEventId(Database& db)
+{
+    // Above every number used, so that a deleted race's number (its backup laps stay under it)
+    // is given no second time. A kept file counts once it is stored: one that lies beside the
+    // database, refused or not yet stored, takes another number at its store if this one is
+    // taken by then.
     constexpr qint64 kMost = std::numeric_limits<int>::max();
-    for (const qint64 kept : KeptRaces::eventIds(db.databaseFile())) {
-        // A name past any race number is no file a race end wrote.
-        if (kept <= kMost) {
-            highest = std::max(highest, kept);
+    qint64 limit = kMost + 1;
+    for (;;) {
+        const std::optional<qint64> highest = highestUsedBelow(db, limit);
+        if (!highest) {
+            return std::nullopt;
         }
+        if (*highest + 1 < limit) {
+            return *highest + 1;
+        }
+        // The numbers from here to the top are used (a race number at the top, left by a
+        // file or another program): the next one down that is free above every other race.
+        if (*highest == 0) {
+            return 0;
+        }
+        limit = *highest;
     }
-    return highest < kMost ? highest + 1 : 0;
 }
 
 LostRaces removeRacesLostInACrash(Database& db)

@@ -1,8 +1,9 @@
 // The cost of the largest kept file the program takes: a race of 50 racers with the most laps
-// each, every number as long as a race end writes one, in the first (indented) layout, which
-// fills the size bound; and files of that size that are refused: the same race with a wrong
-// check sum (read to its end), nested arrays, one text. Each store runs in a child process, so
-// that its peak memory (ru_maxrss) is its own.
+// each, every number as long as a race end writes one, in the first (indented) layout, near
+// the size bound; and files that are refused: the same race with a wrong check sum (damage
+// found only at its end, so read to its end), and files of the bound's size of nested arrays
+// and of one text. Each store runs in a child process, so that its peak memory (ru_maxrss) is
+// its own. And the cost of a new race's number in a database of 3 million backup laps.
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include "core/Database.h"
 #include "race/KeptRaces.h"
 #include "race/RaceResults.h"
+#include "race/StoredResults.h"
 
 namespace {
 
@@ -102,12 +104,13 @@ void writeRace(IndentedFile& file, const QByteArray& check)
         for (qsizetype lap = 1; lap <= laps; ++lap) {
             const bool last = racer == racers && lap == laps;
             file.line(8, "[", (racer == 1 && lap == 1) ? "[" : ",[");
+            // Lap numbers and places are whole, as a race end writes them.
             const QByteArray values[] = {padded(racer, false, 18),
-                                         padded(lap, false),
+                                         QByteArray::number(lap),
                                          padded(lap * 20123, true),
                                          padded(racer * 370, true),
                                          padded(20123 + lap, true),
-                                         padded(racer, false)};
+                                         QByteArray::number(racer)};
             for (int i = 0; i < 6; ++i) {
                 file.line(12, text(values[i]) + (i < 5 ? "," : ""), text(values[i]) + (i < 5 ? "," : ""));
             }
@@ -253,6 +256,49 @@ BENCHMARK(BM_KeptFileAtTheBound)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();
+
+/// The number of a new race where the club's history holds 3 million laps and their backup
+/// (3,000 races of 1,000 laps), through the start-up's indexes, and without the backup's
+/// index as an older file has it before its first start.
+void BM_NewRaceNumber(benchmark::State& state)
+{
+    const bool indexed = state.range(0) == 1;
+    TempProgramFolder folder;
+    const QString path = folder.filePath(QStringLiteral("BrenmoorDB"));
+    {
+        SchemaDatabase schema(path);
+        schema.db().commit();
+        schema.db().close();
+    }
+    Database db;
+    db.setDatabaseFile(path);
+    db.connect();
+    for (const char* table : {"laps_table", "laps_backup_table"}) {
+        db.sqlExecute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<2999999) "
+                                     "INSERT INTO %1(event_id,racer_id,lap_number,lap_time,lag_time,time_at_lap,"
+                                     "lap_place) SELECT 1+i/1000, 1+i%20, 1+i%1000/20, 20.5, 0, 20.5, 1 FROM n;")
+                          .arg(QLatin1String(table)));
+    }
+    db.sqlExecute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<3000) "
+                                 "INSERT INTO race_table(event_id,event_name) SELECT i, 'Race ' || i FROM n;"));
+    db.commit();
+    GM_EnsureQueryIndexes(db);
+    if (!indexed) {
+        db.sqlExecute(QStringLiteral("DROP INDEX laps_backup_table_event;"));
+        db.commit();
+    }
+    for (auto _ : state) {
+        const std::optional<qint64> number = StoredResults::newEventId(db);
+        if (number != 3001) {
+            state.SkipWithError("not the number after the last race");
+            break;
+        }
+    }
+    state.counters["backup_laps"] = 3e6;
+    db.close();
+}
+
+BENCHMARK(BM_NewRaceNumber)->ArgName("indexed")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
 

@@ -397,6 +397,26 @@ TEST_F(KeptRacesTest, AnEditedOrCutFileIsRefusedAndNothingOfItIsStored)
 
     QByteArray laterValue = whole;
     laterValue.replace("\"21\"", "\"1\"");
+    // The file is refused for `why`, and named; nothing of it is stored.
+    const auto check = [&](const QString& why) {
+        // On the database as the race's count-down left it, whatever a case before stored.
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::copy(folder.filePath(QStringLiteral("begun")), file));
+        auto db = open();
+        const QStringList before = keptRaceRows(*db, QStringLiteral("Kill test"));
+        const QVector<KeptRaces::Outcome> outcomes = KeptRaces::storeAll(*db);
+        ASSERT_EQ(outcomes.size(), 1);
+        EXPECT_FALSE(outcomes[0].stored);
+        EXPECT_TRUE(outcomes[0].message.startsWith("The file \"" + shown(kept) +
+                                                   "\" should hold the results of a race that the database could "
+                                                   "not take, but it cannot be read back: " +
+                                                   why))
+            << outcomes[0].message.toStdString();
+        EXPECT_EQ(keptRaceRows(*db, QStringLiteral("Kill test")), before);
+        EXPECT_EQ(selectRows(*db, QStringLiteral("SELECT count(*) FROM laps_table")), QStringList{"0"});
+        EXPECT_TRUE(QFile::exists(kept)) << "left for the director";
+        EXPECT_EQ(KeptRaces::eventIds(file), QSet<qint64>{1}) << "still keeps its race from the clean-up";
+    };
 
     const struct
     {
@@ -488,13 +508,13 @@ TEST_F(KeptRacesTest, AnEditedOrCutFileIsRefusedAndNothingOfItIsStored)
          "it is not laid out as this program writes kept results"},
         // No more than a race holds: 50 racers, 20,000 laps of each.
         {"a racer's 20,001st lap, resealed",
-         keptResealed(
-             keptRowsAdded(data,
-                           "laps",
-                           RaceResults::kMostLapsOfARacer - kStoreRaceLaps + 1,
-                           [](int n) {
-                               return keptTexts({"1", QString::number(kStoreRaceLaps + 1 + n), "1", "0", "1", "1"});
-                           })),
+         keptResealed(keptRowsAdded(data,
+                                    "laps",
+                                    RaceResults::kMostLapsOfARacer - kStoreRaceLaps + 1,
+                                    [](int n) {
+                                        const int lap = 1 + (kStoreRaceLaps + n) % int(RaceResults::kMostLapsOfARacer);
+                                        return keptTexts({"1", QString::number(lap), "1", "0", "1", "1"});
+                                    })),
          "it holds more laps of racer 1 than one racer can run"},
         {"laps of a 51st racer, resealed",
          keptResealed(keptRowsAdded(data,
@@ -526,20 +546,69 @@ TEST_F(KeptRacesTest, AnEditedOrCutFileIsRefusedAndNothingOfItIsStored)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writeBytes(kept, c.bytes);
-        auto db = open();
-        const QStringList before = keptRaceRows(*db, QStringLiteral("Kill test"));
-        const QVector<KeptRaces::Outcome> outcomes = KeptRaces::storeAll(*db);
-        ASSERT_EQ(outcomes.size(), 1);
-        EXPECT_FALSE(outcomes[0].stored);
-        EXPECT_TRUE(outcomes[0].message.startsWith("The file \"" + shown(kept) +
-                                                   "\" should hold the results of a race that the database could "
-                                                   "not take, but it cannot be read back: " +
-                                                   c.why))
-            << outcomes[0].message.toStdString();
-        EXPECT_EQ(keptRaceRows(*db, QStringLiteral("Kill test")), before);
-        EXPECT_EQ(selectRows(*db, QStringLiteral("SELECT count(*) FROM laps_table")), QStringList{"0"});
-        EXPECT_TRUE(QFile::exists(kept)) << "left for the director";
-        EXPECT_EQ(KeptRaces::eventIds(file), QSet<qint64>{1}) << "still keeps its race from the clean-up";
+        check(c.why);
+    }
+    // What a race end writes and nothing after it: whole numbers where it numbers laps, places
+    // and ranks, within a race; white space and texts no longer than its layouts and racers
+    // give them.
+    const QString notLap = QStringLiteral("a lap row is not one a race end writes");
+    const QString notSummary = QStringLiteral("a summary row is not one a race end writes");
+    const QString notRace = QStringLiteral("its race is not described as a kept race is");
+    const QString notLaidOut = QStringLiteral("it is not laid out as this program writes kept results");
+    const QString tooLong = QStringLiteral("its texts are longer than those of any race this program can run");
+    const auto spaced = [&whole](const QByteArray& before, qsizetype spaces) {
+        QByteArray bytes = whole;
+        const qsizetype at = bytes.indexOf(before);
+        EXPECT_GE(at, 0) << before.toStdString();
+        return bytes.insert(at + before.size(), QByteArray(spaces, ' '));
+    };
+    // The file's last text: no text after it to meet the bound instead.
+    const auto lastText = [this](const QString& code) {
+        return raceResults([&code](raceObject& race) { race.M_Slots[2]->UID = code; }).keptBytes();
+    };
+
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        QString why;
+    } written[] = {
+        {"a NUL and 27 KB after the end",
+         whole + QByteArray(1, '\0') + QByteArray(27 * 1024, 'x'),
+         "it is not whole (more follows its end)"},
+        {"a second line end after the end", whole + "\n", "it is not whole (more follows its end)"},
+        {"a space after the end", whole + " ", "it is not whole (more follows its end)"},
+        {"lap number -7", keptResealed(keptEdited(data, "laps", 3, 1, QStringLiteral("-7"))), notLap},
+        {"a lap number of 24 digits",
+         keptResealed(keptEdited(data, "laps", 3, 1, QStringLiteral("999999999999999999999999"))),
+         notLap},
+        {"lap number 0", keptResealed(keptEdited(data, "laps", 0, 1, QStringLiteral("0"))), notLap},
+        {"lap number 3.5", keptResealed(keptEdited(data, "laps", 3, 1, QStringLiteral("3.5"))), notLap},
+        {"lap number 04", keptResealed(keptEdited(data, "laps", 3, 1, QStringLiteral("04"))), notLap},
+        {"lap 20,001", keptResealed(keptEdited(data, "laps", 3, 1, QStringLiteral("20001"))), notLap},
+        {"place 0", keptResealed(keptEdited(data, "laps", 3, 5, QStringLiteral("0"))), notLap},
+        {"place 51", keptResealed(keptEdited(data, "laps", 3, 5, QStringLiteral("51"))), notLap},
+        {"rank -1", keptResealed(keptEdited(data, "summary", 0, 1, QStringLiteral("-1"))), notSummary},
+        {"rank 51", keptResealed(keptEdited(data, "summary", 0, 1, QStringLiteral("51"))), notSummary},
+        {"rank 1.5", keptResealed(keptEdited(data, "summary", 0, 1, QStringLiteral("1.5"))), notSummary},
+        {"best lap -1", keptResealed(keptEdited(data, "summary", 0, 4, QStringLiteral("-1"))), notSummary},
+        {"laps led 20,001", keptResealed(keptEdited(data, "summary", 0, 5, QStringLiteral("20001"))), notSummary},
+        {"race number 2,147,483,648",
+         keptResealed(keptRaceEdited(data, "event_id", QStringLiteral("2147483648"))),
+         notRace},
+        {"race number 01", keptResealed(keptRaceEdited(data, "event_id", QStringLiteral("01"))), notRace},
+        {"65 white-space bytes between members", spaced(",\n", 64), notLaidOut},
+        {"65 white-space bytes in a lap row", spaced("[\"1\",", 65), notLaidOut},
+        {"a transponder code of a megabyte of backslashes",
+         lastText(QString((1 << 19) + 64, QLatin1Char('\\'))),
+         tooLong},
+        {"a transponder code of a megabyte", lastText(QString((1 << 20) + 1, QLatin1Char('a'))), tooLong},
+    };
+
+    for (const auto& c : written) {
+        SCOPED_TRACE(c.name);
+        writeBytes(kept, c.bytes);
+        check(c.why);
     }
 }
 
@@ -609,6 +678,10 @@ TEST_F(KeptRacesTest, TheReaderAgreesWithQJsonDocumentOnFilesOfEveryVersion)
     };
     QByteArray changed = written;
     changed.replace("Zo", "Zu");
+    // The longest run of white space the reader takes, between members and in a lap row.
+    QByteArray spaced = written;
+    spaced.insert(spaced.indexOf(",\n") + 2, QByteArray(63, ' '));
+    spaced.insert(spaced.indexOf("[\"1\",") + 5, QByteArray(64, '\t'));
 
     const struct
     {
@@ -626,6 +699,7 @@ TEST_F(KeptRacesTest, TheReaderAgreesWithQJsonDocumentOnFilesOfEveryVersion)
              return QJsonDocument(data).toJson(QJsonDocument::Compact);
          }()},
         {"a name changed, not resealed", changed},
+        {"64 white-space bytes between members and in a lap row", spaced},
     };
 
     for (const auto& f : files) {
@@ -1278,14 +1352,23 @@ TEST_F(KeptRacesTest, AKeptRaceIsStoredAgainstTheRacersItWasTimedForWhateverThei
     }
 }
 
-// A race's number is above every number the database has used and every kept file's: a
-// deleted race leaves its backup laps under its number, and a kept race of that number would
-// be compared with them, or its laps mixed with a later race's by a recovery.
-TEST_F(KeptRacesTest, ARaceNeverTakesANumberTheDatabaseOrAKeptFileHasUsed)
+// A race's number is above every number the database has used: a deleted race leaves its
+// backup laps under its number, and a kept race of that number would be compared with them, or
+// its laps mixed with a later race's by a recovery. A text in a number column hides no number,
+// a kept file counts only once it is stored, and a number at the top of what a race can carry
+// keeps no race from starting: the next is the first free one above every other race.
+TEST_F(KeptRacesTest, ARaceNeverTakesANumberTheDatabaseHasUsed)
 {
     const QString database = folder.filePath(QStringLiteral("numbers"));
-    const auto fileBeside = [&database](const char* suffix) {
-        writeBytes(database + QString::fromLatin1(suffix), "{}");
+    const auto fileBeside = [&database](const char* suffix, const QByteArray& bytes = "{}") {
+        writeBytes(database + QString::fromLatin1(suffix), bytes);
+    };
+    const auto rows = [](const char* sql) {
+        return [sql](Database& db) {
+            db.sqlExecute(QLatin1String(sql));
+            ASSERT_FALSE(db.error()) << db.errorMessage().toStdString();
+            db.commit();
+        };
     };
 
     const struct
@@ -1302,14 +1385,26 @@ TEST_F(KeptRacesTest, ARaceNeverTakesANumberTheDatabaseOrAKeptFileHasUsed)
          },
          2},
         {"laps left under higher numbers by an older program",
-         [](Database& db) {
-             db.sqlExecute(QStringLiteral("INSERT INTO laps_table(event_id) VALUES (5);"
-                                          "INSERT INTO laps_backup_table(event_id) VALUES (4), ('not a number');"));
-             db.commit();
-         },
+         rows("INSERT INTO laps_table(event_id) VALUES (5);"
+              "INSERT INTO laps_backup_table(event_id) VALUES (4), ('not a number');"),
          6},
-        {"a kept file beside the database", [&](Database&) { fileBeside("-kept-race-7.json"); }, 8},
-        {"a kept file cut short by a kill", [&](Database&) { fileBeside("-kept-race-11.json.part"); }, 12},
+        {"a text above the highest number of the backup",
+         rows("INSERT INTO laps_backup_table(event_id) VALUES (9), ('abc'), (3.5), (-4);"),
+         10},
+        {"a kept file beside the database, not stored", [&](Database&) { fileBeside("-kept-race-7.json"); }, 2},
+        {"a kept file cut short by a kill", [&](Database&) { fileBeside("-kept-race-11.json.part"); }, 2},
+        {"an empty file named as a race at the top",
+         [&](Database&) { fileBeside("-kept-race-2147483647.json", QByteArray()); },
+         2},
+        {"backup laps at the top, and a number past it",
+         rows("INSERT INTO laps_table(event_id) VALUES (5);"
+              "INSERT INTO laps_backup_table(event_id) VALUES (2147483647), (3000000000), ('abc');"),
+         6},
+        {"the top numbers used down to a gap, an older race deleted below",
+         rows("INSERT INTO race_table(event_id,event_name) VALUES (4,'Heat 4'), (2147483647,'Top');"
+              "INSERT INTO laps_table(event_id) VALUES (2147483646);"
+              "INSERT INTO laps_backup_table(event_id) VALUES (2147483645);"),
+         5},
     };
 
     for (const auto& c : cases) {

@@ -367,13 +367,15 @@ TEST_F(StoredResultsTest, StartUpCreatesTheIndexesTheReadsUse)
 {
     // Drop them as an older file would lack them; the start-up step makes them again.
     db().sqlExecute(QStringLiteral("DROP INDEX IF EXISTS laps_table_event_racer;"
+                                   "DROP INDEX IF EXISTS laps_backup_table_event;"
                                    "DROP INDEX IF EXISTS summary_table_event_racer;"));
     db().commit();
     GM_EnsureQueryIndexes(db());
     GM_EnsureQueryIndexes(db());
+    // The backup's index gives a new race its number without reading every lap of the club.
     EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='index' AND name IN "
-                                   "('laps_table_event_racer','summary_table_event_racer')")),
-              1);
+                                   "('laps_table_event_racer','laps_backup_table_event','summary_table_event_racer')")),
+              2);
     EXPECT_EQ(StoredResults::racerIds(db(), QStringLiteral("1")), QStringList()) << "no racer order changed";
     const auto plan = db().sqlSelect(QStringLiteral("EXPLAIN QUERY PLAN SELECT racer_id,lap_number,lap_time,lag_time,"
                                                     "time_at_lap,lap_place FROM laps_table WHERE event_id==? "

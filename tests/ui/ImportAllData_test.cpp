@@ -492,3 +492,65 @@ TEST_F(ImportAllDataKeptRacesTest, KeptRacesComeAlongAndTheNextStartStoresThemWi
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), theirKeptBytes);
 }
+
+// A kill between the write of a kept file and its rename leaves it whole under its ".part" name:
+// Import All Data brings it along though its texts end in a backslash (an escaped one, which
+// does not end the text early), and the next start stores its race with every lap.
+TEST_F(ImportAllDataKeptRacesTest, AWholePartFileWhoseTextsEndInABackslashComesAlong)
+{
+    const QString olderDatabase = QDir(older.path()).filePath(QStringLiteral("BrenmoorDB"));
+    const QString anna = QStringLiteral("Anna \\");
+    const QString code = QStringLiteral("101\\");
+    QString part;
+    {
+        SchemaDatabase schema(olderDatabase);
+        schema.db().sqlExecute(
+            QStringLiteral("INSERT INTO racer_table (racer_id, name, uid, enabled) VALUES (7, ?, ?, 1);"),
+            {anna, code});
+        schema.db().commit();
+        Preferences prefs;
+        raceObject race(prefs, &schema.db());
+        race.eventName = QStringLiteral("Club final \\");
+        QString error;
+        ASSERT_TRUE(race.StoreEventToDatabase(&error)) << error.toStdString();
+        race.M_Slots[0] = finishedRacer(7, 1, {20.5, 20.25}, anna, code);
+        const QString kept = KeptRaces::write(olderDatabase, RaceResults::take(race, {0}, "0.00"), &error);
+        ASSERT_FALSE(kept.isEmpty()) << error.toStdString();
+        part = kept + QStringLiteral(".part");
+        ASSERT_TRUE(QFile::rename(kept, part));
+        schema.db().close();
+    }
+    QFile settings(QDir(older.path()).filePath(QStringLiteral("preferences.xml")));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("<?xml version=\"1.0\"?><preferences/>");
+    settings.close();
+
+    {
+        StartupSequence first(lockFile());
+        ASSERT_EQ(first.run(), StartupSequence::Result::Started);
+        RealBoxes boxes;
+        boxes.answers = {{QMessageBox::Yes, {}}, {QMessageBox::Ok, {}}};
+        ScriptedFileDialogs dialogs;
+        dialogs.answers.push_back(older.path());
+        GeneralConfigPage& page = *mainWindow::instance()->generalConfigPage();
+        bool quit = false;
+        page.quitProgram = [&] { quit = true; };
+        QTest::mouseClick(page.PushButton_GC_ImportAll(), Qt::LeftButton);
+        EXPECT_TRUE(quit);
+        ASSERT_EQ(boxes.texts.size(), 2) << boxes.texts.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(boxes.texts[1], Translations::t_applicationwillcloserelaunch()) << "nothing left behind";
+        endProgram();
+    }
+
+    notes.notices.clear();
+    StartupSequence next(lockFile());
+    ASSERT_EQ(next.run(), StartupSequence::Result::Started);
+    EXPECT_EQ(notes.notices.filter(QStringLiteral("Club final \\")).size(), 1) << notes.notices.join('|').toStdString();
+    Database& db = *G_Database;
+    for (const QString& table : {QStringLiteral("laps_table"), QStringLiteral("laps_backup_table")}) {
+        EXPECT_EQ(lapsOf(db, table, QStringLiteral("Club final \\")), (QStringList{"7|1|20.5", "7|2|20.25"}))
+            << table.toStdString();
+    }
+    EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("BrenmoorDB-kept-race-*")}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(part)) << "the older installation is left as it was";
+}

@@ -1520,6 +1520,50 @@ TEST_F(RaceNightTest, ARaceAnEarlierSessionKeptIsListedAndMailedWhenTheNextRaceS
     EXPECT_EQ(sink.mails().size(), 2) << "the next race's own e-mail";
 }
 
+// Neither a file of the highest number a race can carry nor its race keeps a race from
+// starting: an empty file of that name counts for no number, and the race such a file held,
+// once stored under that number, leaves the next races numbers no race had.
+TEST_F(RaceNightTest, AKeptRaceAtTheTopNumberOrAnEmptyFileOfItsNameKeepsNoRaceFromStarting)
+{
+    const QString top = QDir(QFileInfo(G_Database->databaseFile()).absolutePath())
+                            .filePath(QStringLiteral("BrenmoorDB-kept-race-2147483647.json"));
+    const auto runNamedRace = [this](const QString& name) {
+        startNamedRace(name);
+        QTest::mouseClick(window().raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+    };
+    {
+        QFile empty(top);
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+    runNamedRace(QStringLiteral("First"));
+    if (HasFatalFailure()) {
+        return;
+    }
+    // Named at the program's start, as a file that cannot be read back; a race start names none.
+    EXPECT_EQ(s_program->notes.notices, QStringList());
+    s_program->notes.notices.clear();
+
+    ASSERT_TRUE(QFile::remove(top));
+    ASSERT_EQ(keptByAnEarlierSession(2147483647, QStringLiteral("Top")), top);
+    for (const char* name : {"Second", "Third"}) {
+        runNamedRace(QLatin1String(name));
+        if (HasFatalFailure()) {
+            return;
+        }
+    }
+    EXPECT_EQ(s_program->notes.notices,
+              QStringList{"The results of the race \"Top\", kept in the file \"" + QDir::toNativeSeparators(top) +
+                          "\" while the database could not take them, are now stored with every lap."});
+    EXPECT_EQ(selectRows(*G_Database, QStringLiteral("SELECT event_id, event_name FROM race_table ORDER BY event_id")),
+              (QStringList{"1|First", "2|Second", "3|Third", "2147483647|Top"}));
+    EXPECT_EQ(
+        storedRaces(),
+        (QStringList{
+            "First: 1 racer, 2 laps", "Second: 1 racer, 2 laps", "Third: 1 racer, 2 laps", "Top: 1 racer, 2 laps"}));
+    EXPECT_EQ(resultsFiles(), QStringList());
+}
+
 // A race that ends while another program holds the database keeps the race screen still for up
 // to 5 seconds: the program's notice says why on the screen, and is gone before the question.
 // The next race's start, which stores the race kept back, says so as well while it waits (here
