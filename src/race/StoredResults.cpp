@@ -457,16 +457,22 @@ std::optional<qint64> newEventId(Database& db)
     // Above every number used, so that a deleted race's number (its backup laps stay under it)
     // is given no second time. A kept file counts once it is stored: one that lies beside the
     // database, refused or not yet stored, takes another number at its store if this one is
-    // taken by then.
+    // taken by then. Its number is still passed over: a race of that number would be hidden
+    // from the race list, and never called lost, while the file lies there.
     constexpr qint64 kMost = std::numeric_limits<int>::max();
+    const QSet<qint64> kept = KeptRaces::eventIds(db.databaseFile());
     qint64 limit = kMost + 1;
     for (;;) {
         const std::optional<qint64> highest = highestUsedBelow(db, limit);
         if (!highest) {
             return std::nullopt;
         }
-        if (*highest + 1 < limit) {
-            return *highest + 1;
+        qint64 next = *highest + 1;
+        while (next < limit && kept.contains(next)) {
+            ++next;
+        }
+        if (next < limit) {
+            return next;
         }
         // The numbers from here to the top are used (a race number at the top, left by a
         // file or another program): the next one down that is free above every other race.

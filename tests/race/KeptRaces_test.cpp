@@ -1393,6 +1393,12 @@ TEST_F(KeptRacesTest, ARaceNeverTakesANumberTheDatabaseHasUsed)
          10},
         {"a kept file beside the database, not stored", [&](Database&) { fileBeside("-kept-race-7.json"); }, 2},
         {"a kept file cut short by a kill", [&](Database&) { fileBeside("-kept-race-11.json.part"); }, 2},
+        {"kept files under the next numbers, passed over",
+         [&](Database&) {
+             fileBeside("-kept-race-2.json", QByteArray());
+             fileBeside("-kept-race-3.json.part");
+         },
+         4},
         {"an empty file named as a race at the top",
          [&](Database&) { fileBeside("-kept-race-2147483647.json", QByteArray()); },
          2},
