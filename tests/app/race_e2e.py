@@ -253,13 +253,15 @@ def close_window(window):
     x11.XCloseDisplay(display)
 
 
+class SelectionEvent(ctypes.Structure):
+    """Xlib's XSelectionEvent: the answer to a request for a selection's text."""
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("requestor", ctypes.c_ulong), ("selection", ctypes.c_ulong),
+                ("target", ctypes.c_ulong), ("property", ctypes.c_ulong), ("time", ctypes.c_ulong)]
+
+
 def clipboard_text():
     """The text of the X clipboard, as its owner gives it (UTF-8), or None."""
-
-    class SelectionEvent(ctypes.Structure):
-        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                    ("display", ctypes.c_void_p), ("requestor", ctypes.c_ulong), ("selection", ctypes.c_ulong),
-                    ("target", ctypes.c_ulong), ("property", ctypes.c_ulong), ("time", ctypes.c_ulong)]
 
     class Event(ctypes.Union):
         _fields_ = [("type", ctypes.c_int), ("xselection", SelectionEvent), ("pad", ctypes.c_long * 24)]
@@ -410,11 +412,6 @@ class SlowBox:
                         ("selection", ctypes.c_ulong), ("target", ctypes.c_ulong), ("property", ctypes.c_ulong),
                         ("time", ctypes.c_ulong)]
 
-        class Notify(ctypes.Structure):
-            _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                        ("display", ctypes.c_void_p), ("requestor", ctypes.c_ulong), ("selection", ctypes.c_ulong),
-                        ("target", ctypes.c_ulong), ("property", ctypes.c_ulong), ("time", ctypes.c_ulong)]
-
         class Event(ctypes.Union):
             _fields_ = [("type", ctypes.c_int), ("request", Request), ("pad", ctypes.c_long * 24)]
 
@@ -426,9 +423,9 @@ class SlowBox:
                     self.due = time.monotonic() + self.delay
                 elif event.type == 30:  # SelectionRequest
                     request = event.request
-                    answer = Notify(type=31, display=self.display, requestor=request.requestor,
-                                    selection=request.selection, target=request.target, property=0,
-                                    time=request.time)
+                    answer = SelectionEvent(type=31, display=self.display, requestor=request.requestor,
+                                            selection=request.selection, target=request.target, property=0,
+                                            time=request.time)
                     if request.target == self.utf8:
                         x11.XChangeProperty(self.display, request.requestor, request.property, self.utf8, 8, 0,
                                             self.text, len(self.text))

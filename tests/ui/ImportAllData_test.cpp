@@ -32,6 +32,30 @@
 #include "ui/main/RaceScreenPage.h"
 #include "ui/main/StatisticsPage.h"
 
+namespace {
+
+/// The settings file of an older installation in `older`.
+void writeOlderSettings(const QTemporaryDir& older)
+{
+    QFile settings(older.filePath(QStringLiteral("preferences.xml")));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("<?xml version=\"1.0\"?><preferences/>");
+    settings.close();
+}
+
+/// A copy of the program's database, as an older installation in `older` holds it.
+void copyDatabaseInto(const QTemporaryDir& older)
+{
+    G_Database->commit();
+    sqlite3* copy = nullptr;
+    ASSERT_EQ(sqlite3_open(G_Database->databaseFile().toUtf8().constData(), &copy), SQLITE_OK);
+    const QByteArray into = "VACUUM INTO '" + older.filePath(QStringLiteral("BrenmoorDB")).toUtf8() + "';";
+    ASSERT_EQ(sqlite3_exec(copy, into.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(copy);
+}
+
+} // namespace
+
 // A finished import closes the database, so it has a program of its own.
 class ImportAllDataTest : public WindowFixture
 {
@@ -42,17 +66,9 @@ TEST_F(ImportAllDataTest, AFinishedImportSaysSoAndEndsTheProgram)
     // An older installation: its settings file and a copy of a database.
     QTemporaryDir older;
     ASSERT_TRUE(older.isValid());
-    QFile settings(older.filePath(QStringLiteral("preferences.xml")));
-    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-    settings.write("<?xml version=\"1.0\"?><preferences/>");
-    settings.close();
+    ASSERT_NO_FATAL_FAILURE(writeOlderSettings(older));
     mainWindow& w = window();
-    G_Database->commit();
-    sqlite3* copy = nullptr;
-    ASSERT_EQ(sqlite3_open(G_Database->databaseFile().toUtf8().constData(), &copy), SQLITE_OK);
-    const QByteArray into = "VACUUM INTO '" + older.filePath(QStringLiteral("BrenmoorDB")).toUtf8() + "';";
-    ASSERT_EQ(sqlite3_exec(copy, into.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(copy);
+    ASSERT_NO_FATAL_FAILURE(copyDatabaseInto(older));
 
     ScriptedFileDialogs dialogs;
     dialogs.answers.push_back(older.path());
@@ -77,17 +93,9 @@ TEST_F(ImportAllDataTest, OnlyPlainKeptFilesWithinTheBoundComeAlong)
 {
     QTemporaryDir older;
     ASSERT_TRUE(older.isValid());
-    QFile settings(older.filePath(QStringLiteral("preferences.xml")));
-    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-    settings.write("<?xml version=\"1.0\"?><preferences/>");
-    settings.close();
+    ASSERT_NO_FATAL_FAILURE(writeOlderSettings(older));
     mainWindow& w = window();
-    G_Database->commit();
-    sqlite3* copy = nullptr;
-    ASSERT_EQ(sqlite3_open(G_Database->databaseFile().toUtf8().constData(), &copy), SQLITE_OK);
-    const QByteArray into = "VACUUM INTO '" + older.filePath(QStringLiteral("BrenmoorDB")).toUtf8() + "';";
-    ASSERT_EQ(sqlite3_exec(copy, into.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(copy);
+    ASSERT_NO_FATAL_FAILURE(copyDatabaseInto(older));
 
     const auto kept = [&](int number, const char* suffix = ".json") {
         return older.filePath(QStringLiteral("BrenmoorDB-kept-race-%1%2").arg(number).arg(QLatin1String(suffix)));
@@ -237,20 +245,12 @@ TEST_F(ImportAllDataQuitTest, TheQuitAfterAnImportAsksNothingAboutARaceItMovedAs
     for (const QFileInfo& item : data.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
         ASSERT_TRUE(GM_CopyFileorFolder(item.absoluteFilePath(), older.path()));
     }
-    QFile settings(older.filePath(QStringLiteral("preferences.xml")));
-    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-    settings.write("<?xml version=\"1.0\"?><preferences/>");
-    settings.close();
+    ASSERT_NO_FATAL_FAILURE(writeOlderSettings(older));
     // Both installations ask before every close: the quit after an import asks nothing even so.
     G_Preferences->write(QStringLiteral("closePrompt"), QStringLiteral("Always"));
     G_Preferences->write(QStringLiteral("windowLeft"), QStringLiteral("10"));
     G_Preferences->write(QStringLiteral("windowTop"), QStringLiteral("20"));
-    G_Database->commit();
-    sqlite3* copy = nullptr;
-    ASSERT_EQ(sqlite3_open(G_Database->databaseFile().toUtf8().constData(), &copy), SQLITE_OK);
-    const QByteArray into = "VACUUM INTO '" + older.filePath(QStringLiteral("BrenmoorDB")).toUtf8() + "';";
-    ASSERT_EQ(sqlite3_exec(copy, into.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(copy);
+    ASSERT_NO_FATAL_FAILURE(copyDatabaseInto(older));
     const QString imported = G_Database->databaseFile();
     const auto windowPlace = [](const QString& database) {
         sqlite3* db = nullptr;
