@@ -496,24 +496,21 @@ RaceResults::racerNumbers(Database& db, bool ownDatabase, QHash<QString, QString
         ids.insert(racer.id, id);
         taken.insert(id);
     };
-    // By number first: in its own database a racer renamed or given another code since is still
-    // the racer while it keeps the other (an empty code tells no racer apart); a file of the first
-    // format names its racers by number alone. A number that kept neither may now be another
-    // racer's (a club entered again in another order): that racer is found below by both.
+    // A racer is found under its own number while that number still holds both its name and
+    // its code; a file of the first format names its racers by number alone, which only the
+    // database that wrote it can read.
     const auto heldUnder = [&](const Racer& racer) -> const Held* {
         const auto at = byNumber.constFind(racer.id);
         return withRows.contains(racer.id) && at != byNumber.cend() ? &held[*at] : nullptr;
     };
     for (const Racer& racer : m_racers) {
         const Held* row = heldUnder(racer);
-        if (row &&
-            (!m_racersNamed || sameRacer(*row, racer) ||
-             (ownDatabase && (sameName(*row, racer) || (!racer.transponder.isEmpty() && sameCode(*row, racer)))))) {
+        if (row && (m_racersNamed ? sameRacer(*row, racer) : ownDatabase)) {
             take(racer, racer.id);
         }
     }
     // Then by name and code, under whatever number it has now (the club entered again in a
-    // new database); two racers of the file never come to one.
+    // new database or in another order); two racers of the file never come to one.
     for (const Racer& racer : m_racers) {
         if (!m_racersNamed || !withRows.contains(racer.id) || ids.contains(racer.id)) {
             continue;
@@ -523,6 +520,15 @@ RaceResults::racerNumbers(Database& db, bool ownDatabase, QHash<QString, QString
         });
         if (found != held.cend()) {
             take(racer, found->id);
+        }
+    }
+    // Only then, in its own database, a racer renamed or given another code since: its number
+    // still holds the other (an empty code tells no racer apart), and no racer holds both.
+    for (const Racer& racer : m_racers) {
+        const Held* row = ownDatabase && m_racersNamed && !ids.contains(racer.id) ? heldUnder(racer) : nullptr;
+        if (row && !taken.contains(row->id) &&
+            (sameName(*row, racer) || (!racer.transponder.isEmpty() && sameCode(*row, racer)))) {
+            take(racer, racer.id);
         }
     }
     constexpr qsizetype kListed = 5;

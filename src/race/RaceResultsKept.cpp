@@ -954,6 +954,9 @@ std::optional<RaceResults> KeptReader::read(QString* error)
     // A race end ends the file with one line end; anything else after the object (a NUL and
     // bytes never read nor summed) is no file it wrote.
     fill(2);
+    if (!m_why.isEmpty()) {
+        return refused();
+    }
     const qsizetype after = m_buffer.size() - m_at;
     if (after > 1 || (after == 1 && m_buffer[m_at] != '\n')) {
         notWhole(QStringLiteral("more follows its end"));

@@ -107,7 +107,7 @@ MailDelivery sendMail(const MailMessage& message,
     const CURLcode code = curl_easy_perform(curl);
     if (code == CURLE_OK) {
         delivery.ok = true;
-    } else if (abort && abort->load()) {
+    } else if (code == CURLE_ABORTED_BY_CALLBACK && abort && abort->load()) {
         delivery.stopped = true;
         delivery.mayHaveArrived = upload.ended;
         delivery.error = QStringLiteral("Sending was stopped");

@@ -1216,6 +1216,7 @@ TEST_F(KeptRacesTest, AKeptRaceIsStoredAgainstTheRacersItWasTimedForWhateverThei
         keptEdited(data, "racers", 0, 1, QStringLiteral("Ann Other")), "racers", 0, 2, QStringLiteral("A99"));
     const QJsonObject twoOfOne =
         keptEdited(keptEdited(data, "racers", 1, 1, QStringLiteral("Car 1")), "racers", 1, 2, QStringLiteral("T1"));
+    const QJsonObject sameNames = keptEdited(data, "racers", 1, 1, QStringLiteral("Car 1"));
     const QJsonObject noCodes = keptEdited(keptEdited(data, "racers", 0, 2, QString()), "racers", 1, 2, QString());
     const QString enter = ". Enter each of them on the racer page with that name and transponder code, then start "
                           "the program again to store the race. A file of another club's database belongs beside "
@@ -1260,6 +1261,18 @@ TEST_F(KeptRacesTest, AKeptRaceIsStoredAgainstTheRacersItWasTimedForWhateverThei
          noCodes,
          "UPDATE racer_table SET uid=NULL WHERE racer_id IN (1,2); UPDATE racer_table SET name='Bo' WHERE racer_id=1;",
          {"1", "2"},
+         {}},
+        {"its own database, a racer renamed since whose name and code another racer now has",
+         data,
+         "UPDATE racer_table SET name='Bo' WHERE racer_id=1; INSERT INTO racer_table(racer_id,name,uid) VALUES "
+         "(7,'Car 1','T1');",
+         {"7", "2"},
+         {}},
+        {"its own database, two racers of one name that exchanged codes since",
+         sameNames,
+         "UPDATE racer_table SET uid='x' WHERE racer_id=1; UPDATE racer_table SET name='Car 1', uid='T1' WHERE "
+         "racer_id=2; UPDATE racer_table SET uid='T2' WHERE racer_id=1;",
+         {"2", "1"},
          {}},
         {"its own database, a racer renamed and given another code since, no racer with both",
          data,
@@ -1312,7 +1325,12 @@ TEST_F(KeptRacesTest, AKeptRaceIsStoredAgainstTheRacersItWasTimedForWhateverThei
          QString::fromUtf8(rowGone) + "UPDATE racer_table SET uid='B7' WHERE racer_id=1;",
          {},
          "\"Car 1\" (transponder T1)" + enter},
-        {"a first-format file, its racers here", firstFormat, QString::fromUtf8(rowGone), {"1", "2"}, {}},
+        {"a first-format file in its own database", firstFormat, {}, {"1", "2"}, {}},
+        {"a first-format file in a database that is not its own",
+         firstFormat,
+         QString::fromUtf8(rowGone),
+         {},
+         "racer 1, racer 2" + byNumber},
         {"a first-format file, a racer missing",
          firstFormat,
          "DELETE FROM racer_table WHERE racer_id=2;",
