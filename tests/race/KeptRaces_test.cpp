@@ -941,22 +941,8 @@ TEST_F(KeptRacesTest, ARaceKeptInTheUsersFolderIsStoredByTheNewDatabaseInPlaceOf
 
     // The new database holds the racers again, entered anew, and none of the races.
     auto db = replacedBy(club, QStringLiteral("DELETE FROM race_table;"));
-    const QStringList folders = GM_KeptRacesUserFolders(club);
-    ASSERT_EQ(folders.size(), 3) << folders.join(' ').toStdString();
-    EXPECT_NE(folders[0], keptUnder) << "new files go to the new database's own folder";
-    EXPECT_EQ(folders[1], keptUnder);
-    EXPECT_EQ(KeptRaces::files(other), QStringList());
-    // A line of another form in the note is no folder.
-    {
-        QFile note(QFileInfo(keptUnder).absolutePath() + QStringLiteral("/") +
-                   QFileInfo(folders.constLast()).fileName() + QStringLiteral(".keys"));
-        ASSERT_TRUE(note.exists());
-        ASSERT_TRUE(note.open(QIODevice::Append));
-        note.write("../../elsewhere\n0123456789ABCDEF0123456789abcdef\n");
-    }
-    EXPECT_EQ(GM_KeptRacesUserFolders(club), folders);
-
     EXPECT_EQ(KeptRaces::files(club), QStringList{inUsersFolder});
+    EXPECT_EQ(KeptRaces::files(other), QStringList());
     QStringList messages;
     for (const KeptRaces::Outcome& outcome : KeptRaces::storeAll(*db)) {
         messages.append(outcome.message);
@@ -964,6 +950,18 @@ TEST_F(KeptRacesTest, ARaceKeptInTheUsersFolderIsStoredByTheNewDatabaseInPlaceOf
     EXPECT_EQ(messages, QStringList{storedMessage("Kill test", inUsersFolder)});
     EXPECT_EQ(keptRaceRows(*db, QStringLiteral("Kill test")), storedDirectly(results));
     EXPECT_FALSE(QFile::exists(inUsersFolder));
+
+    const QStringList folders = GM_KeptRacesUserFolders(club);
+    ASSERT_EQ(folders.size(), 3) << folders.join(' ').toStdString();
+    EXPECT_NE(folders[0], keptUnder) << "new files go to the new database's own folder";
+    EXPECT_EQ(folders[1], keptUnder);
+    // A line of another form in the note is no folder.
+    QFile note(QFileInfo(keptUnder).absolutePath() + QStringLiteral("/") + QFileInfo(folders.constLast()).fileName() +
+               QStringLiteral(".keys"));
+    ASSERT_TRUE(note.open(QIODevice::Append));
+    note.write("../../elsewhere\n0123456789ABCDEF0123456789abcdef\n");
+    note.close();
+    EXPECT_EQ(GM_KeptRacesUserFolders(club), folders);
 }
 
 // A database that fails a race for a cause of its own (here a trigger) leaves the file for a
