@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <memory>
 
@@ -109,6 +110,22 @@ void noteKey(const QString& base, const QString& absolutePath, const QString& ke
     const QString note = keysNoteOf(base, absolutePath);
     if (notedKeys(note).contains(key)) {
         return;
+    }
+    // A key new at a path is its database's, moved there: the path it left no longer reads its
+    // folder, so that a database made there later never takes its races.
+    const QDir folder(base);
+    for (const QString& name : folder.entryList({QStringLiteral("*.keys")}, QDir::Files)) {
+        const QString other = folder.filePath(name);
+        QStringList keys = notedKeys(other);
+        if (other == note || keys.removeAll(key) == 0) {
+            continue;
+        }
+        QSaveFile out(other);
+        if (!out.open(QIODevice::WriteOnly) || out.write(keys.join(QLatin1Char('\n')).toLatin1() + '\n') < 0 ||
+            !out.commit()) {
+            qWarning().noquote() << "Could not take the key of a moved database out of" << other << ":"
+                                 << out.errorString();
+        }
     }
     QFile file(note);
     if (!QDir().mkpath(base) || !file.open(QIODevice::WriteOnly | QIODevice::Append) ||

@@ -962,6 +962,27 @@ TEST_F(KeptRacesTest, ARaceKeptInTheUsersFolderIsStoredByTheNewDatabaseInPlaceOf
     note.write("../../elsewhere\n0123456789ABCDEF0123456789abcdef\n");
     note.close();
     EXPECT_EQ(GM_KeptRacesUserFolders(club), folders);
+
+    // The new database moved elsewhere takes its folder along: one made at the path it left
+    // never reads the races it keeps there.
+    const QString keptAgain = keep(results, club);
+    const QString inItsFolder = QDir(folders[0]).filePath(QFileInfo(keptAgain).fileName());
+    ASSERT_TRUE(QDir().mkpath(folders[0]));
+    ASSERT_TRUE(QFile::rename(keptAgain, inItsFolder));
+    db.reset();
+    ASSERT_TRUE(QDir(root.path()).rename(QStringLiteral("club"), QStringLiteral("moved")));
+    const QString moved = QDir(root.path()).filePath(QStringLiteral("moved/BrenmoorDB"));
+    {
+        Database movedDb;
+        movedDb.setDatabaseFile(moved);
+        ASSERT_TRUE(movedDb.connect());
+        ASSERT_TRUE(GM_EnsureKeptRacesKey(movedDb));
+    }
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(club).absolutePath()));
+    replacedBy(club, QStringLiteral("DELETE FROM race_table;"));
+    EXPECT_EQ(KeptRaces::files(moved), QStringList{inItsFolder});
+    EXPECT_EQ(KeptRaces::files(club), QStringList());
+    EXPECT_FALSE(GM_KeptRacesUserFolders(club).contains(folders[0]));
 }
 
 // A database that fails a race for a cause of its own (here a trigger) leaves the file for a
