@@ -46,8 +46,8 @@ QString GM_PathBeside(const QString& relative);
 /// the folder of the database's own key (GM_EnsureKeptRacesKey), so that a database moved with
 /// its program folder still finds them and no other database reads them, then the folders of the
 /// keys of the databases it replaced at its path (a damaged or missing one; not of one moved
-/// away), noted beside the folders, then the folder of its path that earlier versions wrote to. Empty when the user has
-/// no data folder.
+/// away), noted beside the folders, then the folder of its path that earlier versions wrote
+/// to. Empty when the user has no data folder.
 QStringList GM_KeptRacesUserFolders(const QString& databaseFile);
 
 /// Reads the key of the database's own folder for kept race results, making and storing it the
