@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <memory>
 
@@ -61,25 +62,106 @@ bool isKeptRacesKey(const QString& key)
 
 } // namespace
 
-QStringList GM_KeptRacesUserFolders(const QString& databaseFile)
+namespace {
+
+/// The folder of the user's own that holds the kept races' folders; empty when there is none.
+QString keptRacesBase()
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return base.isEmpty() ? QString() : QDir(base).filePath(QStringLiteral("Brenmoor Racing/kept-races"));
+}
+
+/// The key of a database file's path: the name of the folder earlier versions kept its files in.
+QString pathKeyOf(const QString& absolutePath)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(absolutePath.toUtf8(), QCryptographicHash::Sha256).toHex().left(20));
+}
+
+/// The file, beside the folders, that notes each key a database at the path had: a new database
+/// in place of a damaged or missing one gets a key of its own, and the races the replaced one
+/// kept are still to be stored.
+QString keysNoteOf(const QString& base, const QString& absolutePath)
+{
+    return QDir(base).filePath(pathKeyOf(absolutePath) + QStringLiteral(".keys"));
+}
+
+/// The keys noted for the path, oldest first; a line of another form is passed over.
+QStringList notedKeys(const QString& note)
+{
+    QFile file(note);
+    QStringList keys;
+    // A plain file of a key a line: anything else is no note of this program's (a FIFO would
+    // never end the read).
+    if (!QFileInfo(note).isFile() || !file.open(QIODevice::ReadOnly) || file.size() > (1 << 20)) {
+        return keys;
+    }
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (const QString key = QString::fromLatin1(line.trimmed()); isKeptRacesKey(key) && !keys.contains(key)) {
+            keys.append(key);
+        }
+    }
+    return keys;
+}
+
+/// Notes `key` for the path, when it is new there.
+void noteKey(const QString& base, const QString& absolutePath, const QString& key)
+{
+    const QString note = keysNoteOf(base, absolutePath);
+    if (notedKeys(note).contains(key)) {
+        return;
+    }
+    // A key new at a path is its database's, moved there: the path it left no longer reads its
+    // folder, so that a database made there later never takes its races.
+    const QDir folder(base);
+    for (const QString& name : folder.entryList({QStringLiteral("*.keys")}, QDir::Files)) {
+        const QString other = folder.filePath(name);
+        QStringList keys = notedKeys(other);
+        if (other == note || keys.removeAll(key) == 0) {
+            continue;
+        }
+        QSaveFile out(other);
+        if (!out.open(QIODevice::WriteOnly) || out.write(keys.join(QLatin1Char('\n')).toLatin1() + '\n') < 0 ||
+            !out.commit()) {
+            qWarning().noquote() << "Could not take the key of a moved database out of" << other << ":"
+                                 << out.errorString();
+        }
+    }
+    QFile file(note);
+    if (!QDir().mkpath(base) || !file.open(QIODevice::WriteOnly | QIODevice::Append) ||
+        file.write(key.toLatin1() + '\n') != key.size() + 1 || !file.flush()) {
+        qWarning().noquote() << "Could not note the key of the kept races' folder in" << note << ":"
+                             << file.errorString();
+    }
+}
+
+} // namespace
+
+QStringList GM_KeptRacesUserFolders(const QString& databaseFile)
+{
+    const QString base = keptRacesBase();
     if (base.isEmpty()) {
         return {};
     }
-    const QDir kept(QDir(base).filePath(QStringLiteral("Brenmoor Racing/kept-races")));
+    const QDir kept(base);
     const QString path = QFileInfo(databaseFile).absoluteFilePath();
-    QStringList folders;
+    QString key;
     {
         const QMutexLocker lock(&keptRacesKeysLock);
-        if (const QString key = keptRacesKeys().value(path); !key.isEmpty()) {
-            folders.append(kept.filePath(key));
+        key = keptRacesKeys().value(path);
+    }
+    // New files go to the first: the database's own key's folder, or without one the path's.
+    // The folder of the path: files kept there by earlier versions are still found.
+    const QString pathFolder = kept.filePath(pathKeyOf(path));
+    QStringList folders{key.isEmpty() ? pathFolder : kept.filePath(key)};
+    for (const QString& noted : notedKeys(keysNoteOf(base, path))) {
+        if (noted != key) {
+            folders.append(kept.filePath(noted));
         }
     }
-    // The folder of the path: files kept there by earlier versions are still found.
-    const QString pathKey =
-        QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(20));
-    folders.append(kept.filePath(pathKey));
+    if (!key.isEmpty()) {
+        folders.append(pathFolder);
+    }
     return folders;
 }
 
@@ -116,15 +198,28 @@ bool GM_EnsureKeptRacesKey(Database& db)
         return false;
     }
     db.commit();
+    const QString path = QFileInfo(db.databaseFile()).absoluteFilePath();
     const QMutexLocker lock(&keptRacesKeysLock);
-    keptRacesKeys().insert(QFileInfo(db.databaseFile()).absoluteFilePath(), key);
+    if (const QString base = keptRacesBase(); !base.isEmpty()) {
+        noteKey(base, path, key);
+    }
+    keptRacesKeys().insert(path, key);
     return true;
 }
 
 void GM_ForgetKeptRacesKey(const QString& databaseFile)
 {
+    const QString path = QFileInfo(databaseFile).absoluteFilePath();
     const QMutexLocker lock(&keptRacesKeysLock);
-    keptRacesKeys().remove(QFileInfo(databaseFile).absoluteFilePath());
+    keptRacesKeys().remove(path);
+    // The database that takes the path is no follower of the replaced one: it reads none of
+    // their folders.
+    if (const QString base = keptRacesBase(); !base.isEmpty()) {
+        const QString note = keysNoteOf(base, path);
+        if (QFileInfo::exists(note) && !QFile::remove(note)) {
+            qWarning().noquote() << "Could not remove the note of the kept races' folders" << note;
+        }
+    }
 }
 
 void GM_LogToSplash(const QString& text)

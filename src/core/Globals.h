@@ -44,16 +44,19 @@ QString GM_PathBeside(const QString& relative);
 /// The folders of the user's own that take the kept race results of the database file
 /// `databaseFile` when the database's folder cannot (a full disk), the one new files go to first:
 /// the folder of the database's own key (GM_EnsureKeptRacesKey), so that a database moved with
-/// its program folder still finds them and no other database reads them, then the folder of its
-/// path that earlier versions wrote to. Empty when the user has no data folder.
+/// its program folder still finds them and no other database reads them, then the folders of the
+/// keys of the databases it replaced at its path (a damaged or missing one; not of one moved
+/// away), noted beside the folders, then the folder of its path that earlier versions wrote
+/// to. Empty when the user has no data folder.
 QStringList GM_KeptRacesUserFolders(const QString& databaseFile);
 
 /// Reads the key of the database's own folder for kept race results, making and storing it the
 /// first time (a table of its own, which leaves the file readable by older programs), and makes
-/// it the key of the database's file in this process. False, with nothing changed, when the
+/// it the key of the database's file in this process, noted for its path. False, with nothing changed, when the
 /// database could not take it: the folder of its path stays in use.
 bool GM_EnsureKeptRacesKey(Database& db);
-/// Forgets the key of a database file replaced by another (Import All Data).
+/// Forgets the key of a database file replaced by another (Import All Data), and the keys noted
+/// for its path: the database that takes its place reads none of their folders.
 void GM_ForgetKeptRacesKey(const QString& databaseFile);
 
 /// Puts a progress text on the splash window when one is shown; does nothing otherwise.

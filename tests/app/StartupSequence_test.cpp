@@ -1057,6 +1057,42 @@ TEST_F(StartupSequenceTest, AKeptFileNamedForAnotherRaceGivesItsRaceOneMessage)
     endRun();
 }
 
+// A race kept in the user's folder (a full disk), then the database found damaged at the next
+// start: the new database in its place has a key of its own, yet its start finds the kept race
+// and names what it needs to be stored.
+TEST_F(StartupSequenceTest, ARaceKeptInTheUsersFolderIsFoundByTheNewDatabaseInPlaceOfADamagedOne)
+{
+    copyProgramFiles();
+    ASSERT_EQ(start(), StartupSequence::Result::Started);
+    endRun();
+    const QString database = folder.filePath("BrenmoorDB");
+    const QString usersFolder = GM_KeptRacesUserFolders(database).constFirst();
+    const QString beside = keptBeside(database, annsRace(4, QStringLiteral("Heat 4"), "2026-05-01 19:00:00"));
+    ASSERT_TRUE(QDir().mkpath(usersFolder));
+    const QString kept = QDir(usersFolder).filePath(QFileInfo(beside).fileName());
+    ASSERT_TRUE(QFile::rename(beside, kept));
+    for (const char* suffix : {"-wal", "-shm"}) {
+        QFile::remove(database + QLatin1String(suffix));
+    }
+    folder.writeFile("BrenmoorDB", QByteArray(4096, 'x'));
+
+    notes.notices.clear();
+    StartupSequence sequence(lockFile());
+    ASSERT_EQ(sequence.run(), StartupSequence::Result::Started);
+    ASSERT_EQ(notes.notices.size(), 2) << notes.notices.join('\n').toStdString();
+    EXPECT_TRUE(
+        notes.notices[0].startsWith("The database file \"" + QDir::toNativeSeparators(database) + "\" is damaged"))
+        << notes.notices[0].toStdString();
+    EXPECT_TRUE(notes.notices[1].startsWith("The results of the race \"Heat 4\", kept in the file \"" +
+                                            QDir::toNativeSeparators(kept) +
+                                            "\" while the database could not take them, are not stored. It was "
+                                            "timed for racers this database does not hold: \"Ann\""))
+        << notes.notices[1].toStdString();
+    EXPECT_NE(GM_KeptRacesUserFolders(database).constFirst(), usersFolder);
+    EXPECT_TRUE(QFileInfo::exists(kept));
+    endRun();
+}
+
 // A new database in place of a damaged one: the kept race's racer is not in it, and the start
 // names the racer and what to do. The director enters the club's racers again on the racer page
 // (so the racer gets another number) by clicks and typing; the next start finds the racer by name

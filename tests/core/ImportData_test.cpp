@@ -591,6 +591,49 @@ TEST_F(ImportData, TheImportedDatabaseGetsAUsersFolderOfItsOwn)
     EXPECT_EQ(readFile(theirs), "theirs 4") << "the source's own stays where it is";
 }
 
+// Races kept in the folder of a database the current one replaced at its path (a damaged one)
+// belong to the replaced data as well: they are set aside with it, and the imported database
+// reads none of those folders.
+TEST_F(ImportData, TheFoldersOfTheDatabasesTheCurrentOneReplacedAreSetAsideWithIt)
+{
+    const QString current = folder.filePath(QStringLiteral("BrenmoorDB"));
+    QString earlierFolder;
+    {
+        Database db;
+        db.setDatabaseFile(current);
+        ASSERT_TRUE(db.connect());
+        ASSERT_TRUE(GM_EnsureKeptRacesKey(db));
+        earlierFolder = GM_KeptRacesUserFolders(current).constFirst();
+        // The database at the path now has another key, as a new one in place of a damaged one.
+        db.sqlExecute(QStringLiteral("DELETE FROM kept_races_folder_table;"));
+        db.commit();
+        ASSERT_TRUE(GM_EnsureKeptRacesKey(db));
+    }
+    const QStringList currentFolders = GM_KeptRacesUserFolders(current);
+    ASSERT_EQ(currentFolders.size(), 3);
+    ASSERT_EQ(currentFolders[1], earlierFolder);
+    ASSERT_TRUE(QDir().mkpath(earlierFolder));
+    writeFile(QDir(earlierFolder).filePath(QStringLiteral("BrenmoorDB-kept-race-7.json")), "earlier 7");
+
+    EXPECT_TRUE(GM_ImportData());
+
+    const QStringList replaced =
+        QDir(folder.path()).entryList({QStringLiteral("BrenmoorDB-replaced-*")}, QDir::Dirs, QDir::Name);
+    ASSERT_EQ(replaced.size(), 1);
+    EXPECT_EQ(readFile(QDir(folder.filePath(replaced[0]))
+                           .filePath(QStringLiteral("from the user's folder 2/BrenmoorDB-kept-race-7.json"))),
+              "earlier 7");
+    Database imported;
+    imported.setDatabaseFile(current);
+    ASSERT_TRUE(imported.connect());
+    ASSERT_TRUE(GM_EnsureKeptRacesKey(imported));
+    const QStringList importedFolders = GM_KeptRacesUserFolders(current);
+    ASSERT_EQ(importedFolders.size(), 2) << importedFolders.join(' ').toStdString();
+    for (const QString& replacedFolder : currentFolders.first(2)) {
+        EXPECT_FALSE(importedFolders.contains(replacedFolder)) << replacedFolder.toStdString();
+    }
+}
+
 TEST_F(ImportData, AKeptRaceThatCannotBeCopiedPutsEverythingBack)
 {
     writeFile(sourcePath(QStringLiteral("BrenmoorDB-kept-race-3.json")), QByteArray(3 << 20, ' ') + "{}");

@@ -907,6 +907,84 @@ TEST_F(KeptRacesTest, TheUsersFolderOfKeptRacesGoesWithItsDatabaseAndIsItsOwn)
     EXPECT_TRUE(QFile::exists(inPathFolder)) << "another database's file is left alone";
 }
 
+// A race kept in the user's folder (a full disk) whose database is then found damaged and
+// replaced by a new one at the same path: the new database has a key of its own, yet it still
+// finds and stores the race its path's earlier database kept; a database at another path never
+// reads it, and a note of another form leads nowhere.
+TEST_F(KeptRacesTest, ARaceKeptInTheUsersFolderIsStoredByTheNewDatabaseInPlaceOfItsOwn)
+{
+    QTemporaryDir root;
+    const QString club = QDir(root.path()).filePath(QStringLiteral("club/BrenmoorDB"));
+    const QString other = QDir(root.path()).filePath(QStringLiteral("other/BrenmoorDB"));
+    const auto replacedBy = [this](const QString& path, const QString& sql) {
+        QFile::remove(path);
+        EXPECT_TRUE(QFile::copy(file, path));
+        auto db = std::make_unique<Database>();
+        db->setDatabaseFile(path);
+        EXPECT_TRUE(db->connect());
+        if (!sql.isEmpty()) {
+            db->sqlExecute(sql);
+            db->commit();
+        }
+        EXPECT_TRUE(GM_EnsureKeptRacesKey(*db));
+        return db;
+    };
+    for (const QString& path : {club, other}) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        replacedBy(path, {});
+    }
+    const QString keptUnder = GM_KeptRacesUserFolders(club).constFirst();
+    const QString kept = keep(results, club);
+    ASSERT_TRUE(QDir().mkpath(keptUnder));
+    const QString inUsersFolder = QDir(keptUnder).filePath(QFileInfo(kept).fileName());
+    ASSERT_TRUE(QFile::rename(kept, inUsersFolder));
+
+    // The new database holds the racers again, entered anew, and none of the races.
+    auto db = replacedBy(club, QStringLiteral("DELETE FROM race_table;"));
+    EXPECT_EQ(KeptRaces::files(club), QStringList{inUsersFolder});
+    EXPECT_EQ(KeptRaces::files(other), QStringList());
+    QStringList messages;
+    for (const KeptRaces::Outcome& outcome : KeptRaces::storeAll(*db)) {
+        messages.append(outcome.message);
+    }
+    EXPECT_EQ(messages, QStringList{storedMessage("Kill test", inUsersFolder)});
+    EXPECT_EQ(keptRaceRows(*db, QStringLiteral("Kill test")), storedDirectly(results));
+    EXPECT_FALSE(QFile::exists(inUsersFolder));
+
+    const QStringList folders = GM_KeptRacesUserFolders(club);
+    ASSERT_EQ(folders.size(), 3) << folders.join(' ').toStdString();
+    EXPECT_NE(folders[0], keptUnder) << "new files go to the new database's own folder";
+    EXPECT_EQ(folders[1], keptUnder);
+    // A line of another form in the note is no folder.
+    QFile note(QFileInfo(keptUnder).absolutePath() + QStringLiteral("/") + QFileInfo(folders.constLast()).fileName() +
+               QStringLiteral(".keys"));
+    ASSERT_TRUE(note.open(QIODevice::Append));
+    note.write("../../elsewhere\n0123456789ABCDEF0123456789abcdef\n");
+    note.close();
+    EXPECT_EQ(GM_KeptRacesUserFolders(club), folders);
+
+    // The new database moved elsewhere takes its folder along: one made at the path it left
+    // never reads the races it keeps there.
+    const QString keptAgain = keep(results, club);
+    const QString inItsFolder = QDir(folders[0]).filePath(QFileInfo(keptAgain).fileName());
+    ASSERT_TRUE(QDir().mkpath(folders[0]));
+    ASSERT_TRUE(QFile::rename(keptAgain, inItsFolder));
+    db.reset();
+    ASSERT_TRUE(QDir(root.path()).rename(QStringLiteral("club"), QStringLiteral("moved")));
+    const QString moved = QDir(root.path()).filePath(QStringLiteral("moved/BrenmoorDB"));
+    {
+        Database movedDb;
+        movedDb.setDatabaseFile(moved);
+        ASSERT_TRUE(movedDb.connect());
+        ASSERT_TRUE(GM_EnsureKeptRacesKey(movedDb));
+    }
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(club).absolutePath()));
+    replacedBy(club, QStringLiteral("DELETE FROM race_table;"));
+    EXPECT_EQ(KeptRaces::files(moved), QStringList{inItsFolder});
+    EXPECT_EQ(KeptRaces::files(club), QStringList());
+    EXPECT_FALSE(GM_KeptRacesUserFolders(club).contains(folders[0]));
+}
+
 // A database that fails a race for a cause of its own (here a trigger) leaves the file for a
 // later try, with a message that says so; the race's results are stored once it can.
 TEST_F(KeptRacesTest, ARaceTheDatabaseCannotTakeYetStaysInItsFile)
