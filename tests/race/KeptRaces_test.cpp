@@ -27,6 +27,16 @@
 
 namespace {
 
+/// What storeAll says of each kept file, in its order.
+QStringList storedMessages(Database& db)
+{
+    QStringList messages;
+    for (const KeptRaces::Outcome& outcome : KeptRaces::storeAll(db)) {
+        messages.append(outcome.message);
+    }
+    return messages;
+}
+
 /// Every row a race end writes and the race's own row, without the row ids, as text.
 QStringList keptRaceRows(Database& db, const QString& eventName)
 {
@@ -839,10 +849,7 @@ TEST_F(KeptRacesTest, EntriesNamedLikeKeptFilesThatAreNoneAreNamed)
                why + ". Nothing of it is stored, and it is left as it is.";
     };
     auto db = open();
-    QStringList messages;
-    for (const KeptRaces::Outcome& outcome : KeptRaces::storeAll(*db)) {
-        messages.append(outcome.message);
-    }
+    const QStringList messages = storedMessages(*db);
     EXPECT_EQ(messages,
               (QStringList{named("BrenmoorDB-kept-race-.json", form),
                            named("BrenmoorDB-kept-race-1-x.json", form),
@@ -897,10 +904,7 @@ TEST_F(KeptRacesTest, TheUsersFolderOfKeptRacesGoesWithItsDatabaseAndIsItsOwn)
     const QString moved = QDir(root.path()).filePath(QStringLiteral("moved/BrenmoorDB"));
     auto db = opened(moved);
     EXPECT_EQ(KeptRaces::files(moved), QStringList{inUsersFolder});
-    QStringList messages;
-    for (const KeptRaces::Outcome& outcome : KeptRaces::storeAll(*db)) {
-        messages.append(outcome.message);
-    }
+    const QStringList messages = storedMessages(*db);
     EXPECT_EQ(messages, QStringList{storedMessage("Kill test", inUsersFolder)});
     EXPECT_EQ(keptRaceRows(*db, QStringLiteral("Kill test")), storedDirectly(results));
     EXPECT_FALSE(QFile::exists(inUsersFolder));
@@ -943,10 +947,7 @@ TEST_F(KeptRacesTest, ARaceKeptInTheUsersFolderIsStoredByTheNewDatabaseInPlaceOf
     auto db = replacedBy(club, QStringLiteral("DELETE FROM race_table;"));
     EXPECT_EQ(KeptRaces::files(club), QStringList{inUsersFolder});
     EXPECT_EQ(KeptRaces::files(other), QStringList());
-    QStringList messages;
-    for (const KeptRaces::Outcome& outcome : KeptRaces::storeAll(*db)) {
-        messages.append(outcome.message);
-    }
+    const QStringList messages = storedMessages(*db);
     EXPECT_EQ(messages, QStringList{storedMessage("Kill test", inUsersFolder)});
     EXPECT_EQ(keptRaceRows(*db, QStringLiteral("Kill test")), storedDirectly(results));
     EXPECT_FALSE(QFile::exists(inUsersFolder));
