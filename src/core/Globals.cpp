@@ -60,10 +60,6 @@ bool isKeptRacesKey(const QString& key)
     return form.match(key).hasMatch();
 }
 
-} // namespace
-
-namespace {
-
 /// The folder of the user's own that holds the kept races' folders; empty when there is none.
 QString keptRacesBase()
 {

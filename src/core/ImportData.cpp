@@ -718,7 +718,6 @@ bool GM_ImportData()
 
     QStringList told;
     if (!movedAside.isEmpty()) {
-        const QStringList& names = movedAside;
         const QString withDatabase = replacedDatabase == join(setAside, kDatabaseName)
                                          ? QStringLiteral("together with the replaced database")
                                          : QStringLiteral("and the replaced database is kept as \"%1\"")
@@ -727,7 +726,7 @@ bool GM_ImportData()
                                    "They belong to the races and racers of that database, not to the imported ones, "
                                    "so they are not stored into the imported database. Nothing of them is lost: "
                                    "they are now in the folder \"%2\", %3.")
-                        .arg(quotedList(names), QDir::toNativeSeparators(setAside), withDatabase));
+                        .arg(quotedList(movedAside), QDir::toNativeSeparators(setAside), withDatabase));
     }
     if (!cutShort.isEmpty()) {
         told.append(QStringLiteral("Race results of the imported folder that were cut short while they were written, "

@@ -146,8 +146,9 @@ bool ensureStartedRacesTable(Database& db);
 
 /// The number for a new race row, to be written within the caller's transaction: above every
 /// number the database has used (race rows and both lap tables, whose rows a deleted race
-/// leaves), so that no new race is taken for an earlier one; when a number at the top of what a
-/// race can carry is used, the first free one above all the others. Read through indexes.
+/// leaves), so that no new race is taken for an earlier one, passing over the number a kept file
+/// lies under; when a number at the top of what a race can carry is used, the first free one
+/// above all the others. Read through indexes.
 /// Nothing when the database fails (its error is set), and 0 when no number is left that a
 /// race can carry.
 std::optional<qint64> newEventId(Database& db);

@@ -141,7 +141,6 @@ protected:
         G_Database->commit();
     }
 
-    /// Saves a screenshot for people to look at into the build's screenshots folder.
     /// The e-mail settings of a club that mails every race's results to one admin through the
     /// loopback mail server on `port` (an SmtpSink of user "club", password "pw").
     static void mailResultsTo(int port)
@@ -157,6 +156,7 @@ protected:
         G_Preferences->write(QStringLiteral("emailRecipients"), 1);
     }
 
+    /// Saves a screenshot for people to look at into the build's screenshots folder.
     static void saveShot(QWidget& widget, const QString& name)
     {
         QDir().mkpath(QStringLiteral(BRENMOOR_SCREENSHOTS_DIR));
