@@ -176,6 +176,29 @@ QString lostRacesNotice(const StoredResults::LostRaces& lost)
     return message;
 }
 
+/// The notice of a race this database held without results, whose results another database
+/// stored from their kept file: where they are, never that they are lost.
+QString storedElsewhereNotice(const StoredResults::StoredElsewhere& race, const QString& error)
+{
+    const QString as =
+        race.storedAs == race.name ? QString() : QStringLiteral(" as the race \"%1\"").arg(race.storedAs);
+    QString message =
+        race.samePath
+            ? QStringLiteral("The results of the race \"%1\" are not in this database: the database that was "
+                             "\"%2\" before this one took its place (the one a recovery of a damaged database "
+                             "set aside) stored them%3, with every lap, from the file that kept them.")
+                  .arg(race.name, QDir::toNativeSeparators(race.database), as)
+            : QStringLiteral("The results of the race \"%1\" are not in this database: the database \"%2\", a "
+                             "copy of it that held the race too, stored them%3, with every lap, from the file that "
+                             "kept them in the user's folder, at a start before this one.")
+                  .arg(race.name, QDir::toNativeSeparators(race.database), as);
+    message += error.isEmpty() ? QStringLiteral(" The race, without results here, was removed from the stored races.")
+                               : QStringLiteral(" Its entry without results could not be removed from the stored "
+                                                "races: ") +
+                                     error;
+    return message;
+}
+
 /// The one message of the entries named like kept files that the start cannot take: one alone
 /// is told of whole; several are listed, each once, the first ones of many, so that a folder of
 /// odd entries costs one click.
@@ -520,6 +543,8 @@ StartupSequence::Result StartupSequence::runSteps()
     const QVector<KeptRaces::Outcome> kept = KeptRaces::storeAll(*G_Database);
     // After the kept races: a file may hold a race that its name does not give, and that race,
     // stored now, is not one the crash lost.
+    // Before the races lost in a crash: one whose results another database stored is not lost.
+    const StoredResults::RacesStoredElsewhere elsewhere = StoredResults::removeRacesStoredElsewhere(*G_Database);
     StoredResults::LostRaces lost;
     if (leftBehind) {
         lost = StoredResults::removeRacesLostInACrash(*G_Database);
@@ -535,6 +560,9 @@ StartupSequence::Result StartupSequence::runSteps()
         if (outcome.stored && outcome.hadLaps) {
             window->emailStoredRaceResults(outcome.eventName);
         }
+    }
+    for (const StoredResults::StoredElsewhere& race : elsewhere.races) {
+        GM_MsgBox(storedElsewhereNotice(race, elsewhere.error));
     }
     if (!lost.names.isEmpty()) {
         GM_MsgBox(lostRacesNotice(lost));

@@ -161,6 +161,12 @@ QStringList GM_KeptRacesUserFolders(const QString& databaseFile)
     return folders;
 }
 
+QString GM_KeptRacesKeyOf(const QString& databaseFile)
+{
+    const QMutexLocker lock(&keptRacesKeysLock);
+    return keptRacesKeys().value(QFileInfo(databaseFile).absoluteFilePath());
+}
+
 bool GM_EnsureKeptRacesKey(Database& db)
 {
     // What the caller left pending is not part of this.

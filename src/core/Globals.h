@@ -49,6 +49,9 @@ QString GM_PathBeside(const QString& relative);
 /// away), noted beside the folders, then the folder of its path that earlier versions wrote
 /// to. Empty when the user has no data folder.
 QStringList GM_KeptRacesUserFolders(const QString& databaseFile);
+/// The key of the database file's own folder in the user's, as GM_EnsureKeptRacesKey made it
+/// the file's in this process; empty when it has none. Every copy of the database carries it.
+QString GM_KeptRacesKeyOf(const QString& databaseFile);
 
 /// Reads the key of the database's own folder for kept race results, making and storing it the
 /// first time (a table of its own, which leaves the file readable by older programs), and makes

@@ -6,8 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -28,6 +31,11 @@ const QString kInfix = QStringLiteral("-kept-race-");
 const QString kSuffix = QStringLiteral(".json");
 /// A kept file while it is written.
 const QString kPart = QStringLiteral(".part");
+/// The note a kept file leaves once another database may look for its race (StoredNote): a name
+/// of its own, which nothing that looks for kept files takes for one.
+const QString kStoredInfix = QStringLiteral("-stored-race-");
+/// The most bytes a note holds: two paths and a few names.
+constexpr qint64 kMostNoteBytes = 64 * 1024;
 
 /// The database file the kept files are named after.
 QFileInfo databaseBeside(const QString& databaseFile)
@@ -55,10 +63,11 @@ struct KeptName
     qint64 order = 0;
 };
 
-KeptName nameOf(const QString& databaseName, const QString& fileName, const QString& suffix)
+KeptName
+nameOf(const QString& databaseName, const QString& fileName, const QString& suffix, const QString& infix = kInfix)
 {
     static const QRegularExpression number(QStringLiteral("^([0-9]{1,18})(?:-([0-9]{1,9}))?$"));
-    const QString head = databaseName + kInfix;
+    const QString head = databaseName + infix;
     if (!fileName.startsWith(head) || !fileName.endsWith(suffix)) {
         return {};
     }
@@ -363,7 +372,92 @@ QVector<Outcome> notKeptFiles(const QString& databaseFile)
     return outcomes;
 }
 
+/// The folder of the database's own key in the user's folder, which every copy of the database
+/// reads; empty when it has no key.
+QString ownUserFolder(const QString& databaseFile)
+{
+    const QString path = databaseBeside(databaseFile).absoluteFilePath();
+    return GM_KeptRacesKeyOf(path).isEmpty() ? QString() : GM_KeptRacesUserFolders(path).value(0);
+}
+
+/// Leaves in the kept file's place the note that this database stored its race.
+void leaveStoredNote(const QString& databaseFile, const QString& file, const RaceResults& results, const QString& as)
+{
+    const QString path = databaseBeside(databaseFile).absoluteFilePath();
+    const QJsonObject note{{QStringLiteral("database"), path},
+                           {QStringLiteral("key"), GM_KeptRacesKeyOf(path)},
+                           {QStringLiteral("event_id"), qint64(results.eventId())},
+                           {QStringLiteral("date_added"), results.raceRow().dateAdded},
+                           {QStringLiteral("event_name"), results.eventName()},
+                           {QStringLiteral("stored_as"), as.isEmpty() ? results.eventName() : as}};
+    const QFileInfo kept(file);
+    const QString name =
+        kept.dir().filePath(databaseBeside(databaseFile).fileName() + kStoredInfix +
+                            kept.fileName().mid(databaseBeside(databaseFile).fileName().size() + kInfix.size()));
+    QSaveFile out(name);
+    if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(note).toJson()) < 0 || !out.commit()) {
+        qWarning().noquote() << "Could not leave the note of a stored kept race in" << name << ":" << out.errorString();
+        return;
+    }
+    syncFolder(QFileInfo(name).absolutePath());
+}
+
+/// A note as leaveStoredNote wrote it; nothing for an entry that is none (a FIFO is never waited
+/// on, a large file never read).
+std::optional<StoredNote> readNote(const QString& file)
+{
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    QFile in;
+    struct stat status = {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > kMostNoteBytes ||
+        !in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    const QJsonObject note = QJsonDocument::fromJson(in.read(kMostNoteBytes)).object();
+    StoredNote out{note.value(QStringLiteral("database")).toString(),
+                   note.value(QStringLiteral("key")).toString(),
+                   note.value(QStringLiteral("event_id")).toInteger(),
+                   note.value(QStringLiteral("date_added")).toString(),
+                   note.value(QStringLiteral("event_name")).toString(),
+                   note.value(QStringLiteral("stored_as")).toString()};
+    if (out.database.isEmpty() || out.eventId == 0) {
+        return std::nullopt;
+    }
+    return out;
+}
+
 } // namespace
+
+std::optional<StoredNote> storedElsewhere(const QString& databaseFile, qint64 eventId, const QString& began)
+{
+    // A race is its number and its start: without a start no note can be told for it.
+    if (began.isEmpty()) {
+        return std::nullopt;
+    }
+    const QFileInfo database = databaseBeside(databaseFile);
+    const QString path = database.absoluteFilePath();
+    const QString key = GM_KeptRacesKeyOf(path);
+    const QString name = database.fileName();
+    for (const QString& place : placesOf(databaseFile)) {
+        const QDir folder(place);
+        for (const QString& entry : folder.entryList(
+                 {name + kStoredInfix + QLatin1Char('*') + kSuffix}, QDir::Files | QDir::Hidden, QDir::Name)) {
+            if (nameOf(name, entry, kSuffix, kStoredInfix).id == 0) {
+                continue;
+            }
+            const std::optional<StoredNote> note = readNote(folder.filePath(entry));
+            if (note && note->eventId == eventId && note->began == began &&
+                !(note->database == path && note->key == key)) {
+                return note;
+            }
+        }
+    }
+    return std::nullopt;
+}
 
 QStringList files(const QString& databaseFile)
 {
@@ -464,6 +558,8 @@ QVector<Outcome> storeAll(Database& db, const QStringList& skip)
         named.insert(outcome.file);
     }
     outcomes += takeCutWrites(db.databaseFile(), named);
+    const QDir beside(databaseBeside(db.databaseFile()).absolutePath());
+    const QString ownFolder = ownUserFolder(db.databaseFile());
     QStringList waiting = files(db.databaseFile());
     waiting.removeIf([&skip, &named](const QString& file) { return skip.contains(file) || named.contains(file); });
     for (qsizetype i = 0; i < waiting.size(); ++i) {
@@ -483,9 +579,18 @@ QVector<Outcome> storeAll(Database& db, const QStringList& skip)
         outcome.hadLaps = results->hadLaps();
         // What the caller left pending is not part of this store.
         db.commit();
-        const RaceResults::KeptStore kept = results->storeKept(db);
+        const QDir place(QFileInfo(file).absolutePath());
+        // Every copy of the database reads the folder of its key: the race goes to the copy that ran it.
+        const RaceResults::KeptStore kept = results->storeKept(db, !ownFolder.isEmpty() && place == QDir(ownFolder));
         switch (kept.result) {
+        case RaceResults::KeptStore::Result::NotHeld:
+            continue;
         case RaceResults::KeptStore::Result::Stored:
+            // Another copy that holds the race, or the database a recovery brings back in place of
+            // this one, then finds where its results went.
+            if (place != beside || kept.rowWritten) {
+                leaveStoredNote(db.databaseFile(), file, *results, kept.storedAs);
+            }
             remove(file);
             outcome.stored = true;
             // The director discarded it: the deletion of its row is nothing to tell.
@@ -514,6 +619,9 @@ QVector<Outcome> storeAll(Database& db, const QStringList& skip)
             break;
         case RaceResults::KeptStore::Result::StoredAlready:
             // Stored before the file could go (a crash after the commit): nothing more to say.
+            if (place != beside) {
+                leaveStoredNote(db.databaseFile(), file, *results, QString());
+            }
             remove(file);
             break;
         case RaceResults::KeptStore::Result::Refused:

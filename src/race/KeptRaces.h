@@ -43,6 +43,26 @@ QSet<qint64> eventIds(const QString& databaseFile);
 /// Removes a kept file whose race is stored or discarded.
 void remove(const QString& file);
 
+/// Where a race kept in a file went when another database stored it: a file in the user's
+/// folder is read by every copy of the database (they share its key), and a database made in
+/// place of a damaged one stores into a file the recovery sets aside. Left beside the kept
+/// file's place as "<database>-kept-race-<id>.stored" once the file goes.
+struct StoredNote
+{
+    /// The database file that stored the race, and the key of its own folder (empty for none).
+    QString database;
+    QString key;
+    /// The race as the file kept it: its number, start and name, and the name it is stored as.
+    qint64 eventId = 0;
+    QString began;
+    QString eventName;
+    QString storedAs;
+};
+
+/// The note of a database other than `databaseFile` (another path, or another key at its
+/// path) that stored the race of number `eventId` begun at `began`; nothing when there is none.
+std::optional<StoredNote> storedElsewhere(const QString& databaseFile, qint64 eventId, const QString& began);
+
 /// What became of one kept file at storeAll.
 struct Outcome
 {
@@ -67,7 +87,10 @@ struct Outcome
 /// a link to a FIFO or a device), once, and never opened. A file that cannot
 /// be read back or that this database must not take stays and is named, and the others are
 /// still stored; only a database that cannot take writes (held by
-/// another program, a full disk, damaged) leaves the rest for a later try.
+/// another program, a full disk, damaged) leaves the rest for a later try. A file in the
+/// folder of the database's own key (which every copy of it reads) is taken only by a database
+/// that holds its race's row, and left in silence by the others. A file of the user's folders,
+/// or one whose race's row had to be written anew, leaves a StoredNote when it goes.
 QVector<Outcome> storeAll(Database& db, const QStringList& skip = {});
 
 } // namespace KeptRaces

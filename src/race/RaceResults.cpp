@@ -144,6 +144,7 @@ std::optional<RaceResults::Failure> RaceResults::store(Database& db) const
         case KeptStore::Result::StoredAlready:
             return std::nullopt;
         case KeptStore::Result::Refused:
+        case KeptStore::Result::NotHeld:
             return Failure{kept.refusal, Failure::Cause::Other};
         case KeptStore::Result::Failed:
             return kept.failure;
@@ -246,16 +247,20 @@ std::optional<RaceResults::Failure> RaceResults::writeRows(Database& db, qint64 
     return std::nullopt;
 }
 
-RaceResults::KeptStore RaceResults::storeKept(Database& db) const
+RaceResults::KeptStore RaceResults::storeKept(Database& db, bool onlyIfHeld) const
 {
     const auto failedWith = [](const Failure& failure) {
-        return KeptStore{KeptStore::Result::Failed, QString(), failure, {}, false};
+        return KeptStore{KeptStore::Result::Failed, QString(), failure, {}, false, false};
     };
     const auto failed = [&db, &failedWith](const QString& text) {
         return failedWith(failureOf(db, text + kTwoLineEnds + db.errorMessage()));
     };
-    const auto refused = [](const QString& why) { return KeptStore{KeptStore::Result::Refused, why, {}, {}, false}; };
-    const auto storedAlready = [] { return KeptStore{KeptStore::Result::StoredAlready, QString(), {}, {}, false}; };
+    const auto refused = [](const QString& why) {
+        return KeptStore{KeptStore::Result::Refused, why, {}, {}, false, false};
+    };
+    const auto storedAlready = [] {
+        return KeptStore{KeptStore::Result::StoredAlready, QString(), {}, {}, false, false};
+    };
     const QString readFailure = QStringLiteral("Error finding the race \"%1\" in race_table").arg(m_eventName);
     // Reads and writes in one transaction: what is compared is what is written over.
     DatabaseTransaction transaction(db);
@@ -341,6 +346,11 @@ RaceResults::KeptStore RaceResults::storeKept(Database& db) const
                 return storedAlready();
             }
         }
+        // A copy of the database that never held the race (a backup made before it) would
+        // write it anew, and the database that ran it would then call it lost.
+        if (onlyIfHeld) {
+            return KeptStore{KeptStore::Result::NotHeld, QString(), {}, {}, false, false};
+        }
         if (m_deletesRace) {
             // A race without laps (or discarded) whose row is gone: nothing is left to do, whatever
             // race holds its name now.
@@ -359,7 +369,8 @@ RaceResults::KeptStore RaceResults::storeKept(Database& db) const
                                  "another club's database belongs beside that database.")
                       .arg(missing.join(QStringLiteral(", "))));
     }
-    KeptStore stored{KeptStore::Result::Stored, QString(), {}, target == thisRace ? m_eventName : ownName, false};
+    KeptStore stored{
+        KeptStore::Result::Stored, QString(), {}, target == thisRace ? m_eventName : ownName, false, target == 0};
     if (target == 0) {
         // The row is missing (a new database in place of a damaged one): it is written again,
         // under a name no other race holds.

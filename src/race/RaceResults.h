@@ -77,6 +77,9 @@ public:
             Refused,
             /// The database failed: nothing was written.
             Failed,
+            /// Left to another database: the file lies where every copy of this database reads
+            /// it, and this one never held the race. Nothing was written.
+            NotHeld,
         };
 
         Result result = Result::Failed;
@@ -88,6 +91,9 @@ public:
         /// (`nameTaken`: it then carries a number after it) or the race was renamed since.
         QString storedAs;
         bool nameTaken = false;
+        /// Stored: the race's row was missing and is written anew (a database in place of the
+        /// one that kept the race).
+        bool rowWritten = false;
     };
 
     /// Stores results read back from a kept file, only into this race and only against the
@@ -96,8 +102,9 @@ public:
     /// was renamed), or else a new row; a race found stored with the same rows is not stored
     /// again. A racer is the one of its number when the database holds the race's own row (the
     /// file is this database's), else the one of its name and transponder code, whatever its
-    /// number.
-    KeptStore storeKept(Database& db) const;
+    /// number. With `onlyIfHeld` (a file every copy of the database reads), a database that
+    /// does not hold the race's row leaves it to the one that does.
+    KeptStore storeKept(Database& db, bool onlyIfHeld = false) const;
 
     /// A racer with laps as the results file lists it: the highest lap number and the elapsed
     /// race time at the last lap, in seconds, as the stored lap rows give them.

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QLocale>
 #include <QSet>
@@ -483,40 +484,21 @@ std::optional<qint64> newEventId(Database& db)
     }
 }
 
-LostRaces removeRacesLostInACrash(Database& db)
+namespace {
+
+/// The races marked as begun that hold no summary row and no row in either lap table.
+const QString kBegunWithoutResults =
+    QStringLiteral("SELECT event_id,event_name,date_added FROM race_table WHERE "
+                   "event_id IN (SELECT event_id FROM started_races_table) AND "
+                   "event_id NOT IN (SELECT event_id FROM summary_table WHERE event_id IS NOT NULL) AND "
+                   "event_id NOT IN (SELECT event_id FROM laps_table WHERE event_id IS NOT NULL) AND "
+                   "event_id NOT IN (SELECT event_id FROM laps_backup_table WHERE event_id IS NOT NULL) "
+                   "ORDER BY event_id");
+
+/// Removes the races' rows and the marks that mark nothing any more, as one transaction; the
+/// database's message on failure.
+QString removeRaces(Database& db, const QVariantList& ids)
 {
-    LostRaces out;
-    // What the caller left pending is not part of this removal.
-    db.commit();
-    if (!ensureStartedRacesTable(db)) {
-        return out;
-    }
-    // Only the races marked as begun and not settled: any other row without results (an older
-    // installation's, one left by an earlier failed store) is not the doing of a session's end,
-    // and a race kept in a file comes back with its results.
-    const QSet<qint64> kept = KeptRaces::eventIds(db.databaseFile());
-    // NOT IN reads each table once; a row without an event id must not make it match nothing.
-    const auto lost = db.sqlSelect(
-        QStringLiteral("SELECT event_id,event_name FROM race_table WHERE "
-                       "event_id IN (SELECT event_id FROM started_races_table) AND "
-                       "event_id NOT IN (SELECT event_id FROM summary_table WHERE event_id IS NOT NULL) AND "
-                       "event_id NOT IN (SELECT event_id FROM laps_table WHERE event_id IS NOT NULL) AND "
-                       "event_id NOT IN (SELECT event_id FROM laps_backup_table WHERE event_id IS NOT NULL) "
-                       "ORDER BY event_id"));
-    if (!lost) {
-        // Only a database that the start-up could not bring up to date fails here, and that
-        // start has said so already.
-        qWarning().noquote() << "Could not look for races left without results:" << db.errorMessage();
-        return out;
-    }
-    QVariantList ids;
-    for (; !lost->eof(); lost->moveNext()) {
-        if (kept.contains(lost->idxField(1).int64Value())) {
-            continue;
-        }
-        ids.append(lost->idxField(1).value());
-        out.names.append(lost->idxField(2).stringValue());
-    }
     DatabaseTransaction transaction(db);
     bool ok = true;
     {
@@ -538,8 +520,76 @@ LostRaces removeRacesLostInACrash(Database& db)
         ok = !db.error();
     }
     if (!ok || !transaction.commit()) {
-        out.error = db.errorMessage();
+        return db.errorMessage();
     }
+    return QString();
+}
+
+} // namespace
+
+RacesStoredElsewhere removeRacesStoredElsewhere(Database& db)
+{
+    RacesStoredElsewhere out;
+    db.commit();
+    if (!ensureStartedRacesTable(db)) {
+        return out;
+    }
+    const QSet<qint64> kept = KeptRaces::eventIds(db.databaseFile());
+    const auto begun = db.sqlSelect(kBegunWithoutResults);
+    if (!begun) {
+        qWarning().noquote() << "Could not look for races left without results:" << db.errorMessage();
+        return out;
+    }
+    QVariantList ids;
+    const QString path = QFileInfo(db.databaseFile()).absoluteFilePath();
+    for (; !begun->eof(); begun->moveNext()) {
+        const qint64 id = begun->idxField(1).int64Value();
+        if (kept.contains(id)) {
+            continue;
+        }
+        const std::optional<KeptRaces::StoredNote> note =
+            KeptRaces::storedElsewhere(db.databaseFile(), id, begun->idxField(3).stringValue());
+        if (!note) {
+            continue;
+        }
+        ids.append(begun->idxField(1).value());
+        out.races.append({begun->idxField(2).stringValue(), note->database, note->storedAs, note->database == path});
+    }
+    if (!ids.isEmpty()) {
+        out.error = removeRaces(db, ids);
+    }
+    return out;
+}
+
+LostRaces removeRacesLostInACrash(Database& db)
+{
+    LostRaces out;
+    // What the caller left pending is not part of this removal.
+    db.commit();
+    if (!ensureStartedRacesTable(db)) {
+        return out;
+    }
+    // Only the races marked as begun and not settled: any other row without results (an older
+    // installation's, one left by an earlier failed store) is not the doing of a session's end,
+    // and a race kept in a file comes back with its results.
+    const QSet<qint64> kept = KeptRaces::eventIds(db.databaseFile());
+    // NOT IN reads each table once; a row without an event id must not make it match nothing.
+    const auto lost = db.sqlSelect(kBegunWithoutResults);
+    if (!lost) {
+        // Only a database that the start-up could not bring up to date fails here, and that
+        // start has said so already.
+        qWarning().noquote() << "Could not look for races left without results:" << db.errorMessage();
+        return out;
+    }
+    QVariantList ids;
+    for (; !lost->eof(); lost->moveNext()) {
+        if (kept.contains(lost->idxField(1).int64Value())) {
+            continue;
+        }
+        ids.append(lost->idxField(1).value());
+        out.names.append(lost->idxField(2).stringValue());
+    }
+    out.error = removeRaces(db, ids);
     return out;
 }
 

@@ -153,6 +153,34 @@ bool ensureStartedRacesTable(Database& db);
 /// race can carry.
 std::optional<qint64> newEventId(Database& db);
 
+/// A race the database held as begun without results, whose results another database stored
+/// from the file that kept them.
+struct StoredElsewhere
+{
+    QString name;
+    /// The database file that holds the results, and the race's name there.
+    QString database;
+    QString storedAs;
+    /// That database was at this one's path before this one took its place (a recovery).
+    bool samePath = false;
+};
+
+/// The races removed because another database holds their results.
+struct RacesStoredElsewhere
+{
+    /// In event_id order.
+    QVector<StoredElsewhere> races;
+    /// The database's message when they could not be removed (none was); empty otherwise.
+    QString error;
+};
+
+/// For every start, after the kept files are stored: removes, as one transaction, each race
+/// marked as begun that holds no results and has no kept file, whose kept file another database
+/// stored (a copy of this one that held the race too and started first, or the one that stood at
+/// this path while a damaged one was recovered; KeptRaces::storedElsewhere). Its row and mark go,
+/// so that it is neither listed empty nor called lost. The caller says where the results are.
+RacesStoredElsewhere removeRacesStoredElsewhere(Database& db);
+
 /// The races removed after an unclean end.
 struct LostRaces
 {

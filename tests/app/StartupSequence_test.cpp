@@ -828,6 +828,128 @@ TEST_F(StartupSequenceTest, ARaceEndedOnAFullDiskAndKilledIsToldOfAtTheNextStart
     }
 }
 
+// A race ends on a full disk and is kept in the user's folder, whose key every copy of the
+// database carries; the program is killed. A copy of the program folder started before the
+// club's program: a backup made before the race never held the race and leaves it to the club's
+// database, which stores it whole; a copy made after the kill held it and stores it, and the
+// club's database then names that copy as the one that holds the results, never calling them lost.
+TEST_F(StartupSequenceTest, ARaceKeptInTheUsersFolderGoesToTheCopyOfTheDatabaseThatRanIt)
+{
+    for (const bool copiedAfterTheKill : {false, true}) {
+        SCOPED_TRACE(copiedAfterTheKill ? "copied after the kill" : "backup made before the race");
+        SmallDisk disk(8 << 20);
+        if (!disk.mounted()) {
+            GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
+        }
+        const QString program = QDir(disk.path()).filePath(QStringLiteral("program"));
+        ASSERT_TRUE(QDir().mkpath(program));
+        ScopedBaseFolder base(program);
+        const QDir data(QStringLiteral(BRENMOOR_DATA_DIR));
+        for (const QFileInfo& item : data.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            ASSERT_TRUE(GM_CopyFileorFolder(item.absoluteFilePath(), program));
+        }
+        GM_SetInitialThemeCreator(&GM_CreateInitialTheme);
+        QTemporaryDir ownFolder;
+        UserDataFolder userData(ownFolder.path());
+        ASSERT_EQ(start(), StartupSequence::Result::Started);
+        G_Database->sqlExecute("INSERT INTO racer_table (racer_id, name, uid, enabled, hidden) VALUES (7, 'Ann', 'A', "
+                               "1, 0);");
+        G_Database->commit();
+        endRun();
+        QTemporaryDir usb;
+        const QString copy = QDir(usb.path()).filePath(QStringLiteral("program"));
+        if (!copiedAfterTheKill) {
+            ASSERT_TRUE(GM_CopyFileorFolder(program, usb.path()));
+        }
+
+        {
+            StartupSequence session(lockFile());
+            ASSERT_EQ(session.run(), StartupSequence::Result::Started);
+            mainWindow& w = *mainWindow::instance();
+            w.raceClock()->setManualTicks(true);
+            RaceConfigPage& page = *w.raceConfigPage();
+            if (page.checkBox_RC_AutoName()->isChecked()) {
+                QTest::mouseClick(page.checkBox_RC_AutoName(), Qt::LeftButton);
+            }
+            page.eventNameField()->clear();
+            QTest::keyClicks(page.eventNameField(), QStringLiteral("Full"));
+            QTest::mouseClick(page.startRaceButton(), Qt::LeftButton);
+            for (int tick = 0; tick < 20 && !session.race()->M_RaceActive; ++tick) {
+                w.raceClock()->countDownTimer_Action();
+            }
+            ASSERT_TRUE(session.race()->M_RaceActive);
+            session.race()->minLapTime = 0;
+            for (int key = 0; key < 3; ++key) {
+                QTest::keyClick(&w, Qt::Key_A);
+            }
+            ASSERT_TRUE(disk.fill());
+            RealBoxes boxes;
+            // Not again now; kept.
+            boxes.answers = {{QMessageBox::No, {}}, {QMessageBox::No, {}}};
+            QTest::mouseClick(w.raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.answers.empty() && !QApplication::activeModalWidget(); }));
+            // Killed: nothing of the close runs, and the database's lock stays behind.
+            endRun();
+        }
+        ASSERT_TRUE(disk.removeFiller());
+        QFile lock(QDir(program).filePath(QStringLiteral("BrenmoorDB.lock")));
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write("4242\nbrenmoor-racing\nclubpc\n");
+        lock.close();
+        QStringList kept;
+        for (QDirIterator it(
+                 ownFolder.path(), {"BrenmoorDB-kept-race-*.json"}, QDir::Files, QDirIterator::Subdirectories);
+             it.hasNext();) {
+            kept.append(it.next());
+        }
+        ASSERT_EQ(kept.size(), 1);
+        const QString storedNotice = "The results of the race \"Full\", kept in the file \"" +
+                                     QDir::toNativeSeparators(kept[0]) +
+                                     "\" while the database could not take them, are now stored with every lap.";
+        if (copiedAfterTheKill) {
+            ASSERT_TRUE(GM_CopyFileorFolder(program, usb.path()));
+        }
+
+        // The copy starts first.
+        {
+            ScopedBaseFolder copyBase(copy);
+            notes.notices.clear();
+            ASSERT_EQ(start(), StartupSequence::Result::Started);
+            if (copiedAfterTheKill) {
+                EXPECT_EQ(notes.notices, QStringList{storedNotice});
+                EXPECT_EQ(
+                    selectRows(*G_Database, "SELECT event_name, (SELECT count(*) FROM laps_table) FROM race_table"),
+                    QStringList{"Full|2"});
+            } else {
+                EXPECT_EQ(notes.notices, QStringList());
+                EXPECT_EQ(selectRows(*G_Database, "SELECT count(*) FROM race_table"), QStringList{"0"});
+                EXPECT_TRUE(QFileInfo::exists(kept[0])) << "left to the database that ran the race";
+            }
+            endRun();
+        }
+
+        // Then the club's own program.
+        notes.notices.clear();
+        ASSERT_EQ(start(), StartupSequence::Result::Started);
+        if (copiedAfterTheKill) {
+            EXPECT_EQ(
+                notes.notices,
+                QStringList{"The results of the race \"Full\" are not in this database: the database \"" +
+                            QDir::toNativeSeparators(QFileInfo(QDir(copy).filePath("BrenmoorDB")).absoluteFilePath()) +
+                            "\", a copy of it that held the race too, stored them, with every lap, from the file "
+                            "that kept them in the user's folder, at a start before this one. The race, without "
+                            "results here, was removed from the stored races."});
+            EXPECT_EQ(selectRows(*G_Database, "SELECT count(*) FROM race_table"), QStringList{"0"});
+        } else {
+            EXPECT_EQ(notes.notices, QStringList{storedNotice});
+            EXPECT_EQ(selectRows(*G_Database, "SELECT event_name, (SELECT count(*) FROM laps_table) FROM race_table"),
+                      QStringList{"Full|2"});
+        }
+        EXPECT_FALSE(QFileInfo::exists(kept[0]));
+        endRun();
+    }
+}
+
 /// The results of a race of racer 7 "Ann" (or `racerName`; transponder A1), three laps, as its
 /// end takes them.
 RaceResults annsRace(int eventId, const QString& name, const QString& began, const QString& racerName = "Ann")

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A race run in the built program, driven from outside as a race director would.
 
-    own_display.py -s "-screen 0 1280x1024x24" -- race_e2e.py {whole|close|heldstore|heldkeep|heldsigterm|heldsigtermagain|heldasksigterm|heldendkill|heldwaitkill|heldnextrace|closemail|startsigtermmail|fullendkill|fullendmovekill|deletedheldkill|racereditkill|slowcopy|tworefusedkill|damagedend|tworaces|pause|sigterm|sighup|sigint|asksigterm|asksighup|sigkill} PROGRAM SCREENSHOTS_DIR
+    own_display.py -s "-screen 0 1280x1024x24" -- race_e2e.py {whole|close|heldstore|heldkeep|heldsigterm|heldsigtermagain|heldasksigterm|heldendkill|heldwaitkill|heldnextrace|closemail|startsigtermmail|fullendkill|fullendmovekill|fullendbackupkill|deletedheldkill|racereditkill|slowcopy|tworefusedkill|damagedend|tworaces|pause|sigterm|sighup|sigint|asksigterm|asksighup|sigkill} PROGRAM SCREENSHOTS_DIR
 
 Copies the program folder into a temporary folder, lets a first start create the database,
 stores an I-Lap decoder on a socat pty as the lap counter, a short lap race and three racers,
@@ -58,6 +58,11 @@ while it is open, then the next start with room stores the race from that file w
 "fullendmovekill": as "fullendkill", but after the kill the program folder is moved to another disk
 (as a director does for room), and the program started from there stores the race from the
 file in the user's folder (SCREENSHOTS_DIR/e2e-kept-race-stored-after-move.png).
+"fullendbackupkill": as "fullendkill", but a backup of the program folder is made before the
+program starts, and after the kill the backup is started first: it never held the race, opens its
+window without a word and leaves the file in the user's folder, whose key its database shares
+(SCREENSHOTS_DIR/e2e-kept-race-left-by-a-backup.png); then the club's program stores the race from
+it with one message and every lap.
 "deletedheldkill": a first race is stored, then deleted on the statistics page by clicks (its
 backup laps stay under its number); the next race takes a number above it, ends while another
 program holds the database, its questions are answered No and No, and the program is killed. The
@@ -1188,12 +1193,13 @@ def killed_while_the_store_waits(program, decoder, folder, screenshots):
     stored_at_next_start(program, file, screenshots, "e2e-kept-race-stored-after-kill-in-wait.png")
 
 
-def killed_after_a_full_disk_end(program, decoder, folder, screenshots, moved=False):
+def killed_after_a_full_disk_end(program, decoder, folder, screenshots, moved=False, backup=None):
     """A race ends on a full disk: the database takes nothing, and its folder has no room for the
     race's file, which goes to the user's own data folder; the question names that file. A kill
     while it is open loses nothing: the next start, with room again (or `moved`: from the program
     folder moved to another disk), stores the race from that file with one message, and never
-    calls it a race that ended unexpectedly."""
+    calls it a race that ended unexpectedly. A `backup` of the program folder made before the race
+    and started first leaves the file to it."""
     start_race(program, decoder, by_key=True)
     rows = ScreenPart(program, folder, "rows", ROWS_BOX)
     decoder.send(("CAR3000", 1.0), ("CAR2000", 2.0), ("CAR3000", 12.0), ("CAR2000", 14.0))
@@ -1229,6 +1235,8 @@ def killed_after_a_full_disk_end(program, decoder, folder, screenshots, moved=Fa
         program.database = os.path.join(target, "BrenmoorDB")
         shot = "e2e-kept-race-stored-after-move.png"
         print(f"the program folder moved to {target}")
+    if backup:
+        backup_started_first(program, backup, files[0], screenshots)
     restart_with_one_message(
         program, "the message of the kept race", os.path.join(screenshots, shot),
         f'The results of the race "{name}", kept in the file "{files[0]}" while the database could not take them, '
@@ -1244,6 +1252,33 @@ def killed_after_a_full_disk_end(program, decoder, folder, screenshots, moved=Fa
     close_window(program.window)
     program.wait_clean_exit()
     print(f"the next start stored {name} from the user's folder with one message: laps {laps}")
+
+
+def backup_started_first(program, backup, kept, screenshots):
+    """The backup of the program folder in `backup`, made before the race, started before the
+    club's program: its database shares the key of the user's folder that holds the race's file,
+    but never held the race. Its window opens without a word, and it stores nothing and leaves the
+    file as it is."""
+    club = (program.folder, program.path, program.database)
+    program.folder = backup
+    program.path = os.path.join(backup, os.path.basename(club[1]))
+    program.database = os.path.join(backup, "BrenmoorDB")
+    program.launch()
+    wait_for("the backup's main window", lambda: message_over_splash(program) or visible_window(CLUB), 60)
+    if message_over_splash(program):
+        fail(f"the backup's start says: {copied_message(message_over_splash(program))!r}")
+    program.window = visible_window(CLUB)
+    time.sleep(1.0)  # a message would come now
+    if boxes_shown():
+        fail("a message at the backup's start")
+    program.grab(os.path.join(screenshots, "e2e-kept-race-left-by-a-backup.png"))
+    races = program.read("SELECT event_name FROM race_table")
+    if races or program.own_kept_files() != [kept]:
+        fail(f"the backup holds the races {races}; kept files {program.own_kept_files()}")
+    close_window(program.window)
+    program.wait_clean_exit()
+    program.folder, program.path, program.database = club
+    print(f"the backup left {kept} to the club's database")
 
 
 def killed_while_asked_after_held_end(program, decoder, folder, screenshots):
@@ -1813,6 +1848,7 @@ def main():
                                                  "heldsigtermagain", "heldasksigterm", "heldendkill", "heldwaitkill", "heldnextrace",
                                                  "tworefusedkill", "damagedend", "tworaces", "pause", "sigkill",
                                                  "closemail", "startsigtermmail", "fullendkill", "fullendmovekill",
+                                                 "fullendbackupkill",
                                                  "deletedheldkill",
                                                  "racereditkill", "slowcopy", *SIGNAL_CASES,
                                                  *ASKED_SIGNAL_CASES):
@@ -1835,7 +1871,8 @@ def main():
     FAILURE_SHOT = os.path.join(os.path.abspath(screenshots), f"e2e-failed-{case}.png")
     began = time.monotonic()
     with tempfile.TemporaryDirectory() as root:
-        program = Program(os.path.abspath(source), root, own_disk=case in ("fullendkill", "fullendmovekill"))
+        program = Program(os.path.abspath(source), root,
+                          own_disk=case in ("fullendkill", "fullendmovekill", "fullendbackupkill"))
         decoder = ClockedDecoder(root) if case == "pause" else Decoder(root)
         try:
             program.configure(decoder.port)
@@ -1846,6 +1883,10 @@ def main():
             if case in ("heldendkill", "heldnextrace", "closemail", "startsigtermmail"):
                 MAIL_SINK = MailSink(root, SLOW_MAIL if case in ("closemail", "startsigtermmail") else 0)
                 program.configure_mail(MAIL_SINK.port)
+            backup = None
+            if case == "fullendbackupkill":
+                # The club's backup of the program folder, made with the program closed.
+                backup = shutil.copytree(program.folder, os.path.join(root, "backup"), symlinks=True)
             program.start()
             if case == "whole":
                 whole_race(program, decoder, root, os.path.abspath(screenshots))
@@ -1863,9 +1904,9 @@ def main():
                 paused_race(program, decoder)
             elif case == "heldwaitkill":
                 killed_while_the_store_waits(program, decoder, root, os.path.abspath(screenshots))
-            elif case in ("fullendkill", "fullendmovekill"):
+            elif case in ("fullendkill", "fullendmovekill", "fullendbackupkill"):
                 killed_after_a_full_disk_end(program, decoder, root, os.path.abspath(screenshots),
-                                             moved=case == "fullendmovekill")
+                                             moved=case == "fullendmovekill", backup=backup)
             elif case == "heldendkill":
                 killed_while_asked_after_held_end(program, decoder, root, os.path.abspath(screenshots))
             elif case == "heldnextrace":

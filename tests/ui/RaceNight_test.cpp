@@ -1626,6 +1626,12 @@ TEST_F(RaceNightTest, AStartWithOnlyAnEarlierSessionsKeptRaceToStoreSaysThatItWa
 {
     const QString beside = keptByAnEarlierSession(40, QStringLiteral("Earlier"));
     ASSERT_FALSE(beside.isEmpty());
+    // The earlier session began the race in this database: a file in the user's folder is taken
+    // only by a database that holds its race.
+    G_Database->sqlExecute("INSERT INTO race_table (event_id, event_name, race_type, round_type, date_added) VALUES "
+                           "(40, 'Earlier', 'Lap', 'Practice', '2026-12-03 19:00:00');");
+    ASSERT_FALSE(G_Database->error()) << G_Database->errorMessage().toStdString();
+    G_Database->commit();
     const QString usersFolder = GM_KeptRacesUserFolders(G_Database->databaseFile()).constFirst();
     ASSERT_TRUE(QDir().mkpath(usersFolder));
     const QString kept = QDir(usersFolder).filePath(QFileInfo(beside).fileName());
