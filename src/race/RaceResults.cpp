@@ -2,6 +2,8 @@
 #include "race/RaceResults.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -26,6 +28,24 @@ const QString kTwoLineEnds = QStringLiteral("\n\n");
 QString quoted(const QVariant& value)
 {
     return QLatin1Char('\'') + value.toString() + QLatin1Char('\'');
+}
+
+/// The newest file set aside beside the database when a start found it damaged (the database
+/// now in its place is a new one); empty when there is none.
+QString damagedAside(const QString& databaseFile)
+{
+    if (databaseFile.isEmpty() || databaseFile == QLatin1String(":memory:")) {
+        return QString();
+    }
+    const QFileInfo database(databaseFile);
+    const QRegularExpression form(QStringLiteral("^%1-damaged-[0-9]{8}-[0-9]{6}(-[0-9]+)?$")
+                                      .arg(QRegularExpression::escape(database.fileName())));
+    // The stamp sorts by time in name order.
+    const QStringList names =
+        database.absoluteDir()
+            .entryList({database.fileName() + QStringLiteral("-damaged-*")}, QDir::Files, QDir::Name)
+            .filter(form);
+    return names.isEmpty() ? QString() : database.absoluteDir().filePath(names.constLast());
 }
 
 } // namespace
@@ -355,6 +375,24 @@ RaceResults::KeptStore RaceResults::storeKept(Database& db, bool onlyIfHeld) con
             // A race without laps (or discarded) whose row is gone: nothing is left to do, whatever
             // race holds its name now.
             return storedAlready();
+        }
+    }
+    if (!missing.isEmpty() && target == 0) {
+        // In place of a damaged database its racers are in the file set aside: entered anew here,
+        // the race would be stored into a database the recovery then sets aside in its turn.
+        if (const QString damaged = damagedAside(db.databaseFile()); !damaged.isEmpty()) {
+            QString why = QStringLiteral("It was timed for racers this database does not hold: %1. This database was "
+                                         "made new when the one before it was found damaged, which is kept as "
+                                         "\"%2\": recover that one first, as the help pages tell (Other tools, \"A "
+                                         "damaged database\"); the recovered database holds the racers and takes "
+                                         "the race from the file at its next start.")
+                              .arg(missing.join(QStringLiteral(", ")), QDir::toNativeSeparators(damaged));
+            if (m_racersNamed) {
+                why += QStringLiteral(" Only if the recovery gives nothing usable, enter each of them on the racer "
+                                      "page with that name and transponder code, then start the program again to "
+                                      "store the race.");
+            }
+            return refused(why);
         }
     }
     if (!missing.isEmpty()) {

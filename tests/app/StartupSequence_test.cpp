@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -33,6 +34,7 @@
 #include "LogRecorder.h"
 #include "ProgramEnd.h"
 #include "QtPrinters.h"
+#include "RecoverySteps.h"
 #include "SchemaDatabase.h"
 #include "SmallDisk.h"
 #include "SmtpSink.h"
@@ -1213,6 +1215,143 @@ TEST_F(StartupSequenceTest, ARaceKeptInTheUsersFolderIsFoundByTheNewDatabaseInPl
     EXPECT_NE(GM_KeptRacesUserFolders(database).constFirst(), usersFolder);
     EXPECT_TRUE(QFileInfo::exists(kept));
     endRun();
+}
+
+// A race ends on a damaged database and the program is killed. The next start sets the file
+// aside and works on a new database, which does not hold the race's racer: its message points to
+// the help's recovery first. Recovered first, the club's database takes the race whole from its
+// file; with the racer entered in the new database first, that one stores the race, and the
+// recovered database that then takes its place says where the results are.
+TEST_F(StartupSequenceTest, ARaceKeptAtADamagedDatabasesEndPointsToTheRecoveryAndIsFoundAfterIt)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable("sqlite3").isEmpty()) << "the sqlite3 program the help page names";
+    for (const bool racerEnteredFirst : {false, true}) {
+        SCOPED_TRACE(racerEnteredFirst ? "racer entered in the new database first" : "recovered first");
+        QTemporaryDir program;
+        ScopedBaseFolder base(program.path());
+        const QDir data(QStringLiteral(BRENMOOR_DATA_DIR));
+        for (const QFileInfo& item : data.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            ASSERT_TRUE(GM_CopyFileorFolder(item.absoluteFilePath(), program.path()));
+        }
+        GM_SetInitialThemeCreator(&GM_CreateInitialTheme);
+        QTemporaryDir ownFolder;
+        UserDataFolder userData(ownFolder.path());
+        const QDir folder(program.path());
+        const QString database = folder.filePath(QStringLiteral("BrenmoorDB"));
+        ASSERT_EQ(start(), StartupSequence::Result::Started);
+        G_Database->sqlExecute("INSERT INTO racer_table (racer_id, name, uid, enabled, hidden) VALUES (7, 'Ann', 'A', "
+                               "1, 0);");
+        G_Database->commit();
+        endRun();
+
+        {
+            StartupSequence session(lockFile());
+            ASSERT_EQ(session.run(), StartupSequence::Result::Started);
+            mainWindow& w = *mainWindow::instance();
+            w.raceClock()->setManualTicks(true);
+            RaceConfigPage& page = *w.raceConfigPage();
+            if (page.checkBox_RC_AutoName()->isChecked()) {
+                QTest::mouseClick(page.checkBox_RC_AutoName(), Qt::LeftButton);
+            }
+            page.eventNameField()->clear();
+            QTest::keyClicks(page.eventNameField(), QStringLiteral("Damaged"));
+            QTest::mouseClick(page.startRaceButton(), Qt::LeftButton);
+            for (int tick = 0; tick < 20 && !session.race()->M_RaceActive; ++tick) {
+                w.raceClock()->countDownTimer_Action();
+            }
+            ASSERT_TRUE(session.race()->M_RaceActive);
+            session.race()->minLapTime = 0;
+            for (int key = 0; key < 3; ++key) {
+                QTest::keyClick(&w, Qt::Key_A);
+            }
+            G_Database->close();
+            ASSERT_TRUE(damageRootPage(database, QStringLiteral("summary_table")));
+            ASSERT_TRUE(G_Database->connect());
+            RealBoxes boxes;
+            // The damage told of; the results not discarded, kept in their file.
+            boxes.answers = {{QMessageBox::Ok, {}}, {QMessageBox::No, {}}};
+            QTest::mouseClick(w.raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.answers.empty() && !QApplication::activeModalWidget(); }));
+            // Killed: nothing of the close runs, and the database's lock stays behind.
+            endRun();
+        }
+        QFile lock(folder.filePath(QStringLiteral("BrenmoorDB.lock")));
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write("4242\nbrenmoor-racing\nclubpc\n");
+        lock.close();
+        const QStringList keptFiles = folder.entryList({QStringLiteral("BrenmoorDB-kept-race-*.json")}, QDir::Files);
+        ASSERT_EQ(keptFiles.size(), 1);
+        const QString kept = QDir::toNativeSeparators(folder.filePath(keptFiles[0]));
+
+        // The next start: the damaged file set aside, a new database in its place.
+        notes.notices.clear();
+        auto interim = std::make_unique<StartupSequence>(lockFile());
+        ASSERT_EQ(interim->run(), StartupSequence::Result::Started);
+        const QStringList damaged = folder.entryList({QStringLiteral("BrenmoorDB-damaged-*")}, QDir::Files, QDir::Name)
+                                        .filter(QRegularExpression(QStringLiteral("-[0-9]{6}$")));
+        ASSERT_EQ(damaged.size(), 1) << folder.entryList().join(' ').toStdString();
+        ASSERT_EQ(notes.notices.size(), 2) << notes.notices.join('\n').toStdString();
+        EXPECT_TRUE(
+            notes.notices[0].startsWith("The database file \"" + QDir::toNativeSeparators(database) + "\" is damaged"))
+            << notes.notices[0].toStdString();
+        EXPECT_EQ(notes.notices[1],
+                  "The results of the race \"Damaged\", kept in the file \"" + kept +
+                      "\" while the database could not take them, are not stored. It was timed for racers this "
+                      "database does not hold: \"Ann\" (transponder A). This database was made new when the one "
+                      "before it was found damaged, which is kept as \"" +
+                      QDir::toNativeSeparators(folder.filePath(damaged[0])) +
+                      "\": recover that one first, as the help pages tell (Other tools, \"A damaged database\"); "
+                      "the recovered database holds the racers and takes the race from the file at its next start. "
+                      "Only if the recovery gives nothing usable, enter each of them on the racer page with that "
+                      "name and transponder code, then start the program again to store the race. The file is left "
+                      "as it is.");
+        const QString stored = "The results of the race \"Damaged\", kept in the file \"" + kept +
+                               "\" while the database could not take them, are now stored with every lap.";
+        if (racerEnteredFirst) {
+            mainWindow& w = *mainWindow::instance();
+            EditRacersPage& page = *w.editRacersPage();
+            QTest::mouseClick(w.editRacersCButton(), Qt::LeftButton, {}, QPoint(40, 15));
+            ASSERT_EQ(w.PagePanel1()->value(), mainWindow::kEditRacersPage);
+            QTest::mouseClick(page.createNewRacerButton(), Qt::LeftButton);
+            QTest::keyClicks(page.nameField(), QStringLiteral("Ann"));
+            QTest::keyClicks(page.uidField()->lineEdit(), QStringLiteral("A"));
+            QTest::mouseClick(page.saveButton(), Qt::LeftButton);
+            endRun();
+            interim.reset();
+            notes.notices.clear();
+            ASSERT_EQ(start(), StartupSequence::Result::Started);
+            EXPECT_EQ(notes.notices, QStringList{stored});
+        }
+        endRun();
+        interim.reset();
+
+        // The help's recovery, step by step, puts the club's database back in place.
+        const QStringList steps = recoverySteps(damaged[0].mid(QStringLiteral("BrenmoorDB-damaged-").size()));
+        ASSERT_EQ(steps.size(), 6) << steps.join('\n').toStdString();
+        runSteps(folder.path(), steps);
+        notes.notices.clear();
+        ASSERT_EQ(start(), StartupSequence::Result::Started);
+        if (racerEnteredFirst) {
+            EXPECT_EQ(notes.notices,
+                      QStringList{"The results of the race \"Damaged\" are not in this database: the database that "
+                                  "was \"" +
+                                  QDir::toNativeSeparators(database) +
+                                  "\" before this one took its place (the one a recovery of a damaged database set "
+                                  "aside) stored them, with every lap, from the file that kept them. The race, without "
+                                  "results here, was removed from the stored races."});
+            EXPECT_EQ(selectRows(*G_Database, "SELECT count(*) FROM race_table"), QStringList{"0"});
+            Database replaced;
+            replaced.setDatabaseFile(folder.filePath(QStringLiteral("BrenmoorDB-replaced")));
+            ASSERT_TRUE(replaced.connect());
+            EXPECT_EQ(selectRows(replaced, "SELECT event_name, (SELECT count(*) FROM laps_table) FROM race_table"),
+                      QStringList{"Damaged|2"});
+        } else {
+            EXPECT_EQ(notes.notices, QStringList{stored});
+            EXPECT_EQ(selectRows(*G_Database, "SELECT event_name, (SELECT count(*) FROM laps_table) FROM race_table"),
+                      QStringList{"Damaged|2"});
+        }
+        endRun();
+    }
 }
 
 // A new database in place of a damaged one: the kept race's racer is not in it, and the start

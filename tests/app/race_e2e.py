@@ -94,8 +94,9 @@ older row stays.
 start checks nothing then); Car 1's race ends by its lap rule and its store meets the damage. The
 notice of the damage comes first and the question whether to discard the results after it is
 answered, one box at a time. The next start keeps the damaged file aside and names the kept race,
-which the new database does not take without its racers; once they are copied back from the
-damaged file, the start after stores it with every lap (its message saved as
+which the new database does not take without its racers, and points to the help's recovery of the
+damaged file first; once the help's steps have put the recovered database in place, the start
+after stores it with every lap (its message saved as
 SCREENSHOTS_DIR/e2e-kept-race-stored-racers-recovered.png).
 "tworaces": two races in one session, Car 1 alone by its key, the first started with the race
 screen's button, the second with the race configuration page's "Start Race"; both are stored,
@@ -1715,8 +1716,9 @@ def answer_boxes(program, count, key, most):
 def damaged_race_end(program, decoder, folder, screenshots):
     """A race end on a damaged database: the damage is explained before the question, and the
     results are kept; the next start keeps the damaged file aside and names the kept race, which
-    the new database cannot take without its racers; once the club's racers are recovered into
-    it, the start after stores the race, every lap."""
+    the new database cannot take without its racers, and points to the help's recovery first;
+    once the help's steps put the recovered database in place, the start after stores the race,
+    every lap."""
     decoder.wait_commands("the program to open the stored decoder port", 1)
     program.click(RACE_SCREEN_TAB)
     program.click(START_BUTTON)
@@ -1761,30 +1763,35 @@ def damaged_race_end(program, decoder, folder, screenshots):
         xdotool("key", "Return")
         wait_for(f"message {number + 1} to go", lambda: box not in boxes_shown(), 10)
     print("the next start:", *restarted, sep="\n  ")
+    damaged = [entry for entry in os.listdir(program.folder) if re.fullmatch(r"BrenmoorDB-damaged-[0-9-]+", entry)]
+    if len(damaged) != 1:
+        fail(f"damaged files kept aside: {damaged}")
     if not any(f'kept in the file "{os.path.join(program.folder, kept[0])}"' in text and "are not stored" in text and
-               '"Car 1" (transponder A)' in text and "Enter each of them on the racer page" in text for text in restarted):
-        fail(f"no message of the kept race that names its racers: {restarted}")
+               '"Car 1" (transponder A)' in text and
+               f'which is kept as "{os.path.join(program.folder, damaged[0])}": recover that one first' in text
+               for text in restarted):
+        fail(f"no message of the kept race that names its racers and points to the recovery: {restarted}")
     if program.read("SELECT count(*) FROM laps_table") != [(0,)] or kept_files(program) != kept:
         fail("the kept race was stored against racers the new database does not hold")
     import signal
     program.process.send_signal(signal.SIGTERM)
     if program.wait_exit() != 0:
         fail(f"the program did not end cleanly: {program.output()}")
-    # The club's racers recovered from the kept-aside file, as the help's steps bring them back.
-    damaged = [entry for entry in os.listdir(program.folder) if re.fullmatch(r"BrenmoorDB-damaged-[0-9-]+", entry)]
-    if len(damaged) != 1:
-        fail(f"damaged files kept aside: {damaged}")
-    old = sqlite3.connect(f"file:{os.path.join(program.folder, damaged[0])}?mode=ro", uri=True)
-    try:
-        racers = old.execute("SELECT racer_id, name, uid, enabled FROM racer_table").fetchall()
-    finally:
-        old.close()
-    new = sqlite3.connect(program.database)
-    with new:
-        new.executemany("INSERT OR REPLACE INTO racer_table(racer_id, name, uid, enabled) VALUES (?, ?, ?, ?)", racers)
-    new.close()
-    # The start after stores it, with one message (the window's title is no club's: the box is
-    # answered over the splash window as the others).
+    # The help's steps, as the program folder's own help page gives them, typed into a shell there.
+    with open(os.path.join(program.folder, "documentation", "en", "chunks", "ch10.html"), encoding="utf-8") as page:
+        html = page.read()
+    html = html[html.index('id="damaged-database"'):]
+    html = html[:html.index("<h2", 1)]
+    steps = []
+    for step in re.findall(r"<pre>(.*?)</pre>", html, re.S):
+        step = step.replace("<var>date</var>-<var>time</var>", damaged[0][len("BrenmoorDB-damaged-"):])
+        step = re.sub(r"<[^>]*>", "", step)
+        steps.append(step.replace("&gt;", ">").replace("&lt;", "<").replace("&quot;", '"').replace("&amp;", "&"))
+    if len(steps) != 6:
+        fail(f"the help's recovery steps: {steps}")
+    for step in steps:
+        subprocess.run(["bash", "-c", step], cwd=program.folder, stdout=subprocess.DEVNULL, timeout=WAIT)
+    # The start after stores it, with one message (answered over the splash window as the others).
     program.launch()
     box = wait_for("the message of the kept race", lambda: message_over_splash(program), 60)
     time.sleep(0.5)  # the box draws its text
@@ -1805,7 +1812,7 @@ def damaged_race_end(program, decoder, folder, screenshots):
         fail(f"after the next start: races {races}, summary {summary}, laps {laps}, backup {backup}")
     if kept_files(program):
         fail(f"kept files left after the store: {kept_files(program)}")
-    # The new database holds no club name for the window's title: a shutdown ends the program.
+    # A shutdown ends the program, whatever title its window has.
     program.process.send_signal(signal.SIGTERM)
     if program.wait_exit() != 0:
         fail(f"the program did not end cleanly: {program.output()}")
