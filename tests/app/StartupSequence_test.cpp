@@ -1133,10 +1133,9 @@ TEST_F(StartupSequenceTest, EntriesTheStartCannotTakeAreNamedOnceInOneBox)
 
     RealBoxes boxes;
     boxes.answers = {{QMessageBox::Ok, {}}};
-    StartupSequence sequence(lockFile());
-    ASSERT_EQ(sequence.run(), StartupSequence::Result::Started);
+    ASSERT_EQ(start(), StartupSequence::Result::Started);
     ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join("\n---\n").toStdString();
-    const QString& text = boxes.texts[0];
+    const QString text = boxes.texts[0];
     EXPECT_TRUE(text.startsWith("The start cannot take these 9 entries, named like files that keep the results of a "
                                 "race the database could not take: nothing of them is stored, and each is left as it "
                                 "is."))
@@ -1146,6 +1145,30 @@ TEST_F(StartupSequenceTest, EntriesTheStartCannotTakeAreNamedOnceInOneBox)
     }
     EXPECT_EQ(text.count('\n'), 2 + 9 - 1) << text.toStdString();
     EXPECT_TRUE(QFileInfo(fifo).exists());
+    endRun();
+
+    // Of more than ten, the box names the first ten and counts the rest.
+    for (int n = 10; n <= 13; ++n) {
+        entries.append(beside.filePath(QStringLiteral("BrenmoorDB-kept-race-%1.json").arg(n)));
+        QFile cut(entries.back());
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+        cut.write("{\"version\": 1, \"race\"");
+    }
+    boxes.texts.clear();
+    boxes.answers = {{QMessageBox::Ok, {}}};
+    ASSERT_EQ(start(), StartupSequence::Result::Started);
+    ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join("\n---\n").toStdString();
+    const QString many = boxes.texts[0];
+    EXPECT_TRUE(many.startsWith("The start cannot take these 13 entries,")) << many.toStdString();
+    EXPECT_TRUE(many.endsWith("\nand 3 more")) << many.toStdString();
+    qsizetype named = 0;
+    for (const QString& entry : std::as_const(entries)) {
+        const qsizetype times = many.count("\"" + QDir::toNativeSeparators(entry) + "\"");
+        EXPECT_LE(times, 1) << entry.toStdString();
+        named += times;
+    }
+    EXPECT_EQ(named, 10) << many.toStdString();
+    EXPECT_EQ(many.count('\n'), 2 + 10) << many.toStdString();
     endRun();
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A race run in the built program, driven from outside as a race director would.
 
-    own_display.py -s "-screen 0 1280x1024x24" -- race_e2e.py {whole|close|heldstore|heldkeep|heldsigterm|heldsigtermagain|heldasksigterm|heldendkill|heldwaitkill|heldnextrace|closemail|startsigtermmail|fullendkill|fullendmovekill|fullendbackupkill|deletedheldkill|racereditkill|slowcopy|tworefusedkill|damagedend|tworaces|pause|sigterm|sighup|sigint|asksigterm|asksighup|sigkill} PROGRAM SCREENSHOTS_DIR
+    own_display.py -s "-screen 0 1280x1024x24" -- race_e2e.py {whole|close|heldstore|heldkeep|heldsigterm|heldsigtermagain|heldasksigterm|heldendkill|heldwaitkill|heldnextrace|closemail|startsigtermmail|fullendkill|fullendmovekill|fullendbackupkill|deletedheldkill|racereditkill|slowcopy|tworefusedkill|damagedend|damagedlapsend|tworaces|pause|sigterm|sighup|sigint|asksigterm|asksighup|sigkill} PROGRAM SCREENSHOTS_DIR
 
 Copies the program folder into a temporary folder, lets a first start create the database,
 stores an I-Lap decoder on a socat pty as the lap counter, a short lap race and three racers,
@@ -98,6 +98,9 @@ which the new database does not take without its racers, and points to the help'
 damaged file first; once the help's steps have put the recovered database in place, the start
 after stores it with every lap (its message saved as
 SCREENSHOTS_DIR/e2e-kept-race-stored-racers-recovered.png).
+"damagedlapsend": as "damagedend", with the laps table's first page damaged instead: the store
+meets the damage after the summaries (its message saved as
+SCREENSHOTS_DIR/e2e-kept-race-stored-racers-recovered-laps.png).
 "tworaces": two races in one session, Car 1 alone by its key, the first started with the race
 screen's button, the second with the race configuration page's "Start Race"; both are stored,
 each under the name its own start built.
@@ -1713,7 +1716,7 @@ def answer_boxes(program, count, key, most):
     return texts
 
 
-def damaged_race_end(program, decoder, folder, screenshots):
+def damaged_race_end(program, decoder, folder, screenshots, shot=""):
     """A race end on a damaged database: the damage is explained before the question, and the
     results are kept; the next start keeps the damaged file aside and names the kept race, which
     the new database cannot take without its racers, and points to the help's recovery first;
@@ -1755,7 +1758,7 @@ def damaged_race_end(program, decoder, folder, screenshots):
     for number in range(2):
         box = wait_for(f"message {number + 1} of the start", lambda: message_over_splash(program), 60)
         time.sleep(0.5)  # the box draws its text
-        program.grab(os.path.join(screenshots, f"e2e-damaged-restart-message-{number + 1}.png"))
+        program.grab(os.path.join(screenshots, f"e2e-damaged-restart-message-{number + 1}{shot}.png"))
         restarted.append(copy_box_text(box, f"the text of message {number + 1} on the clipboard"))
         if len(boxes_shown()) > 2:
             fail(f"more than one message over the splash window: {restarted}")
@@ -1795,7 +1798,7 @@ def damaged_race_end(program, decoder, folder, screenshots):
     program.launch()
     box = wait_for("the message of the kept race", lambda: message_over_splash(program), 60)
     time.sleep(0.5)  # the box draws its text
-    program.grab(os.path.join(screenshots, "e2e-kept-race-stored-racers-recovered.png"))
+    program.grab(os.path.join(screenshots, f"e2e-kept-race-stored-racers-recovered{shot}.png"))
     copied = copy_box_text(box, "the message's text on the clipboard")
     expected = (f'The results of the race "{name}", kept in the file "{os.path.join(program.folder, kept[0])}" while '
                 "the database could not take them, are now stored with every lap.")
@@ -1853,7 +1856,7 @@ def two_races(program, decoder, folder):
 def main():
     if len(sys.argv) != 4 or sys.argv[1] not in ("whole", "close", "heldstore", "heldkeep", "heldsigterm",
                                                  "heldsigtermagain", "heldasksigterm", "heldendkill", "heldwaitkill", "heldnextrace",
-                                                 "tworefusedkill", "damagedend", "tworaces", "pause", "sigkill",
+                                                 "tworefusedkill", "damagedend", "damagedlapsend", "tworaces", "pause", "sigkill",
                                                  "closemail", "startsigtermmail", "fullendkill", "fullendmovekill",
                                                  "fullendbackupkill",
                                                  "deletedheldkill",
@@ -1885,8 +1888,8 @@ def main():
             program.configure(decoder.port)
             if case == "sigkill":
                 program.add_race(OLDER_RACE)
-            if case == "damagedend":
-                damage_first_page(program.database, "summary_table")
+            if case in ("damagedend", "damagedlapsend"):
+                damage_first_page(program.database, "summary_table" if case == "damagedend" else "laps_table")
             if case in ("heldendkill", "heldnextrace", "closemail", "startsigtermmail"):
                 MAIL_SINK = MailSink(root, SLOW_MAIL if case in ("closemail", "startsigtermmail") else 0)
                 program.configure_mail(MAIL_SINK.port)
@@ -1903,8 +1906,9 @@ def main():
                 signal_while_asked(program, decoder, root, ASKED_SIGNAL_CASES[case])
             elif case == "heldasksigterm":
                 two_signals_while_held_and_asked(program, decoder, root, os.path.abspath(screenshots))
-            elif case == "damagedend":
-                damaged_race_end(program, decoder, root, os.path.abspath(screenshots))
+            elif case in ("damagedend", "damagedlapsend"):
+                damaged_race_end(program, decoder, root, os.path.abspath(screenshots),
+                                 "" if case == "damagedend" else "-laps")
             elif case == "tworaces":
                 two_races(program, decoder, root)
             elif case == "pause":

@@ -272,6 +272,9 @@ QStringList PassingLog::checkStored(Database& db, const QString& name)
         if (!fault.isEmpty()) {
             faults.append(where + fault);
         }
+        if (race.pastLapCount.isEmpty()) {
+            race.pastLapCount = checkPastLapCount(race, it.key(), stored);
+        }
     }
     if (faults.isEmpty()) {
         for (const QString& fault :
@@ -416,6 +419,49 @@ QString PassingLog::matchLaps(const Race& race, int racer, const QList<StoredLap
         }
     }
     return fault + QStringLiteral("; its laps end at:") + shown;
+}
+
+QString PassingLog::checkPastLapCount(const Race& race, int racer, const Stored& stored) const
+{
+    // The race clock finishes a racer that reached the lap count at its next tick, so passings
+    // between its lap at the count and that tick (a least lap time of 0 lets two come so close)
+    // are laps past the count; from that tick on the race is ending, and a racer at the count
+    // has finished. A Lap and Timed race whose time ran out at the very tick checks no lap
+    // count: a racer at it finishes with its next lap.
+    if (race.type != ::RaceType::Lap && race.type != ::RaceType::LapAndTimed) {
+        return {};
+    }
+    const QList<StoredLap> own = stored.laps.value(racer);
+    const QList<int> ends = stored.ends.value(racer);
+    if (own.size() <= race.laps) {
+        return {};
+    }
+    if (ends.size() != own.size()) {
+        return QStringLiteral("racer %1 has %2 laps, past the lap count %3, that its passings do not give it")
+            .arg(racer)
+            .arg(own.size())
+            .arg(race.laps);
+    }
+    // Checked as the race is stored, before its end is followed: whether the time ran out when
+    // the race began ending is told by the first passing that came then.
+    bool finishesAfterTime = false;
+    if (race.type == ::RaceType::LapAndTimed) {
+        const auto firstEnding = std::find_if(
+            race.passings.begin(), race.passings.end(), [](const Passing& passing) { return passing.ending; });
+        finishesAfterTime = firstEnding != race.passings.end() && firstEnding->seconds >= race.timeLimit - kClockLag;
+    }
+    for (int k = std::max(race.laps, 0); k < own.size(); ++k) {
+        const bool last = k == own.size() - 1;
+        if (race.passings[ends[k]].ending && !(last && finishesAfterTime)) {
+            return QStringLiteral("racer %1's lap %2 (at %3 s) is past the lap count %4 and came once the race was "
+                                  "ending, after the tick that finished the racer")
+                .arg(racer)
+                .arg(own[k].number)
+                .arg(seconds(own[k].end))
+                .arg(race.laps);
+        }
+    }
+    return {};
 }
 
 QStringList PassingLog::checkBestLaps(const Race& race, const Stored& stored) const
@@ -846,10 +892,12 @@ QStringList PassingLog::checkEndedByRule()
     }
     const Race& race = m_races[m_lastStored];
     m_lastStored = -1;
-    // No racer goes beyond the lap count; the leader reaches it, unless it left the race or the
-    // race also has a time limit and that ran out first.
+    // No racer goes beyond the lap count but by passings before the tick that finished it; the
+    // leader reaches it, unless it left the race or the race also has a time limit and that ran
+    // out first.
     const bool timed = race.type == ::RaceType::LapAndTimed;
-    if ((race.type != ::RaceType::Lap && !timed) || race.mostLaps == 0 || race.mostLaps == race.laps ||
+    if ((race.type != ::RaceType::Lap && !timed) || race.mostLaps == 0 ||
+        (race.mostLaps >= race.laps && race.pastLapCount.isEmpty()) ||
         (race.mostLaps < race.laps &&
          (race.racersLeft || (timed && race.endSeconds >= race.timeLimit - kResolution)))) {
         return {};
@@ -861,5 +909,6 @@ QStringList PassingLog::checkEndedByRule()
                 .arg(seconds(race.endSeconds))
                 .arg(race.mostLaps)
                 .arg(race.laps)
-                .arg(timed ? QStringLiteral(" and its time limit %1 s").arg(race.timeLimit) : QString())};
+                .arg(timed ? QStringLiteral(" and its time limit %1 s").arg(race.timeLimit) : QString()) +
+            (race.pastLapCount.isEmpty() ? QString() : QStringLiteral(": ") + race.pastLapCount)};
 }

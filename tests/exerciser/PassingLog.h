@@ -24,7 +24,8 @@ class raceObject;
 /// lap since the last reset; and, with the laps of all racers in the order their passings came,
 /// each lap's place and gap to the leader (ranked by the race's rank method) and the racers'
 /// final ranks are the ones those laps give. A Lap or a Lap and Timed race ended by its rule
-/// stops at its lap count (the latter below it only once its time ran out).
+/// stops at its lap count (the latter below it only once its time ran out), and a racer goes
+/// past it only by passings before the race clock's tick that finished it.
 class PassingLog : public QObject
 {
 public:
@@ -45,7 +46,8 @@ public:
     /// discard reports it as its rows go) is no stored race and is not checked.
     QStringList checkStored(Database& db, const QString& name);
     /// The last stored race ended by its rule: a Lap race ends at its lap count, a Lap and Timed
-    /// race at its lap count or, below it, at its time limit.
+    /// race at its lap count or, below it, at its time limit; laps past the count come only from
+    /// passings before the race clock's tick that finished the racer.
     QStringList checkEndedByRule();
 
     /// Passings of a code an enabled racer carries that reached a running, unpaused race.
@@ -126,6 +128,9 @@ private:
         bool checked = false;
         /// The most laps of a racer, as stored.
         int mostLaps = 0;
+        /// A racer's lap past the lap count that no passing before the race clock's tick that
+        /// ended its race gave it, as a fault names it; empty when there is none.
+        QString pastLapCount;
         /// Racers left the race while it ran (removed from the race screen): its leader may be
         /// among them.
         bool racersLeft = false;
@@ -186,6 +191,9 @@ private:
     /// over; the fault, or nothing (and the passings that ended its laps go into `stored`).
     QString matchLaps(const Race& race, int racer, const QList<StoredLap>& own, Stored& stored) const;
     QStringList checkBestLaps(const Race& race, const Stored& stored) const;
+    /// The first lap of the racer past the lap count that the race rule does not allow, as a
+    /// fault names it; empty when there is none.
+    QString checkPastLapCount(const Race& race, int racer, const Stored& stored) const;
     /// No passing before a racer's first lap or after its last one is passed over.
     QStringList checkLeftPassings(const Race& race, const Stored& stored) const;
     /// The places and gaps of the laps, and the final ranks, by the rank method.

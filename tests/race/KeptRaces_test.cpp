@@ -1358,6 +1358,28 @@ TEST_F(KeptRacesTest, AKeptRaceIsStoredAgainstTheRacersItWasTimedForWhateverThei
          "UPDATE racer_table SET name='Bo', uid='B7' WHERE racer_id=1;",
          {},
          "\"Car 1\" (transponder T1)" + enter},
+        {"its own database, a disabled racer that kept its name and code, an enabled one of both since",
+         data,
+         "UPDATE racer_table SET enabled=0 WHERE racer_id=1; INSERT INTO racer_table(racer_id,name,uid,enabled) "
+         "VALUES (9,'Car 1','T1',1);",
+         {"1", "2"},
+         {}},
+        {"its own database, two racers of one name, one's code now under the other's number",
+         sameNames,
+         "UPDATE racer_table SET uid='T2' WHERE racer_id=1; UPDATE racer_table SET uid='T9' WHERE racer_id=2;",
+         {},
+         "\"Car 1\" (transponder T1)" + enter},
+        {"its own database, a racer renamed and its code cleared since",
+         data,
+         "UPDATE racer_table SET name='Bo', uid=NULL WHERE racer_id=1;",
+         {},
+         "\"Car 1\" (transponder T1)" + enter},
+        {"its own database, a racer without a code renamed and given one since",
+         noCodes,
+         "UPDATE racer_table SET uid=NULL WHERE racer_id=2; UPDATE racer_table SET name='Bo', uid='B7' WHERE "
+         "racer_id=1;",
+         {},
+         "\"Car 1\" (no transponder)" + enter},
         {"its own database, two racers of the file that one racer here has both of",
          twoOfOne,
          "UPDATE racer_table SET name='Bo', uid='B7' WHERE racer_id=1; UPDATE racer_table SET name='Car 1', uid='T1' "
@@ -1404,6 +1426,12 @@ TEST_F(KeptRacesTest, AKeptRaceIsStoredAgainstTheRacersItWasTimedForWhateverThei
          QString::fromUtf8(rowGone) + "UPDATE racer_table SET uid='B7' WHERE racer_id=1;",
          {},
          "\"Car 1\" (transponder T1)" + enter},
+        {"a racer without a code renamed in a database that is not the file's",
+         noCodes,
+         QString::fromUtf8(rowGone) + "UPDATE racer_table SET uid=NULL WHERE racer_id IN (1,2); UPDATE racer_table "
+                                      "SET name='Bo' WHERE racer_id=1;",
+         {},
+         "\"Car 1\" (no transponder)" + enter},
         {"a first-format file in its own database", firstFormat, {}, {"1", "2"}, {}},
         {"a first-format file in a database that is not its own",
          firstFormat,
@@ -1503,6 +1531,11 @@ TEST_F(KeptRacesTest, ARaceNeverTakesANumberTheDatabaseHasUsed)
          rows("INSERT INTO laps_table(event_id) VALUES (5);"
               "INSERT INTO laps_backup_table(event_id) VALUES (2147483647), (3000000000), ('abc');"),
          6},
+        {"a free number just below the used ones at the top, a race below it",
+         rows("INSERT INTO race_table(event_id,event_name) VALUES (4,'Heat 4'), (2147483643,'Below'), "
+              "(2147483645,'Block'), (2147483647,'Top');"
+              "INSERT INTO laps_backup_table(event_id) VALUES (2147483646);"),
+         2147483644},
         {"the top numbers used down to a gap, an older race deleted below",
          rows("INSERT INTO race_table(event_id,event_name) VALUES (4,'Heat 4'), (2147483647,'Top');"
               "INSERT INTO laps_table(event_id) VALUES (2147483646);"
