@@ -45,8 +45,9 @@ void remove(const QString& file);
 
 /// Where a race kept in a file went when another database stored it: a file in the user's
 /// folder is read by every copy of the database (they share its key), and a database made in
-/// place of a damaged one stores into a file the recovery sets aside. Left beside the kept
-/// file's place as "<database>-kept-race-<id>.stored" once the file goes.
+/// place of a damaged one stores into a file the recovery sets aside. Left in the kept file's
+/// folder as "<database>-stored-race-<id>.json" (a number after it where one lies there) once
+/// the file goes.
 struct StoredNote
 {
     /// The database file that stored the race, and the key of its own folder (empty for none).
