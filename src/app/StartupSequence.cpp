@@ -190,7 +190,7 @@ QString storedElsewhereNotice(const StoredResults::StoredElsewhere& race, const 
                   .arg(race.name, QDir::toNativeSeparators(race.database), as)
             : QStringLiteral("The results of the race \"%1\" are not in this database: the database \"%2\", a "
                              "copy of it that held the race too, stored them%3, with every lap, from the file that "
-                             "kept them in the user's folder, at a start before this one.")
+                             "kept them in the user's folder.")
                   .arg(race.name, QDir::toNativeSeparators(race.database), as);
     message += error.isEmpty() ? QStringLiteral(" The race, without results here, was removed from the stored races.")
                                : QStringLiteral(" Its entry without results could not be removed from the stored "

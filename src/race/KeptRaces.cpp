@@ -549,6 +549,18 @@ void remove(const QString& file)
     }
 }
 
+void removeStored(const QString& databaseFile, const RaceResults& results)
+{
+    const QString& file = results.keptFile();
+    if (file.isEmpty()) {
+        return;
+    }
+    if (QDir(QFileInfo(file).absolutePath()) != QDir(databaseBeside(databaseFile).absolutePath())) {
+        leaveStoredNote(databaseFile, file, results, results.eventName());
+    }
+    remove(file);
+}
+
 QVector<Outcome> storeAll(Database& db, const QStringList& skip)
 {
     QVector<Outcome> outcomes = notKeptFiles(db.databaseFile());

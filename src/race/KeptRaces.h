@@ -43,6 +43,10 @@ QSet<qint64> eventIds(const QString& databaseFile);
 /// Removes a kept file whose race is stored or discarded.
 void remove(const QString& file);
 
+/// Removes the kept file of a race this session held the results of and stored itself: one in
+/// the user's folder, which every copy of the database reads, leaves its StoredNote.
+void removeStored(const QString& databaseFile, const RaceResults& results);
+
 /// Where a race kept in a file went when another database stored it: a file in the user's
 /// folder is read by every copy of the database (they share its key), and a database made in
 /// place of a damaged one stores into a file the recovery sets aside. Left in the kept file's

@@ -417,7 +417,7 @@ std::optional<RaceResults::Failure> RaceControl::storeKeptBack(bool announce, in
         }
         const RaceResults results = m_unstored.takeFirst();
         // Stored, they are no longer kept: nothing beside the program says otherwise.
-        KeptRaces::remove(results.keptFile());
+        KeptRaces::removeStored(db->databaseFile(), results);
         if (announce && results.eventId() != quietEventId) {
             stored.append(storedAtLastMessage(results));
         }

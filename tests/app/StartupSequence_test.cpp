@@ -939,7 +939,7 @@ TEST_F(StartupSequenceTest, ARaceKeptInTheUsersFolderGoesToTheCopyOfTheDatabaseT
                 QStringList{"The results of the race \"Full\" are not in this database: the database \"" +
                             QDir::toNativeSeparators(QFileInfo(QDir(copy).filePath("BrenmoorDB")).absoluteFilePath()) +
                             "\", a copy of it that held the race too, stored them, with every lap, from the file "
-                            "that kept them in the user's folder, at a start before this one. The race, without "
+                            "that kept them in the user's folder. The race, without "
                             "results here, was removed from the stored races."});
             EXPECT_EQ(selectRows(*G_Database, "SELECT count(*) FROM race_table"), QStringList{"0"});
         } else {
@@ -950,6 +950,99 @@ TEST_F(StartupSequenceTest, ARaceKeptInTheUsersFolderGoesToTheCopyOfTheDatabaseT
         EXPECT_FALSE(QFileInfo::exists(kept[0]));
         endRun();
     }
+}
+
+TEST_F(StartupSequenceTest, ARaceKeptInTheUsersFolderAndStoredByItsSessionIsNamedToACopyMadeMeanwhile)
+{
+    SmallDisk disk(8 << 20);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
+    }
+    const QString program = QDir(disk.path()).filePath(QStringLiteral("program"));
+    ASSERT_TRUE(QDir().mkpath(program));
+    ScopedBaseFolder base(program);
+    const QDir data(QStringLiteral(BRENMOOR_DATA_DIR));
+    for (const QFileInfo& item : data.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        ASSERT_TRUE(GM_CopyFileorFolder(item.absoluteFilePath(), program));
+    }
+    GM_SetInitialThemeCreator(&GM_CreateInitialTheme);
+    QTemporaryDir ownFolder;
+    UserDataFolder userData(ownFolder.path());
+    ASSERT_EQ(start(), StartupSequence::Result::Started);
+    G_Database->sqlExecute("INSERT INTO racer_table (racer_id, name, uid, enabled, hidden) VALUES (7, 'Ann', 'A', "
+                           "1, 0);");
+    G_Database->commit();
+    endRun();
+    QTemporaryDir usb;
+    const QString copy = QDir(usb.path()).filePath(QStringLiteral("program"));
+    QStringList kept;
+    {
+        StartupSequence session(lockFile());
+        ASSERT_EQ(session.run(), StartupSequence::Result::Started);
+        mainWindow& w = *mainWindow::instance();
+        w.raceClock()->setManualTicks(true);
+        RaceConfigPage& page = *w.raceConfigPage();
+        if (page.checkBox_RC_AutoName()->isChecked()) {
+            QTest::mouseClick(page.checkBox_RC_AutoName(), Qt::LeftButton);
+        }
+        page.eventNameField()->clear();
+        QTest::keyClicks(page.eventNameField(), QStringLiteral("Full"));
+        QTest::mouseClick(page.startRaceButton(), Qt::LeftButton);
+        for (int tick = 0; tick < 20 && !session.race()->M_RaceActive; ++tick) {
+            w.raceClock()->countDownTimer_Action();
+        }
+        ASSERT_TRUE(session.race()->M_RaceActive);
+        session.race()->minLapTime = 0;
+        for (int key = 0; key < 3; ++key) {
+            QTest::keyClick(&w, Qt::Key_A);
+        }
+        ASSERT_TRUE(disk.fill());
+        {
+            RealBoxes boxes;
+            // Not again now; kept.
+            boxes.answers = {{QMessageBox::No, {}}, {QMessageBox::No, {}}};
+            QTest::mouseClick(w.raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.answers.empty() && !QApplication::activeModalWidget(); }));
+        }
+        for (QDirIterator it(
+                 ownFolder.path(), {"BrenmoorDB-kept-race-*.json"}, QDir::Files, QDirIterator::Subdirectories);
+             it.hasNext();) {
+            kept.append(it.next());
+        }
+        ASSERT_EQ(kept.size(), 1);
+        ASSERT_TRUE(disk.removeFiller());
+        // A copy of the program folder, made while the race waits in the user's folder.
+        ASSERT_TRUE(GM_CopyFileorFolder(program, usb.path()));
+        // The next race's start stores it from the session, and the file goes.
+        {
+            RealBoxes boxes;
+            boxes.answers = {{QMessageBox::Ok, {}}};
+            page.eventNameField()->clear();
+            QTest::keyClicks(page.eventNameField(), QStringLiteral("Next"));
+            QTest::mouseClick(page.startRaceButton(), Qt::LeftButton);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.answers.empty() && !QApplication::activeModalWidget(); }));
+        }
+        EXPECT_FALSE(QFileInfo::exists(kept[0]));
+        EXPECT_EQ(selectRows(*G_Database,
+                             "SELECT count(*) FROM laps_table WHERE event_id IN "
+                             "(SELECT event_id FROM race_table WHERE event_name='Full')"),
+                  QStringList{"2"});
+        endRun();
+    }
+    QFile lock(QDir(copy).filePath(QStringLiteral("BrenmoorDB.lock")));
+    lock.remove();
+
+    // The copy holds the race as begun, without results: it names the database that stored them.
+    ScopedBaseFolder copyBase(copy);
+    notes.notices.clear();
+    ASSERT_EQ(start(), StartupSequence::Result::Started);
+    EXPECT_EQ(notes.notices,
+              QStringList{"The results of the race \"Full\" are not in this database: the database \"" +
+                          QDir::toNativeSeparators(QFileInfo(QDir(program).filePath("BrenmoorDB")).absoluteFilePath()) +
+                          "\", a copy of it that held the race too, stored them, with every lap, from the file "
+                          "that kept them in the user's folder. The race, without results here, was removed from "
+                          "the stored races."});
+    endRun();
 }
 
 /// The results of a race of racer 7 "Ann" (or `racerName`; transponder A1), three laps, as its
