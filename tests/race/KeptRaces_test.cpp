@@ -214,6 +214,66 @@ protected:
         return RaceResults::take(race, {0, 1, 2}, QStringLiteral("0.00"));
     }
 
+    /// A file of the race as its end writes it, laid out (with white space, which the check sum
+    /// leaves out) so that its closing brace is the last byte of one of the reader's 1 MiB reads:
+    /// laps and white space up to the race's name near the first mebibyte's end, a name that
+    /// takes the texts' bound, and white space before the brace.
+    QByteArray braceAtReadEnd() const
+    {
+        constexpr qsizetype kRead = qsizetype(1) << 20;
+        const auto written = [this](qsizetype nameLength) {
+            return raceResults([nameLength](raceObject& race) {
+                       race.eventName = QString(nameLength, QLatin1Char('a'));
+                       for (int slot = 0; slot < 2; ++slot) {
+                           raceCar& racer = *race.M_Slots[slot];
+                           for (int lap = kStoreRaceLaps + 1; lap <= 12000; ++lap) {
+                               racer.lapCounts.append(lap);
+                               racer.lapTimes.append(lap * 21.0);
+                               racer.timeAtLap.append(21.0);
+                               racer.lagTimes.append(0);
+                               racer.lapPlaces.append(slot + 1);
+                           }
+                       }
+                   })
+                .keptBytes();
+        };
+        const QByteArray nameAt = "\"event_name\":\"";
+        const qsizetype spaces = kRead - 100 - (written(1000).indexOf(nameAt) + nameAt.size());
+        const auto laidOut = [&](QByteArray bytes) {
+            qsizetype left = spaces;
+            for (qsizetype at = bytes.indexOf(",\n["); left > 0 && at >= 0; at = bytes.indexOf(",\n[", at + 3)) {
+                const qsizetype here = std::min<qsizetype>(left, 60);
+                bytes.insert(at + 2, QByteArray(here, ' '));
+                left -= here;
+            }
+            return bytes.insert(bytes.lastIndexOf('}'), QByteArray(40, ' '));
+        };
+        const QByteArray first = laidOut(written(1000));
+        QByteArray bytes = laidOut(written(1000 + 2 * kRead - 1 - first.lastIndexOf('}')));
+
+        // The reader's reads of the file, as a file gives them: whole pieces.
+        class Reads final : public QBuffer
+        {
+        public:
+            QList<qint64> ends;
+
+        protected:
+            qint64 readData(char* data, qint64 most) override
+            {
+                const qint64 got = QBuffer::readData(data, most);
+                ends.append(pos() + got);
+                return got;
+            }
+        } reads;
+
+        reads.setData(bytes);
+        reads.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        QString why;
+        EXPECT_TRUE(RaceResults::readKept(reads, &why)) << why.toStdString();
+        EXPECT_TRUE(reads.ends.contains(bytes.lastIndexOf('}') + 1)) << "no read ends at the brace";
+        return bytes;
+    }
+
     /// A connection to a copy of the database as the race's count-down left it.
     std::unique_ptr<Database> begun(const QString& name)
     {
@@ -471,15 +531,9 @@ TEST_F(KeptRacesTest, AnEditedOrCutFileIsRefusedAndNothingOfItIsStored)
          keptResealed(keptRowTwice(data, "summary")),
          "it holds two summary rows of racer 1"},
         {"a lap twice, resealed", keptResealed(keptRowTwice(data, "laps")), "it holds lap 1 of racer 1 twice"},
-        {"a race type the program does not know, resealed",
-         keptResealed(keptRaceEdited(data, "race_type", QStringLiteral("Drag"))),
-         "its race type \"Drag\" is not one whose results this program stores"},
         {"a Free Play race, resealed",
          keptResealed(keptRaceEdited(data, "race_type", QStringLiteral("Free Play"))),
          "its race type \"Free Play\" is not one whose results this program stores"},
-        {"a rank method the program does not know, resealed",
-         keptResealed(keptRaceEdited(data, "rankmethod", QStringLiteral("Fastest"))),
-         "its rank method \"Fastest\" is not one this program knows"},
         {"a racer named who has no summary row, resealed",
          keptResealed(keptEdited(data, "racers", 2, 0, QStringLiteral("9"))),
          "its racers do not go with its summary rows"},
@@ -516,8 +570,8 @@ TEST_F(KeptRacesTest, AnEditedOrCutFileIsRefusedAndNothingOfItIsStored)
              return changed;
          }()),
          "it is not laid out as this program writes kept results"},
-        // No more than a race holds: 50 racers, 20,000 laps of each.
-        {"a racer's 20,001st lap, resealed",
+        // No more than a race holds: 50 racers, the most laps the race engine counts of each.
+        {"a racer's lap past the most, resealed",
          keptResealed(keptRowsAdded(data,
                                     "laps",
                                     RaceResults::kMostLapsOfARacer - kStoreRaceLaps + 1,
@@ -577,6 +631,8 @@ TEST_F(KeptRacesTest, AnEditedOrCutFileIsRefusedAndNothingOfItIsStored)
         return raceResults([&code](raceObject& race) { race.M_Slots[2]->UID = code; }).keptBytes();
     };
 
+    const QString past = QString::number(RaceResults::kMostLapsOfARacer + 1);
+
     const struct
     {
         const char* name;
@@ -588,6 +644,11 @@ TEST_F(KeptRacesTest, AnEditedOrCutFileIsRefusedAndNothingOfItIsStored)
          "it is not whole (more follows its end)"},
         {"a second line end after the end", whole + "\n", "it is not whole (more follows its end)"},
         {"a space after the end", whole + " ", "it is not whole (more follows its end)"},
+        {"one byte but a line end after the end", whole.chopped(1) + "x", "it is not whole (more follows its end)"},
+        {"a byte after the end, the end at the end of a read",
+         braceAtReadEnd() + "x",
+         "it is not whole (more follows its end)"},
+        {"zeros", QByteArray(64 * 1024, '\0'), "it is not whole (\"{\" expected)"},
         {"lap number -7", keptResealed(keptEdited(data, "laps", 3, 1, QStringLiteral("-7"))), notLap},
         {"a lap number of 24 digits",
          keptResealed(keptEdited(data, "laps", 3, 1, QStringLiteral("999999999999999999999999"))),
@@ -595,14 +656,16 @@ TEST_F(KeptRacesTest, AnEditedOrCutFileIsRefusedAndNothingOfItIsStored)
         {"lap number 0", keptResealed(keptEdited(data, "laps", 0, 1, QStringLiteral("0"))), notLap},
         {"lap number 3.5", keptResealed(keptEdited(data, "laps", 3, 1, QStringLiteral("3.5"))), notLap},
         {"lap number 04", keptResealed(keptEdited(data, "laps", 3, 1, QStringLiteral("04"))), notLap},
-        {"lap 20,001", keptResealed(keptEdited(data, "laps", 3, 1, QStringLiteral("20001"))), notLap},
+        {"a lap past the most", keptResealed(keptEdited(data, "laps", 3, 1, past)), notLap},
         {"place 0", keptResealed(keptEdited(data, "laps", 3, 5, QStringLiteral("0"))), notLap},
         {"place 51", keptResealed(keptEdited(data, "laps", 3, 5, QStringLiteral("51"))), notLap},
         {"rank -1", keptResealed(keptEdited(data, "summary", 0, 1, QStringLiteral("-1"))), notSummary},
+        {"rank 0", keptResealed(keptEdited(data, "summary", 0, 1, QStringLiteral("0"))), notSummary},
         {"rank 51", keptResealed(keptEdited(data, "summary", 0, 1, QStringLiteral("51"))), notSummary},
         {"rank 1.5", keptResealed(keptEdited(data, "summary", 0, 1, QStringLiteral("1.5"))), notSummary},
         {"best lap -1", keptResealed(keptEdited(data, "summary", 0, 4, QStringLiteral("-1"))), notSummary},
-        {"laps led 20,001", keptResealed(keptEdited(data, "summary", 0, 5, QStringLiteral("20001"))), notSummary},
+        {"a best lap past the most", keptResealed(keptEdited(data, "summary", 0, 4, past)), notSummary},
+        {"laps led past the most", keptResealed(keptEdited(data, "summary", 0, 5, past)), notSummary},
         {"race number 2,147,483,648",
          keptResealed(keptRaceEdited(data, "event_id", QStringLiteral("2147483648"))),
          notRace},
@@ -649,6 +712,78 @@ TEST_F(KeptRacesTest, EveryNumberARaceEndWritesIsStoredAsTheRaceEndWouldHave)
         QStringList{"integer|integer|real|real|real|integer"});
     EXPECT_EQ(selectRows(*db, QStringLiteral("SELECT lag_time FROM laps_table WHERE lag_time<0")),
               QStringList{"-1.25"});
+}
+
+// Every file a race end writes is read back as written and stored as the race end would have
+// stored it, at each of the writer's extremes: a racer with the most laps the race engine counts,
+// the last its best, every one led, at the last place of a full field; a race type and a rank
+// method the lists do not hold (a profile of another version runs under them); texts JSON
+// writes in other ways than plain, a U+FEFF first among them, which QJsonDocument drops.
+TEST_F(KeptRacesTest, EveryFileARaceEndWritesIsReadBackAsWrittenAtTheWritersExtremes)
+{
+    const auto units = [](std::initializer_list<char16_t> codes) {
+        QString text;
+        for (const char16_t code : codes) {
+            text += QChar(code);
+        }
+        return text;
+    };
+
+    const struct
+    {
+        const char* name;
+        std::function<void(raceObject&)> change;
+    } extremes[] = {
+        {"a racer with the most laps",
+         [](raceObject& race) {
+             raceCar& racer = *race.M_Slots[0];
+             for (int lap = kStoreRaceLaps + 1; lap <= raceObject::kMostLaps; ++lap) {
+                 racer.lapCounts.append(lap);
+                 racer.lapTimes.append(racer.lapTimes.last() + (lap == raceObject::kMostLaps ? 4.5 : 21.0));
+                 racer.timeAtLap.append(lap == raceObject::kMostLaps ? 4.5 : 21.0);
+                 racer.lagTimes.append(0);
+                 racer.lapPlaces.append(RaceResults::kMostRacers);
+             }
+             racer.best_time = 4.5;
+             racer.best_lap = raceObject::kMostLaps;
+             racer.lapsLeading = raceObject::kMostLaps;
+             racer.currentPlace = RaceResults::kMostRacers;
+         }},
+        {"a race type and a rank method the lists do not hold",
+         [](raceObject& race) {
+             race.raceTypeText = QStringLiteral("Drag");
+             race.rankMethod = QStringLiteral("Fastest Qualifier");
+         }},
+        {"texts that begin with U+FEFF",
+         [&units](raceObject& race) {
+             race.roundType = units({0xFEFF}) + QStringLiteral("Final");
+             race.rankMethod = units({0xFEFF});
+             race.M_Slots[0]->theName = units({0xFEFF}) + QStringLiteral("Car 1");
+             race.M_Slots[1]->UID = units({0xFEFF, 0xFEFF}) + QStringLiteral("T2");
+         }},
+        {"texts of noncharacters, unpaired surrogates and control characters",
+         [&units](raceObject& race) {
+             race.roundType = units({0xFFFE, u'\n', 0xFFFF, 0xFDD0, 0x7F, 0x1});
+             race.M_Slots[0]->theName = units({0xD800, u'a', 0xDC00, 0xFEFF, 0xDBFF, 0xDFFF});
+             race.M_Slots[2]->theName = units({u'\\', u'"', u'/', 0x2028, 0xFEFF});
+         }},
+    };
+
+    for (const auto& extreme : extremes) {
+        SCOPED_TRACE(extreme.name);
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::copy(folder.filePath(QStringLiteral("begun")), file));
+        const RaceResults race = raceResults(extreme.change);
+        const QString kept = keep(race);
+        QString why;
+        const std::optional<RaceResults> read = KeptRaces::read(kept, &why);
+        ASSERT_TRUE(read) << why.toStdString();
+        EXPECT_EQ(read->keptBytes(), race.keptBytes()) << "every value read back as written";
+        const QStringList expected = storedDirectly(race);
+        auto db = open();
+        EXPECT_EQ(storedMessages(*db), QStringList{storedMessage("Kill test", kept)});
+        EXPECT_EQ(keptRaceRows(*db, QStringLiteral("Kill test")), expected);
+    }
 }
 
 /// The file's data as QJsonDocument reads it, and whether its check sum holds by QJsonDocument's
