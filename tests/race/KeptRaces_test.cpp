@@ -9,10 +9,17 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "QtPrinters.h"
 #include "RaceStoreFixture.h"
@@ -24,6 +31,28 @@
 #include "race/RaceResults.h"
 #include "race/StoredResults.h"
 #include "race/raceObject.h"
+
+namespace {
+
+/// The entry that the next stat() of it swaps for another (a rename over it) as soon as it has
+/// been looked at: an entry changed between the look at its type and its open.
+QByteArray s_swappedOnLook;
+QByteArray s_swappedFor;
+
+} // namespace
+
+/// stat() as the C library gives it, but for the entry to swap.
+extern "C" int stat(const char* __restrict path, struct stat* __restrict status) noexcept
+{
+    using Stat = int (*)(const char*, struct stat*);
+    static const auto real = reinterpret_cast<Stat>(::dlsym(RTLD_NEXT, "stat"));
+    const int result = real(path, status);
+    if (!s_swappedOnLook.isEmpty() && s_swappedOnLook == path) {
+        s_swappedOnLook.clear();
+        ::rename(s_swappedFor.constData(), path);
+    }
+    return result;
+}
 
 namespace {
 
@@ -991,6 +1020,40 @@ TEST_F(KeptRacesTest, EntriesNamedLikeKeptFilesThatAreNoneAreNamed)
                            named("BrenmoorDB-kept-race-2.json", "it is a folder"),
                            named("BrenmoorDB-kept-race-3.json", "it is a folder"),
                            storedMessage("Kill test", kept)}));
+}
+
+// A kept file swapped for a FIFO between the look at its type and its open (here at once after
+// the look) holds neither the start nor a race's start: it is opened without waiting, looked at
+// again once open, and named as what it then is.
+TEST_F(KeptRacesTest, AKeptFileSwappedForAFifoAfterItsLookIsNamedWithoutWaiting)
+{
+    const QString kept = keep(results);
+    const QByteArray fifo = QFile::encodeName(folder.filePath(QStringLiteral("fifo")));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    // A reader that waits on the FIFO is let go, so that it fails rather than hangs.
+    std::atomic<bool> done = false;
+    std::thread letGo([&] {
+        const QByteArray name = QFile::encodeName(kept);
+        while (!done) {
+            const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    s_swappedOnLook = QFile::encodeName(kept);
+    s_swappedFor = fifo;
+    auto db = open();
+    const QStringList messages = storedMessages(*db);
+    done = true;
+    letGo.join();
+    EXPECT_TRUE(s_swappedOnLook.isEmpty()) << "never looked at";
+    s_swappedOnLook.clear();
+    EXPECT_EQ(messages,
+              QStringList{"The file \"" + shown(kept) +
+                          "\" should hold the results of a race that the database could not take, but it cannot be "
+                          "read back: it is not a plain file. Nothing of it is stored, and it is left as it is."});
 }
 
 // A race kept in the user's folder (its database's folder was full) is found by the database
