@@ -244,9 +244,10 @@ protected:
     }
 
     /// A file of the race as its end writes it, laid out (with white space, which the check sum
-    /// leaves out) so that its closing brace is the last byte of one of the reader's 1 MiB reads:
-    /// laps and white space up to the race's name near the first mebibyte's end, a name that
-    /// takes the texts' bound, and white space before the brace.
+    /// leaves out) so that its closing brace is the last byte of the reader's second 1 MiB read,
+    /// and nothing before it reads further ahead: a race name as long as the texts' bound allows,
+    /// so that the texts after it are read no further ahead than they are long, white space
+    /// among the laps before it, and white space on every line after the race's last setting.
     QByteArray braceAtReadEnd() const
     {
         constexpr qsizetype kRead = qsizetype(1) << 20;
@@ -266,40 +267,33 @@ protected:
                    })
                 .keptBytes();
         };
-        const QByteArray nameAt = "\"event_name\":\"";
-        const qsizetype spaces = kRead - 100 - (written(1000).indexOf(nameAt) + nameAt.size());
-        const auto laidOut = [&](QByteArray bytes) {
-            qsizetype left = spaces;
-            for (qsizetype at = bytes.indexOf(",\n["); left > 0 && at >= 0; at = bytes.indexOf(",\n[", at + 3)) {
-                const qsizetype here = std::min<qsizetype>(left, 60);
-                bytes.insert(at + 2, QByteArray(here, ' '));
-                left -= here;
-            }
-            return bytes.insert(bytes.lastIndexOf('}'), QByteArray(40, ' '));
+        const auto read = [](QByteArray bytes) {
+            QBuffer in(&bytes);
+            in.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+            QString why;
+            return RaceResults::readKept(in, &why).has_value();
         };
-        const QByteArray first = laidOut(written(1000));
-        QByteArray bytes = laidOut(written(1000 + 2 * kRead - 1 - first.lastIndexOf('}')));
-
-        // The reader's reads of the file, as a file gives them: whole pieces.
-        class Reads final : public QBuffer
-        {
-        public:
-            QList<qint64> ends;
-
-        protected:
-            qint64 readData(char* data, qint64 most) override
-            {
-                const qint64 got = QBuffer::readData(data, most);
-                ends.append(pos() + got);
-                return got;
+        qsizetype name = 0;
+        for (qsizetype step = kRead; step > 0; step /= 2) {
+            if (read(written(name + step))) {
+                name += step;
             }
-        } reads;
-
-        reads.setData(bytes);
-        reads.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-        QString why;
-        EXPECT_TRUE(RaceResults::readKept(reads, &why)) << why.toStdString();
-        EXPECT_TRUE(reads.ends.contains(bytes.lastIndexOf('}') + 1)) << "no read ends at the brace";
+        }
+        QByteArray bytes = written(name);
+        // The race's last setting reads 402 bytes ahead: the bytes after it go further.
+        for (qsizetype at = bytes.indexOf("\n", bytes.indexOf("\"time_limit\"")); at >= 0 && at < bytes.size() - 1;
+             at = bytes.indexOf("\n", at + 61)) {
+            bytes.insert(at + 1, QByteArray(60, ' '));
+        }
+        bytes.insert(bytes.lastIndexOf('}'), QByteArray(40, ' '));
+        qsizetype left = 2 * kRead - 1 - bytes.lastIndexOf('}');
+        for (qsizetype at = bytes.indexOf(",\n["); left > 0 && at >= 0; at = bytes.indexOf(",\n[", at + 3)) {
+            const qsizetype here = std::min<qsizetype>(left, 60);
+            bytes.insert(at + 2, QByteArray(here, ' '));
+            left -= here;
+        }
+        EXPECT_EQ(bytes.lastIndexOf('}'), 2 * kRead - 1);
+        EXPECT_TRUE(read(bytes));
         return bytes;
     }
 
