@@ -800,7 +800,10 @@ TEST_F(KeptRacesTest, EveryFileARaceEndWritesIsReadBackAsWrittenAtTheWritersExtr
         const QString kept = keep(race);
         QString why;
         const std::optional<RaceResults> read = KeptRaces::read(kept, &why);
-        ASSERT_TRUE(read) << why.toStdString();
+        if (!read) {
+            ADD_FAILURE() << "not read back: " << why.toStdString();
+            continue;
+        }
         EXPECT_EQ(read->keptBytes(), race.keptBytes()) << "every value read back as written";
         const QStringList expected = storedDirectly(race);
         auto db = open();
