@@ -11,6 +11,8 @@
 #include <QJsonObject>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -35,9 +37,11 @@
 namespace {
 
 /// The entry that the next stat() of it swaps for another (a rename over it) as soon as it has
-/// been looked at: an entry changed between the look at its type and its open.
-QByteArray s_swappedOnLook;
-QByteArray s_swappedFor;
+/// been looked at, while armed: an entry changed between the look at its type and its open. Set
+/// before it is armed, so that other threads' looks read them only once whole.
+char s_swappedOnLook[4096];
+char s_swappedFor[4096];
+std::atomic<bool> s_swapArmed = false;
 
 } // namespace
 
@@ -47,9 +51,11 @@ extern "C" int stat(const char* __restrict path, struct stat* __restrict status)
     using Stat = int (*)(const char*, struct stat*);
     static const auto real = reinterpret_cast<Stat>(::dlsym(RTLD_NEXT, "stat"));
     const int result = real(path, status);
-    if (!s_swappedOnLook.isEmpty() && s_swappedOnLook == path) {
-        s_swappedOnLook.clear();
-        ::rename(s_swappedFor.constData(), path);
+    if (s_swapArmed.load(std::memory_order_acquire) && std::strcmp(s_swappedOnLook, path) == 0) {
+        bool armed = true;
+        if (s_swapArmed.compare_exchange_strong(armed, false)) {
+            ::rename(s_swappedFor, path);
+        }
     }
     return result;
 }
@@ -1039,14 +1045,14 @@ TEST_F(KeptRacesTest, AKeptFileSwappedForAFifoAfterItsLookIsNamedWithoutWaiting)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
-    s_swappedOnLook = QFile::encodeName(kept);
-    s_swappedFor = fifo;
+    std::snprintf(s_swappedOnLook, sizeof s_swappedOnLook, "%s", QFile::encodeName(kept).constData());
+    std::snprintf(s_swappedFor, sizeof s_swappedFor, "%s", fifo.constData());
+    s_swapArmed.store(true, std::memory_order_release);
     auto db = open();
     const QStringList messages = storedMessages(*db);
     done = true;
     letGo.join();
-    EXPECT_TRUE(s_swappedOnLook.isEmpty()) << "never looked at";
-    s_swappedOnLook.clear();
+    EXPECT_FALSE(s_swapArmed.exchange(false)) << "never looked at";
     EXPECT_EQ(messages,
               QStringList{"The file \"" + shown(kept) +
                           "\" should hold the results of a race that the database could not take, but it cannot be "
