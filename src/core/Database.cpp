@@ -21,9 +21,14 @@ QVariant columnValue(sqlite3_stmt* stmt, int i)
         return QVariant(qint64(sqlite3_column_int64(stmt, i)));
     case SQLITE_FLOAT:
         return QVariant(sqlite3_column_double(stmt, i));
-    case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)),
-                                          sqlite3_column_bytes(stmt, i)));
+    case SQLITE_TEXT: {
+        // Every character as stored: QString::fromUtf8 drops a U+FEFF at a text's start, and a
+        // racer's name may begin with one (the second of two racer files joined).
+        const auto* const text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+        const int size = sqlite3_column_bytes(stmt, i);
+        const QString read = QString::fromUtf8(text, size);
+        return QVariant(size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0 ? QChar(0xFEFF) + read : read);
+    }
     case SQLITE_BLOB: {
         const void* data = sqlite3_column_blob(stmt, i);
         return QVariant(QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(stmt, i)));

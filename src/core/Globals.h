@@ -10,14 +10,16 @@ class Database;
 /// and of slot-list rows. The race engine calls it raceObject::kSlots.
 inline constexpr int kRaceRows = 50;
 
-/// The most laps one racer of a race can have: twice the laps the lap limit allows (a day-long
-/// timed race of four-second laps).
-inline constexpr long long kMostKeptLapsOfARacer = 20000;
+/// The most laps one racer of a race can have: a day-long timed race of four-second laps
+/// (86,400 s / 4 s), more than twice the lap limit's 9,999. The race engine ends a racer's race
+/// at this lap (a time limit of up to 9,999.99 minutes and a minimum lap time of 0 set no bound
+/// of their own), so the results stored, kept in a file and read back all hold at most this many.
+inline constexpr long long kMostLapsOfARacer = 21600;
 /// The most bytes a file of race results kept beside the database (while it could not take them)
 /// holds: every race-screen row taken by a racer with the most laps, each lap row at most 261
 /// bytes in the indented layout of the first files (six numbers of up to 24 characters), the rest
 /// of the race well under a megabyte. A larger file is no race this program ran, and is not read.
-inline constexpr long long kMostKeptRaceBytes = kRaceRows * kMostKeptLapsOfARacer * 261 + (1LL << 20);
+inline constexpr long long kMostKeptRaceBytes = kRaceRows * kMostLapsOfARacer * 261 + (1LL << 20);
 
 /// Characters the name-like fields accept (built once at start-up).
 extern QString G_allowedtext;

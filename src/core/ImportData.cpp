@@ -10,10 +10,10 @@
 #include <QVector>
 #include <cstdio>
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/BoundedFile.h"
+#include "core/BoundedList.h"
 #include "core/Database.h"
 #include "core/FileDialogs.h"
 #include "core/Globals.h"
@@ -370,34 +370,25 @@ enum class KeptFileKind
 };
 
 /// Opens a kept-race file for reading when it is a plain file within the bound, a link to one
-/// included; -1 otherwise, with why in `kind`. The type is looked at before the file is opened:
-/// opening a FIFO would wait for a writer for ever, and opening a device may act on it.
+/// included; -1 otherwise, with why in `kind` (Plain for a file that could not be opened).
 int openKeptFile(const QString& path, KeptFileKind* kind)
 {
-    const QByteArray name = QFile::encodeName(path);
-    const auto judge = [kind](const struct stat& st) {
-        *kind = !S_ISREG(st.st_mode)              ? KeptFileKind::NotPlain
-                : st.st_size > kMostKeptRaceBytes ? KeptFileKind::TooLarge
-                                                  : KeptFileKind::Plain;
-        return *kind == KeptFileKind::Plain;
-    };
-    struct stat st = {};
-    if (::stat(name.constData(), &st) != 0 || !judge(st)) {
-        if (*kind == KeptFileKind::Plain) {
-            *kind = KeptFileKind::NotPlain;
-        }
-        return -1;
+    const BoundedFile file = GM_OpenBoundedFile(path, kMostKeptRaceBytes);
+    switch (file.kind) {
+    case BoundedFileKind::Plain:
+    case BoundedFileKind::NotOpened:
+        *kind = KeptFileKind::Plain;
+        break;
+    case BoundedFileKind::NotFound:
+    case BoundedFileKind::Folder:
+    case BoundedFileKind::NotPlain:
+        *kind = KeptFileKind::NotPlain;
+        break;
+    case BoundedFileKind::TooLarge:
+        *kind = KeptFileKind::TooLarge;
+        break;
     }
-    // Not blocking, and looked at again once open: the entry may have changed in between.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
-        return -1;
-    }
-    if (::fstat(fd, &st) != 0 || !judge(st)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
+    return file.fd;
 }
 
 /// Whether a file left under a ".part" name was written to its end: one cut short by a kill
@@ -465,13 +456,15 @@ QString freeName(const QString& base)
     return name;
 }
 
+/// The paths in quotes, the first ones of many: a folder of thousands of odd entries still gives
+/// a box that fits on the screen, as the start's does.
 QString quotedList(const QStringList& paths)
 {
     QStringList quoted;
     for (const QString& path : paths) {
         quoted.append(QLatin1Char('"') + QDir::toNativeSeparators(path) + QLatin1Char('"'));
     }
-    return quoted.join(QStringLiteral(", "));
+    return GM_BoundedInlineList(quoted);
 }
 
 } // namespace

@@ -20,6 +20,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/BoundedFile.h"
+#include "core/BoundedList.h"
 #include "core/Database.h"
 #include "core/Globals.h"
 
@@ -201,21 +203,14 @@ QString unreadableLine(const QString& file, const QString& why)
     return QStringLiteral("\"%1\": %2.").arg(QDir::toNativeSeparators(file), why);
 }
 
-/// The most files one message names: the rest are counted.
-constexpr qsizetype kNamedFiles = 10;
-
 /// Files named in a message, each in quotes, the first ones of many.
 QString quotedFiles(const QStringList& files)
 {
-    QStringList shown;
-    for (const QString& file : files.mid(0, kNamedFiles)) {
-        shown.append(QLatin1Char('"') + QDir::toNativeSeparators(file) + QLatin1Char('"'));
+    QStringList quoted;
+    for (const QString& file : files) {
+        quoted.append(QLatin1Char('"') + QDir::toNativeSeparators(file) + QLatin1Char('"'));
     }
-    QString text = shown.join(QStringLiteral(", "));
-    if (files.size() > kNamedFiles) {
-        text += QStringLiteral(" and %1 more").arg(files.size() - kNamedFiles);
-    }
-    return text;
+    return GM_BoundedInlineList(quoted);
 }
 
 /// A whole ".part" file becomes the kept file it was being written as (under a free name);
@@ -494,24 +489,28 @@ std::optional<RaceResults> read(const QString& file, QString* error)
         }
         return std::nullopt;
     };
-    struct stat status = {};
-    if (::stat(QFile::encodeName(file).constData(), &status) != 0) {
-        return refuse(QString::fromLocal8Bit(strerror(errno)));
-    }
-    if (S_ISDIR(status.st_mode)) {
-        return refuse(QStringLiteral("it is a folder"));
-    }
-    if (!S_ISREG(status.st_mode)) {
-        return refuse(QStringLiteral("it is not a plain file"));
-    }
     // Not read at all when larger than any race: a huge file named like a kept one would cost
-    // its size in memory, and many seconds, at every start and before every race.
-    if (status.st_size > RaceResults::kMostKeptBytes) {
-        return refuse(tooLarge(status.st_size));
+    // its size in memory, and many seconds, at every start and before every race. Opened as the
+    // import opens one: an entry swapped for a FIFO meanwhile would hold the start for ever.
+    const BoundedFile opened = GM_OpenBoundedFile(file, RaceResults::kMostKeptBytes);
+    switch (opened.kind) {
+    case BoundedFileKind::Plain:
+        break;
+    case BoundedFileKind::NotFound:
+    case BoundedFileKind::NotOpened:
+        return refuse(QString::fromLocal8Bit(strerror(opened.error)));
+    case BoundedFileKind::Folder:
+        return refuse(QStringLiteral("it is a folder"));
+    case BoundedFileKind::NotPlain:
+        return refuse(QStringLiteral("it is not a plain file"));
+    case BoundedFileKind::TooLarge:
+        return refuse(tooLarge(opened.status.st_size));
     }
-    QFile in(file);
+    const struct stat& status = opened.status;
+    QFile in;
     // Read in large pieces straight into the reader's buffer.
-    if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    if (!in.open(opened.fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(opened.fd);
         return refuse(in.errorString());
     }
     // A file refused once is not read again while it is as it was.

@@ -145,9 +145,9 @@ public:
     QJsonObject toKept() const;
 
     /// The most racers and lap rows a race can hold: every race-screen row taken, each racer
-    /// with twice the laps the lap limit allows.
+    /// with the most laps the race engine counts.
     static constexpr qsizetype kMostRacers = kRaceRows;
-    static constexpr qsizetype kMostLapsOfARacer = kMostKeptLapsOfARacer;
+    static constexpr qsizetype kMostLapsOfARacer = ::kMostLapsOfARacer;
     static constexpr qsizetype kMostLapRows = kMostRacers * kMostLapsOfARacer;
     /// The most bytes a kept file of such a race takes; a larger file is not read.
     static constexpr qint64 kMostKeptBytes = kMostKeptRaceBytes;

@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSet>
+#include <QStringDecoder>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -16,7 +17,6 @@
 #include "race/RaceKinds.h"
 #include "race/RaceNumbers.h"
 #include "race/RaceResults.h"
-#include "texts/PopupLists.h"
 
 namespace {
 
@@ -48,6 +48,87 @@ QByteArray jsonText(const QString& text)
     }
     const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
     return array.mid(1, array.size() - 2);
+}
+
+/// The code unit of four hexadecimal digits, or -1.
+int hexUnit(const char* digits)
+{
+    int unit = 0;
+    for (int i = 0; i < 4; ++i) {
+        const char c = digits[i];
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0) {
+            return -1;
+        }
+        unit = unit * 16 + digit;
+    }
+    return unit;
+}
+
+/// The text a JSON string's bytes between its quotes spell, every character kept: QJsonDocument
+/// (and QString::fromUtf8) drop a U+FEFF at a text's start, which a racer's name may begin with.
+/// False for bytes no JSON writer gives (an unknown escape, bytes that are not UTF-8).
+bool decodedText(const QByteArray& raw, QString& value)
+{
+    value.clear();
+    qsizetype from = 0;
+    // The UTF-8 bytes before an escape, decoded with a U+FEFF at their start kept.
+    const auto run = [&raw, &value, &from](qsizetype to) {
+        if (to == from) {
+            return true;
+        }
+        QStringDecoder utf8(QStringDecoder::Utf8,
+                            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        value += utf8(QByteArrayView(raw.constData() + from, to - from));
+        return !utf8.hasError();
+    };
+    for (qsizetype at = 0; at < raw.size(); ++at) {
+        if (raw[at] != '\\') {
+            continue;
+        }
+        if (!run(at) || at + 1 >= raw.size()) {
+            return false;
+        }
+        switch (const char escaped = raw[++at]) {
+        case '"':
+        case '\\':
+        case '/':
+            value += QLatin1Char(escaped);
+            break;
+        case 'b':
+            value += QLatin1Char('\b');
+            break;
+        case 'f':
+            value += QLatin1Char('\f');
+            break;
+        case 'n':
+            value += QLatin1Char('\n');
+            break;
+        case 'r':
+            value += QLatin1Char('\r');
+            break;
+        case 't':
+            value += QLatin1Char('\t');
+            break;
+        case 'u': {
+            // A code unit as written: a surrogate without its pair too, as the writer escapes one.
+            const int unit = at + 4 < raw.size() ? hexUnit(raw.constData() + at + 1) : -1;
+            if (unit < 0) {
+                return false;
+            }
+            value += QChar(char16_t(unit));
+            at += 4;
+            break;
+        }
+        default:
+            return false;
+        }
+        from = at + 1;
+    }
+    return run(raw.size());
 }
 
 /// The race's number texts as a file holds them: the shortest text that reads back to the number.
@@ -268,8 +349,8 @@ private:
         }
     }
 
-    /// The next byte that is not white space, not taken; 0 at the end.
-    char peek()
+    /// The next byte that is not white space, not taken; kEnd at the end (a NUL byte is no end).
+    int peek()
     {
         qsizetype space = 0;
         for (;;) {
@@ -286,13 +367,13 @@ private:
                 m_buffer.clear();
                 m_at = 0;
                 m_ended = true;
-                return 0;
+                return kEnd;
             }
             if (at < end) {
-                return *at;
+                return uchar(*at);
             }
             if (m_ended) {
-                return 0;
+                return kEnd;
             }
             fill(1);
         }
@@ -303,7 +384,7 @@ private:
     bool take(char c)
     {
         if (peek() != c) {
-            return peek() == 0 ? notWhole(QStringLiteral("it ends too soon")) : false;
+            return peek() == kEnd ? notWhole(QStringLiteral("it ends too soon")) : false;
         }
         ++m_at;
         m_form += c;
@@ -375,7 +456,7 @@ private:
         }
     }
 
-    /// A text value, read as QJsonDocument reads it.
+    /// A text value, every character as written.
     bool text(QString& value)
     {
         QByteArray raw;
@@ -392,12 +473,9 @@ private:
             m_form += '"' + raw + '"';
             return true;
         }
-        QJsonParseError parse;
-        const QJsonDocument one = QJsonDocument::fromJson("[\"" + raw + "\"]", &parse);
-        if (parse.error != QJsonParseError::NoError || !one.isArray()) {
-            return notWhole(parse.errorString());
+        if (!decodedText(raw, value)) {
+            return notWhole(QStringLiteral("a text is not one JSON writes"));
         }
-        value = one.array().at(0).toString();
         m_form += jsonText(value);
         return true;
     }
@@ -452,7 +530,7 @@ private:
 
     bool boolean(bool& value)
     {
-        const char c = peek();
+        const int c = peek();
         const QByteArray word = c == 't' ? QByteArrayLiteral("true") : QByteArrayLiteral("false");
         fill(word.size());
         if (m_buffer.mid(m_at, word.size()) != word) {
@@ -473,17 +551,17 @@ private:
         }
         // The comma goes into the check sum's form with the name (formKey()).
         if (!first && peek() != ',') {
-            return peek() == 0 ? notWhole(QStringLiteral("it ends too soon")) : false;
+            return peek() == kEnd ? notWhole(QStringLiteral("it ends too soon")) : false;
         }
         if (!first) {
             ++m_at;
         }
         bool plain = true;
         if (!rawString(name, 32, plain, QString()) || !plain) {
-            return peek() == 0 ? notWhole(QStringLiteral("it ends too soon")) : false;
+            return peek() == kEnd ? notWhole(QStringLiteral("it ends too soon")) : false;
         }
         if (peek() != ':') {
-            return peek() == 0 ? notWhole(QStringLiteral("it ends too soon")) : false;
+            return peek() == kEnd ? notWhole(QStringLiteral("it ends too soon")) : false;
         }
         ++m_at;
         return true;
@@ -573,6 +651,9 @@ private:
     bool readSummary();
     bool readVersion();
     std::optional<RaceResults> settle();
+
+    /// What peek() gives at the end of the file: no byte's value.
+    static constexpr int kEnd = -1;
 
     QIODevice& m_in;
     QByteArray m_buffer;
@@ -749,14 +830,11 @@ bool KeptReader::readRace()
     ++m_at;
     m_form += '}';
     m_results.m_eventName = row.name;
-    // Free Play is never stored: no race end keeps one.
-    const RaceType type = raceTypeOf(row.raceType);
-    if (type == RaceType::Unknown || type == RaceType::FreePlay) {
+    // Free Play is never stored: no race end keeps one. A race type or rank method the lists do
+    // not hold (a profile of another version) runs all the same, and its race end keeps it.
+    if (raceTypeOf(row.raceType) == RaceType::FreePlay) {
         return refuse(
             QStringLiteral("its race type \"%1\" is not one whose results this program stores").arg(row.raceType));
-    }
-    if (Translations::indexOfStoredValue(Translations::PopupList::RankMethod, row.rankMethod) < 0) {
-        return refuse(QStringLiteral("its rank method \"%1\" is not one this program knows").arg(row.rankMethod));
     }
     return true;
 }
@@ -868,7 +946,7 @@ std::optional<RaceResults> KeptReader::read(QString* error)
     };
     const QString notLaidOut = QStringLiteral("it is not laid out as this program writes kept results");
     if (peek() != '{') {
-        notWhole(peek() == 0 ? QStringLiteral("it is empty") : QStringLiteral("\"{\" expected"));
+        notWhole(peek() == kEnd ? QStringLiteral("it is empty") : QStringLiteral("\"{\" expected"));
         return refused();
     }
     ++m_at;

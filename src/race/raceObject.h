@@ -33,6 +33,9 @@ class raceObject : public QObject
 
 public:
     static constexpr int kSlots = kRaceRows;
+    /// The most laps the engine counts of one racer in a race that is stored: the racer's race
+    /// ends at that lap, so that every lap counted is stored and kept whole.
+    static constexpr int kMostLaps = int(kMostLapsOfARacer);
 
     /// `prefs` and `db` must outlive the engine. `db` may be null for an engine that stores
     /// nothing: the storage then fails and the roster loads nothing.

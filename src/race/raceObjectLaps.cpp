@@ -1,4 +1,5 @@
 // Processing of one passing and the lap signals.
+#include "core/Notifier.h"
 #include "core/SameText.h"
 #include "prefs/Preferences.h"
 #include "race/RaceHost.h"
@@ -155,8 +156,18 @@ void raceObject::processLap(int index, double time, double t)
             ends = false;
         }
     }
-    if (ends) {
+    // Free Play stores nothing, so it counts on; any other race keeps no more laps than a
+    // stored race can hold, and says so once the passing is done.
+    const bool atMostLaps = racer.lapCount >= kMostLaps && !raceTypeIs(RaceType::FreePlay);
+    if (ends || atMostLaps) {
         racer.raceEnded = true;
+    }
+    if (atMostLaps) {
+        GM_MsgBoxLater(QStringLiteral("%1 has run %2 laps, the most this program counts of one racer in a race: "
+                                      "the racer's race has ended with them, and its later passings are not "
+                                      "counted.")
+                           .arg(racer.theName)
+                           .arg(kMostLaps));
     }
 
     RaceHost& host = GM_RaceHost();

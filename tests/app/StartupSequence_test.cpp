@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,11 +32,13 @@
 #include "../texts/QmFile.h"
 #include "../ui/RealBoxes.h"
 #include "DamagedDatabase.h"
+#include "HeldDatabase.h"
 #include "LogRecorder.h"
 #include "ProgramEnd.h"
 #include "QtPrinters.h"
 #include "RecoverySteps.h"
 #include "SchemaDatabase.h"
+#include "ScriptedFileDialogs.h"
 #include "SmallDisk.h"
 #include "SmtpSink.h"
 #include "TestSupport.h"
@@ -1113,6 +1116,145 @@ TEST_F(StartupSequenceTest, AKeptRaceIsStoredAtTheNextStartWithOneMessage)
     const Listbox& list = *mainWindow::instance()->statisticsPage()->ListBox_ST_Events();
     ASSERT_EQ(list.rowCount(), 1);
     EXPECT_EQ(list.cell(0, 0), "Heat 4");
+    endRun();
+}
+
+// Races that end while another program holds the database are kept in their files, and the
+// program's next start reads each of them back and stores it whole, whatever the race: a Timed race of one racer past
+// 20,000 laps (at the most laps the race engine counts, it ends that racer's race and says so, and keeps every lap
+// counted), a race under a profile of another version whose rank method the lists do not hold, and a racer whose name
+// begins with U+FEFF (the second of two racer files joined, each written with one at its start).
+TEST_F(StartupSequenceTest, RacesKeptOnAHeldDatabaseAreStoredWholeAtTheNextStart)
+{
+    copyProgramFiles();
+    ASSERT_EQ(start(), StartupSequence::Result::Started);
+    G_Database->sqlExecute(
+        "INSERT INTO racer_table (racer_id, name, uid, enabled, hidden) VALUES (7, 'Ann', 'A', 1, 0);");
+    G_Database->sqlExecute("INSERT INTO raceprofile_table (name, racetype, numberoflaps, timelimit, minlaptime, "
+                           "countdown, roundtype, timeout, rankmethod) VALUES ('Other version', 'Lap', 3, 2, 0, 1, "
+                           "'Final', 600, 'Fastest Qualifier');");
+    G_Database->commit();
+    endRun();
+    const QString racers = folder.writeFile("racers.txt",
+                                            "\xEF\xBB\xBF"
+                                            "Cid,C,,,,,,,,,Cid,,,1\n\xEF\xBB\xBF"
+                                            "Ben,B,,,,,,,,,Ben,,,1\n");
+    const QString ben = QChar(0xFEFF) + QStringLiteral("Ben");
+
+    // One session a race: it starts the race `name` as `setUp` leaves the page, gives it the
+    // passings, ends it while another program holds the database (not stored again now, not
+    // discarded, so kept in its file), and ends; the next start reads the file back.
+    QStringList kept;
+    const auto keptInASession =
+        [&](const QString& name,
+            const std::function<void(mainWindow&, raceObject&)>& setUp,
+            const std::function<void(raceObject&, const std::function<void(double, Qt::Key)>&)>& passings) {
+            StartupSequence session(lockFile());
+            ASSERT_EQ(session.run(), StartupSequence::Result::Started);
+            const auto ended = qScopeGuard([this] { endRun(); });
+            mainWindow& w = *mainWindow::instance();
+            w.raceClock()->setManualTicks(true);
+            raceObject& race = *session.race();
+            RaceConfigPage& page = *w.raceConfigPage();
+            ASSERT_NO_FATAL_FAILURE(setUp(w, race));
+            if (page.checkBox_RC_AutoName()->isChecked()) {
+                QTest::mouseClick(page.checkBox_RC_AutoName(), Qt::LeftButton);
+            }
+            page.eventNameField()->clear();
+            QTest::keyClicks(page.eventNameField(), name);
+            QTest::mouseClick(page.startRaceButton(), Qt::LeftButton);
+            for (int tick = 0; tick < 20 && !race.M_RaceActive; ++tick) {
+                w.raceClock()->countDownTimer_Action();
+            }
+            ASSERT_TRUE(race.M_RaceActive);
+            passings(race, [&](double seconds, Qt::Key key) {
+                clock.now = race.M_StartTime + seconds * 1e6;
+                QTest::keyClick(&w, key);
+            });
+            QCoreApplication::processEvents();
+            DatabaseHeldByAnotherProgram other;
+            ASSERT_TRUE(other.holding());
+            RealBoxes boxes;
+            boxes.onUnexpected = [&] { other.letGo(); };
+            boxes.answers = {{QMessageBox::No, {}}, {QMessageBox::No, {}}};
+            QTest::mouseClick(w.raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.answers.empty() && !QApplication::activeModalWidget(); }));
+            ASSERT_EQ(boxes.texts.size(), 2) << boxes.texts.join('|').toStdString();
+            EXPECT_TRUE(boxes.texts[0].contains("database is locked")) << boxes.texts[0].toStdString();
+            const QStringList files = KeptRaces::files(G_Database->databaseFile());
+            ASSERT_EQ(files.size(), 1) << "the race before is stored at this session's start";
+            kept.append(files[0]);
+        };
+    const auto otherVersionsProfile = [](mainWindow& w, raceObject& race) {
+        RaceConfigPage& page = *w.raceConfigPage();
+        page.PopupMenu_RC_profile()->setFocus();
+        QTest::keyClick(page.PopupMenu_RC_profile(), Qt::Key_End);
+        ASSERT_EQ(page.PopupMenu_RC_profile()->currentText(), "Other version");
+        ASSERT_EQ(race.rankMethod, "Fastest Qualifier");
+    };
+
+    // A day of four-second laps (the first from the start, a second longer), and a passing after
+    // the most laps.
+    ASSERT_NO_FATAL_FAILURE(keptInASession(
+        QStringLiteral("Day"),
+        [&](mainWindow& w, raceObject&) {
+            ScriptedFileDialogs dialogs;
+            dialogs.answers = {racers};
+            QTest::mouseClick(w.generalConfigPage()->PushButton_GC_RacerImport(), Qt::LeftButton);
+            ASSERT_EQ(selectRows(*G_Database, "SELECT name FROM racer_table WHERE uid = 'B'"), QStringList{ben});
+            RaceConfigPage& page = *w.raceConfigPage();
+            page.raceTypePopUpBox()->setListIndex(0);
+            page.timeLimitField()->setText(QStringLiteral("1500"));
+            page.minLapTimeField()->setText(QStringLiteral("4"));
+            page.countDownTimeField()->setText(QStringLiteral("1"));
+        },
+        [&](raceObject& race, const auto& keyAt) {
+            for (int passing = 0; passing <= raceObject::kMostLaps + 1; ++passing) {
+                keyAt(1 + 4.0 * passing, Qt::Key_A);
+            }
+            const raceCar& ann = *race.M_Slots[0];
+            EXPECT_EQ(ann.lapCount, raceObject::kMostLaps);
+            EXPECT_TRUE(ann.raceEnded);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(notes.notices.filter("Ann has run"),
+                      QStringList{"Ann has run 21600 laps, the most this program counts of one racer in a race: the "
+                                  "racer's race has ended with them, and its later passings are not counted."});
+        }));
+    // Under the profile of another version.
+    ASSERT_NO_FATAL_FAILURE(
+        keptInASession(QStringLiteral("Other"), otherVersionsProfile, [](raceObject&, const auto& keyAt) {
+            for (int passing = 0; passing <= 3; ++passing) {
+                keyAt(1 + 20.0 * passing, Qt::Key_A);
+            }
+        }));
+    // The racer whose name begins with U+FEFF.
+    ASSERT_NO_FATAL_FAILURE(
+        keptInASession(QStringLiteral("Joined"), otherVersionsProfile, [](raceObject&, const auto& keyAt) {
+            for (int passing = 0; passing <= 2; ++passing) {
+                keyAt(1 + 20.0 * passing, Qt::Key_B);
+            }
+        }));
+
+    ASSERT_EQ(start(), StartupSequence::Result::Started);
+    ASSERT_EQ(kept.size(), 3);
+    QStringList stored;
+    for (const auto& [file, name] : {std::pair{kept[0], "Day"}, {kept[1], "Other"}, {kept[2], "Joined"}}) {
+        stored.append("The results of the race \"" + QLatin1String(name) + "\", kept in the file \"" +
+                      QDir::toNativeSeparators(file) +
+                      "\" while the database could not take them, are now stored with every lap.");
+    }
+    EXPECT_EQ(notes.notices.filter("kept in the file"), stored);
+    EXPECT_EQ(KeptRaces::files(G_Database->databaseFile()), QStringList());
+    EXPECT_EQ(selectRows(*G_Database,
+                         "SELECT r.event_name, r.race_type, r.rankmethod, c.name, s.rank, s.best_lap, "
+                         "(SELECT count(*) FROM laps_table l WHERE l.event_id = r.event_id), "
+                         "(SELECT count(*) FROM laps_backup_table l WHERE l.event_id = r.event_id), "
+                         "(SELECT max(lap_number) FROM laps_table l WHERE l.event_id = r.event_id) "
+                         "FROM race_table r JOIN summary_table s ON s.event_id = r.event_id "
+                         "JOIN racer_table c ON c.racer_id = s.racer_id ORDER BY r.event_id"),
+              (QStringList{"Day|Timed|Total Laps|Ann|1|2|21600|21600|21600",
+                           "Other|Lap|Fastest Qualifier|Ann|1|2|3|3|3",
+                           "Joined|Lap|Fastest Qualifier|" + ben + "|1|2|2|2|2"}));
     endRun();
 }
 

@@ -9,10 +9,19 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <functional>
+#include <thread>
 
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "QtPrinters.h"
 #include "RaceStoreFixture.h"
@@ -24,6 +33,32 @@
 #include "race/RaceResults.h"
 #include "race/StoredResults.h"
 #include "race/raceObject.h"
+
+namespace {
+
+/// The entry that the next stat() of it swaps for another (a rename over it) as soon as it has
+/// been looked at, while armed: an entry changed between the look at its type and its open. Set
+/// before it is armed, so that other threads' looks read them only once whole.
+char s_swappedOnLook[4096];
+char s_swappedFor[4096];
+std::atomic<bool> s_swapArmed = false;
+
+} // namespace
+
+/// stat() as the C library gives it, but for the entry to swap.
+extern "C" int stat(const char* __restrict path, struct stat* __restrict status) noexcept
+{
+    using Stat = int (*)(const char*, struct stat*);
+    static const auto real = reinterpret_cast<Stat>(::dlsym(RTLD_NEXT, "stat"));
+    const int result = real(path, status);
+    if (s_swapArmed.load(std::memory_order_acquire) && std::strcmp(s_swappedOnLook, path) == 0) {
+        bool armed = true;
+        if (s_swapArmed.compare_exchange_strong(armed, false)) {
+            ::rename(s_swappedFor, path);
+        }
+    }
+    return result;
+}
 
 namespace {
 
@@ -212,6 +247,60 @@ protected:
             change(race);
         }
         return RaceResults::take(race, {0, 1, 2}, QStringLiteral("0.00"));
+    }
+
+    /// A file of the race as its end writes it, laid out (with white space, which the check sum
+    /// leaves out) so that its closing brace is the last byte of the reader's second 1 MiB read,
+    /// and nothing before it reads further ahead: a race name as long as the texts' bound allows,
+    /// so that the texts after it are read no further ahead than they are long, white space
+    /// among the laps before it, and white space on every line after the race's last setting.
+    QByteArray braceAtReadEnd() const
+    {
+        constexpr qsizetype kRead = qsizetype(1) << 20;
+        const auto written = [this](qsizetype nameLength) {
+            return raceResults([nameLength](raceObject& race) {
+                       race.eventName = QString(nameLength, QLatin1Char('a'));
+                       for (int slot = 0; slot < 2; ++slot) {
+                           raceCar& racer = *race.M_Slots[slot];
+                           for (int lap = kStoreRaceLaps + 1; lap <= 12000; ++lap) {
+                               racer.lapCounts.append(lap);
+                               racer.lapTimes.append(lap * 21.0);
+                               racer.timeAtLap.append(21.0);
+                               racer.lagTimes.append(0);
+                               racer.lapPlaces.append(slot + 1);
+                           }
+                       }
+                   })
+                .keptBytes();
+        };
+        const auto read = [](QByteArray bytes) {
+            QBuffer in(&bytes);
+            in.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+            QString why;
+            return RaceResults::readKept(in, &why).has_value();
+        };
+        qsizetype name = 0;
+        for (qsizetype step = kRead; step > 0; step /= 2) {
+            if (read(written(name + step))) {
+                name += step;
+            }
+        }
+        QByteArray bytes = written(name);
+        // The race's last setting reads 402 bytes ahead: the bytes after it go further.
+        for (qsizetype at = bytes.indexOf("\n", bytes.indexOf("\"time_limit\"")); at >= 0 && at < bytes.size() - 1;
+             at = bytes.indexOf("\n", at + 61)) {
+            bytes.insert(at + 1, QByteArray(60, ' '));
+        }
+        bytes.insert(bytes.lastIndexOf('}'), QByteArray(40, ' '));
+        qsizetype left = 2 * kRead - 1 - bytes.lastIndexOf('}');
+        for (qsizetype at = bytes.indexOf(",\n["); left > 0 && at >= 0; at = bytes.indexOf(",\n[", at + 3)) {
+            const qsizetype here = std::min<qsizetype>(left, 60);
+            bytes.insert(at + 2, QByteArray(here, ' '));
+            left -= here;
+        }
+        EXPECT_EQ(bytes.lastIndexOf('}'), 2 * kRead - 1);
+        EXPECT_TRUE(read(bytes));
+        return bytes;
     }
 
     /// A connection to a copy of the database as the race's count-down left it.
@@ -471,15 +560,9 @@ TEST_F(KeptRacesTest, AnEditedOrCutFileIsRefusedAndNothingOfItIsStored)
          keptResealed(keptRowTwice(data, "summary")),
          "it holds two summary rows of racer 1"},
         {"a lap twice, resealed", keptResealed(keptRowTwice(data, "laps")), "it holds lap 1 of racer 1 twice"},
-        {"a race type the program does not know, resealed",
-         keptResealed(keptRaceEdited(data, "race_type", QStringLiteral("Drag"))),
-         "its race type \"Drag\" is not one whose results this program stores"},
         {"a Free Play race, resealed",
          keptResealed(keptRaceEdited(data, "race_type", QStringLiteral("Free Play"))),
          "its race type \"Free Play\" is not one whose results this program stores"},
-        {"a rank method the program does not know, resealed",
-         keptResealed(keptRaceEdited(data, "rankmethod", QStringLiteral("Fastest"))),
-         "its rank method \"Fastest\" is not one this program knows"},
         {"a racer named who has no summary row, resealed",
          keptResealed(keptEdited(data, "racers", 2, 0, QStringLiteral("9"))),
          "its racers do not go with its summary rows"},
@@ -516,8 +599,8 @@ TEST_F(KeptRacesTest, AnEditedOrCutFileIsRefusedAndNothingOfItIsStored)
              return changed;
          }()),
          "it is not laid out as this program writes kept results"},
-        // No more than a race holds: 50 racers, 20,000 laps of each.
-        {"a racer's 20,001st lap, resealed",
+        // No more than a race holds: 50 racers, the most laps the race engine counts of each.
+        {"a racer's lap past the most, resealed",
          keptResealed(keptRowsAdded(data,
                                     "laps",
                                     RaceResults::kMostLapsOfARacer - kStoreRaceLaps + 1,
@@ -577,6 +660,8 @@ TEST_F(KeptRacesTest, AnEditedOrCutFileIsRefusedAndNothingOfItIsStored)
         return raceResults([&code](raceObject& race) { race.M_Slots[2]->UID = code; }).keptBytes();
     };
 
+    const QString past = QString::number(RaceResults::kMostLapsOfARacer + 1);
+
     const struct
     {
         const char* name;
@@ -588,6 +673,11 @@ TEST_F(KeptRacesTest, AnEditedOrCutFileIsRefusedAndNothingOfItIsStored)
          "it is not whole (more follows its end)"},
         {"a second line end after the end", whole + "\n", "it is not whole (more follows its end)"},
         {"a space after the end", whole + " ", "it is not whole (more follows its end)"},
+        {"one byte but a line end after the end", whole.chopped(1) + "x", "it is not whole (more follows its end)"},
+        {"a byte after the end, the end at the end of a read",
+         braceAtReadEnd() + "x",
+         "it is not whole (more follows its end)"},
+        {"zeros", QByteArray(64 * 1024, '\0'), "it is not whole (\"{\" expected)"},
         {"lap number -7", keptResealed(keptEdited(data, "laps", 3, 1, QStringLiteral("-7"))), notLap},
         {"a lap number of 24 digits",
          keptResealed(keptEdited(data, "laps", 3, 1, QStringLiteral("999999999999999999999999"))),
@@ -595,14 +685,16 @@ TEST_F(KeptRacesTest, AnEditedOrCutFileIsRefusedAndNothingOfItIsStored)
         {"lap number 0", keptResealed(keptEdited(data, "laps", 0, 1, QStringLiteral("0"))), notLap},
         {"lap number 3.5", keptResealed(keptEdited(data, "laps", 3, 1, QStringLiteral("3.5"))), notLap},
         {"lap number 04", keptResealed(keptEdited(data, "laps", 3, 1, QStringLiteral("04"))), notLap},
-        {"lap 20,001", keptResealed(keptEdited(data, "laps", 3, 1, QStringLiteral("20001"))), notLap},
+        {"a lap past the most", keptResealed(keptEdited(data, "laps", 3, 1, past)), notLap},
         {"place 0", keptResealed(keptEdited(data, "laps", 3, 5, QStringLiteral("0"))), notLap},
         {"place 51", keptResealed(keptEdited(data, "laps", 3, 5, QStringLiteral("51"))), notLap},
         {"rank -1", keptResealed(keptEdited(data, "summary", 0, 1, QStringLiteral("-1"))), notSummary},
+        {"rank 0", keptResealed(keptEdited(data, "summary", 0, 1, QStringLiteral("0"))), notSummary},
         {"rank 51", keptResealed(keptEdited(data, "summary", 0, 1, QStringLiteral("51"))), notSummary},
         {"rank 1.5", keptResealed(keptEdited(data, "summary", 0, 1, QStringLiteral("1.5"))), notSummary},
         {"best lap -1", keptResealed(keptEdited(data, "summary", 0, 4, QStringLiteral("-1"))), notSummary},
-        {"laps led 20,001", keptResealed(keptEdited(data, "summary", 0, 5, QStringLiteral("20001"))), notSummary},
+        {"a best lap past the most", keptResealed(keptEdited(data, "summary", 0, 4, past)), notSummary},
+        {"laps led past the most", keptResealed(keptEdited(data, "summary", 0, 5, past)), notSummary},
         {"race number 2,147,483,648",
          keptResealed(keptRaceEdited(data, "event_id", QStringLiteral("2147483648"))),
          notRace},
@@ -649,6 +741,81 @@ TEST_F(KeptRacesTest, EveryNumberARaceEndWritesIsStoredAsTheRaceEndWouldHave)
         QStringList{"integer|integer|real|real|real|integer"});
     EXPECT_EQ(selectRows(*db, QStringLiteral("SELECT lag_time FROM laps_table WHERE lag_time<0")),
               QStringList{"-1.25"});
+}
+
+// Every file a race end writes is read back as written and stored as the race end would have
+// stored it, at each of the writer's extremes: a racer with the most laps the race engine counts,
+// the last its best, every one led, at the last place of a full field; a race type and a rank
+// method the lists do not hold (a profile of another version runs under them); texts JSON
+// writes in other ways than plain, a U+FEFF first among them, which QJsonDocument drops.
+TEST_F(KeptRacesTest, EveryFileARaceEndWritesIsReadBackAsWrittenAtTheWritersExtremes)
+{
+    const auto units = [](std::initializer_list<char16_t> codes) {
+        QString text;
+        for (const char16_t code : codes) {
+            text += QChar(code);
+        }
+        return text;
+    };
+
+    const struct
+    {
+        const char* name;
+        std::function<void(raceObject&)> change;
+    } extremes[] = {
+        {"a racer with the most laps",
+         [](raceObject& race) {
+             raceCar& racer = *race.M_Slots[0];
+             for (int lap = kStoreRaceLaps + 1; lap <= raceObject::kMostLaps; ++lap) {
+                 racer.lapCounts.append(lap);
+                 racer.lapTimes.append(racer.lapTimes.last() + (lap == raceObject::kMostLaps ? 4.5 : 21.0));
+                 racer.timeAtLap.append(lap == raceObject::kMostLaps ? 4.5 : 21.0);
+                 racer.lagTimes.append(0);
+                 racer.lapPlaces.append(RaceResults::kMostRacers);
+             }
+             racer.best_time = 4.5;
+             racer.best_lap = raceObject::kMostLaps;
+             racer.lapsLeading = raceObject::kMostLaps;
+             racer.currentPlace = RaceResults::kMostRacers;
+         }},
+        {"a race type and a rank method the lists do not hold",
+         [](raceObject& race) {
+             race.raceTypeText = QStringLiteral("Drag");
+             race.rankMethod = QStringLiteral("Fastest Qualifier");
+         }},
+        {"texts that begin with U+FEFF",
+         [&units](raceObject& race) {
+             race.roundType = units({0xFEFF}) + QStringLiteral("Final");
+             race.rankMethod = units({0xFEFF});
+             race.M_Slots[0]->theName = units({0xFEFF}) + QStringLiteral("Car 1");
+             race.M_Slots[1]->UID = units({0xFEFF, 0xFEFF}) + QStringLiteral("T2");
+         }},
+        {"texts of noncharacters, unpaired surrogates and control characters",
+         [&units](raceObject& race) {
+             race.roundType = units({0xFFFE, u'\n', 0xFFFF, 0xFDD0, 0x7F, 0x1});
+             race.M_Slots[0]->theName = units({0xD800, u'a', 0xDC00, 0xFEFF, 0xDBFF, 0xDFFF});
+             race.M_Slots[2]->theName = units({u'\\', u'"', u'/', 0x2028, 0xFEFF});
+         }},
+    };
+
+    for (const auto& extreme : extremes) {
+        SCOPED_TRACE(extreme.name);
+        QFile::remove(file);
+        ASSERT_TRUE(QFile::copy(folder.filePath(QStringLiteral("begun")), file));
+        const RaceResults race = raceResults(extreme.change);
+        const QString kept = keep(race);
+        QString why;
+        const std::optional<RaceResults> read = KeptRaces::read(kept, &why);
+        if (!read) {
+            ADD_FAILURE() << "not read back: " << why.toStdString();
+            continue;
+        }
+        EXPECT_EQ(read->keptBytes(), race.keptBytes()) << "every value read back as written";
+        const QStringList expected = storedDirectly(race);
+        auto db = open();
+        EXPECT_EQ(storedMessages(*db), QStringList{storedMessage("Kill test", kept)});
+        EXPECT_EQ(keptRaceRows(*db, QStringLiteral("Kill test")), expected);
+    }
 }
 
 /// The file's data as QJsonDocument reads it, and whether its check sum holds by QJsonDocument's
@@ -856,6 +1023,40 @@ TEST_F(KeptRacesTest, EntriesNamedLikeKeptFilesThatAreNoneAreNamed)
                            named("BrenmoorDB-kept-race-2.json", "it is a folder"),
                            named("BrenmoorDB-kept-race-3.json", "it is a folder"),
                            storedMessage("Kill test", kept)}));
+}
+
+// A kept file swapped for a FIFO between the look at its type and its open (here at once after
+// the look) holds neither the start nor a race's start: it is opened without waiting, looked at
+// again once open, and named as what it then is.
+TEST_F(KeptRacesTest, AKeptFileSwappedForAFifoAfterItsLookIsNamedWithoutWaiting)
+{
+    const QString kept = keep(results);
+    const QByteArray fifo = QFile::encodeName(folder.filePath(QStringLiteral("fifo")));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    // A reader that waits on the FIFO is let go, so that it fails rather than hangs.
+    std::atomic<bool> done = false;
+    std::thread letGo([&] {
+        const QByteArray name = QFile::encodeName(kept);
+        while (!done) {
+            const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    std::snprintf(s_swappedOnLook, sizeof s_swappedOnLook, "%s", QFile::encodeName(kept).constData());
+    std::snprintf(s_swappedFor, sizeof s_swappedFor, "%s", fifo.constData());
+    s_swapArmed.store(true, std::memory_order_release);
+    auto db = open();
+    const QStringList messages = storedMessages(*db);
+    done = true;
+    letGo.join();
+    EXPECT_FALSE(s_swapArmed.exchange(false)) << "never looked at";
+    EXPECT_EQ(messages,
+              QStringList{"The file \"" + shown(kept) +
+                          "\" should hold the results of a race that the database could not take, but it cannot be "
+                          "read back: it is not a plain file. Nothing of it is stored, and it is left as it is."});
 }
 
 // A race kept in the user's folder (its database's folder was full) is found by the database

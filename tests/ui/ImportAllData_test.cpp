@@ -86,9 +86,10 @@ TEST_F(ImportAllDataTest, AFinishedImportSaysSoAndEndsTheProgram)
 }
 
 // The import brings along only the kept races an older installation could have written: plain
-// files, or links to one, within the bound a race's results fill. A FIFO, a folder, a link to a
-// FIFO and files larger than the bound (a kept file and a ".part") under kept-race names stay
-// where they are and are named in the import's message; none is ever opened to wait on.
+// files, or links to one, within the bound a race's results fill (a file of the bound's size
+// too). A FIFO, folders, a link to a FIFO and files larger than the bound (a kept file and a
+// ".part") under kept-race names stay where they are and are named in the import's message, the
+// first ten of many as the start names them; none is ever opened to wait on.
 TEST_F(ImportAllDataTest, OnlyPlainKeptFilesWithinTheBoundComeAlong)
 {
     QTemporaryDir older;
@@ -108,12 +109,17 @@ TEST_F(ImportAllDataTest, OnlyPlainKeptFilesWithinTheBoundComeAlong)
     const QByteArray race12 = R"({"race": 12})";
     const QString fifo = kept(5);
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    for (const QString& large : {kept(6), kept(7, ".json.part")}) {
+    for (const auto& [large, size] : {std::pair{kept(6), kMostKeptRaceBytes + 1},
+                                      {kept(7, ".json.part"), kMostKeptRaceBytes + 1},
+                                      {kept(13), kMostKeptRaceBytes}}) {
         QFile file(large);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize(kMostKeptRaceBytes + 1)); // sparse: no disk taken
+        ASSERT_TRUE(file.resize(size)); // sparse: no disk taken
     }
     ASSERT_TRUE(QDir().mkdir(kept(8)));
+    for (int folder = 90; folder <= 99; ++folder) {
+        ASSERT_TRUE(QDir().mkdir(kept(folder)));
+    }
     ASSERT_TRUE(QFile::link(fifo, kept(9)));
     ASSERT_TRUE(write(older.filePath(QStringLiteral("elsewhere.txt")), race11));
     ASSERT_TRUE(QFile::link(older.filePath(QStringLiteral("elsewhere.txt")), kept(11)));
@@ -146,10 +152,13 @@ TEST_F(ImportAllDataTest, OnlyPlainKeptFilesWithinTheBoundComeAlong)
     EXPECT_EQ(blockedReaders, 0) << "the import opened the FIFO";
     EXPECT_TRUE(quit);
     const QDir destination(QFileInfo(G_Database->databaseFile()).absolutePath());
-    EXPECT_EQ(destination.entryList({QStringLiteral("BrenmoorDB-kept-race-*")},
-                                    QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden,
-                                    QDir::Name),
-              (QStringList{"BrenmoorDB-kept-race-11.json", "BrenmoorDB-kept-race-12.json"}));
+    EXPECT_EQ(
+        destination.entryList({QStringLiteral("BrenmoorDB-kept-race-*")},
+                              QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden,
+                              QDir::Name),
+        (QStringList{"BrenmoorDB-kept-race-11.json", "BrenmoorDB-kept-race-12.json", "BrenmoorDB-kept-race-13.json"}));
+    EXPECT_EQ(QFileInfo(destination.filePath(QStringLiteral("BrenmoorDB-kept-race-13.json"))).size(),
+              kMostKeptRaceBytes);
     for (const auto& [name, bytes] :
          {std::pair{"BrenmoorDB-kept-race-11.json", race11}, {"BrenmoorDB-kept-race-12.json", race12}}) {
         const QFileInfo info(destination.filePath(QLatin1String(name)));
@@ -166,9 +175,11 @@ TEST_F(ImportAllDataTest, OnlyPlainKeptFilesWithinTheBoundComeAlong)
         }
         return out.join(QStringLiteral(", "));
     };
-    EXPECT_TRUE(told.contains(QStringLiteral("that are no plain files (folders, links to none, FIFOs, devices or "
-                                             "sockets) are not brought along: ") +
-                              named({fifo, kept(8), kept(9)}) + QLatin1Char('.')))
+    EXPECT_TRUE(told.contains(
+        QStringLiteral("that are no plain files (folders, links to none, FIFOs, devices or sockets) are not brought "
+                       "along: ") +
+        named({fifo, kept(8), kept(9), kept(90), kept(91), kept(92), kept(93), kept(94), kept(95), kept(96)}) +
+        QStringLiteral(" and 3 more.")))
         << told.toStdString();
     EXPECT_TRUE(told.contains(QStringLiteral("larger than any race's results are not brought along: ") +
                               named({kept(6), kept(7, ".json.part")}) + QLatin1Char('.')))
