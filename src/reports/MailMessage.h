@@ -52,8 +52,11 @@ struct MailDelivery
     QString race{};
     /// Ended by MailQueue::stop() before the server confirmed it.
     bool stopped = false;
-    /// Stopped only after the whole message went to the server, which may still take it.
+    /// Not confirmed, though the whole message went to the server (the answer came too late,
+    /// the connection was lost, or it was stopped): the server may have taken it.
     bool mayHaveArrived = false;
+    /// Stopped before its delivery began: nothing of it went to the server.
+    bool neverTried = false;
 };
 
 Q_DECLARE_METATYPE(MailDelivery)

@@ -1,12 +1,18 @@
 #include "reports/MailQueue.h"
 
+#include <QDeadlineTimer>
+#include <QDebug>
 #include <QPointer>
+#include <QThread>
 #include <algorithm>
 
 #include "prefs/Preferences.h"
 #include "reports/MailCourier.h"
 
 namespace {
+
+/// How long the queue's end waits for a stopped delivery: one ends within about a second.
+constexpr int kEndWaitMs = 2000;
 
 /// Lives in the worker thread; its only work is the blocking delivery of each batch.
 class MailWorker final : public QObject
@@ -30,14 +36,20 @@ public:
                             QStringLiteral("Sending was stopped"),
                             message.race};
                 delivery.stopped = true;
+                delivery.neverTried = true;
             } else {
-                delivery = sendMail(message, settings, timeouts, m_abort.get());
+                emit begun(message.id);
+                const quint64 id = message.id;
+                delivery =
+                    sendMail(message, settings, timeouts, m_abort.get(), [this, id] { emit wholeMessageOut(id); });
             }
             emit delivered(delivery);
         }
     }
 
 signals:
+    void begun(quint64 id);
+    void wholeMessageOut(quint64 id);
     void delivered(const MailDelivery& delivery);
 
 private:
@@ -53,20 +65,40 @@ MailQueue::MailQueue(Preferences& prefs, QObject* parent)
 {
     qRegisterMetaType<MailDelivery>();
     prepareMailLibrary();
+    m_thread = new QThread;
     auto* worker = new MailWorker(m_abort);
-    worker->moveToThread(&m_thread);
-    connect(&m_thread, &QThread::finished, worker, &QObject::deleteLater);
+    worker->moveToThread(m_thread);
+    connect(m_thread, &QThread::finished, worker, &QObject::deleteLater);
+    connect(
+        worker,
+        &MailWorker::begun,
+        this,
+        [this](quint64 id) { m_progress.insert(id, Progress::Sending); },
+        Qt::QueuedConnection);
+    connect(
+        worker,
+        &MailWorker::wholeMessageOut,
+        this,
+        [this](quint64 id) { m_progress.insert(id, Progress::WholeMessageOut); },
+        Qt::QueuedConnection);
     connect(worker, &MailWorker::delivered, this, &MailQueue::finished, Qt::QueuedConnection);
     m_worker = worker;
-    m_thread.setObjectName(QStringLiteral("Brenmoor e-mail"));
-    m_thread.start(QThread::LowestPriority);
+    m_thread->setObjectName(QStringLiteral("Brenmoor e-mail"));
+    m_thread->start(QThread::LowestPriority);
 }
 
 MailQueue::~MailQueue()
 {
     m_abort->store(true);
-    m_thread.quit();
-    m_thread.wait();
+    m_thread->quit();
+    if (m_thread->wait(QDeadlineTimer(kEndWaitMs))) {
+        delete m_thread;
+        return;
+    }
+    // The program's end must not wait on a server: the thread is left to end by itself. Its
+    // worker holds copies of the messages and settings and a share of the stop flag, and its
+    // outcomes go nowhere once the queue is gone.
+    qWarning() << "An e-mail delivery did not stop in time; it is left to end on its own.";
 }
 
 quint64
@@ -95,6 +127,10 @@ MailQueue::RunResult MailQueue::run()
     m_delivering += int(batch.size());
     m_handedOver += batch;
     if (m_courier) {
+        // Nothing tells how far a courier got: what it carries may be with the server.
+        for (const MailMessage& message : batch) {
+            m_progress.insert(message.id, Progress::WholeMessageOut);
+        }
         m_courier->carry(batch, m_settings, [queue = QPointer<MailQueue>(this)](const MailDelivery& delivery) {
             if (queue) {
                 queue->finished(delivery);
@@ -124,6 +160,7 @@ void MailQueue::finished(const MailDelivery& delivery)
 {
     --m_delivering;
     m_handedOver.removeIf([&delivery](const MailMessage& message) { return message.id == delivery.id; });
+    m_progress.remove(delivery.id);
     emit deliveryFinished(delivery);
 }
 

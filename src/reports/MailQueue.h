@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
-#include <QThread>
 #include <QVector>
 #include <atomic>
 #include <memory>
@@ -12,6 +12,7 @@
 
 class MailCourier;
 class Preferences;
+class QThread;
 
 /// The program's outgoing e-mail queue: messages wait here until run() hands them to a worker
 /// thread, which does nothing but the blocking SMTP delivery and reports each outcome back
@@ -33,8 +34,21 @@ public:
         SettingsIncomplete,
     };
 
+    /// How far a message handed over has gone.
+    enum class Progress
+    {
+        /// Its delivery has not begun: nothing of it went to the server.
+        Waiting,
+        /// Being delivered; its end has not gone to the server.
+        Sending,
+        /// Its end went to the server, which may take it: with a courier, as soon as it carries it.
+        WholeMessageOut,
+    };
+
     explicit MailQueue(Preferences& prefs, QObject* parent = nullptr);
-    /// Ends a delivery in progress at once; messages not yet delivered are not sent.
+    /// Stops the delivery in progress and waits for it about two seconds at most; messages not
+    /// yet delivered are not sent. A delivery that does not end in that time (it cannot be
+    /// stopped) is left to end on its own thread, which holds nothing of the queue's.
     ~MailQueue() override;
 
     /// Copies the e-mail settings from the preferences, then queues one message from the sender
@@ -72,6 +86,13 @@ public:
     /// back, then those waiting for a run.
     QVector<MailMessage> undelivered() const;
 
+    /// How far the message of `id` has gone while its outcome has not come back; Waiting for
+    /// one that was never handed over.
+    Progress progress(quint64 id) const
+    {
+        return m_progress.value(id, Progress::Waiting);
+    }
+
     void setTimeouts(const SmtpTimeouts& timeouts)
     {
         m_timeouts = timeouts;
@@ -97,9 +118,12 @@ private:
     QVector<MailMessage> m_queue;
     /// Handed to the worker or the courier, until their outcome comes back.
     QVector<MailMessage> m_handedOver;
+    /// Of those handed over, the ones that have gone further than Waiting.
+    QHash<quint64, Progress> m_progress;
     quint64 m_nextId = 1;
     int m_delivering = 0;
-    QThread m_thread;
+    /// Not a member object: one that must be left running outlives the queue.
+    QThread* m_thread = nullptr;
     QObject* m_worker = nullptr;
     MailCourier* m_courier = nullptr;
     std::shared_ptr<std::atomic<bool>> m_abort;

@@ -1,12 +1,17 @@
 #include "reports/SmtpSender.h"
 
 #include <QUrl>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 
 #include <curl/curl.h>
 
 namespace {
+
+/// Beyond the transfer bound, what a delivery may still spend on the QUIT that ends its
+/// connection: curl keeps no time-out of its own for that answer but a fixed 120 s.
+constexpr std::chrono::seconds kQuitGrace{2};
 
 struct Upload
 {
@@ -16,6 +21,16 @@ struct Upload
     /// The end of the message went to curl, which ends the DATA with it: from here on the
     /// server may take the message whatever happens to the connection.
     bool ended = false;
+    const std::function<void()>* wholeMessageOut = nullptr;
+};
+
+/// What the progress check looks at: the caller's stop, and the last moment the delivery may
+/// still be under way, its QUIT included.
+struct Watch
+{
+    const std::atomic<bool>* abort = nullptr;
+    std::chrono::steady_clock::time_point deadline;
+    bool deadlinePassed = false;
 };
 
 size_t readUpload(char* buffer, size_t size, size_t count, void* userData)
@@ -31,14 +46,28 @@ size_t readUpload(char* buffer, size_t size, size_t count, void* userData)
     std::memcpy(buffer, upload->bytes.constData() + upload->sent, chunk);
     upload->sent += qsizetype(chunk);
     // curl ends the DATA once it has the size it was given, without asking for more.
-    upload->ended = upload->sent == upload->bytes.size();
+    if (!upload->ended && upload->sent == upload->bytes.size()) {
+        upload->ended = true;
+        if (upload->wholeMessageOut && *upload->wholeMessageOut) {
+            (*upload->wholeMessageOut)();
+        }
+    }
     return chunk;
 }
 
+/// Also called about once a second while curl waits for an answer, the QUIT's included, which
+/// no curl time-out bounds: the deadline ends that wait.
 int checkAbort(void* userData, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-    const auto* abort = static_cast<const std::atomic<bool>*>(userData);
-    return abort && abort->load() ? 1 : 0;
+    auto* watch = static_cast<Watch*>(userData);
+    if (watch->abort && watch->abort->load()) {
+        return 1;
+    }
+    if (std::chrono::steady_clock::now() >= watch->deadline) {
+        watch->deadlinePassed = true;
+        return 1;
+    }
+    return 0;
 }
 
 QByteArray angleAddress(const QString& address)
@@ -57,7 +86,8 @@ void prepareMailLibrary()
 MailDelivery sendMail(const MailMessage& message,
                       const SmtpSettings& settings,
                       const SmtpTimeouts& timeouts,
-                      const std::atomic<bool>* abort)
+                      const std::atomic<bool>* abort,
+                      const std::function<void()>& wholeMessageOut)
 {
     prepareMailLibrary();
     MailDelivery delivery{message.id, message.to, message.subject, false, QString(), message.race};
@@ -78,7 +108,12 @@ MailDelivery sendMail(const MailMessage& message,
         delivery.error = QStringLiteral("The SMTP client could not be started");
         return delivery;
     }
-    Upload upload{composeMailMessage(message, QDateTime::currentDateTime(), newMessageId(message.from)), 0, abort};
+    Upload upload{composeMailMessage(message, QDateTime::currentDateTime(), newMessageId(message.from)),
+                  0,
+                  abort,
+                  false,
+                  &wholeMessageOut};
+    Watch watch{abort, std::chrono::steady_clock::now() + std::chrono::seconds(timeouts.transferSeconds) + kQuitGrace};
     const QByteArray urlText = url.toEncoded();
     const QByteArray username = settings.username.toUtf8();
     const QByteArray password = settings.password.toUtf8();
@@ -99,18 +134,26 @@ MailDelivery sendMail(const MailMessage& message,
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(timeouts.connectSeconds));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, long(timeouts.transferSeconds));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // The connection ends inside the transfer, where the progress check still bounds its QUIT:
+    // a connection left for curl_easy_cleanup would wait up to 120 s for the server's answer.
+    curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+    // A name still being looked up is left to its lookup rather than waited for.
+    curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkAbort);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, static_cast<void*>(const_cast<std::atomic<bool>*>(abort)));
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, static_cast<void*>(&watch));
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
 
     const CURLcode code = curl_easy_perform(curl);
+    long answer = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer);
     if (code == CURLE_OK) {
         delivery.ok = true;
     } else if (code == CURLE_ABORTED_BY_CALLBACK && abort && abort->load()) {
         delivery.stopped = true;
-        delivery.mayHaveArrived = upload.ended;
         delivery.error = QStringLiteral("Sending was stopped");
+    } else if (code == CURLE_ABORTED_BY_CALLBACK && watch.deadlinePassed) {
+        delivery.error = QString::fromUtf8(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
     } else {
         delivery.error = QString::fromUtf8(curl_easy_strerror(code));
         const QString detail = QString::fromUtf8(errorText).trimmed();
@@ -118,6 +161,10 @@ MailDelivery sendMail(const MailMessage& message,
             delivery.error += QStringLiteral(": ") + detail;
         }
     }
+    // Once its end went out, the server may hold the message whatever went wrong after it (no
+    // answer in time, a lost connection), unless it answered the end with a refusal.
+    const bool refusedAtItsEnd = code == CURLE_WEIRD_SERVER_REPLY && answer >= 400;
+    delivery.mayHaveArrived = !delivery.ok && upload.ended && !refusedAtItsEnd;
     curl_slist_free_all(recipients);
     curl_easy_cleanup(curl);
     return delivery;

@@ -34,5 +34,11 @@ TestMailStart sendTestMail(MailQueue& queue, Preferences& prefs, const TestMailF
 
 QString testMailOutcomeText(const MailDelivery& delivery)
 {
-    return delivery.ok ? QString() : QStringLiteral("The test e-mail could not be sent.\n\n") + delivery.error;
+    if (delivery.ok) {
+        return QString();
+    }
+    return delivery.mayHaveArrived ? QStringLiteral("The mail server had the whole test e-mail but did not confirm it; "
+                                                    "it may have arrived.\n\n") +
+                                         delivery.error
+                                   : QStringLiteral("The test e-mail could not be sent.\n\n") + delivery.error;
 }

@@ -9,6 +9,7 @@
 
 #include "QtPrinters.h"
 #include "ReportsFixture.h"
+#include "SilentSmtpServer.h"
 #include "SmtpSink.h"
 #include "reports/MailCourier.h"
 #include "reports/MailQueue.h"
@@ -241,6 +242,41 @@ TEST_F(MailQueueTest, ClosingDuringASlowDeliveryDoesNotWaitForTheServer)
     slow.reset();
 
     EXPECT_LT(timer.elapsed(), 3000);
+}
+
+// While its outcome has not come back, a message handed over says how far it has gone: the close
+// names one the server had whole as one that may arrive, and one never begun as not sent. A
+// stop reports both so, the one never begun as never tried.
+TEST_F(MailQueueTest, EachMessageHandedOverSaysHowFarItHasGoneUntilItsOutcomeComes)
+{
+    SilentSmtpServer server;
+    ASSERT_NE(server.port(), 0);
+    prefs->write(QStringLiteral("emailPort"), double(server.port()));
+    queue.setTimeouts({5, 60});
+    const quint64 first =
+        queue.newMessage(QStringLiteral("First"), QStringLiteral("<p>1</p>"), QStringLiteral("a@x.example"));
+    const quint64 second =
+        queue.newMessage(QStringLiteral("Second"), QStringLiteral("<p>2</p>"), QStringLiteral("b@x.example"));
+    ASSERT_EQ(queue.run(), MailQueue::RunResult::Started);
+
+    // Newest first: the second is under way, and the server has it whole.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return queue.progress(second) == MailQueue::Progress::WholeMessageOut; }, 30000));
+    EXPECT_TRUE(server.record().messageEnded);
+    EXPECT_EQ(queue.progress(first), MailQueue::Progress::Waiting);
+
+    queue.stop();
+    const QList<MailDelivery> results = outcomes(2);
+    ASSERT_EQ(results.size(), 2);
+    EXPECT_EQ(results[0].id, second);
+    EXPECT_TRUE(results[0].stopped);
+    EXPECT_TRUE(results[0].mayHaveArrived);
+    EXPECT_FALSE(results[0].neverTried);
+    EXPECT_EQ(results[1].id, first);
+    EXPECT_TRUE(results[1].stopped);
+    EXPECT_FALSE(results[1].mayHaveArrived);
+    EXPECT_TRUE(results[1].neverTried);
+    EXPECT_EQ(queue.progress(second), MailQueue::Progress::Waiting) << "nothing is kept once the outcome came";
+    EXPECT_EQ(server.record().afterData.count("\r\n.\r\n"), 1) << "the first never went";
 }
 
 TEST_F(MailQueueTest, ACourierCarriesTheBatchesAndTheirOutcomesComeOnlyWhenItAnswers)

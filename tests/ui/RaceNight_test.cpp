@@ -25,6 +25,7 @@
 #include "NoticeReading.h"
 #include "RealBoxes.h"
 #include "SchemaDatabase.h"
+#include "SilentSmtpServer.h"
 #include "SmallDisk.h"
 #include "SmtpSink.h"
 #include "TwoLapRacer.h"
@@ -1218,6 +1219,7 @@ TEST_F(RaceNightTest, TheCloseSendsTheResultsEmailOfTheRaceItStoresOrSaysThatItC
                                              "closed; they may still arrive:\n\n");
     const QString sendAgainIf = QStringLiteral("\n\nSend such a race's results again only if they do not arrive.");
     const QString line = QStringLiteral("Race \"Last heat\" to boss@club.example");
+    const QString unconfirmed = QStringLiteral(": the mail server had the whole message but had not confirmed it");
 
     const struct
     {
@@ -1243,10 +1245,14 @@ TEST_F(RaceNightTest, TheCloseSendsTheResultsEmailOfTheRaceItStoresOrSaysThatItC
          0},
         {"a server that has the message and answers its end after the wait",
          Server::LateToItsEnd,
-         mayArrive + line + sendAgainIf,
+         mayArrive + line + unconfirmed + sendAgainIf,
          sendAgainIf,
          1},
-        {"a delivery that cannot be stopped", Server::Silent, mayArrive + line + sendAgainIf, sendAgainIf, 0},
+        {"a delivery that cannot be stopped",
+         Server::Silent,
+         mayArrive + line + unconfirmed + sendAgainIf,
+         sendAgainIf,
+         0},
         {"settings without a password",
          Server::Unnamed,
          notSent + line +
@@ -1322,6 +1328,94 @@ TEST_F(RaceNightTest, TheCloseSendsTheResultsEmailOfTheRaceItStoresOrSaysThatItC
             return;
         }
     }
+}
+
+// The close with a real mail server that took the whole results e-mail of the race it stored
+// and then never answers, to QUIT neither (a connection lost at the message's end looks the
+// same): the program ends without waiting for the server, so the connection is ended by the
+// program, not by the server giving up, and the single-instance lock is free for the next
+// start. The e-mail that may have arrived and the one never tried are each named with why.
+TEST_F(RaceNightTest, TheCloseEndsWithoutAServerThatTookTheWholeMessageAndNamesEachEmailWithWhy)
+{
+    SilentSmtpServer server;
+    ASSERT_NE(server.port(), 0);
+    mailResultsTo(server.port());
+    G_Preferences->write(QStringLiteral("emailAdmins"), QStringLiteral("boss@club.example,clerk@club.example"));
+    const auto restore = qScopeGuard([] {
+        G_Preferences->write(QStringLiteral("emailRecipients"), 0);
+        G_Preferences->write(QStringLiteral("emailAdmins"), QStringLiteral("boss@club.example"));
+    });
+    QPointer<mainWindow> w = &window();
+    // Long enough for the first e-mail to reach the server whole.
+    w->setCloseMailWait(2000);
+    startNamedRace(QStringLiteral("Last heat"));
+    if (HasFatalFailure()) {
+        return;
+    }
+    SilentSmtpServer::Record record;
+    {
+        RealBoxes boxes;
+        boxes.answers = {{QMessageBox::Yes, {}}, {QMessageBox::Ok, {}}};
+        EXPECT_TRUE(w->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(w) << "the window and its e-mail queue are gone";
+        record = server.record();
+        EXPECT_TRUE(record.messageEnded);
+        EXPECT_EQ(record.closedByServer, 0) << "the program's end waited for the server to give up";
+        EXPECT_EQ(record.closedByClient, 1);
+        ASSERT_EQ(boxes.texts.size(), 2) << boxes.texts.join('|').toStdString();
+        // A batch goes newest first: the server had the one whose recipient it saw.
+        const bool bossFirst = record.afterData.contains("To: boss@club.example");
+        const QString tried = bossFirst ? QStringLiteral("boss@club.example") : QStringLiteral("clerk@club.example");
+        const QString untried = bossFirst ? QStringLiteral("clerk@club.example") : QStringLiteral("boss@club.example");
+        EXPECT_EQ(boxes.texts[1],
+                  "These e-mails could not be sent:\n\nRace \"Last heat\" to " + untried +
+                      ": the program closed before it was sent\n\nSend a race's results again with the e-mail button "
+                      "of the statistics page once the mail server can take them.\n\nThe mail server had not "
+                      "answered for these e-mails when the program closed; they may still arrive:\n\nRace \"Last "
+                      "heat\" to " +
+                      tried +
+                      ": the mail server had the whole message but had not confirmed it\n\nSend such a race's "
+                      "results again only if they do not arrive.");
+    }
+    EXPECT_EQ(storedRaces(), QStringList({"Last heat: 1 racer, 2 laps"}));
+    SetUp();
+}
+
+// During a session, a results e-mail that the server had whole but did not confirm within the
+// transfer bound may be in the recipient's mailbox: the notice says so, apart from the unsent
+// ones, so that the e-mail button does not send it twice.
+TEST_F(RaceNightTest, AResultsEmailTheServerHadWholeButDidNotConfirmInTimeIsNamedAsMayHaveArrived)
+{
+    SilentSmtpServer server;
+    ASSERT_NE(server.port(), 0);
+    mailResultsTo(server.port());
+    mainWindow& w = window();
+    w.emailThread1()->setTimeouts({5, 1});
+    const auto restore = qScopeGuard([&w] {
+        G_Preferences->write(QStringLiteral("emailRecipients"), 0);
+        w.emailThread1()->setTimeouts({});
+    });
+    startNamedRace(QStringLiteral("Heat"));
+    if (HasFatalFailure()) {
+        return;
+    }
+    RealBoxes boxes;
+    boxes.answers = {{QMessageBox::Ok, {}}};
+    QTest::mouseClick(w.raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !boxes.texts.isEmpty() && !QApplication::activeModalWidget(); }, 20000));
+
+    ASSERT_EQ(boxes.texts.size(), 1) << boxes.texts.join('|').toStdString();
+    const QString start =
+        QStringLiteral("The mail server had the whole of these e-mails but did not confirm them; they "
+                       "may have arrived:\n\nRace \"Heat\" to boss@club.example: the mail server had "
+                       "the whole message but did not confirm it (Timeout was reached");
+    EXPECT_TRUE(boxes.texts[0].startsWith(start)) << boxes.texts[0].toStdString();
+    EXPECT_TRUE(boxes.texts[0].endsWith(QStringLiteral(")\n\nSend such a race's results again only if they did not "
+                                                       "arrive.")))
+        << boxes.texts[0].toStdString();
+    EXPECT_TRUE(server.record().messageEnded);
+    EXPECT_EQ(storedRaces(), QStringList({"Heat: 1 racer, 2 laps"}));
 }
 
 // A race kept in a file is stored when the next race starts, and its message shows when the

@@ -46,6 +46,13 @@ QString mailLine(const QString& race, const QString& recipient, const QString& w
     return why.isEmpty() ? who : who + QStringLiteral(": ") + why;
 }
 
+/// Why a message the mail server had whole is not confirmed while the program closes.
+const QString kUnconfirmed = QStringLiteral("the mail server had the whole message but had not confirmed it");
+/// Why a message was not sent whose delivery never began at the close.
+const QString kNeverTried = QStringLiteral("the program closed before it was sent");
+/// Why a message was not sent whose delivery the close stopped before its end went out.
+const QString kNoAnswerInTime = QStringLiteral("the mail server did not answer in time");
+
 /// Draws the window's backdrop under its pages and has it sized again after each resize.
 class BackdropPainter final : public QObject
 {
@@ -255,18 +262,39 @@ void mainWindow::mailDeliveryFinished(const MailDelivery& delivery)
         return;
     }
     // One notice for all the results e-mails of a run that failed, once the run is over, rather
-    // than a box per racer when the server is down; the close's wait names them itself.
+    // than a box per racer when the server is down; the close's wait names them itself. One the
+    // server had whole is never called unsent: sending it again could double it.
     if (delivery.mayHaveArrived) {
-        m_mayArriveMails.append(mailLine(delivery.race, delivery.recipient));
+        m_mayArriveMails.append(mailLine(delivery.race,
+                                         delivery.recipient,
+                                         delivery.stopped ? kUnconfirmed
+                                                          : QStringLiteral("the mail server had the whole message but "
+                                                                           "did not confirm it (%1)")
+                                                                .arg(delivery.error)));
     } else if (!delivery.ok) {
-        m_failedMails.append(
-            mailLine(delivery.race,
-                     delivery.recipient,
-                     delivery.stopped ? QStringLiteral("the mail server did not answer in time") : delivery.error));
+        m_failedMails.append(mailLine(delivery.race,
+                                      delivery.recipient,
+                                      delivery.neverTried ? kNeverTried
+                                      : delivery.stopped  ? kNoAnswerInTime
+                                                          : delivery.error));
     }
-    if (m_emailThread->deliveringCount() == 0 && !m_failedMails.isEmpty() && !m_closed) {
-        GM_MsgBoxLater(QStringLiteral("These e-mails could not be sent:\n\n") + m_failedMails.join(QLatin1Char('\n')));
-        m_failedMails.clear();
+    if (m_emailThread->deliveringCount() > 0 || m_closed) {
+        return;
+    }
+    QStringList parts;
+    if (!m_failedMails.isEmpty()) {
+        parts.append(QStringLiteral("These e-mails could not be sent:\n\n") + m_failedMails.join(QLatin1Char('\n')));
+    }
+    if (!m_mayArriveMails.isEmpty()) {
+        parts.append(QStringLiteral("The mail server had the whole of these e-mails but did not confirm them; they may "
+                                    "have arrived:\n\n") +
+                     m_mayArriveMails.join(QLatin1Char('\n')) +
+                     QStringLiteral("\n\nSend such a race's results again only if they did not arrive."));
+    }
+    m_failedMails.clear();
+    m_mayArriveMails.clear();
+    if (!parts.isEmpty()) {
+        GM_MsgBoxLater(parts.join(QStringLiteral("\n\n")));
     }
 }
 
@@ -312,14 +340,25 @@ void mainWindow::deliverMailBeforeTheEnd()
         if (m_testMailIds.contains(message.id)) {
             continue;
         }
-        if (i < delivering) {
-            // Not ended even so: the server may have it, or take it yet.
-            mayArrive.append(mailLine(message.race, message.to));
-        } else {
+        if (i >= delivering) {
             unsent.append(mailLine(message.race,
                                    message.to,
                                    QStringLiteral("the e-mail settings lack the server, the port, the user name or "
                                                   "the password")));
+            continue;
+        }
+        // Not ended even so: what the server had whole it may take yet; the program's end stops
+        // the rest for good.
+        switch (m_emailThread->progress(message.id)) {
+        case MailQueue::Progress::WholeMessageOut:
+            mayArrive.append(mailLine(message.race, message.to, kUnconfirmed));
+            break;
+        case MailQueue::Progress::Sending:
+            unsent.append(mailLine(message.race, message.to, kNoAnswerInTime));
+            break;
+        case MailQueue::Progress::Waiting:
+            unsent.append(mailLine(message.race, message.to, kNeverTried));
+            break;
         }
     }
     QStringList parts;
