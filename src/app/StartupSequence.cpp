@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QTranslator>
 #include <QWindow>
@@ -43,6 +44,10 @@ namespace {
 constexpr int kMapWaitMs = 1000;
 /// How often a notice that waits for another box to close looks again.
 constexpr int kBoxWaitMs = 100;
+/// How long a start waits for a program that is closing to free the single-instance guard: its
+/// close waits up to 13 s for the mail server, and ends within a few seconds after that.
+constexpr int kEndingWaitMs = 20000;
+constexpr int kEndingPollMs = 100;
 
 } // namespace
 
@@ -63,6 +68,11 @@ StartupSequence::StartupSequence(QString lockFile)
 
 StartupSequence::~StartupSequence()
 {
+    // The window may outlive the sequence (a test's start): its close then marks nothing.
+    if (mainWindow* window = mainWindow::openInstance(); window && m_windowMarksEnding) {
+        window->setEndingHook({});
+    }
+    removeEndingMark();
     if (m_translator) {
         QCoreApplication::removeTranslator(m_translator.get());
     }
@@ -77,6 +87,50 @@ QString StartupSequence::defaultLockFile()
         folder = QDir::tempPath();
     }
     return QDir(folder).filePath(QStringLiteral("Brenmoor Racing.lock"));
+}
+
+QString StartupSequence::endingMarkFile(const QString& lockFile)
+{
+    return lockFile + QStringLiteral(".ending");
+}
+
+void StartupSequence::markEnding()
+{
+    if (!m_guard || !m_guard->isLocked() || m_endingMarked) {
+        return;
+    }
+    QFile mark(endingMarkFile(m_lockFile));
+    if (!mark.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        mark.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n') < 0) {
+        qWarning().noquote() << "Could not mark the program as ending:" << mark.fileName();
+        return;
+    }
+    m_endingMarked = true;
+}
+
+void StartupSequence::removeEndingMark()
+{
+    if (m_endingMarked) {
+        QFile::remove(endingMarkFile(m_lockFile));
+        m_endingMarked = false;
+    }
+}
+
+qint64 StartupSequence::endingHolder() const
+{
+    QFile mark(endingMarkFile(m_lockFile));
+    if (!mark.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const qint64 marked = mark.readLine(32).trimmed().toLongLong();
+    qint64 holder = 0;
+    QString host;
+    QString application;
+    // A mark left by a process that died before it could remove it names no live holder.
+    if (marked <= 0 || !QLockFile(m_lockFile).getLockInfo(&holder, &host, &application) || holder != marked) {
+        return 0;
+    }
+    return holder;
 }
 
 QString StartupSequence::databaseLockFile()
@@ -305,6 +359,7 @@ void StartupSequence::abandon()
             qWarning().noquote() << "Could not put back the lock file left by an unclean end:" << sign.fileName();
         }
     }
+    removeEndingMark();
     m_guard.reset();
 }
 
@@ -423,9 +478,33 @@ StartupSequence::Result StartupSequence::run()
     m_guard = std::make_unique<QLockFile>(m_lockFile);
     // A per-user guard that cannot be made (a runtime folder that cannot be written) stops
     // nothing: the database's own guard keeps two copies off the database.
-    if (takeLock(*m_guard, m_lockFile) == Guard::Held) {
-        m_guard.reset();
-        return Result::AnotherInstance;
+    Guard guard = takeLock(*m_guard, m_lockFile);
+    if (guard == Guard::Held) {
+        const qint64 ending = endingHolder();
+        if (ending == 0) {
+            m_guard.reset();
+            return Result::AnotherInstance;
+        }
+        // A program whose close is under way ends within seconds, or waits for an answer to its
+        // last message: a start meanwhile waits for it, and never ends without a word.
+        QElapsedTimer waited;
+        waited.start();
+        while (guard == Guard::Held && waited.elapsed() < kEndingWaitMs) {
+            QThread::msleep(kEndingPollMs);
+            guard = takeLock(*m_guard, m_lockFile);
+        }
+        if (guard == Guard::Held) {
+            m_guard.reset();
+            GM_MsgBox(QStringLiteral("Brenmoor Racing is still closing (process %1): it may be waiting for the "
+                                     "mail server, or for an answer to its last message. Answer that message or "
+                                     "wait until the program has closed, then start it again. This start ends.")
+                          .arg(ending));
+            return Result::Ended;
+        }
+    }
+    if (guard == Guard::Taken) {
+        // A mark its holder could not remove (it died) belongs to nobody now.
+        QFile::remove(endingMarkFile(m_lockFile));
     }
 
     // An error here must not leave the program idling behind the splash window with the guards
@@ -576,6 +655,8 @@ StartupSequence::Result StartupSequence::runSteps()
         }
     }
     window = mainWindow::instance();
+    window->setEndingHook([this] { markEnding(); });
+    m_windowMarksEnding = true;
     window->show();
     window->activateWindow();
     return Result::Started;

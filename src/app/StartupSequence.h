@@ -44,6 +44,13 @@ public:
 
     /// The per-user guard "Brenmoor Racing" in the user's runtime folder.
     static QString defaultLockFile();
+    /// Beside a guard's file: the process id of its holder once that holder's close is settled.
+    /// A start that finds the guard held by a program that is ending waits for it (up to 20 s)
+    /// rather than ending in silence, and says which program holds it when it is still held.
+    static QString endingMarkFile(const QString& lockFile);
+
+    /// Marks the held guard as held by a program that is ending; removed as the guard is freed.
+    void markEnding();
     /// The guard of the database: "BrenmoorDB.lock" beside it, so that two users of one program
     /// folder never both open it.
     static QString databaseLockFile();
@@ -78,6 +85,9 @@ private:
     /// Takes a lock; a lock file that no live process holds (left by a crash, empty, or
     /// written by someone else's hand) is taken over as stale.
     static Guard takeLock(QLockFile& lock, const QString& path);
+    /// The process id of the guard's holder when its ending mark names it, else 0.
+    qint64 endingHolder() const;
+    void removeEndingMark();
     Result runSteps();
     /// The translation files that may hold the interface language, best first.
     static QStringList translationCandidates();
@@ -99,6 +109,9 @@ private:
 
     QString m_lockFile;
     std::unique_ptr<QLockFile> m_guard;
+    bool m_endingMarked = false;
+    /// The main window's close calls markEnding() (this sequence opened it).
+    bool m_windowMarksEnding = false;
     std::unique_ptr<QLockFile> m_databaseGuard;
     /// The content of the database lock that an unclean end left and this start took over.
     std::optional<QByteArray> m_uncleanEndSign;

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -418,6 +419,73 @@ TEST_F(StartupSequenceTest, AnotherInstanceEndsBeforeAnyWindowOrDatabase)
     // Once the other instance has gone, this one starts.
     other.unlock();
     EXPECT_EQ(start(), StartupSequence::Result::Started);
+}
+
+// A start while the program that holds the guard is ending (its close is settled: it waits for
+// the mail server, or for an answer to its last box) waits for the guard rather than ending in
+// silence, and goes on once it is free; one still held after the wait is named with its holder's
+// process. A mark whose process is not the guard's holder (left by a crash) is no one's: that
+// start ends quietly at once, as with any other running instance.
+TEST_F(StartupSequenceTest, AStartWhileTheHolderIsEndingWaitsForItOrNamesIt)
+{
+    const QString mark = StartupSequence::endingMarkFile(lockFile());
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid()) + '\n';
+    {
+        // The running program's own close marks its guard.
+        StartupSequence first(lockFile());
+        ASSERT_EQ(first.run(), StartupSequence::Result::Started);
+        EXPECT_FALSE(QFileInfo::exists(mark));
+        mainWindow::instance()->close();
+        QFile written(mark);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), self);
+        written.close();
+
+        // It does not end here: the start waits the whole wait, then says which program holds it.
+        notes.notices.clear();
+        StartupSequence second(lockFile());
+        EXPECT_EQ(second.run(), StartupSequence::Result::Ended);
+        EXPECT_EQ(
+            notes.notices,
+            QStringList({QStringLiteral("Brenmoor Racing is still closing (process %1): it may be waiting for the "
+                                        "mail server, or for an answer to its last message. Answer that "
+                                        "message or wait until the program has closed, then start it again. "
+                                        "This start ends.")
+                             .arg(QCoreApplication::applicationPid())}));
+        EXPECT_TRUE(QFileInfo::exists(mark)) << "the holder's mark stays while it holds the guard";
+    }
+    EXPECT_FALSE(QFileInfo::exists(mark)) << "freed with the guard";
+    endRun();
+
+    for (const bool holderEnds : {true, false}) {
+        SCOPED_TRACE(holderEnds ? "the holder ends" : "a mark another process left");
+        notes.notices.clear();
+        auto other = std::make_unique<QLockFile>(lockFile());
+        ASSERT_TRUE(other->tryLock(0));
+        QFile written(mark);
+        ASSERT_TRUE(written.open(QIODevice::WriteOnly));
+        written.write(holderEnds ? self : QByteArray("999999999\n"));
+        written.close();
+        std::thread ending;
+        if (holderEnds) {
+            ending = std::thread([&other, mark] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                QFile::remove(mark);
+                other.reset();
+            });
+        }
+
+        const StartupSequence::Result result = start();
+        if (ending.joinable()) {
+            ending.join();
+        }
+
+        EXPECT_EQ(result, holderEnds ? StartupSequence::Result::Started : StartupSequence::Result::AnotherInstance);
+        EXPECT_EQ(databaseNotices(notes.notices), QStringList());
+        other.reset();
+        QFile::remove(mark);
+        endRun();
+    }
 }
 
 TEST_F(StartupSequenceTest, GuardIsHeldForTheLifeOfTheSequence)

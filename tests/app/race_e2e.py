@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A race run in the built program, driven from outside as a race director would.
 
-    own_display.py -s "-screen 0 1280x1024x24" -- race_e2e.py {whole|close|heldstore|heldkeep|heldsigterm|heldsigtermagain|heldasksigterm|heldendkill|heldwaitkill|heldnextrace|closemail|startsigtermmail|fullendkill|fullendmovekill|fullendbackupkill|deletedheldkill|racereditkill|slowcopy|tworefusedkill|damagedend|damagedlapsend|tworaces|pause|sigterm|sighup|sigint|asksigterm|asksighup|sigkill} PROGRAM SCREENSHOTS_DIR
+    own_display.py -s "-screen 0 1280x1024x24" -- race_e2e.py {whole|close|heldstore|heldkeep|heldsigterm|heldsigtermagain|heldasksigterm|heldendkill|heldwaitkill|heldnextrace|closemail|closesilentmail|startsigtermmail|fullendkill|fullendmovekill|fullendbackupkill|deletedheldkill|racereditkill|slowcopy|tworefusedkill|damagedend|damagedlapsend|tworaces|pause|sigterm|sighup|sigint|asksigterm|asksighup|sigkill} PROGRAM SCREENSHOTS_DIR
 
 Copies the program folder into a temporary folder, lets a first start create the database,
 stores an I-Lap decoder on a socat pty as the lap counter, a short lap race and three racers,
@@ -44,6 +44,9 @@ database, before anything is asked: the race is in its file already, and the nex
 stores the kept race, says in a notice that it waits for the mail server (saved as
 SCREENSHOTS_DIR/e2e-close-mail-wait-notice.png), and ends once a slow server has taken the race's
 results e-mail.
+"closesilentmail": as "close", with a mail server that takes the race's results e-mail whole and
+never answers: the program ends within 20 s of the close, its box naming the e-mail as one that may
+still arrive, and a start made while it is still closing opens its window once it has ended.
 "startsigtermmail": as "heldwaitkill"; the next start stores the kept race and a shutdown (SIGTERM)
 comes while its message is open (saved as SCREENSHOTS_DIR/e2e-kept-race-stored-before-sigterm.png):
 the program ends with status 0 within seconds, once a slow server has taken the race's results e-mail.
@@ -1134,15 +1137,17 @@ def killed_during_race(program, decoder, folder, screenshots):
 class MailSink:
     """A loopback SMTP sink (tests/support/smtp_sink.py) that keeps each message as a file."""
 
-    def __init__(self, folder, slow=0):
-        """`slow`: seconds the sink takes to answer each message's MAIL FROM, as a slow server does."""
+    def __init__(self, folder, slow=0, at_its_end=False):
+        """`slow`: seconds the sink takes to answer each message's MAIL FROM, as a slow server does;
+        with `at_its_end`, to answer each message's end instead, once it has stored the message."""
         import email
         self.email = email
         self.folder = os.path.join(folder, "mails")
         os.mkdir(self.folder)
         script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support", "smtp_sink.py")
-        self.process = subprocess.Popen([sys.executable, script, self.folder, "--auth", "club:pw", "--slow", str(slow)],
-                                        stdout=subprocess.PIPE, text=True)
+        where = ["--slow-at", "data"] if at_its_end else []
+        self.process = subprocess.Popen([sys.executable, script, self.folder, "--auth", "club:pw", "--slow", str(slow),
+                                         *where], stdout=subprocess.PIPE, text=True)
         line = self.process.stdout.readline().split()
         if len(line) != 2 or line[0] != "PORT":
             fail(f"the SMTP sink did not start: {line}")
@@ -1387,6 +1392,63 @@ def kept_race_stored_at_the_close_is_mailed(program, decoder, folder, screenshot
     if summary != [(2,), (3,)] or laps != HELD_LAPS or kept_files(program):
         fail(f"after the close: summary {summary}, laps {laps}, files {kept_files(program)}")
     print(f"the close stored {name} from {file}, waited for the slow mail server and ended: {subjects}")
+
+
+# Seconds within which a close ends whatever the mail server does: its wait of 10 s for the
+# results e-mails, the stop of those still under way, and the box that names them answered.
+CLOSE_END = 20
+
+
+def close_with_a_server_that_never_answers(program, decoder, folder):
+    """The close of a race whose results e-mail the mail server takes whole and then never
+    answers (to QUIT neither): the program ends within the close's wait and stop, its box naming
+    the e-mail as one that may still arrive, and a start made while it is still closing (as a
+    director does who thinks it gone) is not lost: it opens its window once the first has ended."""
+    start_race(program, decoder, by_key=True)
+    rows = ScreenPart(program, folder, "rows", ROWS_BOX)
+    decoder.send(("CAR3000", 1.0), ("CAR2000", 2.0), ("CAR3000", 12.0), ("CAR2000", 14.0))
+    rows.wait_changed("the laps to show on the race screen")
+    closed = time.monotonic()
+    close_answered_yes(program)
+    wait_for("the notice that the close waits for the mail server",
+             lambda: program.alive() and visible_window("Hey, Listen"), 10)
+    with open(os.path.join(folder, "second.log"), "wb") as log:
+        second = subprocess.Popen([program.path], env=program.env, stdout=log, stderr=subprocess.STDOUT,
+                                  stdin=subprocess.DEVNULL)
+    try:
+        box = wait_for("the box that names the results e-mail", lambda: program.alive() and boxes_shown(), CLOSE_END)[-1]
+        text = copy_box_text(box, "the text of the close's box on the clipboard")
+        xdotool("windowfocus", box)
+        xdotool("key", "Return")
+        try:
+            status = program.process.wait(max(0.0, closed + CLOSE_END - time.monotonic()))
+        except subprocess.TimeoutExpired:
+            fail(f"the program still runs {CLOSE_END} s after its close: {program.output()}")
+        took = time.monotonic() - closed
+        if status != 0:
+            fail(f"the program ended with status {status}: {program.output()}")
+        if "they may still arrive" not in text or \
+                "to boss@club.example: the mail server had the whole message but had not confirmed it" not in text:
+            fail(f"the close's box says: {text!r}")
+
+        def second_window():
+            if second.poll() is not None:
+                with open(os.path.join(folder, "second.log"), "rb") as log:
+                    fail(f"the start made during the close ended with status {second.returncode}, no window and no "
+                         f"word: {log.read().decode(errors='replace')[-2000:]}")
+            return visible_window(CLUB)
+
+        wait_for("the window of the start made during the close", second_window, WAIT)
+        subjects = mailed_once(program.read("SELECT event_name FROM race_table")[0][0], "after the close")
+        race_so_far_stored(program, "closed with a silent mail server")
+    finally:
+        if second.poll() is None:
+            second.terminate()
+        second.wait(WAIT)
+    if second.returncode != 0:
+        fail(f"the second program did not end cleanly on SIGTERM: status {second.returncode}")
+    print(f"the close ended in {took:.1f} s with the box: {text!r}; the start made meanwhile opened its window; "
+          f"mailed {subjects}")
 
 
 def kept_race_stored_at_a_start_ended_by_a_signal_is_mailed(program, decoder, folder, screenshots):
@@ -1857,7 +1919,7 @@ def main():
     if len(sys.argv) != 4 or sys.argv[1] not in ("whole", "close", "heldstore", "heldkeep", "heldsigterm",
                                                  "heldsigtermagain", "heldasksigterm", "heldendkill", "heldwaitkill", "heldnextrace",
                                                  "tworefusedkill", "damagedend", "damagedlapsend", "tworaces", "pause", "sigkill",
-                                                 "closemail", "startsigtermmail", "fullendkill", "fullendmovekill",
+                                                 "closemail", "closesilentmail", "startsigtermmail", "fullendkill", "fullendmovekill",
                                                  "fullendbackupkill",
                                                  "deletedheldkill",
                                                  "racereditkill", "slowcopy", *SIGNAL_CASES,
@@ -1897,6 +1959,10 @@ def main():
             if case == "fullendbackupkill":
                 # The club's backup of the program folder, made with the program closed.
                 backup = shutil.copytree(program.folder, os.path.join(root, "backup"), symlinks=True)
+            if case == "closesilentmail":
+                # Takes the whole message, then answers nothing for an hour.
+                MAIL_SINK = MailSink(root, 3600, at_its_end=True)
+                program.configure_mail(MAIL_SINK.port)
             program.start()
             if case == "whole":
                 whole_race(program, decoder, root, os.path.abspath(screenshots))
@@ -1924,6 +1990,8 @@ def main():
                 kept_race_stored_at_the_next_race(program, decoder, root)
             elif case == "closemail":
                 kept_race_stored_at_the_close_is_mailed(program, decoder, root, os.path.abspath(screenshots))
+            elif case == "closesilentmail":
+                close_with_a_server_that_never_answers(program, decoder, root)
             elif case == "startsigtermmail":
                 kept_race_stored_at_a_start_ended_by_a_signal_is_mailed(program, decoder, root,
                                                                          os.path.abspath(screenshots))

@@ -228,6 +228,13 @@ public:
         m_closeMailWaitMs = milliseconds;
     }
 
+    /// Called once, when a close is settled and the program ends from there on, before the
+    /// close waits for the results e-mails.
+    void setEndingHook(std::function<void()> hook)
+    {
+        m_endingHook = std::move(hook);
+    }
+
     /// The "CoreSpeedway i166" reader's polling, a timer on the event loop.
     QTimer* Thread_Core166() const
     {
@@ -424,9 +431,10 @@ private:
     QImage m_backdrop;
     QList<quint64> m_testMailIds;
     QStringList m_failedMails;
-    /// Results e-mails the close stopped after the server had the whole message.
+    /// Results e-mails the server had whole without confirming them, until they are named.
     QStringList m_mayArriveMails;
     int m_closeMailWaitMs = 10000;
+    std::function<void()> m_endingHook;
     // Shell: opening, filling the pages, geometry and closing, club logo, usage post and update
     // check, documentation, club-event notices (mainWindowShell.cpp).
 public:

@@ -302,6 +302,9 @@ void mainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     m_closed = true;
+    if (m_endingHook) {
+        m_endingHook();
+    }
     Event_Close();
     // The results e-mails the close queued (races it stored) go before the program ends.
     deliverMailBeforeTheEnd();
