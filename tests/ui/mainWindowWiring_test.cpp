@@ -134,6 +134,9 @@ TEST_F(mainWindowWiringTest, EveryHookOfAPageOrWindowIsSet)
     const QMap<QString, QString> madeLater = {
         {"reassignRacerWindow::onReassigned",
          "set by the statistics page as it opens the window; the reassign test goes through it"},
+        {"mainWindow::m_endingHook",
+         "set by the start-up as it opens the window; the start-up's test of a start while the program closes goes "
+         "through it"},
     };
 
     QSet<QString> known;
