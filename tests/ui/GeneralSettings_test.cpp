@@ -13,6 +13,7 @@
 #include "RecordingUrlOpener.h"
 #include "ScriptedColorDialogs.h"
 #include "ScriptedFileDialogs.h"
+#include "SilentSmtpServer.h"
 #include "SmtpSink.h"
 #include "WindowFixture.h"
 #include "core/WebService.h"
@@ -115,6 +116,21 @@ TEST_F(GeneralSettingsTest, AFailedTestMailIsReported)
     QTest::mouseClick(page().PushButton_GC_EmailTest(), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !notices().isEmpty(); }));
     EXPECT_TRUE(notices().front().startsWith(QStringLiteral("The test e-mail could not be sent.")))
+        << notices().join(QLatin1Char('|')).toStdString();
+}
+
+// A test e-mail the server had whole but did not confirm in time may be in the mailbox: the
+// notice says so rather than that it could not be sent.
+TEST_F(GeneralSettingsTest, ATestMailTheServerHadWholeButDidNotConfirmIsSaidToHaveMaybeArrived)
+{
+    SilentSmtpServer server;
+    ASSERT_NE(server.port(), 0);
+    typeMailSettings(server.port());
+    QTest::mouseClick(page().PushButton_GC_EmailTest(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !notices().isEmpty(); }, 20000));
+    EXPECT_TRUE(server.record().messageEnded);
+    EXPECT_TRUE(notices().front().startsWith(QStringLiteral("The mail server had the whole test e-mail but did not "
+                                                            "confirm it; it may have arrived.\n\nTimeout was reached")))
         << notices().join(QLatin1Char('|')).toStdString();
 }
 
