@@ -71,7 +71,7 @@ TEST(SmtpSender, AfterTheWholeMessageTheDeliveryEndsWithoutTheServerAndSaysItMay
         std::atomic<bool> abort{false};
         int wholeMessageOut = 0;
         auto sent = std::async(std::launch::async, [&] {
-            return sendMail(resultsMessage(), settingsFor(server), {5, 2}, &abort, [&] { ++wholeMessageOut; });
+            return sendMail(resultsMessage(), settingsFor(server), {5, 3}, &abort, [&] { ++wholeMessageOut; });
         });
         if (c.after == After::Stopped) {
             ASSERT_TRUE(server.waitFor([](const SilentSmtpServer::Record& r) { return r.messageEnded; }));

@@ -10,6 +10,9 @@
 
 namespace {
 
+/// How long the server waits for the client before the message's end.
+constexpr int kClientTimeMs = 60000;
+
 bool sendText(int connection, const char* text)
 {
     const size_t length = std::strlen(text);
@@ -109,7 +112,8 @@ void SilentSmtpServer::converse(int connection)
     for (;;) {
         const bool slow = stage == Stage::Data && m_options.readChunk > 0 && !m_hurry;
         pollfd fds[2] = {{connection, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        const int ready = ::poll(fds, 2, m_options.patienceMs);
+        // Until the message's end the client has all the time a test gives it.
+        const int ready = ::poll(fds, 2, stage == Stage::Silent ? m_options.patienceMs : kClientTimeMs);
         if (ready < 0 || fds[1].revents != 0) {
             return;
         }

@@ -11,14 +11,16 @@
 /// An SMTP server on 127.0.0.1, on a thread of the test process, that never confirms a message:
 /// it greets, answers EHLO (no AUTH offered, so a client with a user name sends none), MAIL
 /// FROM, RCPT TO and DATA, reads what follows, and then says nothing more, to QUIT neither.
-/// A connection ends when the client closes it, or when the server's patience runs out and it
-/// closes it itself; the server records which of the two came first. One connection at a time.
+/// A connection ends when the client closes it, or when the server's patience with a silent
+/// connection runs out and it closes it itself; the server records which of the two came first.
+/// One connection at a time.
 class SilentSmtpServer
 {
 public:
     struct Options
     {
-        /// How long the server stays silent on a connection before it closes it, in ms.
+        /// How long the server stays silent on a connection, once it has stopped answering,
+        /// before it closes it, in ms.
         int patienceMs = 30000;
         /// The body is read this many bytes at a time, each read after readPauseMs, until
         /// hurry() is called: a server that reads slowly. 0 reads as fast as the client sends.

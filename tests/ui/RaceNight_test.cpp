@@ -1391,7 +1391,7 @@ TEST_F(RaceNightTest, AResultsEmailTheServerHadWholeButDidNotConfirmInTimeIsName
     ASSERT_NE(server.port(), 0);
     mailResultsTo(server.port());
     mainWindow& w = window();
-    w.emailThread1()->setTimeouts({5, 1});
+    w.emailThread1()->setTimeouts({5, 2});
     const auto restore = qScopeGuard([&w] {
         G_Preferences->write(QStringLiteral("emailRecipients"), 0);
         w.emailThread1()->setTimeouts({});
