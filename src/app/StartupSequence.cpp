@@ -289,6 +289,21 @@ QString damageInSessionNotice(const QString& file, const QString& finding)
         .arg(QDir::toNativeSeparators(file), finding);
 }
 
+/// Shows the splash window, mapped, so that every progress text shows.
+void showSplash()
+{
+    splashScreen* splash = splashScreen::instance();
+    splash->show();
+    // The window system maps a new window asynchronously, and until it has, a redraw draws
+    // nothing: let it map (briefly, without user input).
+    QElapsedTimer mapping;
+    mapping.start();
+    while (splash->windowHandle() && !splash->windowHandle()->isExposed() && mapping.elapsed() < kMapWaitMs) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    }
+    splash->repaint();
+}
+
 /// Shows a notice at the top of the event loop once no other box is open: queued from inside
 /// the work that opens a box of its own (a failed read shows what failed), it would open over
 /// that box, inside its loop.
@@ -486,7 +501,9 @@ StartupSequence::Result StartupSequence::run()
             return Result::AnotherInstance;
         }
         // A program whose close is under way ends within seconds, or waits for an answer to its
-        // last message: a start meanwhile waits for it, and never ends without a word.
+        // last message: a start meanwhile says that it waits for it, and never ends without a word.
+        showSplash();
+        GM_LogToSplash(QStringLiteral("Waiting for Brenmoor Racing to close"));
         QElapsedTimer waited;
         waited.start();
         while (guard == Guard::Held && waited.elapsed() < kEndingWaitMs) {
@@ -495,6 +512,7 @@ StartupSequence::Result StartupSequence::run()
         }
         if (guard == Guard::Held) {
             m_guard.reset();
+            GM_CloseSplash();
             GM_MsgBox(QStringLiteral("Brenmoor Racing is still closing (process %1): it may be waiting for the "
                                      "mail server, or for an answer to its last message. Answer that message or "
                                      "wait until the program has closed, then start it again. This start ends.")
@@ -560,16 +578,7 @@ StartupSequence::Result StartupSequence::runSteps()
         break;
     }
 
-    splashScreen* splash = splashScreen::instance();
-    splash->show();
-    // The window system maps a new window asynchronously, and until it has, a redraw draws
-    // nothing: let it map (briefly, without user input) so that every progress text shows.
-    QElapsedTimer mapping;
-    mapping.start();
-    while (splash->windowHandle() && !splash->windowHandle()->isExposed() && mapping.elapsed() < kMapWaitMs) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-    }
-    splash->repaint();
+    showSplash();
 
     G_allowedtext = GM_AllowedTextSet();
 

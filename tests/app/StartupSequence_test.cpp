@@ -436,15 +436,22 @@ TEST_F(StartupSequenceTest, AStartWhileTheHolderIsEndingWaitsForItOrNamesIt)
         ASSERT_EQ(first.run(), StartupSequence::Result::Started);
         EXPECT_FALSE(QFileInfo::exists(mark));
         mainWindow::instance()->close();
+        // The closed windows (the splash, the main window) go, as the event loop has them go.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QFile written(mark);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
         EXPECT_EQ(written.readAll(), self);
         written.close();
 
-        // It does not end here: the start waits the whole wait, then says which program holds it.
+        // It does not end here: the start says that it waits, waits the whole wait, then says
+        // which program holds the guard.
         notes.notices.clear();
+        ProgressRecorder recorder;
         StartupSequence second(lockFile());
         EXPECT_EQ(second.run(), StartupSequence::Result::Ended);
+        EXPECT_EQ(recorder.painted, QStringList({"Loading", "Waiting for Brenmoor Racing to close"}));
+        EXPECT_FALSE(splashScreen::openInstance() && splashScreen::openInstance()->isVisible())
+            << "closed before the notice";
         EXPECT_EQ(
             notes.notices,
             QStringList({QStringLiteral("Brenmoor Racing is still closing (process %1): it may be waiting for the "

@@ -46,7 +46,8 @@ SCREENSHOTS_DIR/e2e-close-mail-wait-notice.png), and ends once a slow server has
 results e-mail.
 "closesilentmail": as "close", with a mail server that takes the race's results e-mail whole and
 never answers: the program ends within 20 s of the close, its box naming the e-mail as one that may
-still arrive, and a start made while it is still closing opens its window once it has ended.
+still arrive, and a start made while it is still closing shows at once that it waits (its splash
+window) and opens its window once the first has ended.
 "startsigtermmail": as "heldwaitkill"; the next start stores the kept race and a shutdown (SIGTERM)
 comes while its message is open (saved as SCREENSHOTS_DIR/e2e-kept-race-stored-before-sigterm.png):
 the program ends with status 0 within seconds, once a slow server has taken the race's results e-mail.
@@ -1403,7 +1404,8 @@ def close_with_a_server_that_never_answers(program, decoder, folder):
     """The close of a race whose results e-mail the mail server takes whole and then never
     answers (to QUIT neither): the program ends within the close's wait and stop, its box naming
     the e-mail as one that may still arrive, and a start made while it is still closing (as a
-    director does who thinks it gone) is not lost: it opens its window once the first has ended."""
+    director does who thinks it gone) is not lost: it shows at once that it waits, and opens its
+    window once the first has ended."""
     start_race(program, decoder, by_key=True)
     rows = ScreenPart(program, folder, "rows", ROWS_BOX)
     decoder.send(("CAR3000", 1.0), ("CAR2000", 2.0), ("CAR3000", 12.0), ("CAR2000", 14.0))
@@ -1415,8 +1417,17 @@ def close_with_a_server_that_never_answers(program, decoder, folder):
     with open(os.path.join(folder, "second.log"), "wb") as log:
         second = subprocess.Popen([program.path], env=program.env, stdout=log, stderr=subprocess.STDOUT,
                                   stdin=subprocess.DEVNULL)
+
+    def shown_by(process):
+        """The program's windows titled as its boxes that `process` shows."""
+        return [window for window in boxes_shown() if xdotool("getwindowpid", window)[1] == [str(process.pid)]]
+
     try:
-        box = wait_for("the box that names the results e-mail", lambda: program.alive() and boxes_shown(), CLOSE_END)[-1]
+        # The start says at once that it waits: its splash window shows while the first still runs.
+        wait_for("the start made during the close to show that it waits",
+                 lambda: program.alive() and second.poll() is None and shown_by(second), WAIT)
+        box = wait_for("the box that names the results e-mail", lambda: program.alive() and shown_by(program.process),
+                       CLOSE_END)[-1]
         text = copy_box_text(box, "the text of the close's box on the clipboard")
         xdotool("windowfocus", box)
         xdotool("key", "Return")
