@@ -113,7 +113,11 @@ MailDelivery sendMail(const MailMessage& message,
                   abort,
                   false,
                   &wholeMessageOut};
-    Watch watch{abort, std::chrono::steady_clock::now() + std::chrono::seconds(timeouts.transferSeconds) + kQuitGrace};
+    // A transfer bound of 0 is none, to curl as here.
+    Watch watch{abort,
+                timeouts.transferSeconds > 0
+                    ? std::chrono::steady_clock::now() + std::chrono::seconds(timeouts.transferSeconds) + kQuitGrace
+                    : std::chrono::steady_clock::time_point::max()};
     const QByteArray urlText = url.toEncoded();
     const QByteArray username = settings.username.toUtf8();
     const QByteArray password = settings.password.toUtf8();

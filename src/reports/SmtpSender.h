@@ -10,7 +10,7 @@ struct SmtpTimeouts
 {
     /// Until the connection to the server stands (TLS included).
     int connectSeconds = 20;
-    /// For the whole delivery, connecting included.
+    /// For the whole delivery, connecting included; 0 sets no bound.
     int transferSeconds = 90;
 };
 
