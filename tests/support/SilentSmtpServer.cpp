@@ -1,5 +1,6 @@
 #include "SilentSmtpServer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <arpa/inet.h>
@@ -134,8 +135,10 @@ void SilentSmtpServer::converse(int connection)
         while (!bytes.isEmpty()) {
             if (stage == Stage::Data) {
                 update([&bytes](Record& r) {
+                    // Only the new bytes can complete the end, with the four before them.
+                    const qsizetype from = std::max<qsizetype>(0, r.afterData.size() - 4);
                     r.afterData += bytes;
-                    r.messageEnded = r.messageEnded || r.afterData.contains("\r\n.\r\n");
+                    r.messageEnded = r.messageEnded || r.afterData.indexOf("\r\n.\r\n", from) >= 0;
                 });
                 if (record().messageEnded) {
                     stage = m_options.endAnswer ? Stage::Commands : Stage::Silent;
