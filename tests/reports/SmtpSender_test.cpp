@@ -78,6 +78,8 @@ TEST(SmtpSender, AfterTheWholeMessageTheDeliveryEndsWithoutTheServerAndSaysItMay
             abort = true;
         }
         const MailDelivery delivery = sent.get();
+        // The server learns of a connection's end a moment after the client closed it.
+        server.waitFor([](const SilentSmtpServer::Record& r) { return r.closedByClient + r.closedByServer > 0; });
         const SilentSmtpServer::Record record = server.record();
 
         EXPECT_FALSE(delivery.ok);

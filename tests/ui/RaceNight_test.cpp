@@ -1359,6 +1359,8 @@ TEST_F(RaceNightTest, TheCloseEndsWithoutAServerThatTookTheWholeMessageAndNamesE
         EXPECT_TRUE(w->close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(w) << "the window and its e-mail queue are gone";
+        // The server learns of a connection's end a moment after the program closed it.
+        server.waitFor([](const SilentSmtpServer::Record& r) { return r.closedByClient + r.closedByServer > 0; });
         record = server.record();
         EXPECT_TRUE(record.messageEnded);
         EXPECT_EQ(record.closedByServer, 0) << "the program's end waited for the server to give up";
