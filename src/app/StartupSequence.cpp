@@ -507,6 +507,8 @@ StartupSequence::Result StartupSequence::run()
         QElapsedTimer waited;
         waited.start();
         while (guard == Guard::Held && waited.elapsed() < kEndingWaitMs) {
+            // The splash window keeps drawing while it waits; nothing else runs yet.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             QThread::msleep(kEndingPollMs);
             guard = takeLock(*m_guard, m_lockFile);
         }

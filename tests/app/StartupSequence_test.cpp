@@ -300,6 +300,48 @@ protected:
         GM_SetInitialThemeCreator(&GM_CreateInitialTheme);
     }
 
+    /// Lays the files beside the program into `program` and makes its database there, holding
+    /// racer 7 "Ann" (transponder A), as a club's first start would.
+    void makeProgramWithAnn(const QString& program)
+    {
+        const QDir data(QStringLiteral(BRENMOOR_DATA_DIR));
+        for (const QFileInfo& item : data.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+            ASSERT_TRUE(GM_CopyFileorFolder(item.absoluteFilePath(), program));
+        }
+        GM_SetInitialThemeCreator(&GM_CreateInitialTheme);
+        ASSERT_EQ(start(), StartupSequence::Result::Started);
+        G_Database->sqlExecute("INSERT INTO racer_table (racer_id, name, uid, enabled, hidden) VALUES (7, 'Ann', 'A', "
+                               "1, 0);");
+        G_Database->commit();
+        endRun();
+    }
+
+    /// Starts the race "Full" by the race configuration page's button in the session's window,
+    /// gives Ann three passings by her key and fills the disk, so that the race's end cannot be
+    /// stored.
+    static void runFullOntoAFullDisk(StartupSequence& session, SmallDisk& disk)
+    {
+        mainWindow& w = *mainWindow::instance();
+        w.raceClock()->setManualTicks(true);
+        RaceConfigPage& page = *w.raceConfigPage();
+        if (page.checkBox_RC_AutoName()->isChecked()) {
+            QTest::mouseClick(page.checkBox_RC_AutoName(), Qt::LeftButton);
+        }
+        page.eventNameField()->clear();
+        QTest::keyClicks(page.eventNameField(), QStringLiteral("Full"));
+        QTest::mouseClick(page.startRaceButton(), Qt::LeftButton);
+        raceObject& race = *session.race();
+        for (int tick = 0; tick < 20 && !race.M_RaceActive; ++tick) {
+            w.raceClock()->countDownTimer_Action();
+        }
+        ASSERT_TRUE(race.M_RaceActive);
+        race.minLapTime = 0;
+        for (int key = 0; key < 3; ++key) {
+            QTest::keyClick(&w, Qt::Key_A);
+        }
+        ASSERT_TRUE(disk.fill());
+    }
+
     /// A value of the preferences table as stored, or "<none>".
     static QString stored(const QString& name)
     {
@@ -799,41 +841,15 @@ TEST_F(StartupSequenceTest, ARaceEndedOnAFullDiskAndKilledIsToldOfAtTheNextStart
         const QString program = QDir(disk.path()).filePath(QStringLiteral("program"));
         ASSERT_TRUE(QDir().mkpath(program));
         ScopedBaseFolder base(program);
-        const QDir data(QStringLiteral(BRENMOOR_DATA_DIR));
-        for (const QFileInfo& item : data.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-            ASSERT_TRUE(GM_CopyFileorFolder(item.absoluteFilePath(), program));
-        }
-        GM_SetInitialThemeCreator(&GM_CreateInitialTheme);
         QTemporaryDir ownFolder;
         UserDataFolder userData(left == Left::NowhereToKeep ? QDir(disk.path()).filePath(QStringLiteral("user"))
                                                             : ownFolder.path());
-        ASSERT_EQ(start(), StartupSequence::Result::Started);
-        G_Database->sqlExecute("INSERT INTO racer_table (racer_id, name, uid, enabled, hidden) VALUES (7, 'Ann', 'A', "
-                               "1, 0);");
-        G_Database->commit();
-        endRun();
+        ASSERT_NO_FATAL_FAILURE(makeProgramWithAnn(program));
 
         std::unique_ptr<StartupSequence> session = std::make_unique<StartupSequence>(lockFile());
         ASSERT_EQ(session->run(), StartupSequence::Result::Started);
         mainWindow& w = *mainWindow::instance();
-        w.raceClock()->setManualTicks(true);
-        RaceConfigPage& page = *w.raceConfigPage();
-        if (page.checkBox_RC_AutoName()->isChecked()) {
-            QTest::mouseClick(page.checkBox_RC_AutoName(), Qt::LeftButton);
-        }
-        page.eventNameField()->clear();
-        QTest::keyClicks(page.eventNameField(), QStringLiteral("Full"));
-        QTest::mouseClick(page.startRaceButton(), Qt::LeftButton);
-        raceObject& race = *session->race();
-        for (int tick = 0; tick < 20 && !race.M_RaceActive; ++tick) {
-            w.raceClock()->countDownTimer_Action();
-        }
-        ASSERT_TRUE(race.M_RaceActive);
-        race.minLapTime = 0;
-        for (int key = 0; key < 3; ++key) {
-            QTest::keyClick(&w, Qt::Key_A);
-        }
-        ASSERT_TRUE(disk.fill());
+        ASSERT_NO_FATAL_FAILURE(runFullOntoAFullDisk(*session, disk));
         {
             RealBoxes boxes;
             // Not again now; then kept or discarded.
@@ -924,18 +940,9 @@ TEST_F(StartupSequenceTest, ARaceKeptInTheUsersFolderGoesToTheCopyOfTheDatabaseT
         const QString program = QDir(disk.path()).filePath(QStringLiteral("program"));
         ASSERT_TRUE(QDir().mkpath(program));
         ScopedBaseFolder base(program);
-        const QDir data(QStringLiteral(BRENMOOR_DATA_DIR));
-        for (const QFileInfo& item : data.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-            ASSERT_TRUE(GM_CopyFileorFolder(item.absoluteFilePath(), program));
-        }
-        GM_SetInitialThemeCreator(&GM_CreateInitialTheme);
         QTemporaryDir ownFolder;
         UserDataFolder userData(ownFolder.path());
-        ASSERT_EQ(start(), StartupSequence::Result::Started);
-        G_Database->sqlExecute("INSERT INTO racer_table (racer_id, name, uid, enabled, hidden) VALUES (7, 'Ann', 'A', "
-                               "1, 0);");
-        G_Database->commit();
-        endRun();
+        ASSERT_NO_FATAL_FAILURE(makeProgramWithAnn(program));
         QTemporaryDir usb;
         const QString copy = QDir(usb.path()).filePath(QStringLiteral("program"));
         if (!copiedAfterTheKill) {
@@ -946,23 +953,7 @@ TEST_F(StartupSequenceTest, ARaceKeptInTheUsersFolderGoesToTheCopyOfTheDatabaseT
             StartupSequence session(lockFile());
             ASSERT_EQ(session.run(), StartupSequence::Result::Started);
             mainWindow& w = *mainWindow::instance();
-            w.raceClock()->setManualTicks(true);
-            RaceConfigPage& page = *w.raceConfigPage();
-            if (page.checkBox_RC_AutoName()->isChecked()) {
-                QTest::mouseClick(page.checkBox_RC_AutoName(), Qt::LeftButton);
-            }
-            page.eventNameField()->clear();
-            QTest::keyClicks(page.eventNameField(), QStringLiteral("Full"));
-            QTest::mouseClick(page.startRaceButton(), Qt::LeftButton);
-            for (int tick = 0; tick < 20 && !session.race()->M_RaceActive; ++tick) {
-                w.raceClock()->countDownTimer_Action();
-            }
-            ASSERT_TRUE(session.race()->M_RaceActive);
-            session.race()->minLapTime = 0;
-            for (int key = 0; key < 3; ++key) {
-                QTest::keyClick(&w, Qt::Key_A);
-            }
-            ASSERT_TRUE(disk.fill());
+            ASSERT_NO_FATAL_FAILURE(runFullOntoAFullDisk(session, disk));
             RealBoxes boxes;
             // Not again now; kept.
             boxes.answers = {{QMessageBox::No, {}}, {QMessageBox::No, {}}};
@@ -1039,18 +1030,9 @@ TEST_F(StartupSequenceTest, ARaceKeptInTheUsersFolderAndStoredByItsSessionIsName
     const QString program = QDir(disk.path()).filePath(QStringLiteral("program"));
     ASSERT_TRUE(QDir().mkpath(program));
     ScopedBaseFolder base(program);
-    const QDir data(QStringLiteral(BRENMOOR_DATA_DIR));
-    for (const QFileInfo& item : data.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-        ASSERT_TRUE(GM_CopyFileorFolder(item.absoluteFilePath(), program));
-    }
-    GM_SetInitialThemeCreator(&GM_CreateInitialTheme);
     QTemporaryDir ownFolder;
     UserDataFolder userData(ownFolder.path());
-    ASSERT_EQ(start(), StartupSequence::Result::Started);
-    G_Database->sqlExecute("INSERT INTO racer_table (racer_id, name, uid, enabled, hidden) VALUES (7, 'Ann', 'A', "
-                           "1, 0);");
-    G_Database->commit();
-    endRun();
+    ASSERT_NO_FATAL_FAILURE(makeProgramWithAnn(program));
     QTemporaryDir usb;
     const QString copy = QDir(usb.path()).filePath(QStringLiteral("program"));
     QStringList kept;
@@ -1058,23 +1040,8 @@ TEST_F(StartupSequenceTest, ARaceKeptInTheUsersFolderAndStoredByItsSessionIsName
         StartupSequence session(lockFile());
         ASSERT_EQ(session.run(), StartupSequence::Result::Started);
         mainWindow& w = *mainWindow::instance();
-        w.raceClock()->setManualTicks(true);
+        ASSERT_NO_FATAL_FAILURE(runFullOntoAFullDisk(session, disk));
         RaceConfigPage& page = *w.raceConfigPage();
-        if (page.checkBox_RC_AutoName()->isChecked()) {
-            QTest::mouseClick(page.checkBox_RC_AutoName(), Qt::LeftButton);
-        }
-        page.eventNameField()->clear();
-        QTest::keyClicks(page.eventNameField(), QStringLiteral("Full"));
-        QTest::mouseClick(page.startRaceButton(), Qt::LeftButton);
-        for (int tick = 0; tick < 20 && !session.race()->M_RaceActive; ++tick) {
-            w.raceClock()->countDownTimer_Action();
-        }
-        ASSERT_TRUE(session.race()->M_RaceActive);
-        session.race()->minLapTime = 0;
-        for (int key = 0; key < 3; ++key) {
-            QTest::keyClick(&w, Qt::Key_A);
-        }
-        ASSERT_TRUE(disk.fill());
         {
             RealBoxes boxes;
             // Not again now; kept.
