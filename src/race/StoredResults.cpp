@@ -8,6 +8,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include <unistd.h>
@@ -486,7 +487,8 @@ std::optional<qint64> newEventId(Database& db)
 
 namespace {
 
-/// The races marked as begun that hold no summary row and no row in either lap table.
+/// The races marked as begun that hold no summary row and no row in either lap table. NOT IN
+/// reads each table once; a row without an event id must not make it match nothing.
 const QString kBegunWithoutResults =
     QStringLiteral("SELECT event_id,event_name,date_added FROM race_table WHERE "
                    "event_id IN (SELECT event_id FROM started_races_table) AND "
@@ -525,36 +527,50 @@ QString removeRaces(Database& db, const QVariantList& ids)
     return QString();
 }
 
+/// Hands `each` the number, name and start of every race marked as begun and not settled, that
+/// has no results and no kept file. Only the races marked as begun: any other row without
+/// results (an older installation's, one left by an earlier failed store) is not the doing of a
+/// session's end, and a race kept in a file comes back with its results. False when they could
+/// not be looked for.
+bool forEachBegunWithoutResults(Database& db,
+                                const std::function<void(const QVariant&, const QString&, const QString&)>& each)
+{
+    // What the caller left pending is not part of what follows.
+    db.commit();
+    if (!ensureStartedRacesTable(db)) {
+        return false;
+    }
+    const QSet<qint64> kept = KeptRaces::eventIds(db.databaseFile());
+    const auto begun = db.sqlSelect(kBegunWithoutResults);
+    if (!begun) {
+        // Only a database that the start-up could not bring up to date fails here, and that
+        // start has said so already.
+        qWarning().noquote() << "Could not look for races left without results:" << db.errorMessage();
+        return false;
+    }
+    for (; !begun->eof(); begun->moveNext()) {
+        if (!kept.contains(begun->idxField(1).int64Value())) {
+            each(begun->idxField(1).value(), begun->idxField(2).stringValue(), begun->idxField(3).stringValue());
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 RacesStoredElsewhere removeRacesStoredElsewhere(Database& db)
 {
     RacesStoredElsewhere out;
-    db.commit();
-    if (!ensureStartedRacesTable(db)) {
-        return out;
-    }
-    const QSet<qint64> kept = KeptRaces::eventIds(db.databaseFile());
-    const auto begun = db.sqlSelect(kBegunWithoutResults);
-    if (!begun) {
-        qWarning().noquote() << "Could not look for races left without results:" << db.errorMessage();
-        return out;
-    }
     QVariantList ids;
     const QString path = QFileInfo(db.databaseFile()).absoluteFilePath();
-    for (; !begun->eof(); begun->moveNext()) {
-        const qint64 id = begun->idxField(1).int64Value();
-        if (kept.contains(id)) {
-            continue;
-        }
+    forEachBegunWithoutResults(db, [&](const QVariant& id, const QString& name, const QString& began) {
         const std::optional<KeptRaces::StoredNote> note =
-            KeptRaces::storedElsewhere(db.databaseFile(), id, begun->idxField(3).stringValue());
-        if (!note) {
-            continue;
+            KeptRaces::storedElsewhere(db.databaseFile(), id.toLongLong(), began);
+        if (note) {
+            ids.append(id);
+            out.races.append({name, note->database, note->storedAs, note->database == path});
         }
-        ids.append(begun->idxField(1).value());
-        out.races.append({begun->idxField(2).stringValue(), note->database, note->storedAs, note->database == path});
-    }
+    });
     if (!ids.isEmpty()) {
         out.error = removeRaces(db, ids);
     }
@@ -564,32 +580,13 @@ RacesStoredElsewhere removeRacesStoredElsewhere(Database& db)
 LostRaces removeRacesLostInACrash(Database& db)
 {
     LostRaces out;
-    // What the caller left pending is not part of this removal.
-    db.commit();
-    if (!ensureStartedRacesTable(db)) {
-        return out;
-    }
-    // Only the races marked as begun and not settled: any other row without results (an older
-    // installation's, one left by an earlier failed store) is not the doing of a session's end,
-    // and a race kept in a file comes back with its results.
-    const QSet<qint64> kept = KeptRaces::eventIds(db.databaseFile());
-    // NOT IN reads each table once; a row without an event id must not make it match nothing.
-    const auto lost = db.sqlSelect(kBegunWithoutResults);
-    if (!lost) {
-        // Only a database that the start-up could not bring up to date fails here, and that
-        // start has said so already.
-        qWarning().noquote() << "Could not look for races left without results:" << db.errorMessage();
-        return out;
-    }
     QVariantList ids;
-    for (; !lost->eof(); lost->moveNext()) {
-        if (kept.contains(lost->idxField(1).int64Value())) {
-            continue;
-        }
-        ids.append(lost->idxField(1).value());
-        out.names.append(lost->idxField(2).stringValue());
+    if (forEachBegunWithoutResults(db, [&](const QVariant& id, const QString& name, const QString&) {
+            ids.append(id);
+            out.names.append(name);
+        })) {
+        out.error = removeRaces(db, ids);
     }
-    out.error = removeRaces(db, ids);
     return out;
 }
 
