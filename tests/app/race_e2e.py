@@ -46,8 +46,10 @@ SCREENSHOTS_DIR/e2e-close-mail-wait-notice.png), and ends once a slow server has
 results e-mail.
 "closesilentmail": as "close", with a mail server that takes the race's results e-mail whole and
 never answers: the program ends within 20 s of the close, its box naming the e-mail as one that may
-still arrive, and a start made while it is still closing shows at once that it waits (its splash
-window) and opens its window once the first has ended.
+still arrive (saved as SCREENSHOTS_DIR/e2e-close-silent-mail-server-box.png), and a start made while
+it is still closing shows at once that it waits (its splash window, saved as
+SCREENSHOTS_DIR/e2e-start-waits-for-the-closing-program.png) and opens its window once the first has
+ended.
 "startsigtermmail": as "heldwaitkill"; the next start stores the kept race and a shutdown (SIGTERM)
 comes while its message is open (saved as SCREENSHOTS_DIR/e2e-kept-race-stored-before-sigterm.png):
 the program ends with status 0 within seconds, once a slow server has taken the race's results e-mail.
@@ -1400,7 +1402,7 @@ def kept_race_stored_at_the_close_is_mailed(program, decoder, folder, screenshot
 CLOSE_END = 20
 
 
-def close_with_a_server_that_never_answers(program, decoder, folder):
+def close_with_a_server_that_never_answers(program, decoder, folder, screenshots):
     """The close of a race whose results e-mail the mail server takes whole and then never
     answers (to QUIT neither): the program ends within the close's wait and stop, its box naming
     the e-mail as one that may still arrive, and a start made while it is still closing (as a
@@ -1426,8 +1428,11 @@ def close_with_a_server_that_never_answers(program, decoder, folder):
         # The start says at once that it waits: its splash window shows while the first still runs.
         wait_for("the start made during the close to show that it waits",
                  lambda: program.alive() and second.poll() is None and shown_by(second), WAIT)
+        program.grab(os.path.join(screenshots, "e2e-start-waits-for-the-closing-program.png"))
         box = wait_for("the box that names the results e-mail", lambda: program.alive() and shown_by(program.process),
                        CLOSE_END)[-1]
+        time.sleep(0.5)  # the box draws its text
+        program.grab(os.path.join(screenshots, "e2e-close-silent-mail-server-box.png"))
         text = copy_box_text(box, "the text of the close's box on the clipboard")
         xdotool("windowfocus", box)
         xdotool("key", "Return")
@@ -2002,7 +2007,7 @@ def main():
             elif case == "closemail":
                 kept_race_stored_at_the_close_is_mailed(program, decoder, root, os.path.abspath(screenshots))
             elif case == "closesilentmail":
-                close_with_a_server_that_never_answers(program, decoder, root)
+                close_with_a_server_that_never_answers(program, decoder, root, os.path.abspath(screenshots))
             elif case == "startsigtermmail":
                 kept_race_stored_at_a_start_ended_by_a_signal_is_mailed(program, decoder, root,
                                                                          os.path.abspath(screenshots))
