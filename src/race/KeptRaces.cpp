@@ -401,15 +401,13 @@ void leaveStoredNote(const QString& databaseFile, const QString& file, const Rac
 /// on, a large file never read).
 std::optional<StoredNote> readNote(const QString& file)
 {
-    const int fd = ::open(QFile::encodeName(file).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    const BoundedFile opened = GM_OpenBoundedFile(file, kMostNoteBytes);
+    if (opened.kind != BoundedFileKind::Plain) {
         return std::nullopt;
     }
     QFile in;
-    struct stat status = {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > kMostNoteBytes ||
-        !in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (!in.open(opened.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(opened.fd);
         return std::nullopt;
     }
     const QJsonObject note = QJsonDocument::fromJson(in.read(kMostNoteBytes)).object();
@@ -427,16 +425,13 @@ std::optional<StoredNote> readNote(const QString& file)
 
 } // namespace
 
-std::optional<StoredNote> storedElsewhere(const QString& databaseFile, qint64 eventId, const QString& began)
+QVector<StoredNote> notesOfOthers(const QString& databaseFile)
 {
-    // A race is its number and its start: without a start no note can be told for it.
-    if (began.isEmpty()) {
-        return std::nullopt;
-    }
     const QFileInfo database = databaseBeside(databaseFile);
     const QString path = database.absoluteFilePath();
     const QString key = GM_KeptRacesKeyOf(path);
     const QString name = database.fileName();
+    QVector<StoredNote> notes;
     for (const QString& place : placesOf(databaseFile)) {
         const QDir folder(place);
         for (const QString& entry : folder.entryList(
@@ -445,13 +440,12 @@ std::optional<StoredNote> storedElsewhere(const QString& databaseFile, qint64 ev
                 continue;
             }
             const std::optional<StoredNote> note = readNote(folder.filePath(entry));
-            if (note && note->eventId == eventId && note->began == began &&
-                !(note->database == path && note->key == key)) {
-                return note;
+            if (note && !(note->database == path && note->key == key)) {
+                notes.append(*note);
             }
         }
     }
-    return std::nullopt;
+    return notes;
 }
 
 QStringList files(const QString& databaseFile)

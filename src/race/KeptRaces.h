@@ -64,9 +64,9 @@ struct StoredNote
     QString storedAs;
 };
 
-/// The note of a database other than `databaseFile` (another path, or another key at its
-/// path) that stored the race of number `eventId` begun at `began`; nothing when there is none.
-std::optional<StoredNote> storedElsewhere(const QString& databaseFile, qint64 eventId, const QString& began);
+/// The notes of databases other than `databaseFile` (another path, or another key at its path)
+/// in the places its kept files lie in: none after any start that met no full disk or damage.
+QVector<StoredNote> notesOfOthers(const QString& databaseFile);
 
 /// What became of one kept file at storeAll.
 struct Outcome

@@ -561,12 +561,20 @@ bool forEachBegunWithoutResults(Database& db,
 RacesStoredElsewhere removeRacesStoredElsewhere(Database& db)
 {
     RacesStoredElsewhere out;
+    // Notes lie only where a full disk or damage sent a race: a start without them asks the
+    // database nothing.
+    const QVector<KeptRaces::StoredNote> notes = KeptRaces::notesOfOthers(db.databaseFile());
+    if (notes.isEmpty()) {
+        return out;
+    }
     QVariantList ids;
     const QString path = QFileInfo(db.databaseFile()).absoluteFilePath();
     forEachBegunWithoutResults(db, [&](const QVariant& id, const QString& name, const QString& began) {
-        const std::optional<KeptRaces::StoredNote> note =
-            KeptRaces::storedElsewhere(db.databaseFile(), id.toLongLong(), began);
-        if (note) {
+        // A race is its number and its start: without a start no note can be told for it.
+        const auto note = std::find_if(notes.cbegin(), notes.cend(), [&](const KeptRaces::StoredNote& note) {
+            return !began.isEmpty() && note.eventId == id.toLongLong() && note.began == began;
+        });
+        if (note != notes.cend()) {
             ids.append(id);
             out.races.append({name, note->database, note->storedAs, note->database == path});
         }

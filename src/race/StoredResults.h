@@ -177,7 +177,7 @@ struct RacesStoredElsewhere
 /// For every start, after the kept files are stored: removes, as one transaction, each race
 /// marked as begun that holds no results and has no kept file, whose kept file another database
 /// stored (a copy of this one that held the race too and started first, or the one that stood at
-/// this path while a damaged one was recovered; KeptRaces::storedElsewhere). Its row and mark go,
+/// this path while a damaged one was recovered; KeptRaces::notesOfOthers). Its row and mark go,
 /// so that it is neither listed empty nor called lost. The caller says where the results are.
 RacesStoredElsewhere removeRacesStoredElsewhere(Database& db);
 
