@@ -31,6 +31,7 @@
 #include "core/Database.h"
 #include "core/DatabaseSchema.h"
 #include "core/Globals.h"
+#include "core/ImportData.h"
 #include "core/Notifier.h"
 #include "prefs/Preferences.h"
 #include "race/KeptRaces.h"
@@ -64,6 +65,8 @@ StartupSequence::StartupSequence(QString lockFile)
             splash->close();
         }
     });
+    // Import All Data sets aside only the kept races the replaced database ran.
+    GM_SetKeptRaceHolder(&KeptRaces::heldBy);
 }
 
 StartupSequence::~StartupSequence()
@@ -76,6 +79,7 @@ StartupSequence::~StartupSequence()
     if (m_translator) {
         QCoreApplication::removeTranslator(m_translator.get());
     }
+    GM_SetKeptRaceHolder(nullptr);
     GM_SetSplashCloser(nullptr);
     GM_SetSplashLogger(nullptr);
 }

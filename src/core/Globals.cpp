@@ -209,6 +209,21 @@ bool GM_EnsureKeptRacesKey(Database& db)
     return true;
 }
 
+std::optional<bool> GM_HoldsRace(Database& db, qint64 eventId, const QString& began)
+{
+    // Compared as the row reads back, as the kept file wrote it: a start's text is no number.
+    const auto rows = db.sqlSelect(QStringLiteral("SELECT date_added FROM race_table WHERE event_id==?;"), {eventId});
+    if (!rows) {
+        return std::nullopt;
+    }
+    for (; !rows->eof(); rows->moveNext()) {
+        if (rows->idxField(1).stringValue() == began) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void GM_ForgetKeptRacesKey(const QString& databaseFile)
 {
     const QString path = QFileInfo(databaseFile).absoluteFilePath();

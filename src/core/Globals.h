@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class Database;
 
@@ -60,6 +61,11 @@ QString GM_KeptRacesKeyOf(const QString& databaseFile);
 /// it the key of the database's file in this process, noted for its path. False, with nothing changed, when the
 /// database could not take it: the folder of its path stays in use.
 bool GM_EnsureKeptRacesKey(Database& db);
+/// A race is its number and its start: a race kept in a file belongs to a database that holds the row
+/// of that number begun at that time. Every copy of the database reads the folder of its key, and
+/// only the copies that held the race (made after its row was written) hold that row. Nothing when
+/// the database could not be read.
+std::optional<bool> GM_HoldsRace(Database& db, qint64 eventId, const QString& began);
 /// Forgets the key of a database file replaced by another (Import All Data), and the keys noted
 /// for its path: the database that takes its place reads none of their folders.
 void GM_ForgetKeptRacesKey(const QString& databaseFile);

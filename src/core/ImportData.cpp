@@ -24,6 +24,17 @@
 namespace {
 
 const QString kDatabaseName = QStringLiteral("BrenmoorDB");
+
+std::function<std::optional<bool>(Database&, const QString&)> s_keptRaceHolder;
+
+/// Whether the current database holds the race of the kept file; a file that cannot be told is
+/// not taken for its own.
+bool heldByCurrentDatabase(const QString& file)
+{
+    return s_keptRaceHolder && G_Database && G_Database->isConnected() &&
+           s_keptRaceHolder(*G_Database, file).value_or(false);
+}
+
 // Beside the database while it is being replaced; left over only by a crash in between.
 const QString kIncomingName = QStringLiteral("BrenmoorDB-import");
 const QString kPreviousName = QStringLiteral("BrenmoorDB-previous");
@@ -597,12 +608,18 @@ bool GM_ImportData()
         for (const QString& name : keptRaceFiles(destination)) {
             ownKept.append({join(destination, name), join(setAside, name)});
         }
-        // Each of the user's folders of that database into one of its own.
+        // Each of the user's folders of that database into one of its own. The folder of its
+        // key is read by every copy of it: of that one only the races it ran.
         const QStringList userFolders = GM_KeptRacesUserFolders(current);
+        const bool sharedFirst = !GM_KeptRacesKeyOf(current).isEmpty();
         for (qsizetype i = 0; i < userFolders.size(); ++i) {
             const QString aside = i == 0 ? userAside : userAside + QStringLiteral(" %1").arg(i + 1);
             for (const QString& name : keptRaceFiles(userFolders[i])) {
-                ownKept.append({join(userFolders[i], name), join(aside, name)});
+                const QString file = join(userFolders[i], name);
+                if (i == 0 && sharedFirst && !heldByCurrentDatabase(file)) {
+                    continue;
+                }
+                ownKept.append({file, join(aside, name)});
             }
         }
     }
@@ -746,4 +763,9 @@ bool GM_ImportData()
         GM_MsgBox(told.join(QStringLiteral("\n\n")));
     }
     return true;
+}
+
+void GM_SetKeptRaceHolder(std::function<std::optional<bool>(Database& db, const QString& file)> holder)
+{
+    s_keptRaceHolder = std::move(holder);
 }

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+#include <optional>
+
+class Database;
 
 /// Brings another installation's data into the folder that holds the program: asks for the
 /// folder (folder dialog) and for confirmation (question), then replaces the settings files,
@@ -21,6 +25,13 @@
 /// source lacks "preferences.xml" or the database, its database is damaged, or an item could
 /// not be replaced.
 bool GM_ImportData();
+
+/// Whether the database holds the race a kept file holds (the row of its number begun at its
+/// start), or nothing when that cannot be told. The race room reads kept files: the start-up sets
+/// it (null to remove). Of the folder of the replaced database's key in the user's folder, which
+/// every copy of that database reads, the import sets aside only the files it answers yes for:
+/// the others belong to the copy that ran their races (a backup made before one).
+void GM_SetKeptRaceHolder(std::function<std::optional<bool>(Database& db, const QString& file)> holder);
 
 /// Copies a file, or a folder with everything in it, into the folder `destination` under the
 /// source's own name, replacing an item of that name (a file through a temporary copy, so that

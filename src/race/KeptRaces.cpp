@@ -535,6 +535,34 @@ QSet<qint64> eventIds(const QString& databaseFile)
     return ids;
 }
 
+std::optional<bool> heldBy(Database& db, const QString& file)
+{
+    const std::optional<RaceResults> results = read(file, nullptr);
+    if (!results) {
+        return std::nullopt;
+    }
+    return GM_HoldsRace(db, results->eventId(), results->raceRow().dateAdded);
+}
+
+QSet<qint64> heldInFiles(Database& db, const QSet<qint64>& numbers)
+{
+    const QString name = databaseBeside(db.databaseFile()).fileName();
+    QSet<qint64> held;
+    for (const QString& suffix : {kSuffix, kSuffix + kPart}) {
+        for (const QString& file : filesEndingIn(db.databaseFile(), suffix)) {
+            const qint64 named = nameOf(name, QFileInfo(file).fileName(), suffix).id;
+            if (!numbers.contains(named) || held.contains(named)) {
+                continue;
+            }
+            // A ".part" file still here was cut short: what it held cannot be told.
+            if (suffix != kSuffix || heldBy(db, file).value_or(true)) {
+                held.insert(named);
+            }
+        }
+    }
+    return held;
+}
+
 void remove(const QString& file)
 {
     if (!file.isEmpty() && !QFile::remove(file) && QFileInfo::exists(file)) {

@@ -40,6 +40,17 @@ std::optional<RaceResults> read(const QString& file, QString* error);
 /// lost one.
 QSet<qint64> eventIds(const QString& databaseFile);
 
+/// Whether the database holds the race of the kept file: its row of the file's race number begun
+/// at the file's start (GM_HoldsRace). A file in the user's folder, which every copy of the
+/// database reads, may hold another copy's race of the same number, begun at another time.
+/// Nothing when the file cannot be read back or the database could not be read.
+std::optional<bool> heldBy(Database& db, const QString& file);
+
+/// The numbers among `numbers` that name a kept file whose race the database holds (heldBy), or
+/// one that cannot be told (it may hold one of its races): such a race waits for its results.
+/// Only the files named after `numbers` are read.
+QSet<qint64> heldInFiles(Database& db, const QSet<qint64>& numbers);
+
 /// Removes a kept file whose race is stored or discarded.
 void remove(const QString& file);
 

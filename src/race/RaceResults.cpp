@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "core/Database.h"
+#include "core/Globals.h"
 #include "race/RaceKinds.h"
 #include "race/RaceNumbers.h"
 #include "race/StoredResults.h"
@@ -285,6 +286,17 @@ RaceResults::KeptStore RaceResults::storeKept(Database& db, bool onlyIfHeld) con
     // Reads and writes in one transaction: what is compared is what is written over.
     DatabaseTransaction transaction(db);
     const QString& began = m_raceRow.dateAdded;
+    // A copy of the database that never held the race (a backup made before it) would write it
+    // anew, and the database that ran it would then call it lost.
+    if (onlyIfHeld) {
+        const std::optional<bool> held = GM_HoldsRace(db, m_eventId, began);
+        if (!held) {
+            return failed(readFailure);
+        }
+        if (!*held) {
+            return KeptStore{KeptStore::Result::NotHeld, QString(), {}, {}, false, false};
+        }
+    }
     const auto rows = db.sqlSelect(QStringLiteral("SELECT event_id,event_name,date_added FROM race_table WHERE "
                                                   "event_name==? OR (date_added==? AND ?<>'') OR event_id==? "
                                                   "ORDER BY event_id;"),
@@ -365,11 +377,6 @@ RaceResults::KeptStore RaceResults::storeKept(Database& db, bool onlyIfHeld) con
             if (same && any && m_hadLaps) {
                 return storedAlready();
             }
-        }
-        // A copy of the database that never held the race (a backup made before it) would
-        // write it anew, and the database that ran it would then call it lost.
-        if (onlyIfHeld) {
-            return KeptStore{KeptStore::Result::NotHeld, QString(), {}, {}, false, false};
         }
         if (m_deletesRace) {
             // A race without laps (or discarded) whose row is gone: nothing is left to do, whatever

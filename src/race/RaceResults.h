@@ -103,7 +103,8 @@ public:
     /// again. A racer is the one of its number when the database holds the race's own row (the
     /// file is this database's), else the one of its name and transponder code, whatever its
     /// number. With `onlyIfHeld` (a file every copy of the database reads), a database that
-    /// does not hold the race's row leaves it to the one that does.
+    /// does not hold the race's row of its number and start (GM_HoldsRace) leaves it to the one
+    /// that does.
     KeptStore storeKept(Database& db, bool onlyIfHeld = false) const;
 
     /// A racer with laps as the results file lists it: the highest lap number and the elapsed

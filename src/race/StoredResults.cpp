@@ -540,17 +540,38 @@ bool forEachBegunWithoutResults(Database& db,
     if (!ensureStartedRacesTable(db)) {
         return false;
     }
-    const QSet<qint64> kept = KeptRaces::eventIds(db.databaseFile());
-    const auto begun = db.sqlSelect(kBegunWithoutResults);
-    if (!begun) {
-        // Only a database that the start-up could not bring up to date fails here, and that
-        // start has said so already.
-        qWarning().noquote() << "Could not look for races left without results:" << db.errorMessage();
-        return false;
+
+    struct Begun
+    {
+        QVariant id;
+        QString name;
+        QString began;
+    };
+
+    QVector<Begun> races;
+    QSet<qint64> numbers;
+    {
+        const auto begun = db.sqlSelect(kBegunWithoutResults);
+        if (!begun) {
+            // Only a database that the start-up could not bring up to date fails here, and that
+            // start has said so already.
+            qWarning().noquote() << "Could not look for races left without results:" << db.errorMessage();
+            return false;
+        }
+        for (; !begun->eof(); begun->moveNext()) {
+            races.append(
+                {begun->idxField(1).value(), begun->idxField(2).stringValue(), begun->idxField(3).stringValue()});
+            numbers.insert(begun->idxField(1).int64Value());
+        }
     }
-    for (; !begun->eof(); begun->moveNext()) {
-        if (!kept.contains(begun->idxField(1).int64Value())) {
-            each(begun->idxField(1).value(), begun->idxField(2).stringValue(), begun->idxField(3).stringValue());
+    if (races.isEmpty()) {
+        return true;
+    }
+    // A file of another copy's race of the same number keeps nothing here.
+    const QSet<qint64> kept = KeptRaces::heldInFiles(db, numbers);
+    for (const Begun& race : std::as_const(races)) {
+        if (!kept.contains(race.id.toLongLong())) {
+            each(race.id, race.name, race.began);
         }
     }
     return true;

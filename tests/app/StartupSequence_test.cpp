@@ -1021,6 +1021,129 @@ TEST_F(StartupSequenceTest, ARaceKeptInTheUsersFolderGoesToTheCopyOfTheDatabaseT
     }
 }
 
+// Every copy of the program folder reads the user's folder of its database's key. What a copy
+// does there leaves alone the races it never held: a backup made before the club's race, in which
+// Import All Data is run once that race was kept there, leaves it to the club's database; and a
+// race the backup itself began under the same number, killed mid-race, is named lost and removed
+// at its next start, the club's file of that number notwithstanding.
+TEST_F(StartupSequenceTest, WhatABackupDoesInTheUsersFolderLeavesTheRacesItNeverHeld)
+{
+    SmallDisk disk(8 << 20);
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
+    }
+    const QString program = QDir(disk.path()).filePath(QStringLiteral("program"));
+    ASSERT_TRUE(QDir().mkpath(program));
+    ScopedBaseFolder base(program);
+    QTemporaryDir ownFolder;
+    UserDataFolder userData(ownFolder.path());
+    ASSERT_NO_FATAL_FAILURE(makeProgramWithAnn(program));
+    QTemporaryDir usb;
+    const QString backup = QDir(usb.path()).filePath(QStringLiteral("program"));
+    ASSERT_TRUE(GM_CopyFileorFolder(program, usb.path()));
+    // The folder the backup imports from: another installation of the club's.
+    QTemporaryDir other;
+    ASSERT_TRUE(GM_CopyFileorFolder(program, other.path()));
+    QFile settings(QDir(other.path()).filePath(QStringLiteral("program/preferences.xml")));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("<?xml version=\"1.0\"?><preferences/>");
+    settings.close();
+    // Killed: nothing of the close runs, and the database's lock stays behind.
+    const auto lockLeftIn = [](const QString& folder) {
+        QFile lock(QDir(folder).filePath(QStringLiteral("BrenmoorDB.lock")));
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write("4242\nbrenmoor-racing\nclubpc\n");
+    };
+
+    // The backup begins a race of its own, numbered as the club's next one, and is killed in it.
+    {
+        ScopedBaseFolder backupBase(backup);
+        StartupSequence session(lockFile());
+        ASSERT_EQ(session.run(), StartupSequence::Result::Started);
+        session.race()->setDateTimeSource([] { return QDateTime(QDate(2026, 11, 30), QTime(18, 0)); });
+        mainWindow& w = *mainWindow::instance();
+        w.raceClock()->setManualTicks(true);
+        RaceConfigPage& page = *w.raceConfigPage();
+        if (page.checkBox_RC_AutoName()->isChecked()) {
+            QTest::mouseClick(page.checkBox_RC_AutoName(), Qt::LeftButton);
+        }
+        page.eventNameField()->clear();
+        QTest::keyClicks(page.eventNameField(), QStringLiteral("Practice"));
+        QTest::mouseClick(page.startRaceButton(), Qt::LeftButton);
+        for (int tick = 0; tick < 20 && !session.race()->M_RaceActive; ++tick) {
+            w.raceClock()->countDownTimer_Action();
+        }
+        ASSERT_TRUE(session.race()->M_RaceActive);
+        QTest::keyClick(&w, Qt::Key_A);
+        endRun();
+    }
+    ASSERT_NO_FATAL_FAILURE(lockLeftIn(backup));
+
+    // The club's race ends on a full disk and is kept in the user's folder; the program is killed.
+    {
+        StartupSequence session(lockFile());
+        ASSERT_EQ(session.run(), StartupSequence::Result::Started);
+        mainWindow& w = *mainWindow::instance();
+        ASSERT_NO_FATAL_FAILURE(runFullOntoAFullDisk(session, disk));
+        RealBoxes boxes;
+        // Not again now; kept.
+        boxes.answers = {{QMessageBox::No, {}}, {QMessageBox::No, {}}};
+        QTest::mouseClick(w.raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.answers.empty() && !QApplication::activeModalWidget(); }));
+        endRun();
+    }
+    ASSERT_NO_FATAL_FAILURE(lockLeftIn(program));
+    ASSERT_TRUE(disk.removeFiller());
+    QStringList kept;
+    for (QDirIterator it(ownFolder.path(), {"BrenmoorDB-kept-race-*.json"}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();) {
+        kept.append(it.next());
+    }
+    ASSERT_EQ(kept.size(), 1);
+    ASSERT_TRUE(kept[0].endsWith(QStringLiteral("/BrenmoorDB-kept-race-1.json"))) << kept[0].toStdString();
+
+    // The backup's next start: its own race is lost, and said so; the club's stays.
+    {
+        ScopedBaseFolder backupBase(backup);
+        notes.notices.clear();
+        StartupSequence session(lockFile());
+        ASSERT_EQ(session.run(), StartupSequence::Result::Started);
+        EXPECT_EQ(notes.notices,
+                  QStringList{"The program ended unexpectedly before the results of the race \"Practice\" were "
+                              "stored (during the race, or after it while the database could not take them and "
+                              "no file could keep them), so they are lost. The race was removed from the stored "
+                              "races."});
+        EXPECT_EQ(selectRows(*G_Database, "SELECT count(*) FROM race_table"), QStringList{"0"});
+        EXPECT_TRUE(QFileInfo::exists(kept[0]));
+
+        // Then Import All Data in it, by its button.
+        RealBoxes boxes;
+        boxes.answers = {{QMessageBox::Yes, {}}, {QMessageBox::Ok, {}}};
+        ScriptedFileDialogs dialogs;
+        dialogs.answers.push_back(QDir(other.path()).filePath(QStringLiteral("program")));
+        GeneralConfigPage& page = *mainWindow::instance()->generalConfigPage();
+        bool quit = false;
+        page.quitProgram = [&] { quit = true; };
+        QTest::mouseClick(page.PushButton_GC_ImportAll(), Qt::LeftButton);
+        EXPECT_TRUE(quit) << boxes.texts.join('|').toStdString();
+        EXPECT_EQ(boxes.texts.size(), 2) << boxes.texts.join('|').toStdString();
+        EXPECT_TRUE(boxes.texts.filter(QStringLiteral("kept-race")).isEmpty()) << boxes.texts.join('|').toStdString();
+        EXPECT_TRUE(QFileInfo::exists(kept[0])) << "left to the database that ran the race";
+        endProgram();
+    }
+
+    // The club's program stores its race whole and calls nothing lost.
+    notes.notices.clear();
+    ASSERT_EQ(start(), StartupSequence::Result::Started);
+    EXPECT_EQ(notes.notices,
+              QStringList{"The results of the race \"Full\", kept in the file \"" + QDir::toNativeSeparators(kept[0]) +
+                          "\" while the database could not take them, are now stored with every lap."});
+    EXPECT_EQ(selectRows(*G_Database, "SELECT event_id, event_name, (SELECT count(*) FROM laps_table) FROM race_table"),
+              QStringList{"1|Full|2"});
+    EXPECT_FALSE(QFileInfo::exists(kept[0]));
+    endRun();
+}
+
 TEST_F(StartupSequenceTest, ARaceKeptInTheUsersFolderAndStoredByItsSessionIsNamedToACopyMadeMeanwhile)
 {
     SmallDisk disk(8 << 20);

@@ -549,7 +549,10 @@ TEST_F(ImportData, KeptRacesComeAlongAndTheReplacedDatabasesOnesAreSetAsideWithI
 
 // The imported database is a copy of the source's: it gets a user's folder of its own, and so
 // never reads the races the source's database kept there; those of the replaced database, in
-// its own folder and in the one of its path, are set aside with it.
+// the folder of its path and those it ran in the folder of its key, are set aside with it. The
+// folder of its key is read by every copy of it: a race another copy ran (a backup made before
+// it, whose number this one gave a race of its own too) stays there for that copy, and so does a
+// file whose race cannot be told.
 TEST_F(ImportData, TheImportedDatabaseGetsAUsersFolderOfItsOwn)
 {
     const QString current = folder.filePath(QStringLiteral("BrenmoorDB"));
@@ -560,27 +563,62 @@ TEST_F(ImportData, TheImportedDatabaseGetsAUsersFolderOfItsOwn)
         ASSERT_TRUE(db.connect());
         ASSERT_TRUE(GM_EnsureKeptRacesKey(db));
     }
+    database.db().sqlExecute(QStringLiteral(
+        "CREATE TABLE race_table (event_id INTEGER PRIMARY KEY, event_name VARCHAR, date_added DATETIME);"
+        "INSERT INTO race_table VALUES (5, 'Heat 1', '2026-12-01 19:00:00'), (8, 'Heat 2', '2026-12-01 20:00:00');"));
+    database.db().commit();
+    // Stands for the race room's reader: "<number>|<start>", anything else cannot be read back.
+    GM_SetKeptRaceHolder([](Database& db, const QString& file) -> std::optional<bool> {
+        const QList<QByteArray> race = readFile(file).split('|');
+        if (race.size() != 2) {
+            return std::nullopt;
+        }
+        return GM_HoldsRace(db, race[0].toLongLong(), QString::fromUtf8(race[1]));
+    });
     const QStringList sourceFolders = GM_KeptRacesUserFolders(sourceDatabase);
     const QStringList currentFolders = GM_KeptRacesUserFolders(current);
     ASSERT_EQ(currentFolders.size(), 2);
+    const QDir shared(currentFolders[0]);
     const QString theirs = QDir(sourceFolders[0]).filePath(QStringLiteral("BrenmoorDB-kept-race-4.json"));
-    for (const auto& [file, content] :
-         {std::pair{theirs, "theirs 4"},
-          std::pair{QDir(currentFolders[0]).filePath("BrenmoorDB-kept-race-5.json"), "mine 5"},
-          std::pair{QDir(currentFolders[1]).filePath("BrenmoorDB-kept-race-6.json"), "mine 6"}}) {
+    const QStringList others{"BrenmoorDB-kept-race-5-2.json=5|2026-11-30 18:00:00",
+                             "BrenmoorDB-kept-race-7.json=7|2026-12-01 21:00:00",
+                             "BrenmoorDB-kept-race-8.json.part=8|2026-11-30 18:00",
+                             "BrenmoorDB-kept-race-9.json=9|"};
+    QList<std::pair<QString, QByteArray>> files{
+        {theirs, "theirs 4"},
+        {shared.filePath("BrenmoorDB-kept-race-5.json"), "5|2026-12-01 19:00:00"},
+        {shared.filePath("BrenmoorDB-kept-race-8.json"), "8|2026-12-01 20:00:00"},
+        {shared.filePath("BrenmoorDB-kept-race-10.json"), "cut"},
+        {QDir(currentFolders[1]).filePath("BrenmoorDB-kept-race-6.json"), "mine 6"}};
+    for (const QString& other : others) {
+        files.append({shared.filePath(other.section('=', 0, 0)), other.section('=', 1).toUtf8()});
+    }
+    for (const auto& [file, content] : std::as_const(files)) {
         ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
         writeFile(file, content);
     }
 
     EXPECT_TRUE(GM_ImportData());
+    GM_SetKeptRaceHolder(nullptr);
 
     const QStringList replaced =
         QDir(folder.path()).entryList({QStringLiteral("BrenmoorDB-replaced-*")}, QDir::Dirs, QDir::Name);
     ASSERT_EQ(replaced.size(), 1);
     const QDir aside(folder.filePath(replaced[0]));
-    EXPECT_EQ(readFile(aside.filePath(QStringLiteral("from the user's folder/BrenmoorDB-kept-race-5.json"))), "mine 5");
+    EXPECT_EQ(keptFilesIn(aside.filePath(QStringLiteral("from the user's folder"))),
+              (QStringList{"BrenmoorDB-kept-race-5.json=5|2026-12-01 19:00:00",
+                           "BrenmoorDB-kept-race-8.json=8|2026-12-01 20:00:00"}));
     EXPECT_EQ(readFile(aside.filePath(QStringLiteral("from the user's folder 2/BrenmoorDB-kept-race-6.json"))),
               "mine 6");
+    QStringList left = keptFilesIn(shared.path());
+    QStringList expected = QStringList(others) << "BrenmoorDB-kept-race-10.json=cut";
+    left.sort();
+    expected.sort();
+    EXPECT_EQ(left, expected) << "another copy's races stay where that copy reads them";
+    ASSERT_EQ(notifier.notices.size(), 1);
+    for (const QString& other : others) {
+        EXPECT_FALSE(notifier.notices[0].contains(other.section('=', 0, 0))) << notifier.notices[0].toStdString();
+    }
     Database imported;
     imported.setDatabaseFile(current);
     ASSERT_TRUE(imported.connect());
