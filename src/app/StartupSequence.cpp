@@ -120,20 +120,21 @@ void StartupSequence::removeEndingMark()
     }
 }
 
-qint64 StartupSequence::endingHolder() const
+StartupSequence::Holder StartupSequence::guardHolder() const
 {
+    // The mark is read before the lock file: a closing program removes its mark only after it
+    // has freed the guard, so a mark gone before the lock file is read never hides a holder
+    // that is still ending.
     QFile mark(endingMarkFile(m_lockFile));
-    if (!mark.open(QIODevice::ReadOnly)) {
-        return 0;
-    }
-    const qint64 marked = mark.readLine(32).trimmed().toLongLong();
-    qint64 holder = 0;
+    const qint64 marked = mark.open(QIODevice::ReadOnly) ? mark.readLine(32).trimmed().toLongLong() : 0;
+    Holder holder;
     QString host;
     QString application;
-    // A mark left by a process that died before it could remove it names no live holder.
-    if (marked <= 0 || !QLockFile(m_lockFile).getLockInfo(&holder, &host, &application) || holder != marked) {
-        return 0;
+    if (!QLockFile(m_lockFile).getLockInfo(&holder.process, &host, &application) || holder.process <= 0) {
+        return Holder();
     }
+    // A mark left by a process that died before it could remove it names no live holder.
+    holder.ending = marked > 0 && marked == holder.process;
     return holder;
 }
 
@@ -499,11 +500,12 @@ StartupSequence::Result StartupSequence::run()
     // nothing: the database's own guard keeps two copies off the database.
     Guard guard = takeLock(*m_guard, m_lockFile);
     if (guard == Guard::Held) {
-        const qint64 ending = endingHolder();
-        if (ending == 0) {
+        Holder holder = guardHolder();
+        if (!holder.ending) {
             m_guard.reset();
             return Result::AnotherInstance;
         }
+        qint64 ending = holder.process;
         // A program whose close is under way ends within seconds, or waits for an answer to its
         // last message: a start meanwhile says that it waits for it, and never ends without a word.
         showSplash();
@@ -515,6 +517,21 @@ StartupSequence::Result StartupSequence::run()
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
             QThread::msleep(kEndingPollMs);
             guard = takeLock(*m_guard, m_lockFile);
+            if (guard != Guard::Held) {
+                break;
+            }
+            // Another start made during the same close may have taken the guard as it came
+            // free: that one runs, and this one ends as with any running instance. A lock file
+            // that names no one yet is changing hands, and is looked at again.
+            holder = guardHolder();
+            if (holder.process != 0 && !holder.ending) {
+                m_guard.reset();
+                GM_CloseSplash();
+                return Result::AnotherInstance;
+            }
+            if (holder.ending) {
+                ending = holder.process;
+            }
         }
         if (guard == Guard::Held) {
             m_guard.reset();

@@ -85,8 +85,17 @@ private:
     /// Takes a lock; a lock file that no live process holds (left by a crash, empty, or
     /// written by someone else's hand) is taken over as stale.
     static Guard takeLock(QLockFile& lock, const QString& path);
-    /// The process id of the guard's holder when its ending mark names it, else 0.
-    qint64 endingHolder() const;
+
+    struct Holder
+    {
+        /// As the guard's lock file names it; 0 while it names none (the guard changes hands).
+        qint64 process = 0;
+        /// The ending mark names that process.
+        bool ending = false;
+    };
+
+    /// Who holds the guard, and whether that program is ending.
+    Holder guardHolder() const;
     void removeEndingMark();
     Result runSteps();
     /// The translation files that may hold the interface language, best first.

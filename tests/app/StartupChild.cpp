@@ -1,13 +1,16 @@
 // A first (or later) start of the program in a child process, on a disk that fails on purpose:
 // the crash and full-disk tests of the start-up sequence run it and look at what it leaves.
 //
-//   StartupChild <program folder> <runtime folder> [kill <operation> | full <bytes>]
+//   StartupChild <program folder> <runtime folder> [kill <operation> | full <bytes> | hold]
 //
 // Prints "OPERATIONS <n>", "RESULT <started|another|ended>" and each notice as "NOTICE <text>"
-// (line breaks as "|") when it gets to its end.
+// (line breaks as "|") when it gets to its end. "hold" keeps what the start took (its guards,
+// its window) as a running program does: it prints "RUNNING" once the start is done and ends
+// when its input closes.
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 #include <QTextStream>
 #include <QWidget>
@@ -43,6 +46,13 @@ int main(int argc, char** argv)
     {
         StartupSequence sequence(QDir(args[2]).filePath(QStringLiteral("Brenmoor Racing.lock")));
         result = sequence.run();
+        if (args.size() >= 4 && args[3] == QLatin1String("hold")) {
+            QTextStream(stdout) << "RUNNING\n" << Qt::flush;
+            QFile input;
+            if (input.open(stdin, QIODevice::ReadOnly)) {
+                input.readAll();
+            }
+        }
         endProgram();
     }
     GM_SetInitialThemeCreator(nullptr);

@@ -537,6 +537,86 @@ TEST_F(StartupSequenceTest, AStartWhileTheHolderIsEndingWaitsForItOrNamesIt)
     }
 }
 
+// Two starts made during one close (a director who clicks twice): once the closing program has
+// freed the guard, one start takes it and runs. The other looks again at who holds the guard at
+// its next poll, finds a program that is not ending and quits silently, as with any running
+// instance; it neither waits out its wait nor names the program that has ended.
+TEST_F(StartupSequenceTest, OfTwoStartsDuringOneCloseTheOneThatFindsTheOtherRunningQuitsSilently)
+{
+    ASSERT_NO_FATAL_FAILURE(copyProgramFiles());
+    const QString mark = StartupSequence::endingMarkFile(lockFile());
+    const QByteArray ended = QByteArray::number(QCoreApplication::applicationPid()) + '\n';
+    const auto writeMark = [&mark, &ended] {
+        QFile written(mark);
+        return written.open(QIODevice::WriteOnly | QIODevice::Truncate) && written.write(ended) == ended.size();
+    };
+    // The closing program holds the guard, marked as ending.
+    auto closing = std::make_unique<QLockFile>(lockFile());
+    ASSERT_TRUE(closing->tryLock(0));
+    ASSERT_TRUE(writeMark());
+
+    QProcess other;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    other.setProcessEnvironment(env);
+    other.setProcessChannelMode(QProcess::MergedChannels);
+    QString otherOutput;
+    auto endOther = qScopeGuard([&other] {
+        if (other.state() != QProcess::NotRunning) {
+            other.closeWriteChannel();
+            if (!other.waitForFinished(60000)) {
+                other.kill();
+                other.waitForFinished();
+            }
+        }
+    });
+    ProgressRecorder recorder;
+    // Looks the waiting start makes once the other one runs: its polls let this timer run.
+    int looksAfterTheOtherRuns = -1;
+    QTimer closeEnds;
+    QObject::connect(&closeEnds, &QTimer::timeout, &closeEnds, [&] {
+        if (looksAfterTheOtherRuns >= 0) {
+            ++looksAfterTheOtherRuns;
+            return;
+        }
+        if (!recorder.painted.contains("Waiting for Brenmoor Racing to close")) {
+            return;
+        }
+        // The close ends while this start waits, and the other start takes the guard first.
+        closing.reset();
+        other.start(QStringLiteral(BRENMOOR_STARTUP_CHILD), {folder.path(), runtime.path(), "hold"});
+        while (!otherOutput.contains("RUNNING\n") && other.waitForReadyRead(60000)) {
+            otherOutput += QString::fromUtf8(other.readAll());
+        }
+        // The ended program's mark may lie there still: it goes after the guard.
+        writeMark();
+        looksAfterTheOtherRuns = 0;
+    });
+    closeEnds.start(20);
+
+    RealBoxes boxes;
+    StartupSequence::Result result;
+    {
+        StartupSequence waiting(lockFile());
+        result = waiting.run();
+    }
+    closeEnds.stop();
+
+    ASSERT_TRUE(otherOutput.contains("RUNNING\n")) << otherOutput.toStdString();
+    EXPECT_EQ(result, StartupSequence::Result::AnotherInstance);
+    EXPECT_EQ(boxes.texts, QStringList()) << "no box, least of all one naming the ended program";
+    EXPECT_LE(looksAfterTheOtherRuns, 1) << "it quit at its next look, not at the end of its wait";
+    EXPECT_EQ(recorder.painted, QStringList({"Loading", "Waiting for Brenmoor Racing to close"}));
+    EXPECT_FALSE(splashScreen::openInstance() && splashScreen::openInstance()->isVisible());
+    EXPECT_EQ(G_Database, nullptr);
+
+    other.closeWriteChannel();
+    ASSERT_TRUE(other.waitForFinished(60000));
+    otherOutput += QString::fromUtf8(other.readAll());
+    EXPECT_TRUE(otherOutput.contains("RESULT started\n")) << otherOutput.toStdString();
+    EXPECT_FALSE(otherOutput.contains("NOTICE ")) << otherOutput.toStdString();
+}
+
 TEST_F(StartupSequenceTest, GuardIsHeldForTheLifeOfTheSequence)
 {
     StartupSequence first(lockFile());
