@@ -54,6 +54,7 @@ constexpr int kEndingPollMs = 100;
 
 StartupSequence::StartupSequence(QString lockFile)
     : m_lockFile(std::move(lockFile))
+    , m_endingMark(endingMarkFile(m_lockFile))
 {
     GM_SetSplashLogger([](const QString& text) {
         if (splashScreen* splash = splashScreen::openInstance()) {
@@ -75,7 +76,6 @@ StartupSequence::~StartupSequence()
     if (mainWindow* window = mainWindow::openInstance(); window && m_windowMarksEnding) {
         window->setEndingHook({});
     }
-    removeEndingMark();
     if (m_translator) {
         QCoreApplication::removeTranslator(m_translator.get());
     }
@@ -100,23 +100,46 @@ QString StartupSequence::endingMarkFile(const QString& lockFile)
 
 void StartupSequence::markEnding()
 {
-    if (!m_guard || !m_guard->isLocked() || m_endingMarked) {
+    if (!m_guard || !m_guard->isLocked() || m_endingMark.written()) {
         return;
     }
-    QFile mark(endingMarkFile(m_lockFile));
-    if (!mark.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        mark.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n') < 0) {
-        qWarning().noquote() << "Could not mark the program as ending:" << mark.fileName();
-        return;
-    }
-    m_endingMarked = true;
+    m_endingMark.write();
 }
 
-void StartupSequence::removeEndingMark()
+StartupSequence::EndingMark::EndingMark(QString file)
+    : m_file(std::move(file))
+{}
+
+StartupSequence::EndingMark::~EndingMark()
 {
-    if (m_endingMarked) {
-        QFile::remove(endingMarkFile(m_lockFile));
-        m_endingMarked = false;
+    remove();
+}
+
+bool StartupSequence::EndingMark::write()
+{
+    QFile mark(m_file);
+    if (!mark.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        mark.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n') < 0) {
+        qWarning().noquote() << "Could not mark the program as ending:" << m_file;
+        return false;
+    }
+    m_written = true;
+    return true;
+}
+
+void StartupSequence::EndingMark::remove()
+{
+    if (!m_written) {
+        return;
+    }
+    m_written = false;
+    // Once the guard is free a later start may hold it, and may be ending in its turn: its mark
+    // is its own.
+    QFile mark(m_file);
+    if (mark.open(QIODevice::ReadOnly) &&
+        mark.readLine(32).trimmed().toLongLong() == QCoreApplication::applicationPid()) {
+        mark.close();
+        QFile::remove(m_file);
     }
 }
 
@@ -379,8 +402,8 @@ void StartupSequence::abandon()
             qWarning().noquote() << "Could not put back the lock file left by an unclean end:" << sign.fileName();
         }
     }
-    removeEndingMark();
     m_guard.reset();
+    m_endingMark.remove();
 }
 
 QString StartupSequence::translationName()

@@ -49,7 +49,7 @@ public:
     /// rather than ending in silence, and says which program holds it when it is still held.
     static QString endingMarkFile(const QString& lockFile);
 
-    /// Marks the held guard as held by a program that is ending; removed as the guard is freed.
+    /// Marks the held guard as held by a program that is ending; removed once the guard is free.
     void markEnding();
     /// The guard of the database: "BrenmoorDB.lock" beside it, so that two users of one program
     /// folder never both open it.
@@ -96,7 +96,6 @@ private:
 
     /// Who holds the guard, and whether that program is ending.
     Holder guardHolder() const;
-    void removeEndingMark();
     Result runSteps();
     /// The translation files that may hold the interface language, best first.
     static QStringList translationCandidates();
@@ -116,9 +115,34 @@ private:
     /// is left as it was found, so that the next start still checks the whole file.
     void abandon();
 
+    /// The ending mark this sequence wrote. It is removed only while it still names this
+    /// process, so that a later holder's own mark stays.
+    class EndingMark
+    {
+    public:
+        explicit EndingMark(QString file);
+        ~EndingMark();
+        EndingMark(const EndingMark&) = delete;
+        EndingMark& operator=(const EndingMark&) = delete;
+
+        bool write();
+        void remove();
+
+        bool written() const
+        {
+            return m_written;
+        }
+
+    private:
+        QString m_file;
+        bool m_written = false;
+    };
+
     QString m_lockFile;
+    /// Declared before the guard, so that it goes only once the guard is free: a start in
+    /// between would find the guard held with no mark and end without a word.
+    EndingMark m_endingMark;
     std::unique_ptr<QLockFile> m_guard;
-    bool m_endingMarked = false;
     /// The main window's close calls markEnding() (this sequence opened it).
     bool m_windowMarksEnding = false;
     std::unique_ptr<QLockFile> m_databaseGuard;

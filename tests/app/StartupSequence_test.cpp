@@ -617,6 +617,51 @@ TEST_F(StartupSequenceTest, OfTwoStartsDuringOneCloseTheOneThatFindsTheOtherRunn
     EXPECT_FALSE(otherOutput.contains("NOTICE ")) << otherOutput.toStdString();
 }
 
+// The ending mark goes only once the guard is free: a start made while the closing program lets
+// go finds the guard held with the mark (and waits) or the guard free, never the guard held
+// without the mark, where it would end without a word. A mark that names another process (a
+// later holder's own) is not the closing program's to remove.
+TEST_F(StartupSequenceTest, TheEndingMarkGoesOnlyOnceTheGuardIsFree)
+{
+    const QString mark = StartupSequence::endingMarkFile(lockFile());
+    for (const bool laterHoldersMark : {false, true}) {
+        SCOPED_TRACE(laterHoldersMark ? "a later holder's mark" : "its own mark");
+        auto session = std::make_unique<StartupSequence>(lockFile());
+        ASSERT_EQ(session->run(), StartupSequence::Result::Started);
+        mainWindow::instance()->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(QFileInfo::exists(mark));
+        if (laterHoldersMark) {
+            QFile written(mark);
+            ASSERT_TRUE(written.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            written.write("999999999\n");
+        }
+
+        // What another start would find at a moment of the end while the guard is still held:
+        // the race object goes before the guard.
+        std::optional<bool> markWhileHeld;
+        QObject::connect(session->race(), &QObject::destroyed, [&] {
+            QLockFile probe(lockFile());
+            EXPECT_FALSE(probe.tryLock(0)) << "the guard is held while the race object goes";
+            markWhileHeld = QFileInfo::exists(mark);
+        });
+        session.reset();
+
+        EXPECT_EQ(markWhileHeld, std::optional<bool>(true));
+        QLockFile probe(lockFile());
+        EXPECT_TRUE(probe.tryLock(0)) << "freed with the sequence";
+        probe.unlock();
+        QFile left(mark);
+        if (laterHoldersMark) {
+            EXPECT_EQ(left.open(QIODevice::ReadOnly) ? left.readAll() : QByteArray("<none>"), "999999999\n");
+            left.remove();
+        } else {
+            EXPECT_FALSE(left.exists()) << "gone once the guard is free";
+        }
+        endRun();
+    }
+}
+
 TEST_F(StartupSequenceTest, GuardIsHeldForTheLifeOfTheSequence)
 {
     StartupSequence first(lockFile());
