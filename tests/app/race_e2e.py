@@ -46,10 +46,11 @@ SCREENSHOTS_DIR/e2e-close-mail-wait-notice.png), and ends once a slow server has
 results e-mail.
 "closesilentmail": as "close", with a mail server that takes the race's results e-mail whole and
 never answers: the program ends within 20 s of the close, its box naming the e-mail as one that may
-still arrive (saved as SCREENSHOTS_DIR/e2e-close-silent-mail-server-box.png), and a start made while
-it is still closing shows at once that it waits (its splash window, saved as
-SCREENSHOTS_DIR/e2e-start-waits-for-the-closing-program.png) and opens its window once the first has
-ended.
+still arrive (saved as SCREENSHOTS_DIR/e2e-close-silent-mail-server-box.png), and two starts made
+while it is still closing show at once that they wait (their splash windows, saved as
+SCREENSHOTS_DIR/e2e-start-waits-for-the-closing-program.png); once the first has ended one of them
+opens its window and the other ends quietly with status 0, with no window and no box (saved as
+SCREENSHOTS_DIR/e2e-of-two-starts-during-the-close-one-runs.png).
 "startsigtermmail": as "heldwaitkill"; the next start stores the kept race and a shutdown (SIGTERM)
 comes while its message is open (saved as SCREENSHOTS_DIR/e2e-kept-race-stored-before-sigterm.png):
 the program ends with status 0 within seconds, once a slow server has taken the race's results e-mail.
@@ -229,10 +230,16 @@ def xdotool(*args):
     return done.returncode, done.stdout.split()
 
 
+def visible_window_ids(title):
+    """The ids of the visible windows of this exact title."""
+    status, ids = xdotool("search", "--onlyvisible", "--name", f"^{title}$")
+    return ids if status == 0 else []
+
+
 def visible_window(title):
     """The id of the visible window of this exact title, or None."""
-    status, ids = xdotool("search", "--onlyvisible", "--name", f"^{title}$")
-    return ids[-1] if status == 0 and ids else None
+    ids = visible_window_ids(title)
+    return ids[-1] if ids else None
 
 
 def xlib():
@@ -1405,9 +1412,10 @@ CLOSE_END = 20
 def close_with_a_server_that_never_answers(program, decoder, folder, screenshots):
     """The close of a race whose results e-mail the mail server takes whole and then never
     answers (to QUIT neither): the program ends within the close's wait and stop, its box naming
-    the e-mail as one that may still arrive, and a start made while it is still closing (as a
-    director does who thinks it gone) is not lost: it shows at once that it waits, and opens its
-    window once the first has ended."""
+    the e-mail as one that may still arrive. Two starts made while it is still closing (a director
+    who thinks it gone and clicks twice) are not lost: each shows at once that it waits; once the
+    first has ended one of them opens its window, and the other, finding it running, ends quietly
+    with status 0, with no window and no box."""
     start_race(program, decoder, by_key=True)
     rows = ScreenPart(program, folder, "rows", ROWS_BOX)
     decoder.send(("CAR3000", 1.0), ("CAR2000", 2.0), ("CAR3000", 12.0), ("CAR2000", 14.0))
@@ -1416,18 +1424,25 @@ def close_with_a_server_that_never_answers(program, decoder, folder, screenshots
     close_answered_yes(program)
     wait_for("the notice that the close waits for the mail server",
              lambda: program.alive() and visible_window("Hey, Listen"), 10)
-    with open(os.path.join(folder, "second.log"), "wb") as log:
-        second = subprocess.Popen([program.path], env=program.env, stdout=log, stderr=subprocess.STDOUT,
-                                  stdin=subprocess.DEVNULL)
+    starts = []
+    for number in (1, 2):
+        with open(os.path.join(folder, f"start-{number}.log"), "wb") as log:
+            starts.append(subprocess.Popen([program.path], env=program.env, stdout=log, stderr=subprocess.STDOUT,
+                                           stdin=subprocess.DEVNULL))
 
     def shown_by(process):
         """The program's windows titled as its boxes that `process` shows."""
         return [window for window in boxes_shown() if xdotool("getwindowpid", window)[1] == [str(process.pid)]]
 
+    def log_of(process):
+        with open(os.path.join(folder, f"start-{starts.index(process) + 1}.log"), "rb") as log:
+            return log.read().decode(errors="replace")[-2000:]
+
     try:
-        # The start says at once that it waits: its splash window shows while the first still runs.
-        wait_for("the start made during the close to show that it waits",
-                 lambda: program.alive() and second.poll() is None and shown_by(second), WAIT)
+        # Each start says at once that it waits: its splash window shows while the first still runs.
+        for process in starts:
+            wait_for("each start made during the close to show that it waits",
+                     lambda: program.alive() and process.poll() is None and shown_by(process), WAIT)
         program.grab(os.path.join(screenshots, "e2e-start-waits-for-the-closing-program.png"))
         box = wait_for("the box that names the results e-mail", lambda: program.alive() and shown_by(program.process),
                        CLOSE_END)[-1]
@@ -1440,31 +1455,51 @@ def close_with_a_server_that_never_answers(program, decoder, folder, screenshots
             status = program.process.wait(max(0.0, closed + CLOSE_END - time.monotonic()))
         except subprocess.TimeoutExpired:
             fail(f"the program still runs {CLOSE_END} s after its close: {program.output()}")
-        took = time.monotonic() - closed
+        ended = time.monotonic()
+        took = ended - closed
         if status != 0:
             fail(f"the program ended with status {status}: {program.output()}")
         if "they may still arrive" not in text or \
                 "to boss@club.example: the mail server had the whole message but had not confirmed it" not in text:
             fail(f"the close's box says: {text!r}")
 
-        def second_window():
-            if second.poll() is not None:
-                with open(os.path.join(folder, "second.log"), "rb") as log:
-                    fail(f"the start made during the close ended with status {second.returncode}, no window and no "
-                         f"word: {log.read().decode(errors='replace')[-2000:]}")
-            return visible_window(CLUB)
+        def one_window():
+            window = visible_window(CLUB)
+            if window:
+                return window
+            if all(process.poll() is not None for process in starts):
+                fail("both starts made during the close ended with no window: " +
+                     " | ".join(f"status {process.returncode}: {log_of(process)}" for process in starts))
+            return None
 
-        wait_for("the window of the start made during the close", second_window, WAIT)
+        window = wait_for("the window of one start made during the close", one_window, WAIT)
+        owner = xdotool("getwindowpid", window)[1]
+        running = [process for process in starts if [str(process.pid)] == owner]
+        if len(running) != 1:
+            fail(f"the main window belongs to process {owner}, not to a start made during the close")
+        running = running[0]
+        other = starts[1 - starts.index(running)]
+
+        # Still waiting after its wait, it would show a box (the screen at the failure shows it).
+        wait_for("the other start made during the close to end quietly", lambda: other.poll() is not None, WAIT)
+        quiet = time.monotonic() - ended
+        if other.returncode != 0:
+            fail(f"the other start made during the close ended with status {other.returncode}: {log_of(other)}")
+        if [process for process in starts if process.poll() is None] != [running] or len(visible_window_ids(CLUB)) != 1:
+            fail(f"not one window of one start: windows {visible_window_ids(CLUB)}")
+        time.sleep(0.5)  # the window draws
+        program.grab(os.path.join(screenshots, "e2e-of-two-starts-during-the-close-one-runs.png"))
         subjects = mailed_once(program.read("SELECT event_name FROM race_table")[0][0], "after the close")
         race_so_far_stored(program, "closed with a silent mail server")
     finally:
-        if second.poll() is None:
-            second.terminate()
-        second.wait(WAIT)
-    if second.returncode != 0:
-        fail(f"the second program did not end cleanly on SIGTERM: status {second.returncode}")
-    print(f"the close ended in {took:.1f} s with the box: {text!r}; the start made meanwhile opened its window; "
-          f"mailed {subjects}")
+        for process in starts:
+            if process.poll() is None:
+                process.terminate()
+            process.wait(WAIT)
+    if running.returncode != 0:
+        fail(f"the start that runs did not end cleanly on SIGTERM: status {running.returncode}")
+    print(f"the close ended in {took:.1f} s with the box: {text!r}; of the two starts made meanwhile one opened "
+          f"its window, the other ended quietly {quiet:.1f} s after the close; mailed {subjects}")
 
 
 def kept_race_stored_at_a_start_ended_by_a_signal_is_mailed(program, decoder, folder, screenshots):
