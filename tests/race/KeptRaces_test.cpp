@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "QtPrinters.h"
@@ -1025,6 +1026,25 @@ TEST_F(KeptRacesTest, EntriesNamedLikeKeptFilesThatAreNoneAreNamed)
                            storedMessage("Kill test", kept)}));
 }
 
+/// What the kernel tells of a thread of this process: the system call it is in and its state.
+QByteArray threadFile(pid_t thread, const char* name)
+{
+    QFile file(QStringLiteral("/proc/self/task/%1/%2").arg(thread).arg(QLatin1String(name)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+/// Whether the thread sleeps in an open until woken, as one waiting for a FIFO's writer does. A
+/// writer's open that finds a reader tells less: an open that does not wait holds the FIFO too,
+/// for an fstat, and a loaded machine may stop it there for a while, but never puts it to sleep.
+bool waitsInOpen(pid_t thread)
+{
+    const QByteArray call = threadFile(thread, "syscall");
+    const QByteArray status = threadFile(thread, "stat");
+    // The state follows the program's name, which ends at the last parenthesis.
+    const qsizetype named = status.lastIndexOf(')');
+    return call.split(' ').value(0).toLong() == SYS_openat && named >= 0 && status.mid(named + 2, 1) == "S";
+}
+
 // A kept file swapped for a FIFO between the look at its type and its open (here at once after
 // the look) holds neither the start nor a race's start: it is opened without waiting, looked at
 // again once open, and named as what it then is.
@@ -1033,14 +1053,22 @@ TEST_F(KeptRacesTest, AKeptFileSwappedForAFifoAfterItsLookIsNamedWithoutWaiting)
     const QString kept = keep(results);
     const QByteArray fifo = QFile::encodeName(folder.filePath(QStringLiteral("fifo")));
     ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
-    // A reader that waits on the FIFO is let go, so that it fails rather than hangs.
+    // A start that waits in its open of the FIFO is counted and let go by a writer, so that the
+    // test fails rather than hangs; a writer comes now and then as well, should a wait not show.
+    const pid_t start = ::gettid();
+    ASSERT_FALSE(threadFile(start, "syscall").isEmpty()) << "the system calls of threads cannot be read";
     std::atomic<bool> done = false;
+    std::atomic<int> blockedReaders = 0;
     std::thread letGo([&] {
         const QByteArray name = QFile::encodeName(kept);
-        while (!done) {
-            const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) {
-                ::close(fd);
+        for (int look = 1; !done; ++look) {
+            const bool waits = waitsInOpen(start);
+            blockedReaders += waits ? 1 : 0;
+            if (waits || look % 25 == 0) {
+                const int fd = ::open(name.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    ::close(fd);
+                }
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
@@ -1053,6 +1081,7 @@ TEST_F(KeptRacesTest, AKeptFileSwappedForAFifoAfterItsLookIsNamedWithoutWaiting)
     done = true;
     letGo.join();
     EXPECT_FALSE(s_swapArmed.exchange(false)) << "never looked at";
+    EXPECT_EQ(blockedReaders, 0) << "the start waited in its open of the FIFO for a writer";
     EXPECT_EQ(messages,
               QStringList{"The file \"" + shown(kept) +
                           "\" should hold the results of a race that the database could not take, but it cannot be "
