@@ -77,6 +77,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    /// Its test lays down a race log of its own, without a program to follow.
+    friend class PassingLogTest;
+
     /// A racer of the program's list that answered to the code when the passing came.
     struct Holder
     {
