@@ -1143,6 +1143,55 @@ TEST_F(StartupSequenceTest, ARaceKeptInTheUsersFolderGoesToTheCopyOfTheDatabaseT
         }
         EXPECT_FALSE(QFileInfo::exists(kept[0]));
         endRun();
+        if (!copiedAfterTheKill) {
+            continue;
+        }
+
+        // The copy's note stays. The club's next race takes the number again, and is killed in
+        // it: begun at another time, that race is not the one the note names, and is lost.
+        {
+            StartupSequence session(lockFile());
+            ASSERT_EQ(session.run(), StartupSequence::Result::Started);
+            session.race()->setDateTimeSource([] { return QDateTime(QDate(2027, 1, 9), QTime(18, 0)); });
+            mainWindow& w = *mainWindow::instance();
+            w.raceClock()->setManualTicks(true);
+            RaceConfigPage& page = *w.raceConfigPage();
+            if (page.checkBox_RC_AutoName()->isChecked()) {
+                QTest::mouseClick(page.checkBox_RC_AutoName(), Qt::LeftButton);
+            }
+            page.eventNameField()->clear();
+            QTest::keyClicks(page.eventNameField(), QStringLiteral("Next"));
+            QTest::mouseClick(page.startRaceButton(), Qt::LeftButton);
+            ASSERT_EQ(selectRows(*G_Database, "SELECT event_id, event_name FROM race_table"), QStringList{"1|Next"});
+            endRun();
+        }
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+        lock.write("4242\nbrenmoor-racing\nclubpc\n");
+        lock.close();
+        notes.notices.clear();
+        ASSERT_EQ(start(), StartupSequence::Result::Started);
+        EXPECT_EQ(notes.notices,
+                  QStringList{"The program ended unexpectedly before the results of the race \"Next\" were stored "
+                              "(during the race, or after it while the database could not take them and no file "
+                              "could keep them), so they are lost. The race was removed from the stored races."});
+        endRun();
+
+        // The copy that stored the race moves to another folder: the note, now of another path,
+        // names a race it holds with its results, which stays as it is.
+        QTemporaryDir moved;
+        ASSERT_TRUE(GM_CopyFileorFolder(copy, moved.path()));
+        ASSERT_TRUE(QDir(copy).removeRecursively());
+        {
+            ScopedBaseFolder movedBase(QDir(moved.path()).filePath(QStringLiteral("program")));
+            notes.notices.clear();
+            ASSERT_EQ(start(), StartupSequence::Result::Started);
+            EXPECT_EQ(notes.notices, QStringList());
+            EXPECT_EQ(selectRows(*G_Database,
+                                 "SELECT event_name, (SELECT count(*) FROM laps_table), "
+                                 "(SELECT count(*) FROM started_races_table) FROM race_table"),
+                      QStringList{"Full|2|0"});
+            endRun();
+        }
     }
 }
 

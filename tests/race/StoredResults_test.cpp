@@ -264,6 +264,52 @@ TEST_F(StoredResultsTest, OnlyMarkedRacesLeftWithoutAnyResultRowAndNotKeptAreLos
     EXPECT_EQ(notifier.notices, QStringList()) << "the start-up says what was removed";
 }
 
+// A copy of the database that stored a race from the user's folder leaves a note naming it by its
+// number and its start, and notes are never removed: a copy or move of a program folder meets
+// them again. A race this database holds with results stays whatever note names it (marked as
+// begun or not), and so does a race of the note's number begun at another time (the number given
+// again); only the race the note names, without results here, goes.
+TEST_F(StoredResultsTest, ANoteOfAnotherDatabaseRemovesOnlyTheRaceItNamesWithoutResults)
+{
+    const auto begin = [this](const QString& name) {
+        race.eventName = name;
+        QString error;
+        EXPECT_TRUE(race.StoreEventToDatabase(&error)) << error.toStdString();
+        return QString::number(race.currentEventID);
+    };
+    const QString storedElsewhere = begin(QStringLiteral("Heat 1"));
+    const QString summaryOnly = begin(QStringLiteral("Heat 2"));
+    const QString lapsOnly = begin(QStringLiteral("Heat 3"));
+    const QString backupOnly = begin(QStringLiteral("Heat 4"));
+    const QString numberAgain = begin(QStringLiteral("Heat 5"));
+    db().sqlExecute(QStringLiteral("INSERT INTO summary_table (event_id, racer_id) VALUES (?, 7);"
+                                   "INSERT INTO laps_table (event_id, racer_id, lap_number) VALUES (?, 7, 1);"
+                                   "INSERT INTO laps_backup_table (event_id, racer_id, lap_number) VALUES (?, 7, 1);"),
+                    {summaryOnly, lapsOnly, backupOnly});
+    db().commit();
+    const QString other = QStringLiteral("/elsewhere/BrenmoorDB");
+    for (const QString& id : {storedElsewhere, summaryOnly, lapsOnly, backupOnly, numberAgain}) {
+        const auto began = db().sqlSelect(QStringLiteral("SELECT date_added FROM race_table WHERE event_id=?"), {id});
+        ASSERT_TRUE(began && !began->eof());
+        const QString start =
+            id == numberAgain ? QStringLiteral("2020-01-01 10:00:00") : began->idxField(1).stringValue();
+        folder.writeFile(QStringLiteral("BrenmoorDB-stored-race-%1.json").arg(id),
+                         QStringLiteral("{\"database\": \"%1\", \"key\": \"\", \"event_id\": %2, "
+                                        "\"date_added\": \"%3\", \"event_name\": \"Race %2\", \"stored_as\": "
+                                        "\"Race %2\"}")
+                             .arg(other, id, start)
+                             .toUtf8());
+    }
+
+    const StoredResults::RacesStoredElsewhere removed = StoredResults::removeRacesStoredElsewhere(db());
+    ASSERT_EQ(removed.races.size(), 1);
+    EXPECT_EQ(removed.races[0].name, QStringLiteral("Heat 1"));
+    EXPECT_EQ(removed.races[0].database, other);
+    EXPECT_EQ(removed.error, QString());
+    EXPECT_EQ(selectRows(db(), QStringLiteral("SELECT event_name FROM race_table ORDER BY event_id")),
+              (QStringList{"Heat 2", "Heat 3", "Heat 4", "Heat 5"}));
+}
+
 TEST_F(StoredResultsTest, LostRacesStayWhenTheirRemovalFailsAndTheCauseIsReturned)
 {
     ASSERT_TRUE(StoredResults::ensureStartedRacesTable(db()));
