@@ -141,7 +141,7 @@ void SilentSmtpServer::converse(int connection)
                     r.messageEnded = r.messageEnded || r.afterData.indexOf("\r\n.\r\n", from) >= 0;
                 });
                 if (record().messageEnded) {
-                    stage = m_options.endAnswer ? Stage::Commands : Stage::Silent;
+                    stage = m_options.endAnswer && !m_options.silentAfterEndAnswer ? Stage::Commands : Stage::Silent;
                     if (m_options.endAnswer) {
                         sendText(connection, m_options.endAnswer);
                     }

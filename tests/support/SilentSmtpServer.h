@@ -8,9 +8,10 @@
 #include <mutex>
 #include <thread>
 
-/// An SMTP server on 127.0.0.1, on a thread of the test process, that never confirms a message:
-/// it greets, answers EHLO (no AUTH offered, so a client with a user name sends none), MAIL
-/// FROM, RCPT TO and DATA, reads what follows, and then says nothing more, to QUIT neither.
+/// An SMTP server on 127.0.0.1, on a thread of the test process, that never confirms a message
+/// unless told to: it greets, answers EHLO (no AUTH offered, so a client with a user name sends
+/// none), MAIL FROM, RCPT TO and DATA, reads what follows, and then says nothing more, to QUIT
+/// neither.
 /// A connection ends when the client closes it, or when the server's patience with a silent
 /// connection runs out and it closes it itself; the server records which of the two came first.
 /// One connection at a time.
@@ -29,6 +30,9 @@ public:
         /// When set, the server answers the message's end with it (a refusal, say) and goes on
         /// answering, QUIT with 221; when null it says nothing more.
         const char* endAnswer = nullptr;
+        /// With an end answer, the server says nothing more after it, to QUIT neither: a server
+        /// that confirmed the message and then hangs.
+        bool silentAfterEndAnswer = false;
     };
 
     /// What the server saw on its connections so far.

@@ -1384,6 +1384,48 @@ TEST_F(RaceNightTest, TheCloseEndsWithoutAServerThatTookTheWholeMessageAndNamesE
     SetUp();
 }
 
+// The close with a mail server that confirms the results e-mail and then never answers QUIT: the
+// e-mail is delivered, so the close names nothing, and the program ends the connection itself
+// rather than leaving it until the server gives up.
+TEST_F(RaceNightTest, TheCloseEndsTheConnectionOfAConfirmedEmailWhoseServerNeverAnswersQuit)
+{
+    SilentSmtpServer::Options hangs;
+    hangs.endAnswer = "250 OK\r\n";
+    hangs.silentAfterEndAnswer = true;
+    // Far beyond the close's waits, and short enough that a program that waits for it fails
+    // here instead of hanging.
+    hangs.patienceMs = 10000;
+    SilentSmtpServer server(hangs);
+    ASSERT_NE(server.port(), 0);
+    mailResultsTo(server.port());
+    const auto restore = qScopeGuard([] { G_Preferences->write(QStringLiteral("emailRecipients"), 0); });
+    QPointer<mainWindow> w = &window();
+    w->setCloseMailWait(2000);
+    startNamedRace(QStringLiteral("Last heat"));
+    if (HasFatalFailure()) {
+        return;
+    }
+    {
+        RealBoxes boxes;
+        boxes.answers = {{QMessageBox::Yes, {}}, {QMessageBox::Ok, {}}};
+        EXPECT_TRUE(w->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(w) << "the window and its e-mail queue are gone";
+        EXPECT_EQ(boxes.texts.size(), 1) << "only the close question: " << boxes.texts.join('|').toStdString();
+    }
+    // The server learns of a connection's end a moment after the program closed it.
+    EXPECT_TRUE(
+        server.waitFor([](const SilentSmtpServer::Record& r) { return r.closedByClient + r.closedByServer > 0; },
+                       hangs.patienceMs + 5000));
+    const SilentSmtpServer::Record record = server.record();
+    EXPECT_TRUE(record.messageEnded);
+    EXPECT_TRUE(record.quitReceived);
+    EXPECT_EQ(record.closedByServer, 0) << "the connection stayed open until the server gave up";
+    EXPECT_EQ(record.closedByClient, 1);
+    EXPECT_EQ(storedRaces(), QStringList({"Last heat: 1 racer, 2 laps"}));
+    SetUp();
+}
+
 // During a session, a results e-mail that the server had whole but did not confirm within the
 // transfer bound may be in the recipient's mailbox: the notice says so, apart from the unsent
 // ones, so that the e-mail button does not send it twice.
