@@ -24,7 +24,10 @@ public:
         : m_abort(std::move(abort))
     {}
 
-    void deliver(const QVector<MailMessage>& batch, const SmtpSettings& settings, const SmtpTimeouts& timeouts)
+    void deliver(const QVector<MailMessage>& batch,
+                 const SmtpSettings& settings,
+                 const SmtpTimeouts& timeouts,
+                 const MailQueue::Delivery& send)
     {
         for (const MailMessage& message : batch) {
             MailDelivery delivery;
@@ -40,8 +43,7 @@ public:
             } else {
                 emit begun(message.id);
                 const quint64 id = message.id;
-                delivery =
-                    sendMail(message, settings, timeouts, m_abort.get(), [this, id] { emit wholeMessageOut(id); });
+                delivery = send(message, settings, timeouts, m_abort.get(), [this, id] { emit wholeMessageOut(id); });
             }
             emit delivered(delivery);
         }
@@ -91,6 +93,9 @@ MailQueue::~MailQueue()
 {
     m_abort->store(true);
     m_thread->quit();
+    // A thread left running below deletes itself once it has ended; deleted here, it takes the
+    // call with it.
+    connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
     if (m_thread->wait(QDeadlineTimer(kEndWaitMs))) {
         delete m_thread;
         return;
@@ -141,7 +146,11 @@ MailQueue::RunResult MailQueue::run()
     auto* worker = static_cast<MailWorker*>(m_worker);
     QMetaObject::invokeMethod(
         worker,
-        [worker, batch, settings = m_settings, timeouts = m_timeouts] { worker->deliver(batch, settings, timeouts); },
+        [worker,
+         batch,
+         settings = m_settings,
+         timeouts = m_timeouts,
+         send = m_delivery ? m_delivery : Delivery(&sendMail)] { worker->deliver(batch, settings, timeouts, send); },
         Qt::QueuedConnection);
     return RunResult::Started;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVector>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "reports/MailMessage.h"
@@ -48,7 +49,8 @@ public:
     explicit MailQueue(Preferences& prefs, QObject* parent = nullptr);
     /// Stops the delivery in progress and waits for it about two seconds at most; messages not
     /// yet delivered are not sent. A delivery that does not end in that time (it cannot be
-    /// stopped) is left to end on its own thread, which holds nothing of the queue's.
+    /// stopped) is left to end on its own thread, which holds nothing of the queue's and is
+    /// deleted, on the queue's thread, once it has ended.
     ~MailQueue() override;
 
     /// Copies the e-mail settings from the preferences, then queues one message from the sender
@@ -105,6 +107,22 @@ public:
         m_courier = courier;
     }
 
+    /// Delivers one message on the worker thread, as sendMail does.
+    using Delivery = std::function<MailDelivery(const MailMessage& message,
+                                                const SmtpSettings& settings,
+                                                const SmtpTimeouts& timeouts,
+                                                const std::atomic<bool>* abort,
+                                                const std::function<void()>& wholeMessageOut)>;
+
+    /// Has the worker deliver the messages of later runs with `delivery` in place of sendMail;
+    /// null gives them back to sendMail. Unlike a courier's, these go the worker's whole way: its
+    /// progress, its stop, the queue's end. A copy runs on the worker thread, which may outlive
+    /// the queue.
+    void setDelivery(Delivery delivery)
+    {
+        m_delivery = std::move(delivery);
+    }
+
 signals:
     /// The outcome of one message handed over by run(), on the queue's thread.
     void deliveryFinished(const MailDelivery& delivery);
@@ -126,5 +144,6 @@ private:
     QThread* m_thread = nullptr;
     QObject* m_worker = nullptr;
     MailCourier* m_courier = nullptr;
+    Delivery m_delivery;
     std::shared_ptr<std::atomic<bool>> m_abort;
 };

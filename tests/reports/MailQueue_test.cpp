@@ -1,5 +1,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -11,6 +13,7 @@
 #include "ReportsFixture.h"
 #include "SilentSmtpServer.h"
 #include "SmtpSink.h"
+#include "ThreadHold.h"
 #include "reports/MailCourier.h"
 #include "reports/MailQueue.h"
 #include "reports/TestMail.h"
@@ -242,6 +245,36 @@ TEST_F(MailQueueTest, ClosingDuringASlowDeliveryDoesNotWaitForTheServer)
     slow.reset();
 
     EXPECT_LT(timer.elapsed(), 3000);
+}
+
+// A delivery that no stop reaches does not hold up the queue's end, which leaves it to end on
+// its own thread: the program closes all the same, and the thread goes once the delivery ends.
+TEST_F(MailQueueTest, TheQueuesEndLeavesADeliveryThatDoesNotStopToEndOnItsOwn)
+{
+    // Held far beyond the queue's end, which must not wait for it; a queue that did would still
+    // end the test once the hold gives up.
+    const auto hold = std::make_shared<ThreadHold>(10000);
+    auto ending = std::make_unique<MailQueue>(*prefs);
+    ending->setDelivery([hold](const MailMessage& message,
+                               const SmtpSettings&,
+                               const SmtpTimeouts&,
+                               const std::atomic<bool>*,
+                               const std::function<void()>&) {
+        hold->wait();
+        return MailDelivery{message.id, message.to, message.subject, false, QStringLiteral("held"), message.race};
+    });
+    const auto letGo = qScopeGuard([hold] { hold->release(); });
+    ending->newMessage(QStringLiteral("Subject"), QStringLiteral("<p/>"), QStringLiteral("a@x.example"));
+    ASSERT_EQ(ending->run(), MailQueue::RunResult::Started);
+    ASSERT_TRUE(hold->waitUntilHeld(1));
+    const QPointer<QThread> worker = hold->lastThread();
+
+    ending.reset();
+
+    EXPECT_EQ(hold->holding(), 1) << "the queue's end waited for the delivery";
+    hold->release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return worker.isNull(); }, 10000))
+        << "the delivery's thread ends, and is deleted, once the delivery does";
 }
 
 // While its outcome has not come back, a message handed over says how far it has gone: the close
