@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 #include <sqlite3.h>
@@ -28,6 +30,7 @@
 #include "SilentSmtpServer.h"
 #include "SmallDisk.h"
 #include "SmtpSink.h"
+#include "ThreadHold.h"
 #include "TwoLapRacer.h"
 #include "WindowFixture.h"
 #include "app/CloseSignals.h"
@@ -1422,6 +1425,78 @@ TEST_F(RaceNightTest, TheCloseEndsTheConnectionOfAConfirmedEmailWhoseServerNever
     EXPECT_TRUE(record.quitReceived);
     EXPECT_EQ(record.closedByServer, 0) << "the connection stayed open until the server gave up";
     EXPECT_EQ(record.closedByClient, 1);
+    EXPECT_EQ(storedRaces(), QStringList({"Last heat: 1 racer, 2 laps"}));
+    SetUp();
+}
+
+// Results e-mails still being sent, or still waiting behind one, when even the wait after the
+// close's stop has run out (a delivery no stop reaches) were not sent: the close names each as
+// such with why, never as one that may still arrive.
+TEST_F(RaceNightTest, TheCloseNamesEmailsStillBeingSentOrWaitingAfterItsStopAsNotSent)
+{
+    // Held beyond the close and the end of its e-mail queue.
+    const auto hold = std::make_shared<ThreadHold>(15000);
+
+    // The recipients the deliveries were given, kept for as long as a delivery may run.
+    struct Sent
+    {
+        std::mutex mutex;
+        QStringList to;
+    };
+
+    const auto sent = std::make_shared<Sent>();
+    // No delivery connects: any port will do.
+    mailResultsTo(25);
+    G_Preferences->write(QStringLiteral("emailAdmins"), QStringLiteral("boss@club.example,clerk@club.example"));
+    QPointer<mainWindow> w = &window();
+    const auto restore = qScopeGuard([hold, w] {
+        hold->release();
+        if (w) {
+            w->emailThread1()->setDelivery(nullptr);
+        }
+        G_Preferences->write(QStringLiteral("emailRecipients"), 0);
+        G_Preferences->write(QStringLiteral("emailAdmins"), QStringLiteral("boss@club.example"));
+    });
+    w->emailThread1()->setDelivery([hold, sent](const MailMessage& message,
+                                                const SmtpSettings&,
+                                                const SmtpTimeouts&,
+                                                const std::atomic<bool>*,
+                                                const std::function<void()>&) {
+        {
+            std::lock_guard lock(sent->mutex);
+            sent->to.append(message.to);
+        }
+        hold->wait();
+        return MailDelivery{message.id, message.to, message.subject, false, QStringLiteral("held"), message.race};
+    });
+    w->setCloseMailWait(300);
+    startNamedRace(QStringLiteral("Last heat"));
+    if (HasFatalFailure()) {
+        return;
+    }
+    QPointer<QThread> worker;
+    {
+        RealBoxes boxes;
+        boxes.answers = {{QMessageBox::Yes, {}}, {QMessageBox::Ok, [&] { worker = hold->lastThread(); }}};
+        EXPECT_TRUE(w->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(w) << "the window and its e-mail queue are gone";
+        EXPECT_EQ(hold->holding(), 1) << "the first e-mail was still being sent";
+        ASSERT_EQ(boxes.texts.size(), 2) << boxes.texts.join('|').toStdString();
+        std::lock_guard lock(sent->mutex);
+        ASSERT_EQ(sent->to.size(), 1);
+        const QString tried = sent->to[0];
+        const QString waiting =
+            tried == "boss@club.example" ? QStringLiteral("clerk@club.example") : QStringLiteral("boss@club.example");
+        EXPECT_EQ(boxes.texts[1],
+                  "These e-mails could not be sent:\n\nRace \"Last heat\" to " + tried +
+                      ": the mail server did not answer in time\nRace \"Last heat\" to " + waiting +
+                      ": the program closed before it was sent\n\nSend a race's results again with the e-mail button "
+                      "of the statistics page once the mail server can take them.");
+    }
+    hold->release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return worker.isNull(); }, 10000))
+        << "the delivery's thread ends, and is deleted, once the delivery does";
     EXPECT_EQ(storedRaces(), QStringList({"Last heat: 1 racer, 2 laps"}));
     SetUp();
 }
