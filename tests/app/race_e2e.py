@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A race run in the built program, driven from outside as a race director would.
 
-    own_display.py -s "-screen 0 1280x1024x24" -- race_e2e.py {whole|close|heldstore|heldkeep|heldsigterm|heldsigtermagain|heldasksigterm|heldendkill|heldwaitkill|heldnextrace|closemail|closesilentmail|startsigtermmail|fullendkill|fullendmovekill|fullendbackupkill|deletedheldkill|racereditkill|slowcopy|tworefusedkill|damagedend|damagedlapsend|tworaces|pause|sigterm|sighup|sigint|asksigterm|asksighup|sigkill} PROGRAM SCREENSHOTS_DIR
+    own_display.py -s "-screen 0 1280x1024x24" -- race_e2e.py {whole|close|heldstore|heldkeep|heldsigterm|heldsigtermagain|heldasksigterm|heldendkill|heldwaitkill|heldnextrace|closemail|closesilentmail|startsigtermmail|fullendkill|fullendmovekill|fullendbackupkill|fullendbackupimportkill|deletedheldkill|racereditkill|slowcopy|tworefusedkill|damagedend|damagedlapsend|tworaces|pause|sigterm|sighup|sigint|asksigterm|asksighup|sigkill} PROGRAM SCREENSHOTS_DIR
 
 Copies the program folder into a temporary folder, lets a first start create the database,
 stores an I-Lap decoder on a socat pty as the lap counter, a short lap race and three racers,
@@ -70,6 +70,14 @@ program starts, and after the kill the backup is started first: it never held th
 window without a word and leaves the file in the user's folder, whose key its database shares
 (SCREENSHOTS_DIR/e2e-kept-race-left-by-a-backup.png); then the club's program stores the race from
 it with one message and every lap.
+"fullendbackupimportkill": as "fullendbackupkill", but the backup, once its window is open, runs
+Import All Data by real input: the General settings page's button, the folder dialog answered with
+another installation's folder (a second copy of the program folder made before the race, with a
+preferences.xml), the overwrite question answered Yes and the notice to relaunch with Return; the
+backup then ends by itself with status 0. Its database never held the race: the kept file stays in
+the user's folder and no box of the import names it (the boxes, saved as
+SCREENSHOTS_DIR/e2e-import-in-a-backup-leaves-the-clubs-race.png). Then the club's program stores
+the race from it with one message and every lap, and calls nothing lost.
 "deletedheldkill": a first race is stored, then deleted on the statistics page by clicks (its
 backup laps stay under its number); the next race takes a number above it, ends while another
 program holds the database, its questions are answered No and No, and the program is killed. The
@@ -153,6 +161,9 @@ THIRD_RACER_ROW = (354, 154)
 RACER_NAME_FIELD = (140, 230)
 RACER_CODE_FIELD = (140, 144)
 RACER_SAVE_BUTTON = (63, 589)
+# The General settings page's tab and its "Import All Data" button.
+GENERAL_CONFIG_TAB = (840, 72)
+IMPORT_ALL_BUTTON = (390, 315)
 START_BUTTON = (97, 173)
 START_BUTTON_BOX = (22, 155, 150, 37)  # x, y, width, height inside the button
 ROWS_BOX = (20, 262, 900, 150)  # the race screen's first three rows
@@ -1212,13 +1223,13 @@ def killed_while_the_store_waits(program, decoder, folder, screenshots):
     stored_at_next_start(program, file, screenshots, "e2e-kept-race-stored-after-kill-in-wait.png")
 
 
-def killed_after_a_full_disk_end(program, decoder, folder, screenshots, moved=False, backup=None):
+def killed_after_a_full_disk_end(program, decoder, folder, screenshots, moved=False, backup=None, import_from=None):
     """A race ends on a full disk: the database takes nothing, and its folder has no room for the
     race's file, which goes to the user's own data folder; the question names that file. A kill
     while it is open loses nothing: the next start, with room again (or `moved`: from the program
     folder moved to another disk), stores the race from that file with one message, and never
     calls it a race that ended unexpectedly. A `backup` of the program folder made before the race
-    and started first leaves the file to it."""
+    and started first leaves the file to it, also when it imports all data from `import_from`."""
     start_race(program, decoder, by_key=True)
     rows = ScreenPart(program, folder, "rows", ROWS_BOX)
     decoder.send(("CAR3000", 1.0), ("CAR2000", 2.0), ("CAR3000", 12.0), ("CAR2000", 14.0))
@@ -1254,8 +1265,9 @@ def killed_after_a_full_disk_end(program, decoder, folder, screenshots, moved=Fa
         program.database = os.path.join(target, "BrenmoorDB")
         shot = "e2e-kept-race-stored-after-move.png"
         print(f"the program folder moved to {target}")
+    faults = []
     if backup:
-        backup_started_first(program, backup, files[0], screenshots)
+        faults = backup_started_first(program, backup, files[0], folder, screenshots, import_from)
     restart_with_one_message(
         program, "the message of the kept race", os.path.join(screenshots, shot),
         f'The results of the race "{name}", kept in the file "{files[0]}" while the database could not take them, '
@@ -1270,14 +1282,17 @@ def killed_after_a_full_disk_end(program, decoder, folder, screenshots, moved=Fa
         fail("a second box after the message of the kept race")
     close_window(program.window)
     program.wait_clean_exit()
+    if faults:
+        fail("the backup's import: " + "; ".join(faults))
     print(f"the next start stored {name} from the user's folder with one message: laps {laps}")
 
 
-def backup_started_first(program, backup, kept, screenshots):
+def backup_started_first(program, backup, kept, folder, screenshots, import_from=None):
     """The backup of the program folder in `backup`, made before the race, started before the
     club's program: its database shares the key of the user's folder that holds the race's file,
     but never held the race. Its window opens without a word, and it stores nothing and leaves the
-    file as it is."""
+    file as it is; with `import_from`, it then imports all data from that folder and ends. Returns
+    what the import did to the file: checked once the club's start has shown what the club loses."""
     club = (program.folder, program.path, program.database)
     program.folder = backup
     program.path = os.path.join(backup, os.path.basename(club[1]))
@@ -1290,14 +1305,95 @@ def backup_started_first(program, backup, kept, screenshots):
     time.sleep(1.0)  # a message would come now
     if boxes_shown():
         fail("a message at the backup's start")
-    program.grab(os.path.join(screenshots, "e2e-kept-race-left-by-a-backup.png"))
+    if not import_from:
+        program.grab(os.path.join(screenshots, "e2e-kept-race-left-by-a-backup.png"))
     races = program.read("SELECT event_name FROM race_table")
     if races or program.own_kept_files() != [kept]:
         fail(f"the backup holds the races {races}; kept files {program.own_kept_files()}")
-    close_window(program.window)
-    program.wait_clean_exit()
+    faults = []
+    if import_from:
+        faults = import_all_data(program, import_from, kept, folder,
+                                 os.path.join(screenshots, "e2e-import-in-a-backup-leaves-the-clubs-race.png"))
+    else:
+        close_window(program.window)
+        program.wait_clean_exit()
     program.folder, program.path, program.database = club
-    print(f"the backup left {kept} to the club's database")
+    for fault in faults:
+        print(f"FAULT in the backup's import: {fault}")
+    if not faults:
+        print(f"the backup left {kept} to the club's database")
+    return faults
+
+
+# The texts of Import All Data's folder dialog (its title), its question, and its notice at the end.
+IMPORT_FOLDER_DIALOG = "Select a folder to import existing data from"
+OVERWRITE_QUESTION = "Are you sure you want to overwrite the current data with the selected folders contents"
+RELAUNCH_NOTICE = "The application will now close, relaunch it to complete the import"
+
+
+def import_all_data(program, source, kept, folder, shot):
+    """Import All Data in the running program by real input: the General settings page's button,
+    `source` typed into the folder dialog, the overwrite question answered Yes and each box after it
+    with Return, until the program ends by itself with status 0. The boxes, each cut from the
+    screen, are saved one under the other as `shot`. Returns the faults: the kept file `kept` gone
+    from the user's folder, a box naming it, boxes other than the question and the notice."""
+    program.click(GENERAL_CONFIG_TAB)
+    program.click(IMPORT_ALL_BUTTON)
+    dialog = wait_for("the folder dialog", lambda: program.alive() and visible_window(IMPORT_FOLDER_DIALOG))
+    time.sleep(0.5)  # the dialog puts its file name field in focus
+    xdotool("windowfocus", dialog)
+    xdotool("type", "--delay", "10", source)
+    # A completion list opened by the typing may take the first Return.
+    for _ in range(3):
+        xdotool("windowfocus", dialog)
+        xdotool("key", "Return")
+        gone = time.monotonic() + 3
+        while time.monotonic() < gone and visible_window(IMPORT_FOLDER_DIALOG):
+            time.sleep(0.1)
+        if not visible_window(IMPORT_FOLDER_DIALOG):
+            break
+    else:
+        fail(f"the folder dialog did not take {source}")
+
+    texts, pictures = [], []
+    while True:
+        boxes = wait_for("a box of the import or the program's end",
+                         lambda: program.process.poll() is not None or boxes_shown(), 60)
+        if program.process.poll() is not None:
+            break
+        if len(texts) >= 5:
+            fail(f"the import shows box after box: {texts}")
+        box = boxes[-1]
+        time.sleep(0.5)  # the box draws its text
+        texts.append(copy_box_text(box, f"the text of the import's box {len(texts) + 1} on the clipboard"))
+        _, shell = xdotool("getwindowgeometry", "--shell", box)
+        at = dict(pair.split("=", 1) for pair in shell)
+        pictures.append(os.path.join(folder, f"import-box-{len(texts)}.png"))
+        program.grab(pictures[-1], (int(at["X"]), int(at["Y"]), int(at["WIDTH"]), int(at["HEIGHT"])))
+        xdotool("windowfocus", box)
+        # The question's default is No.
+        xdotool("key", "alt+y" if texts[-1] == OVERWRITE_QUESTION else "Return")
+        wait_for(f"the import's box {len(texts)} to go",
+                 lambda: program.process.poll() is not None or box not in boxes_shown(), 10)
+    program.wait_clean_exit()
+    if pictures:
+        subprocess.run(["convert", *pictures, "-background", "black", "-splice", "0x8", "-append", shot],
+                       check=True, timeout=WAIT)
+
+    faults = []
+    if program.own_kept_files() != [kept]:
+        aside = sorted(os.path.join(top, name) for top, _, names in os.walk(program.folder) for name in names
+                       if name == os.path.basename(kept))
+        faults.append(f"the kept file {kept} is gone from the user's folder (now {program.own_kept_files()}, "
+                      f"set aside as {aside})")
+    naming = [text for text in texts if os.path.basename(kept) in text]
+    if naming:
+        faults.append(f"a box names the kept file: {naming}")
+    if texts[:1] != [OVERWRITE_QUESTION] or texts[-1:] != [RELAUNCH_NOTICE] or len(texts) != 2:
+        faults.append(f"the import's boxes are not the question and the notice alone: {texts}")
+    if not os.path.isfile(os.path.join(program.folder, "preferences.xml")):
+        faults.append(f"nothing was imported from {source}")
+    return faults
 
 
 def killed_while_asked_after_held_end(program, decoder, folder, screenshots):
@@ -1966,12 +2062,16 @@ def two_races(program, decoder, folder):
     print("stored:", races, sep="\n  ")
 
 
+# The cases whose program folder lies on a disk of its own, to be filled.
+FULL_DISK_CASES = ("fullendkill", "fullendmovekill", "fullendbackupkill", "fullendbackupimportkill")
+
+
 def main():
     if len(sys.argv) != 4 or sys.argv[1] not in ("whole", "close", "heldstore", "heldkeep", "heldsigterm",
                                                  "heldsigtermagain", "heldasksigterm", "heldendkill", "heldwaitkill", "heldnextrace",
                                                  "tworefusedkill", "damagedend", "damagedlapsend", "tworaces", "pause", "sigkill",
                                                  "closemail", "closesilentmail", "startsigtermmail", "fullendkill", "fullendmovekill",
-                                                 "fullendbackupkill",
+                                                 "fullendbackupkill", "fullendbackupimportkill",
                                                  "deletedheldkill",
                                                  "racereditkill", "slowcopy", *SIGNAL_CASES,
                                                  *ASKED_SIGNAL_CASES):
@@ -1995,7 +2095,7 @@ def main():
     began = time.monotonic()
     with tempfile.TemporaryDirectory() as root:
         program = Program(os.path.abspath(source), root,
-                          own_disk=case in ("fullendkill", "fullendmovekill", "fullendbackupkill"))
+                          own_disk=case in FULL_DISK_CASES)
         decoder = ClockedDecoder(root) if case == "pause" else Decoder(root)
         try:
             program.configure(decoder.port)
@@ -2006,10 +2106,16 @@ def main():
             if case in ("heldendkill", "heldnextrace", "closemail", "startsigtermmail"):
                 MAIL_SINK = MailSink(root, SLOW_MAIL if case in ("closemail", "startsigtermmail") else 0)
                 program.configure_mail(MAIL_SINK.port)
-            backup = None
-            if case == "fullendbackupkill":
+            backup = other = None
+            if case in ("fullendbackupkill", "fullendbackupimportkill"):
                 # The club's backup of the program folder, made with the program closed.
                 backup = shutil.copytree(program.folder, os.path.join(root, "backup"), symlinks=True)
+            if case == "fullendbackupimportkill":
+                # Another installation of the club's, which the backup imports from: the import
+                # takes no folder without a settings file.
+                other = shutil.copytree(program.folder, os.path.join(root, "other"), symlinks=True)
+                with open(os.path.join(other, "preferences.xml"), "w", encoding="utf-8") as settings:
+                    settings.write('<?xml version="1.0"?><preferences/>')
             if case == "closesilentmail":
                 # Takes the whole message, then answers nothing for an hour.
                 MAIL_SINK = MailSink(root, 3600, at_its_end=True)
@@ -2032,9 +2138,9 @@ def main():
                 paused_race(program, decoder)
             elif case == "heldwaitkill":
                 killed_while_the_store_waits(program, decoder, root, os.path.abspath(screenshots))
-            elif case in ("fullendkill", "fullendmovekill", "fullendbackupkill"):
+            elif case in FULL_DISK_CASES:
                 killed_after_a_full_disk_end(program, decoder, root, os.path.abspath(screenshots),
-                                             moved=case == "fullendmovekill", backup=backup)
+                                             moved=case == "fullendmovekill", backup=backup, import_from=other)
             elif case == "heldendkill":
                 killed_while_asked_after_held_end(program, decoder, root, os.path.abspath(screenshots))
             elif case == "heldnextrace":
