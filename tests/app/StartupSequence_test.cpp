@@ -316,30 +316,63 @@ protected:
         endRun();
     }
 
-    /// Starts the race "Full" by the race configuration page's button in the session's window,
-    /// gives Ann three passings by her key and fills the disk, so that the race's end cannot be
-    /// stored.
-    static void runFullOntoAFullDisk(StartupSequence& session, SmallDisk& disk)
+    /// Starts the race `name` by the race configuration page's button in the session's window,
+    /// as a director does, without its count-down.
+    static void startRaceNamed(const QString& name)
     {
-        mainWindow& w = *mainWindow::instance();
-        w.raceClock()->setManualTicks(true);
-        RaceConfigPage& page = *w.raceConfigPage();
+        RaceConfigPage& page = *mainWindow::instance()->raceConfigPage();
         if (page.checkBox_RC_AutoName()->isChecked()) {
             QTest::mouseClick(page.checkBox_RC_AutoName(), Qt::LeftButton);
         }
         page.eventNameField()->clear();
-        QTest::keyClicks(page.eventNameField(), QStringLiteral("Full"));
+        QTest::keyClicks(page.eventNameField(), name);
         QTest::mouseClick(page.startRaceButton(), Qt::LeftButton);
+    }
+
+    /// Starts the race `name` and runs its count-down on manual ticks until it is under way.
+    static void runRaceNamed(StartupSequence& session, const QString& name)
+    {
+        mainWindow& w = *mainWindow::instance();
+        w.raceClock()->setManualTicks(true);
+        startRaceNamed(name);
         raceObject& race = *session.race();
         for (int tick = 0; tick < 20 && !race.M_RaceActive; ++tick) {
             w.raceClock()->countDownTimer_Action();
         }
         ASSERT_TRUE(race.M_RaceActive);
-        race.minLapTime = 0;
+    }
+
+    /// Starts the race "Full", gives Ann three passings by her key and fills the disk, so that
+    /// the race's end cannot be stored.
+    static void runFullOntoAFullDisk(StartupSequence& session, SmallDisk& disk)
+    {
+        ASSERT_NO_FATAL_FAILURE(runRaceNamed(session, QStringLiteral("Full")));
+        session.race()->minLapTime = 0;
         for (int key = 0; key < 3; ++key) {
-            QTest::keyClick(&w, Qt::Key_A);
+            QTest::keyClick(mainWindow::instance(), Qt::Key_A);
         }
         ASSERT_TRUE(disk.fill());
+    }
+
+    /// Stops the race by its button, answering the questions of a race end the database cannot
+    /// take No and No: not again now, kept.
+    static void stopRaceKeepingItsResults()
+    {
+        RealBoxes boxes;
+        boxes.answers = {{QMessageBox::No, {}}, {QMessageBox::No, {}}};
+        QTest::mouseClick(mainWindow::instance()->raceScreenPage()->stopRaceButton(), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.answers.empty() && !QApplication::activeModalWidget(); }));
+    }
+
+    /// The kept race files in `folder` and the folders below it.
+    static QStringList keptRaceFilesBelow(const QString& folder)
+    {
+        QStringList kept;
+        for (QDirIterator it(folder, {"BrenmoorDB-kept-race-*.json"}, QDir::Files, QDirIterator::Subdirectories);
+             it.hasNext();) {
+            kept.append(it.next());
+        }
+        return kept;
     }
 
     /// A value of the preferences table as stored, or "<none>".
@@ -1077,13 +1110,8 @@ TEST_F(StartupSequenceTest, ARaceKeptInTheUsersFolderGoesToTheCopyOfTheDatabaseT
         {
             StartupSequence session(lockFile());
             ASSERT_EQ(session.run(), StartupSequence::Result::Started);
-            mainWindow& w = *mainWindow::instance();
             ASSERT_NO_FATAL_FAILURE(runFullOntoAFullDisk(session, disk));
-            RealBoxes boxes;
-            // Not again now; kept.
-            boxes.answers = {{QMessageBox::No, {}}, {QMessageBox::No, {}}};
-            QTest::mouseClick(w.raceScreenPage()->stopRaceButton(), Qt::LeftButton);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.answers.empty() && !QApplication::activeModalWidget(); }));
+            stopRaceKeepingItsResults();
             // Killed: nothing of the close runs, and the database's lock stays behind.
             endRun();
         }
@@ -1092,12 +1120,7 @@ TEST_F(StartupSequenceTest, ARaceKeptInTheUsersFolderGoesToTheCopyOfTheDatabaseT
         ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
         lock.write("4242\nbrenmoor-racing\nclubpc\n");
         lock.close();
-        QStringList kept;
-        for (QDirIterator it(
-                 ownFolder.path(), {"BrenmoorDB-kept-race-*.json"}, QDir::Files, QDirIterator::Subdirectories);
-             it.hasNext();) {
-            kept.append(it.next());
-        }
+        const QStringList kept = keptRaceFilesBelow(ownFolder.path());
         ASSERT_EQ(kept.size(), 1);
         const QString storedNotice = "The results of the race \"Full\", kept in the file \"" +
                                      QDir::toNativeSeparators(kept[0]) +
@@ -1153,15 +1176,7 @@ TEST_F(StartupSequenceTest, ARaceKeptInTheUsersFolderGoesToTheCopyOfTheDatabaseT
             StartupSequence session(lockFile());
             ASSERT_EQ(session.run(), StartupSequence::Result::Started);
             session.race()->setDateTimeSource([] { return QDateTime(QDate(2027, 1, 9), QTime(18, 0)); });
-            mainWindow& w = *mainWindow::instance();
-            w.raceClock()->setManualTicks(true);
-            RaceConfigPage& page = *w.raceConfigPage();
-            if (page.checkBox_RC_AutoName()->isChecked()) {
-                QTest::mouseClick(page.checkBox_RC_AutoName(), Qt::LeftButton);
-            }
-            page.eventNameField()->clear();
-            QTest::keyClicks(page.eventNameField(), QStringLiteral("Next"));
-            QTest::mouseClick(page.startRaceButton(), Qt::LeftButton);
+            startRaceNamed(QStringLiteral("Next"));
             ASSERT_EQ(selectRows(*G_Database, "SELECT event_id, event_name FROM race_table"), QStringList{"1|Next"});
             endRun();
         }
@@ -1235,20 +1250,8 @@ TEST_F(StartupSequenceTest, WhatABackupDoesInTheUsersFolderLeavesTheRacesItNever
         StartupSequence session(lockFile());
         ASSERT_EQ(session.run(), StartupSequence::Result::Started);
         session.race()->setDateTimeSource([] { return QDateTime(QDate(2026, 11, 30), QTime(18, 0)); });
-        mainWindow& w = *mainWindow::instance();
-        w.raceClock()->setManualTicks(true);
-        RaceConfigPage& page = *w.raceConfigPage();
-        if (page.checkBox_RC_AutoName()->isChecked()) {
-            QTest::mouseClick(page.checkBox_RC_AutoName(), Qt::LeftButton);
-        }
-        page.eventNameField()->clear();
-        QTest::keyClicks(page.eventNameField(), QStringLiteral("Practice"));
-        QTest::mouseClick(page.startRaceButton(), Qt::LeftButton);
-        for (int tick = 0; tick < 20 && !session.race()->M_RaceActive; ++tick) {
-            w.raceClock()->countDownTimer_Action();
-        }
-        ASSERT_TRUE(session.race()->M_RaceActive);
-        QTest::keyClick(&w, Qt::Key_A);
+        ASSERT_NO_FATAL_FAILURE(runRaceNamed(session, QStringLiteral("Practice")));
+        QTest::keyClick(mainWindow::instance(), Qt::Key_A);
         endRun();
     }
     ASSERT_NO_FATAL_FAILURE(lockLeftIn(backup));
@@ -1257,22 +1260,13 @@ TEST_F(StartupSequenceTest, WhatABackupDoesInTheUsersFolderLeavesTheRacesItNever
     {
         StartupSequence session(lockFile());
         ASSERT_EQ(session.run(), StartupSequence::Result::Started);
-        mainWindow& w = *mainWindow::instance();
         ASSERT_NO_FATAL_FAILURE(runFullOntoAFullDisk(session, disk));
-        RealBoxes boxes;
-        // Not again now; kept.
-        boxes.answers = {{QMessageBox::No, {}}, {QMessageBox::No, {}}};
-        QTest::mouseClick(w.raceScreenPage()->stopRaceButton(), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.answers.empty() && !QApplication::activeModalWidget(); }));
+        stopRaceKeepingItsResults();
         endRun();
     }
     ASSERT_NO_FATAL_FAILURE(lockLeftIn(program));
     ASSERT_TRUE(disk.removeFiller());
-    QStringList kept;
-    for (QDirIterator it(ownFolder.path(), {"BrenmoorDB-kept-race-*.json"}, QDir::Files, QDirIterator::Subdirectories);
-         it.hasNext();) {
-        kept.append(it.next());
-    }
+    const QStringList kept = keptRaceFilesBelow(ownFolder.path());
     ASSERT_EQ(kept.size(), 1);
     ASSERT_TRUE(kept[0].endsWith(QStringLiteral("/BrenmoorDB-kept-race-1.json"))) << kept[0].toStdString();
 
@@ -1339,18 +1333,8 @@ TEST_F(StartupSequenceTest, ARaceKeptInTheUsersFolderAndStoredByItsSessionIsName
         mainWindow& w = *mainWindow::instance();
         ASSERT_NO_FATAL_FAILURE(runFullOntoAFullDisk(session, disk));
         RaceConfigPage& page = *w.raceConfigPage();
-        {
-            RealBoxes boxes;
-            // Not again now; kept.
-            boxes.answers = {{QMessageBox::No, {}}, {QMessageBox::No, {}}};
-            QTest::mouseClick(w.raceScreenPage()->stopRaceButton(), Qt::LeftButton);
-            EXPECT_TRUE(QTest::qWaitFor([&] { return boxes.answers.empty() && !QApplication::activeModalWidget(); }));
-        }
-        for (QDirIterator it(
-                 ownFolder.path(), {"BrenmoorDB-kept-race-*.json"}, QDir::Files, QDirIterator::Subdirectories);
-             it.hasNext();) {
-            kept.append(it.next());
-        }
+        stopRaceKeepingItsResults();
+        kept = keptRaceFilesBelow(ownFolder.path());
         ASSERT_EQ(kept.size(), 1);
         ASSERT_TRUE(disk.removeFiller());
         // A copy of the program folder, made while the race waits in the user's folder.
