@@ -25,6 +25,13 @@ namespace {
 
 const QString kDatabaseName = QStringLiteral("BrenmoorDB");
 
+// Beside the database while it is being replaced; left over only by a crash in between.
+const QString kIncomingName = QStringLiteral("BrenmoorDB-import");
+const QString kPreviousName = QStringLiteral("BrenmoorDB-previous");
+const QStringList kSideFiles = {QStringLiteral("-wal"), QStringLiteral("-shm")};
+
+constexpr QDir::Filters kAllItems = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
+
 std::function<std::optional<bool>(Database&, const QString&)> s_keptRaceHolder;
 
 /// Whether the current database holds the race of the kept file; a file that cannot be told is
@@ -34,13 +41,6 @@ bool heldByCurrentDatabase(const QString& file)
     return s_keptRaceHolder && G_Database && G_Database->isConnected() &&
            s_keptRaceHolder(*G_Database, file).value_or(false);
 }
-
-// Beside the database while it is being replaced; left over only by a crash in between.
-const QString kIncomingName = QStringLiteral("BrenmoorDB-import");
-const QString kPreviousName = QStringLiteral("BrenmoorDB-previous");
-const QStringList kSideFiles = {QStringLiteral("-wal"), QStringLiteral("-shm")};
-
-constexpr QDir::Filters kAllItems = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System;
 
 QString join(const QString& folder, const QString& name)
 {
